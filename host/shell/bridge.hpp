@@ -1,0 +1,80 @@
+#pragma once
+// The command bridge between the page and the host: what the transport (app scheme POSTs, token and origin
+// checks, delivery to the UI thread) hands to the command layer, and what the command layer uses to answer,
+// stream and emit. The transport lives in host/shell/bridge.cpp; capability checks, the dispatcher and the
+// plug-in commands sit behind `set_command_handler`.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace nookpane::shell {
+
+using RawBytes = std::vector<std::uint8_t>;
+
+// One call from the page, after the transport has checked the per-launch token, the origin and the web view.
+struct Invocation {
+    // Command key as the capability check sees it: a bare application command ("board_zip_save") or
+    // "plugin:<plugin>|<command>" ("plugin:fs|read_file").
+    std::string key;
+    // The JSON arguments; an object for every call this front end makes.
+    nlohmann::json args = nlohmann::json::object();
+    // Raw bytes sent instead of JSON arguments (the page sent a bytes payload); the JSON arguments then travel
+    // beside it and are in `args`.
+    std::optional<RawBytes> payload;
+    // Label of the calling window and the origin of the calling page ("nookpane://localhost").
+    std::string window_label;
+    std::string origin;
+};
+
+// A reply: one JSON value, or raw bytes that reach the page as an ArrayBuffer.
+using Reply = std::variant<nlohmann::json, RawBytes>;
+
+// The one-shot answer to a call. Copies share one slot: the first answer wins and later answers are dropped.
+// Any thread may answer; the transport finishes the request on the UI thread. When the last copy goes away
+// unanswered, the call is rejected with "command dropped without a reply" so the page's promise never hangs.
+class Responder {
+public:
+    struct State;
+    explicit Responder(std::shared_ptr<State> state);
+    void resolve(Reply reply) const;
+    void reject(std::string message) const;
+    bool answered() const;
+
+private:
+    std::shared_ptr<State> state_;
+};
+
+// Sending end of a page channel ("__CHANNEL__:<id>"). Sends from any thread reach the page's channel handler
+// in the order they were made.
+class Channel {
+public:
+    explicit Channel(std::uint64_t id) : id_(id) {}
+    std::uint64_t id() const { return id_; }
+    void send(const nlohmann::json& message) const;
+
+private:
+    std::uint64_t id_;
+};
+
+// Installed once at start-up; called on the UI thread for every accepted call.
+using CommandHandler = std::function<void(Invocation, Responder)>;
+void set_command_handler(CommandHandler handler);
+
+// Emits an event to every listener the page registered (`listen`); any thread.
+void emit_event(std::string_view name, const nlohmann::json& payload);
+
+// Runs `work` on the UI thread (GTK main loop) from any thread.
+void run_on_ui_thread(std::function<void()> work);
+
+// Runs blocking work on the shared worker pool.
+void run_blocking(std::function<void()> work);
+
+}  // namespace nookpane::shell
