@@ -1,0 +1,7 @@
+#include "app/profile_migration.hpp"
+
+namespace nookpane {
+
+void migrate_profile() {}
+
+}  // namespace nookpane
