@@ -1,0 +1,214 @@
+// Level of detail: which of the three compositions a node is drawn in at a zoom.
+// 0 = full, 1 = character blocks, 2 = row bars. Pure: no PixiJS here.
+
+export type LodLevel = 0 | 1 | 2;
+
+export interface LodThresholds {
+  char: number;
+  row: number;
+}
+
+/** Glyph heights in screen pixels below which text becomes blocks (charPx) or bars (rowPx). */
+export interface LodPixels {
+  charPx: number;
+  rowPx: number;
+}
+
+const GLYPH_PX = 18;
+
+function clampPct(value: unknown, min: number, fallback: number): number {
+  if (typeof value !== "number" || !Number.isFinite(value)) return fallback;
+  return Math.min(100, Math.max(min, Math.round(value)));
+}
+
+/** Turns the settings' percentages into pixel thresholds. */
+export function lodPixels(charPct?: unknown, rowPct?: unknown): LodPixels {
+  const charPx = (GLYPH_PX * clampPct(charPct, 2, 20)) / 100;
+  let rowPx = (GLYPH_PX * clampPct(rowPct, 1, 10)) / 100;
+  if (rowPx >= charPx) rowPx = charPx / 2;
+  return { charPx, rowPx };
+}
+
+let currentPixels: LodPixels = lodPixels();
+
+/** Set on every render of the canvas from the settings. */
+export function setLodSettings(charPct?: unknown, rowPct?: unknown): void {
+  currentPixels = lodPixels(charPct, rowPct);
+}
+
+export function getLodPixels(): LodPixels {
+  return currentPixels;
+}
+
+interface LodNode {
+  type: string;
+  width: number;
+  props?: unknown;
+}
+
+function propsOf(node: LodNode): Record<string, unknown> {
+  const p = node.props;
+  return p && typeof p === "object" ? (p as Record<string, unknown>) : {};
+}
+
+function hasText(v: unknown): boolean {
+  return typeof v === "string" && v.trim().length > 0;
+}
+
+function runsHaveText(v: unknown): boolean {
+  return Array.isArray(v) && v.some((r) => r && typeof r === "object" && hasText((r as { text?: unknown }).text));
+}
+
+/** An answer note is a sticky note that carries the AI answer role. */
+export function isAnswerNote(node: { type: string; props?: unknown }): boolean {
+  if (node.type !== "sticky") return false;
+  const p = node.props && typeof node.props === "object" ? (node.props as Record<string, unknown>) : {};
+  return p.aiRole === "answer";
+}
+
+function autoOrNumber(v: unknown, auto: number, absent: number): number {
+  if (v === "auto") return auto;
+  if (typeof v === "number") return v;
+  return absent;
+}
+
+/** The font size whose on-screen height is compared with the thresholds; 0 for a node without text. */
+export function referenceFontSize(node: LodNode): number {
+  const p = propsOf(node);
+  switch (node.type) {
+    case "text":
+      return autoOrNumber(p.fontSize, 24, 24);
+    case "sticky": {
+      if (isAnswerNote(node)) return 18;
+      if (typeof p.fontSize === "number") return p.fontSize;
+      return Math.min(28, Math.max(12, node.width / 10));
+    }
+    case "shape":
+      return hasText(p.text) || runsHaveText(p.runs) ? autoOrNumber(p.fontSize, 16, 16) : 0;
+    case "frame":
+      return hasText(p.title) ? 14 : 0;
+    case "connector":
+      return hasText(p.label) ? 14 : 0;
+    case "fileLink":
+      return 0;
+    case "nestedBoard":
+      return 15;
+    case "kanbanBoard":
+      return hasText(p.title) ? 16 : 0;
+    case "kanbanGroup":
+      return hasText(p.title) ? 14 : 0;
+    case "kanbanCard": {
+      const hasBody = hasText(p.body) || runsHaveText(p.runs);
+      if (hasBody && !p.collapsed) return typeof p.fontSize === "number" ? p.fontSize : 12;
+      return 13;
+    }
+    default:
+      return 0;
+  }
+}
+
+const clamp = (v: number, lo: number, hi: number) => Math.min(hi, Math.max(lo, v));
+
+/** Zoom thresholds of a node for the given pixel thresholds. */
+export function nodeThresholds(node: LodNode, px: LodPixels = currentPixels): LodThresholds {
+  if (node.type === "frame") return { char: 0.1, row: 0.05 };
+  let f = referenceFontSize(node);
+  if (f === 0) return { char: node.type === "image" ? 0.05 : 0.02, row: 0 };
+  if (!Number.isFinite(f) || f <= 0) f = 18;
+  return { char: clamp(px.charPx / f, 0.02, 1), row: clamp(px.rowPx / f, 0.01, 1) };
+}
+
+/** The next level from the current one, with a 2 % hysteresis band on both sides of each threshold. */
+export function nodeLevel(current: LodLevel, zoom: number, t: LodThresholds): LodLevel {
+  const z = Number.isFinite(zoom) ? Math.max(0.01, zoom) : 1;
+  const c = typeof t.char === "number" && t.char > 0 ? t.char : 0.02;
+  const r = typeof t.row === "number" && t.row > 0 ? t.row : 0;
+  if (current === 2) return z > 1.02 * r ? 1 : 2;
+  if (current === 1) {
+    if (z > 1.02 * c) return 0;
+    if (r > 0 && z < 0.98 * r) return 2;
+    return 1;
+  }
+  if (z < 0.98 * c) return r > 0 && z < 0.98 * r ? 2 : 1;
+  return 0;
+}
+
+export const LOD_COOLDOWN_MS = 180;
+
+/** Levels and cooldowns per node id, owned by the renderer. */
+export interface LodState {
+  level: Map<string, LodLevel>;
+  cooldownUntil: Map<string, number>;
+}
+
+export function createLodState(): LodState {
+  return { level: new Map(), cooldownUntil: new Map() };
+}
+
+/**
+ * Re-evaluates one node; returns the new level when it changed (and starts its cooldown), else null.
+ * A node on cooldown is skipped. File links always stay at level 0.
+ */
+export function checkNodeLevel(
+  state: LodState,
+  node: LodNode & { id: string },
+  zoom: number,
+  now: number,
+  px: LodPixels = currentPixels,
+): LodLevel | null {
+  if (node.type === "fileLink") return null;
+  const until = state.cooldownUntil.get(node.id);
+  if (until !== undefined && now < until) return null;
+  const current = state.level.get(node.id) ?? 0;
+  const next = nodeLevel(current, zoom, nodeThresholds(node, px));
+  if (next === current) return null;
+  state.level.set(node.id, next);
+  state.cooldownUntil.set(node.id, now + LOD_COOLDOWN_MS);
+  return next;
+}
+
+/** Nodes whose level changes at this zoom, largest area first, with their cooldowns started. */
+export function planLodBatch(
+  state: LodState,
+  nodes: readonly (LodNode & { id: string; height: number })[],
+  zoom: number,
+  now: number,
+  px: LodPixels = currentPixels,
+): { id: string; level: LodLevel }[] {
+  const queued: { id: string; level: LodLevel; area: number }[] = [];
+  for (const node of nodes) {
+    if (node.type === "fileLink") continue;
+    const until = state.cooldownUntil.get(node.id);
+    if (until !== undefined && now < until) continue;
+    const current = state.level.get(node.id) ?? 0;
+    const next = nodeLevel(current, zoom, nodeThresholds(node, px));
+    if (next === current) continue;
+    state.cooldownUntil.set(node.id, now + LOD_COOLDOWN_MS);
+    queued.push({ id: node.id, level: next, area: Math.max(0, node.width) * Math.max(0, node.height) });
+  }
+  queued.sort((a, b) => b.area - a.area);
+  return queued.map(({ id, level }) => ({ id, level }));
+}
+
+/** Text raster resolution wanted at a zoom. */
+export function textResolutionFor(zoom: number, devicePixelRatio: number): number {
+  const r = Math.max(1, Number.isFinite(devicePixelRatio) ? devicePixelRatio : 1);
+  const z = Math.max(0.05, Number.isFinite(zoom) ? zoom : 1);
+  return Math.min(16, Math.max(1, Math.ceil(r * z)));
+}
+
+const SVG_LEVELS = [256, 512, 1024, 2048, 4096] as const;
+
+/** Raster edge of an SVG image wanted for its size on screen. */
+export function svgTextureLevel(width: number, height: number, zoom: number, devicePixelRatio: number): number {
+  const need = Math.max(width, height, 1) * Math.max(zoom, 0.01) * Math.max(devicePixelRatio, 1);
+  for (const level of SVG_LEVELS) if (level >= need) return level;
+  return 4096;
+}
+
+/** Raster scale of code blocks at a zoom; part of their content signature. */
+export function codeRasterScale(zoom: number): number {
+  if (zoom <= 0.5) return 0.6;
+  if (zoom <= 1) return 1;
+  return Math.min(8, Math.ceil(2 * zoom) / 2);
+}
