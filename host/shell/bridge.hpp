@@ -34,8 +34,10 @@ struct Invocation {
     std::string origin;
 };
 
-// A reply: one JSON value, or raw bytes that reach the page as an ArrayBuffer.
-using Reply = std::variant<nlohmann::json, RawBytes>;
+// A reply: one JSON value, or raw bytes that reach the page as an ArrayBuffer. Reply records keep their keys in
+// record order, which `nlohmann::json` (a sorted map) would lose: they travel as `nlohmann::ordered_json`. The
+// transport writes either JSON form with `dump()` (compact, UTF-8 unchanged).
+using Reply = std::variant<nlohmann::json, nlohmann::ordered_json, RawBytes>;
 
 // The one-shot answer to a call. Copies share one slot: the first answer wins and later answers are dropped.
 // Any thread may answer; the transport finishes the request on the UI thread. When the last copy goes away
