@@ -1,0 +1,126 @@
+// Progressive reveal of a freshly opened board: nearest the view centre first, containers before their
+// children, in an adaptive number of nodes per frame. Pure: no PixiJS here.
+
+import type { BoardNode, Viewport } from "../board/types";
+import { containerId } from "./drawOrder";
+
+export interface RevealPlan {
+  ids: string[];
+  startAt: Map<string, number>;
+  built: Set<string>;
+  next: number;
+  quota: number;
+  visibleCount: number;
+  firstId: string | null;
+  animate: boolean;
+  frames: number;
+  firstBuilt: number;
+}
+
+export const REVEAL_BASE_DELAY_MS = 48;
+export const REVEAL_START_QUOTA = 8;
+
+/** Key of a node: squared distance of its centre from the view centre. */
+function revealKey(node: BoardNode, cx: number, cy: number): number {
+  const x = node.x + Math.max(1, node.width) / 2 - cx;
+  const y = node.y + Math.max(1, node.height) / 2 - cy;
+  return x * x + y * y;
+}
+
+/** Visible nodes by distance from the view centre, then invisible ones; ties by draw order. */
+export function revealOrder(
+  order: readonly BoardNode[],
+  viewport: Viewport,
+  viewW: number,
+  viewH: number,
+  isVisible: (node: BoardNode) => boolean,
+): { visible: BoardNode[]; invisible: BoardNode[] } {
+  const z = Math.max(0.01, viewport.zoom);
+  const cx = (viewW / 2 - viewport.x) / z;
+  const cy = (viewH / 2 - viewport.y) / z;
+  const keyed = order.map((node, i) => ({ node, i, key: revealKey(node, cx, cy), vis: isVisible(node) }));
+  const byKey = (a: (typeof keyed)[number], b: (typeof keyed)[number]) => a.key - b.key || a.i - b.i;
+  return {
+    visible: keyed.filter((k) => k.vis).sort(byKey).map((k) => k.node),
+    invisible: keyed.filter((k) => !k.vis).sort(byKey).map((k) => k.node),
+  };
+}
+
+export function makeRevealPlan(
+  order: readonly BoardNode[],
+  viewport: Viewport,
+  viewW: number,
+  viewH: number,
+  isVisible: (node: BoardNode) => boolean,
+  animate: boolean,
+  now: number,
+): RevealPlan | null {
+  if (order.length === 0) return null;
+  const { visible, invisible } = revealOrder(order, viewport, viewW, viewH, isVisible);
+  const base = now + REVEAL_BASE_DELAY_MS;
+  const startAt = new Map<string, number>();
+  let ids: string[];
+  if (!animate) {
+    ids = [...visible, ...invisible].map((n) => n.id);
+    for (const id of ids) startAt.set(id, base);
+  } else {
+    const V = visible.length;
+    const s = V === 0 ? 0 : Math.min(14, Math.max(0.1, 420 / V));
+    visible.forEach((n, k) => startAt.set(n.id, base + k * s));
+    // A child is never revealed before its container; draw order puts containers first, so chains settle.
+    for (const n of order) {
+      const mine = startAt.get(n.id);
+      const c = containerId(n);
+      if (mine === undefined || !c) continue;
+      const theirs = startAt.get(c);
+      if (theirs !== undefined && theirs > mine) startAt.set(n.id, theirs);
+    }
+    let B = base;
+    for (const n of visible) B = Math.max(B, startAt.get(n.id)!);
+    const I = invisible.length;
+    const t = I === 0 ? 0 : Math.min(2, Math.max(0.2, 240 / I));
+    invisible.forEach((n, k) => startAt.set(n.id, B + 80 + k * t));
+    const drawIndex = new Map(order.map((n, i) => [n.id, i]));
+    ids = order.map((n) => n.id).sort((a, b) => startAt.get(a)! - startAt.get(b)! || drawIndex.get(a)! - drawIndex.get(b)!);
+  }
+  return {
+    ids,
+    startAt,
+    built: new Set(),
+    next: 0,
+    quota: REVEAL_START_QUOTA,
+    visibleCount: visible.length,
+    firstId: ids[0] ?? null,
+    animate,
+    frames: 0,
+    firstBuilt: 0,
+  };
+}
+
+/** Frame-time feedback: halve on slow frames, creep up on fast ones, within 4..96 nodes per frame. */
+export function adaptQuota(quota: number, frameMs: number): number {
+  if (frameMs > 22) return Math.max(4, Math.floor(quota * 0.5));
+  if (frameMs < 18.5) return Math.min(96, quota + 2);
+  return quota;
+}
+
+/**
+ * Marks up to `quota` further ids as built, stopping at the first whose start lies more than 120 ms ahead.
+ * Returns the ids marked in this step.
+ */
+export function takeRevealStep(plan: RevealPlan, now: number): string[] {
+  const taken: string[] = [];
+  while (taken.length < plan.quota && plan.next < plan.ids.length) {
+    const id = plan.ids[plan.next];
+    if ((plan.startAt.get(id) ?? now) > now + 120) break;
+    plan.built.add(id);
+    taken.push(id);
+    plan.next++;
+  }
+  if (taken.length > 0 && plan.firstBuilt === 0) plan.firstBuilt = taken.length;
+  return taken;
+}
+
+export function revealDone(plan: RevealPlan): boolean {
+  return plan.next >= plan.ids.length;
+}
