@@ -1,0 +1,25 @@
+#pragma once
+// A throwaway folder for one test, removed with everything in it afterwards.
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace nookpane::shell {
+
+struct TempTree {
+    TempTree() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "nookpane-test-XXXXXX").string();
+        root = ::mkdtemp(pattern.data());
+    }
+    ~TempTree() {
+        std::error_code ec;
+        std::filesystem::remove_all(root, ec);
+    }
+    TempTree(const TempTree&) = delete;
+    TempTree& operator=(const TempTree&) = delete;
+
+    std::filesystem::path root;
+};
+
+}  // namespace nookpane::shell
