@@ -1,0 +1,103 @@
+#include <fstream>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/external_url.hpp"
+#include "app/install_kind.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TempDir {
+    fs::path path;
+    TempDir() {
+        char tmpl[] = "/tmp/nookpane-cmds-XXXXXX";
+        path = ::mkdtemp(tmpl);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+};
+
+TEST(InstallKind, OnlyARegularUninstallerBesideTheExecutableMeansInstalled) {
+    TempDir dir;
+    const fs::path exe = dir.path / "nookpane";
+    EXPECT_EQ(nookpane::install_kind_for(exe), "portable");
+
+    fs::create_directory(dir.path / "uninstall.exe");
+    EXPECT_EQ(nookpane::install_kind_for(exe), "portable");  // a folder of that name does not count
+
+    fs::remove(dir.path / "uninstall.exe");
+    std::ofstream(dir.path / "uninstall.exe") << "MZ";
+    EXPECT_EQ(nookpane::install_kind_for(exe), "installed");
+
+    EXPECT_EQ(nookpane::install_kind_for("nookpane"), "portable");  // no folder part
+    EXPECT_EQ(nookpane::install_kind_for(""), "portable");
+    // The test binary has no uninstaller beside it.
+    EXPECT_EQ(nookpane::install_kind(), "portable");
+}
+
+TEST(OpenExternalUrl, SchemeAndCharacterRules) {
+    struct Case {
+        std::string url;
+        bool accepted;
+    };
+    const std::vector<Case> cases = {
+        {"https://example.com/a b?q=中文", true},
+        {"http://x", true},
+        {"HTTP://x", true},
+        {"HtTpS://Example.COM/Path", true},
+        {"mailto:a@b.c", true},
+        {"MAILTO:a@b.c", true},
+        {"tel:", true},
+        {"tel:+123", true},
+        {"file:///etc/passwd", false},
+        {"ftp://x", false},
+        {"//x", false},
+        {"javascript:alert(1)", false},
+        {"http:/x", false},
+        {"", false},
+        {" https://x", false},
+        {"mailto:a\nb", false},
+        {"tel:1\t2", false},
+        {"https://x/\"onload", false},
+        {"https://x/\x7f", false},
+        {"https://x/\xc2\x85", false},  // U+0085, a C1 control
+        {"https://x/\xc2\xa0", true},   // U+00A0 is an ordinary character
+        {std::string("https://x/\0y", 11), false},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> launched;
+        auto launcher = [&](const std::string& uri) -> std::expected<void, std::string> {
+            launched.push_back(uri);
+            return {};
+        };
+        for (bool new_tab : {false, true}) {
+            launched.clear();
+            auto r = nookpane::open_external_url(c.url, new_tab, launcher);
+            EXPECT_EQ(r.has_value(), c.accepted) << c.url;
+            if (c.accepted) {
+                ASSERT_EQ(launched.size(), 1u) << c.url;
+                EXPECT_EQ(launched[0], c.url);  // passed on unchanged, letter case included
+            } else {
+                EXPECT_TRUE(launched.empty()) << c.url;
+                EXPECT_EQ(r.error(), "unsupported url: " + c.url);
+            }
+        }
+    }
+}
+
+TEST(OpenExternalUrl, LauncherFailureIsTheAnswer) {
+    auto failing = [](const std::string&) -> std::expected<void, std::string> {
+        return std::unexpected(std::string("open url failed: no handler"));
+    };
+    auto r = nookpane::open_external_url("https://x", false, failing);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), "open url failed: no handler");
+}
+
+}  // namespace
