@@ -1,0 +1,244 @@
+#include "shell/plugins/fs.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+#include <optional>
+#include <utility>
+
+namespace nookpane::shell::fsplugin {
+namespace {
+
+namespace stdfs = std::filesystem;
+
+std::string errno_text() { return std::strerror(errno); }
+
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
+
+private:
+    int fd_;
+};
+
+mode_t process_umask() {
+    static mode_t mask = [] {
+        mode_t m = ::umask(022);
+        ::umask(m);
+        return m;
+    }();
+    return mask;
+}
+
+bool write_all(int fd, std::span<const std::uint8_t> bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+std::expected<void, std::string> write_in_place(const std::string& path, std::span<const std::uint8_t> bytes,
+                                                bool append, const std::string& shown) {
+    Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), 0666));
+    if (fd.get() < 0) return std::unexpected("write file " + shown + ": " + errno_text());
+    if (!write_all(fd.get(), bytes)) return std::unexpected("write file " + shown + ": " + errno_text());
+    if (::close(fd.release()) != 0) return std::unexpected("write file " + shown + ": " + errno_text());
+    return {};
+}
+
+std::expected<void, std::string> write_replacing(const std::string& path, std::span<const std::uint8_t> bytes,
+                                                 const std::string& shown) {
+    struct stat old {};
+    bool had_old = ::stat(path.c_str(), &old) == 0;
+    if (had_old && !S_ISREG(old.st_mode)) return std::unexpected("write file " + shown + ": not a regular file");
+
+    stdfs::path target(path);
+    std::string tmp = (target.parent_path() / ("." + target.filename().string() + ".nookpane-write-XXXXXX")).string();
+    int raw = ::mkstemp(tmp.data());
+    if (raw < 0) {
+        if (errno == EACCES || errno == EPERM || errno == EROFS) {
+            if (had_old) return write_in_place(path, bytes, false, shown);
+        }
+        return std::unexpected("write file " + shown + ": " + errno_text());
+    }
+    Fd fd(raw);
+    auto fail = [&](std::string text) -> std::expected<void, std::string> {
+        ::unlink(tmp.c_str());
+        return std::unexpected("write file " + shown + ": " + text);
+    };
+    mode_t mode = had_old ? (old.st_mode & 07777) : (0666 & ~process_umask());
+    if (::fchmod(fd.get(), mode) != 0) return fail(errno_text());
+    if (!write_all(fd.get(), bytes)) return fail(errno_text());
+    if (::fsync(fd.get()) != 0) return fail(errno_text());
+    if (::close(fd.release()) != 0) return fail(errno_text());
+    if (::rename(tmp.c_str(), path.c_str()) != 0) return fail(errno_text());
+    return {};
+}
+
+std::optional<double> millis(const timespec& t) {
+    if (t.tv_sec == 0 && t.tv_nsec == 0) return std::nullopt;
+    return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec / 1000000);
+}
+
+nlohmann::json millis_json(const timespec& t) {
+    auto ms = millis(t);
+    return ms ? nlohmann::json(*ms) : nlohmann::json(nullptr);
+}
+
+}  // namespace
+
+std::expected<Bytes, std::string> read_file(const FsContext& ctx, const std::string& path) {
+    auto real = check_path(ctx.scope, ctx.vars, path, LastName::Follow);
+    if (!real) return std::unexpected(real.error());
+    Fd fd(::open(real->c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) return std::unexpected("read file " + path + ": " + errno_text());
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0) return std::unexpected("read file " + path + ": " + errno_text());
+    if (S_ISDIR(info.st_mode)) return std::unexpected("read file " + path + ": is a directory");
+    Bytes out;
+    out.reserve(S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size) : 0);
+    std::uint8_t buffer[1 << 16];
+    for (;;) {
+        ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return std::unexpected("read file " + path + ": " + errno_text());
+        }
+        if (n == 0) break;
+        out.insert(out.end(), buffer, buffer + n);
+    }
+    return out;
+}
+
+std::expected<void, std::string> write_file(const FsContext& ctx, const std::string& path,
+                                            std::span<const std::uint8_t> bytes, bool append) {
+    auto real = check_path(ctx.scope, ctx.vars, path, LastName::Follow);
+    if (!real) return std::unexpected(real.error());
+    if (append) return write_in_place(*real, bytes, true, path);
+    return write_replacing(*real, bytes, path);
+}
+
+std::expected<bool, std::string> exists(const FsContext& ctx, const std::string& path) {
+    auto real = check_path(ctx.scope, ctx.vars, path, LastName::Follow);
+    if (!real) return std::unexpected(real.error());
+    struct stat info {};
+    if (::stat(real->c_str(), &info) == 0) return true;
+    if (errno == ENOENT || errno == ENOTDIR) return false;
+    return std::unexpected("exists " + path + ": " + errno_text());
+}
+
+std::expected<nlohmann::json, std::string> stat(const FsContext& ctx, const std::string& path) {
+    auto real = check_path(ctx.scope, ctx.vars, path, LastName::Follow);
+    if (!real) return std::unexpected(real.error());
+    struct stat info {};
+    if (::stat(real->c_str(), &info) != 0) return std::unexpected("stat " + path + ": " + errno_text());
+    return nlohmann::json{
+        {"isFile", S_ISREG(info.st_mode)},
+        {"isDirectory", S_ISDIR(info.st_mode)},
+        {"size", static_cast<std::uint64_t>(info.st_size)},
+        {"mtime", millis_json(info.st_mtim)},
+        {"atime", millis_json(info.st_atim)},
+        {"readonly", ::access(real->c_str(), W_OK) != 0},
+        {"mode", info.st_mode & 07777},
+    };
+}
+
+std::expected<nlohmann::json, std::string> read_dir(const FsContext& ctx, const std::string& path) {
+    auto real = check_path(ctx.scope, ctx.vars, path, LastName::Follow);
+    if (!real) return std::unexpected(real.error());
+    std::error_code ec;
+    stdfs::directory_iterator it(*real, ec);
+    if (ec) return std::unexpected("read dir " + path + ": " + ec.message());
+    std::vector<nlohmann::json> entries;
+    for (; it != stdfs::directory_iterator(); it.increment(ec)) {
+        if (ec) return std::unexpected("read dir " + path + ": " + ec.message());
+        std::error_code type_ec;
+        bool link = it->is_symlink(type_ec);
+        entries.push_back({{"name", it->path().filename().string()},
+                           {"isDirectory", it->is_directory(type_ec)},
+                           {"isFile", it->is_regular_file(type_ec)},
+                           {"isSymlink", link}});
+    }
+    if (ec) return std::unexpected("read dir " + path + ": " + ec.message());
+    std::sort(entries.begin(), entries.end(), [](const nlohmann::json& a, const nlohmann::json& b) {
+        return a["name"].get_ref<const std::string&>() < b["name"].get_ref<const std::string&>();
+    });
+    return nlohmann::json(std::move(entries));
+}
+
+std::expected<void, std::string> mkdir(const FsContext& ctx, const std::string& path, bool recursive) {
+    auto real = check_path(ctx.scope, ctx.vars, path, LastName::Follow);
+    if (!real) return std::unexpected(real.error());
+    if (!recursive) {
+        if (::mkdir(real->c_str(), 0777) != 0) return std::unexpected("mkdir " + path + ": " + errno_text());
+        return {};
+    }
+    std::error_code ec;
+    stdfs::create_directories(*real, ec);
+    if (ec) return std::unexpected("mkdir " + path + ": " + ec.message());
+    return {};
+}
+
+std::expected<void, std::string> remove(const FsContext& ctx, const std::string& path, bool recursive) {
+    auto real = check_path(ctx.scope, ctx.vars, path, LastName::NoFollow);
+    if (!real) return std::unexpected(real.error());
+    struct stat info {};
+    if (::lstat(real->c_str(), &info) != 0) return std::unexpected("remove " + path + ": " + errno_text());
+    if (!S_ISDIR(info.st_mode)) {
+        if (::unlink(real->c_str()) != 0) return std::unexpected("remove " + path + ": " + errno_text());
+        return {};
+    }
+    if (!recursive) {
+        if (::rmdir(real->c_str()) != 0) return std::unexpected("remove " + path + ": " + errno_text());
+        return {};
+    }
+    std::error_code ec;
+    stdfs::remove_all(*real, ec);  // does not follow links inside the tree
+    if (ec) return std::unexpected("remove " + path + ": " + ec.message());
+    return {};
+}
+
+std::expected<void, std::string> rename(const FsContext& ctx, const std::string& from, const std::string& to) {
+    auto real_from = check_path(ctx.scope, ctx.vars, from, LastName::NoFollow);
+    if (!real_from) return std::unexpected(real_from.error());
+    auto real_to = check_path(ctx.scope, ctx.vars, to, LastName::NoFollow);
+    if (!real_to) return std::unexpected(real_to.error());
+    if (::rename(real_from->c_str(), real_to->c_str()) != 0)
+        return std::unexpected("rename " + from + " to " + to + ": " + errno_text());
+    return {};
+}
+
+std::expected<void, std::string> copy_file(const FsContext& ctx, const std::string& from, const std::string& to) {
+    auto real_from = check_path(ctx.scope, ctx.vars, from, LastName::Follow);
+    if (!real_from) return std::unexpected(real_from.error());
+    auto real_to = check_path(ctx.scope, ctx.vars, to, LastName::Follow);
+    if (!real_to) return std::unexpected(real_to.error());
+    std::error_code ec;
+    if (stdfs::equivalent(*real_from, *real_to, ec))
+        return std::unexpected("copy file " + from + " to " + to + ": source and target are the same file");
+    stdfs::copy_file(*real_from, *real_to, stdfs::copy_options::overwrite_existing, ec);
+    if (ec) return std::unexpected("copy file " + from + " to " + to + ": " + ec.message());
+    return {};
+}
+
+}  // namespace nookpane::shell::fsplugin

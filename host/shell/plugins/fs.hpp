@@ -1,0 +1,48 @@
+#pragma once
+// Bodies of the fs plug-in's commands. Every path is resolved and checked against the scope first; the
+// command then works on the resolved path, so what was checked is what is touched.
+
+#include <cstdint>
+#include <expected>
+#include <span>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "shell/plugins/scope.hpp"
+
+namespace nookpane::shell::fsplugin {
+
+struct FsContext {
+    PathScope scope;
+    PathVariables vars;
+};
+
+using Bytes = std::vector<std::uint8_t>;
+
+std::expected<Bytes, std::string> read_file(const FsContext& ctx, const std::string& path);
+
+// Replaces the file through a temporary sibling and a rename, so a failed write leaves the old content; the
+// old file's permission bits are kept. Falls back to writing in place when the folder refuses new files.
+std::expected<void, std::string> write_file(const FsContext& ctx, const std::string& path,
+                                            std::span<const std::uint8_t> bytes, bool append = false);
+
+std::expected<bool, std::string> exists(const FsContext& ctx, const std::string& path);
+
+// {isFile, isDirectory, size, mtime, atime (milliseconds since 1970 or null), readonly, mode}
+std::expected<nlohmann::json, std::string> stat(const FsContext& ctx, const std::string& path);
+
+// [{name, isDirectory, isFile, isSymlink}] sorted by name.
+std::expected<nlohmann::json, std::string> read_dir(const FsContext& ctx, const std::string& path);
+
+std::expected<void, std::string> mkdir(const FsContext& ctx, const std::string& path, bool recursive);
+
+// A folder that is not empty needs `recursive`. Links are removed, never followed.
+std::expected<void, std::string> remove(const FsContext& ctx, const std::string& path, bool recursive);
+
+std::expected<void, std::string> rename(const FsContext& ctx, const std::string& from, const std::string& to);
+
+std::expected<void, std::string> copy_file(const FsContext& ctx, const std::string& from, const std::string& to);
+
+}  // namespace nookpane::shell::fsplugin
