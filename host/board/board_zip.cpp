@@ -1,0 +1,542 @@
+#include "board/board_zip.hpp"
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <new>
+#include <set>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <openssl/evp.h>
+#include <zip.h>
+
+namespace nookpane::board {
+namespace {
+
+// Hashing chunk for streamed entries; file and archive reads themselves go through stdio's 8 KiB buffers.
+constexpr std::size_t kChunk = 64 * 1024;
+
+// DOS date 1980-01-01, time 00:00: entry times carry no meaning and are kept fixed so saves are reproducible.
+constexpr zip_uint16_t kDosDate = 0x0021;
+constexpr zip_uint16_t kDosTime = 0x0000;
+constexpr zip_uint32_t kRegularFile0644 = (0100644u) << 16;
+
+std::string errno_text(int err) { return std::strerror(err); }
+
+struct ZipDiscard {
+    void operator()(zip_t* z) const {
+        if (z) zip_discard(z);
+    }
+};
+using ZipPtr = std::unique_ptr<zip_t, ZipDiscard>;
+
+struct ZipFileClose {
+    void operator()(zip_file_t* f) const {
+        if (f) zip_fclose(f);
+    }
+};
+using ZipFilePtr = std::unique_ptr<zip_file_t, ZipFileClose>;
+
+struct EvpCtxFree {
+    void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
+};
+
+class Fd {
+public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    Fd(Fd&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
+
+private:
+    int fd_;
+};
+
+// Removes a temporary file unless the save got as far as renaming it.
+class TempFileGuard {
+public:
+    explicit TempFileGuard(std::string path) : path_(std::move(path)) {}
+    TempFileGuard(const TempFileGuard&) = delete;
+    TempFileGuard& operator=(const TempFileGuard&) = delete;
+    ~TempFileGuard() {
+        if (!path_.empty()) ::unlink(path_.c_str());
+    }
+    void keep() { path_.clear(); }
+
+private:
+    std::string path_;
+};
+
+class Sha256 {
+public:
+    Sha256() : ctx_(EVP_MD_CTX_new()) { EVP_DigestInit_ex(ctx_.get(), EVP_sha256(), nullptr); }
+    void update(const void* data, std::size_t n) { EVP_DigestUpdate(ctx_.get(), data, n); }
+    std::string hex() {
+        unsigned char md[EVP_MAX_MD_SIZE];
+        unsigned int len = 0;
+        EVP_DigestFinal_ex(ctx_.get(), md, &len);
+        static constexpr char digits[] = "0123456789abcdef";
+        std::string out;
+        out.reserve(len * 2);
+        for (unsigned int i = 0; i < len; ++i) {
+            out.push_back(digits[md[i] >> 4]);
+            out.push_back(digits[md[i] & 15]);
+        }
+        return out;
+    }
+
+private:
+    std::unique_ptr<EVP_MD_CTX, EvpCtxFree> ctx_;
+};
+
+// CRC-32 with the ZIP polynomial, for staged files (the archive's own CRCs come from its directory).
+class Crc32 {
+public:
+    void update(const std::uint8_t* p, std::size_t n) {
+        static const auto table = [] {
+            std::array<std::uint32_t, 256> t{};
+            for (std::uint32_t i = 0; i < 256; ++i) {
+                std::uint32_t c = i;
+                for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+                t[i] = c;
+            }
+            return t;
+        }();
+        std::uint32_t c = ~crc_;
+        for (std::size_t i = 0; i < n; ++i) c = table[(c ^ p[i]) & 0xFF] ^ (c >> 8);
+        crc_ = ~c;
+    }
+    std::uint32_t value() const { return crc_; }
+
+private:
+    std::uint32_t crc_ = 0;
+};
+
+std::string zip_error_text(zip_t* z) { return zip_strerror(z); }
+
+std::string zip_error_code_text(int code) {
+    zip_error_t e;
+    zip_error_init_with_code(&e, code);
+    std::string text = zip_error_strerror(&e);
+    zip_error_fini(&e);
+    return text;
+}
+
+std::string zip_file_error_text(zip_file_t* f) {
+    zip_error_t* e = zip_file_get_error(f);
+    if (zip_error_code_zip(e) == ZIP_ER_CRC) return "Invalid checksum";
+    return zip_error_strerror(e);
+}
+
+// Opens a file read-only and reads it as a ZIP archive. `open_step` names the first step in errors.
+std::expected<ZipPtr, std::string> open_archive(const std::filesystem::path& path, std::string_view open_step) {
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) return std::unexpected(std::string(open_step) + ": " + errno_text(errno));
+    struct stat st {};
+    if (::fstat(fd.get(), &st) == 0 && S_ISDIR(st.st_mode))
+        return std::unexpected(std::string(open_step) + ": " + errno_text(EISDIR));
+    int err = 0;
+    zip_t* z = zip_fdopen(fd.get(), ZIP_RDONLY, &err);
+    if (!z) return std::unexpected("zip open: " + zip_error_code_text(err));
+    fd.release();  // the archive owns the descriptor now
+    return ZipPtr(z);
+}
+
+// Finds an entry by its name; names stored with "\" separators match their "/" form.
+std::optional<zip_uint64_t> locate_entry(zip_t* z, std::string_view name) {
+    const std::string wanted(name);
+    zip_int64_t idx = zip_name_locate(z, wanted.c_str(), ZIP_FL_ENC_RAW);
+    if (idx >= 0) return static_cast<zip_uint64_t>(idx);
+    const zip_int64_t n = zip_get_num_entries(z, 0);
+    for (zip_int64_t i = 0; i < n; ++i) {
+        const char* raw = zip_get_name(z, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+        if (raw && normalize_entry_name(raw) == wanted) return static_cast<zip_uint64_t>(i);
+    }
+    return std::nullopt;
+}
+
+// Reads a whole entry into memory; a wrong CRC or a short read is an error.
+std::expected<std::string, std::string> read_entry_bytes(zip_t* z, zip_uint64_t idx) {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(z, idx, 0, &st) != 0) return std::unexpected(zip_error_text(z));
+    ZipFilePtr f(zip_fopen_index(z, idx, 0));
+    if (!f) return std::unexpected(zip_error_text(z));
+    std::string out;
+    try {
+        if (st.valid & ZIP_STAT_SIZE) out.reserve(st.size);
+    } catch (const std::exception&) {
+        return std::unexpected("entry too large to read into memory");
+    }
+    char buf[kChunk];
+    for (;;) {
+        zip_int64_t got = zip_fread(f.get(), buf, sizeof buf);
+        if (got < 0) return std::unexpected(zip_file_error_text(f.get()));
+        if (got == 0) break;
+        out.append(buf, static_cast<std::size_t>(got));
+    }
+    if ((st.valid & ZIP_STAT_SIZE) && out.size() != st.size) return std::unexpected("entry shorter than recorded");
+    return out;
+}
+
+bool valid_utf8(std::string_view s) {
+    std::size_t i = 0;
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const std::size_t n = s.size();
+    while (i < n) {
+        unsigned char c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t len;
+        std::uint32_t cp;
+        if ((c & 0xE0) == 0xC0) {
+            len = 2;
+            cp = c & 0x1F;
+        } else if ((c & 0xF0) == 0xE0) {
+            len = 3;
+            cp = c & 0x0F;
+        } else if ((c & 0xF8) == 0xF0) {
+            len = 4;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + len > n) return false;
+        for (std::size_t k = 1; k < len; ++k) {
+            if ((p[i + k] & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (p[i + k] & 0x3F);
+        }
+        if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) || cp > 0x10FFFF ||
+            (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += len;
+    }
+    return true;
+}
+
+std::expected<std::string, std::string> read_zip_entry_string(zip_t* z, std::string_view name) {
+    auto idx = locate_entry(z, name);
+    if (!idx) return std::unexpected("zip entry " + std::string(name) + ": " + zip_error_code_text(ZIP_ER_NOENT));
+    auto bytes = read_entry_bytes(z, *idx);
+    if (!bytes) return std::unexpected("read zip entry " + std::string(name) + ": " + bytes.error());
+    if (!valid_utf8(*bytes))
+        return std::unexpected("read zip entry " + std::string(name) + ": stream did not contain valid UTF-8");
+    return std::move(*bytes);
+}
+
+bool is_document_entry(std::string_view name) {
+    return name == kManifestEntry || name == kMetaEntry || name == kSceneEntry;
+}
+
+bool is_history_entry(std::string_view name) { return name.starts_with("history/") && !name.ends_with('/'); }
+
+std::uint64_t mtime_ms(const struct stat& st) {
+    if (st.st_mtim.tv_sec < 0) return 0;
+    return static_cast<std::uint64_t>(st.st_mtim.tv_sec) * 1000u +
+           static_cast<std::uint64_t>(st.st_mtim.tv_nsec) / 1000000u;
+}
+
+mode_t current_umask() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with("Umask:")) return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+    }
+    return 022;
+}
+
+// Entry stamping shared by every written entry; `method` is ZIP_CM_STORE or ZIP_CM_DEFLATE (level 6).
+bool stamp_entry(zip_t* z, zip_uint64_t idx, zip_int32_t method) {
+    return zip_set_file_compression(z, idx, method, method == ZIP_CM_DEFLATE ? 6 : 0) == 0 &&
+           zip_file_set_dostime(z, idx, kDosTime, kDosDate, 0) == 0 &&
+           zip_file_set_external_attributes(z, idx, 0, ZIP_OPSYS_UNIX, kRegularFile0644) == 0;
+}
+
+// Adds one entry; on failure the source is freed and the step texts name the entry.
+std::expected<void, std::string> add_entry(zip_t* z, const std::string& name, zip_source_t* src, zip_int32_t method,
+                                           std::string_view start_step) {
+    if (!src) return std::unexpected(std::string(start_step) + ": " + zip_error_text(z));
+    zip_int64_t idx = zip_file_add(z, name.c_str(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+    if (idx < 0) {
+        zip_source_free(src);
+        return std::unexpected(std::string(start_step) + ": " + zip_error_text(z));
+    }
+    if (!stamp_entry(z, static_cast<zip_uint64_t>(idx), method))
+        return std::unexpected(std::string(start_step) + ": " + zip_error_text(z));
+    return {};
+}
+
+void fsync_dir(const std::filesystem::path& dir) {
+    Fd fd(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() >= 0) ::fsync(fd.get());
+}
+
+// The file a save replaces: a symlinked board keeps its link and the file behind it is replaced.
+std::filesystem::path real_target(const std::filesystem::path& target) {
+    std::error_code ec;
+    auto abs = std::filesystem::absolute(target, ec);
+    if (ec) abs = target;
+    if (std::filesystem::exists(abs, ec)) {
+        auto canon = std::filesystem::canonical(abs, ec);
+        if (!ec) return canon;
+    }
+    return abs.lexically_normal();
+}
+
+}  // namespace
+
+std::string normalize_entry_name(std::string_view name) {
+    std::string out(name);
+    for (auto& c : out)
+        if (c == '\\') c = '/';
+    return out;
+}
+
+std::optional<AssetName> parse_asset_entry_name(std::string_view name) {
+    constexpr std::string_view prefix = "assets/";
+    if (name.size() < 7 || !name.starts_with(prefix)) return std::nullopt;
+    std::string_view rest = name.substr(prefix.size());
+    if (rest.empty() || rest.find('/') != std::string_view::npos || rest.find('\\') != std::string_view::npos ||
+        rest.find("..") != std::string_view::npos)
+        return std::nullopt;
+    std::size_t dot = rest.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) return AssetName{std::string(rest), ""};
+    return AssetName{std::string(rest.substr(0, dot)), std::string(rest.substr(dot))};
+}
+
+std::string sha256_hex(std::span<const std::uint8_t> bytes) {
+    Sha256 h;
+    h.update(bytes.data(), bytes.size());
+    return h.hex();
+}
+
+std::string sha256_hex(std::string_view text) {
+    Sha256 h;
+    h.update(text.data(), text.size());
+    return h.hex();
+}
+
+std::string board_content_hash(std::string_view meta, std::string_view scene,
+                               const std::map<std::string, HashedAsset>& assets) {
+    std::string text;
+    text.reserve(meta.size() + scene.size() + 64 + assets.size() * 100);
+    text.append("meta/doc.json:").append(meta);
+    text.append("\nboard/scene.json:").append(scene);
+    // std::map orders ids by bytes, which for UTF-8 is code-point order, the order the front end uses too.
+    for (const auto& [id, a] : assets) text.append("\nassets/").append(id).append(a.ext).append(":").append(a.sha256);
+    return sha256_hex(text);
+}
+
+std::expected<BoardIndex, std::string> board_zip_index(const std::filesystem::path& path) {
+    auto z = open_archive(path, "open board");
+    if (!z) return std::unexpected(z.error());
+    BoardIndex index;
+    for (auto [name, out] : {std::pair{kManifestEntry, &index.manifest}, std::pair{kMetaEntry, &index.meta},
+                             std::pair{kSceneEntry, &index.scene}}) {
+        auto text = read_zip_entry_string(z->get(), name);
+        if (!text) return std::unexpected(text.error());
+        *out = std::move(*text);
+    }
+    const zip_int64_t n = zip_get_num_entries(z->get(), 0);
+    std::set<std::string> seen;
+    for (zip_int64_t i = 0; i < n; ++i) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(z->get(), static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW, &st) != 0 ||
+            !(st.valid & ZIP_STAT_NAME))
+            return std::unexpected("zip entry " + std::to_string(i) + ": " + zip_error_text(z->get()));
+        std::string name = normalize_entry_name(st.name);
+        if (is_history_entry(name)) index.has_history = true;
+        auto asset = parse_asset_entry_name(name);
+        // A repeated name is one entry to every reader (they look entries up by name): list it once.
+        if (!asset || !seen.insert(name).second) continue;
+        index.assets.push_back(AssetInfo{name, asset->id, asset->ext, st.size, st.crc});
+    }
+    return index;
+}
+
+std::expected<std::vector<std::uint8_t>, std::string> board_zip_asset(const std::filesystem::path& path,
+                                                                      std::string_view name) {
+    if (!parse_asset_entry_name(name)) return std::unexpected("invalid asset entry");
+    auto z = open_archive(path, "open board");
+    if (!z) return std::unexpected(z.error());
+    auto idx = locate_entry(z->get(), name);
+    if (!idx) return std::unexpected("zip entry " + std::string(name) + ": " + zip_error_code_text(ZIP_ER_NOENT));
+    auto bytes = read_entry_bytes(z->get(), *idx);
+    if (!bytes) return std::unexpected("read asset " + std::string(name) + ": " + bytes.error());
+    return std::vector<std::uint8_t>(bytes->begin(), bytes->end());
+}
+
+std::expected<BoardSaveResult, std::string> board_zip_save(const BoardSaveArgs& args) {
+    // 1. Names that replace or remove old assets.
+    std::set<std::string> new_names;
+    for (const auto& a : args.assets) new_names.insert(a.name);
+    std::set<std::string> removed;
+    for (const auto& r : args.removed) removed.insert(normalize_entry_name(r));
+
+    // 2. Every save, to the same file or another, writes a unique temporary file beside the real target and
+    // renames it over the target, so neither the source nor an existing target is ever left half-written and
+    // two saves to one target never share a temporary file.
+    const std::filesystem::path target = real_target(args.target);
+    std::error_code ec;
+    std::filesystem::create_directories(target.parent_path(), ec);
+    if (ec) return std::unexpected("create save dir: " + ec.message());
+
+    auto src = open_archive(args.source, "open source");
+    if (!src) return std::unexpected(src.error());
+
+    std::string tmp_template = target.string() + ".nookpane-tmp-XXXXXX";
+    int tmp_fd = ::mkstemp(tmp_template.data());
+    if (tmp_fd < 0) return std::unexpected("create target: " + errno_text(errno));
+    ::close(tmp_fd);
+    TempFileGuard tmp_guard(tmp_template);
+    const std::string tmp_path = tmp_template;
+
+    int zerr = 0;
+    ZipPtr dst(zip_open(tmp_path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &zerr));
+    if (!dst) return std::unexpected("create target: " + zip_error_code_text(zerr));
+
+    BoardSaveResult result;
+    std::map<std::string, HashedAsset> table;
+    std::set<std::string> written;
+
+    // 3. Entries kept from the source, in their old order; their bytes are copied when the archive is finished.
+    const zip_int64_t n = zip_get_num_entries(src->get(), 0);
+    std::vector<char> buf(kChunk);
+    for (zip_int64_t i = 0; i < n; ++i) {
+        const auto ui = static_cast<zip_uint64_t>(i);
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(src->get(), ui, ZIP_FL_ENC_RAW, &st) != 0 || !(st.valid & ZIP_STAT_NAME))
+            return std::unexpected("zip entry " + std::to_string(i) + ": " + zip_error_text(src->get()));
+        const std::string name = normalize_entry_name(st.name);
+        if (is_document_entry(name) || name.ends_with('/')) continue;
+        if (written.contains(name)) continue;  // a repeated name: the first one is the entry every reader sees
+
+        if (!name.starts_with("assets/")) {
+            auto added = add_entry(dst.get(), name, zip_source_zip(dst.get(), src->get(), ui, 0, 0, -1),
+                                   ZIP_CM_STORE, "write entry " + name);
+            if (!added) return std::unexpected(added.error());
+            written.insert(name);
+            continue;
+        }
+        if (new_names.contains(name) || removed.contains(name)) continue;
+        auto asset = parse_asset_entry_name(name);
+        if (!asset) continue;
+
+        // Kept assets are hashed afresh: the content hash covers the bytes really written.
+        ZipFilePtr f(zip_fopen_index(src->get(), ui, 0));
+        if (!f) return std::unexpected("read " + name + ": " + zip_error_text(src->get()));
+        Sha256 sha;
+        std::uint64_t size = 0;
+        for (;;) {
+            zip_int64_t got = zip_fread(f.get(), buf.data(), buf.size());
+            if (got < 0) return std::unexpected("read " + name + ": " + zip_file_error_text(f.get()));
+            if (got == 0) break;
+            sha.update(buf.data(), static_cast<std::size_t>(got));
+            size += static_cast<std::uint64_t>(got);
+        }
+        // libzip checked the CRC at the end of the read, so the directory's CRC is the content's.
+        auto added = add_entry(dst.get(), name, zip_source_zip(dst.get(), src->get(), ui, 0, 0, -1), ZIP_CM_STORE,
+                               "write entry " + name);
+        if (!added) return std::unexpected(added.error());
+        written.insert(name);
+        table[asset->id] = HashedAsset{asset->ext, sha.hex()};
+        result.assets.push_back(AssetInfo{name, asset->id, asset->ext, size, st.crc});
+    }
+
+    // 4. New assets in the order given; a later one of the same name replaces an earlier one.
+    for (const auto& a : args.assets) {
+        auto asset = parse_asset_entry_name(a.name);
+        if (!asset) return std::unexpected("invalid asset name: " + a.name);
+        Fd fd(::open(a.path.c_str(), O_RDONLY | O_CLOEXEC));
+        if (fd.get() < 0) return std::unexpected("read new asset " + a.path + ": " + errno_text(errno));
+        Sha256 sha;
+        Crc32 crc;
+        std::uint64_t size = 0;
+        for (;;) {
+            ssize_t got = ::read(fd.get(), buf.data(), buf.size());
+            if (got < 0) {
+                if (errno == EINTR) continue;
+                return std::unexpected("read new asset " + a.path + ": " + errno_text(errno));
+            }
+            if (got == 0) break;
+            sha.update(buf.data(), static_cast<std::size_t>(got));
+            crc.update(reinterpret_cast<const std::uint8_t*>(buf.data()), static_cast<std::size_t>(got));
+            size += static_cast<std::uint64_t>(got);
+        }
+        // The bytes are copied from the staged file when the archive is finished; the length is pinned to
+        // what was hashed so a file that grows meanwhile cannot change what the hash describes.
+        zip_source_t* source = zip_source_file(dst.get(), a.path.c_str(), 0, static_cast<zip_int64_t>(size));
+        if (size == 0 && source) {
+            // zip_source_file treats length 0 as "to the end"; an empty asset gets an empty buffer instead.
+            zip_source_free(source);
+            source = zip_source_buffer(dst.get(), nullptr, 0, 0);
+        }
+        auto added = add_entry(dst.get(), a.name, source, ZIP_CM_STORE, "write entry " + a.name);
+        if (!added) return std::unexpected(added.error());
+        std::erase_if(result.assets, [&](const AssetInfo& x) { return x.name == a.name; });
+        table[asset->id] = HashedAsset{asset->ext, sha.hex()};
+        result.assets.push_back(AssetInfo{a.name, asset->id, asset->ext, size, crc.value()});
+    }
+
+    // 5. The content hash, then the three document entries last.
+    result.content_hash = board_content_hash(args.meta, args.scene, table);
+    std::string manifest = args.manifest;
+    for (std::size_t pos = 0; (pos = manifest.find(kContentHashPlaceholder, pos)) != std::string::npos;) {
+        manifest.replace(pos, kContentHashPlaceholder.size(), result.content_hash);
+        pos += result.content_hash.size();
+    }
+    struct DocEntry {
+        std::string_view name;
+        const std::string* text;
+        const char* step;
+    };
+    for (const DocEntry& d : {DocEntry{kManifestEntry, &manifest, "write manifest"},
+                              DocEntry{kMetaEntry, &args.meta, "write meta"},
+                              DocEntry{kSceneEntry, &args.scene, "write scene"}}) {
+        zip_source_t* source = zip_source_buffer(dst.get(), d.text->data(), d.text->size(), 0);
+        auto added = add_entry(dst.get(), std::string(d.name), source, ZIP_CM_DEFLATE, d.step);
+        if (!added) return std::unexpected(added.error());
+    }
+
+    // 6. Finish, flush to disk, and only then replace the target.
+    if (zip_close(dst.get()) != 0) return std::unexpected("finish zip: " + zip_error_text(dst.get()));
+    dst.release();  // zip_close freed it
+    src = ZipPtr();
+
+    struct stat old {};
+    const bool had_target = ::stat(target.c_str(), &old) == 0;
+    {
+        Fd fd(::open(tmp_path.c_str(), O_RDONLY | O_CLOEXEC));
+        if (fd.get() < 0) return std::unexpected("finish zip: " + errno_text(errno));
+        const mode_t mode = had_target ? (old.st_mode & 07777) : (0666 & ~current_umask());
+        ::fchmod(fd.get(), mode);
+        if (::fsync(fd.get()) != 0) return std::unexpected("finish zip: " + errno_text(errno));
+    }
+    if (::rename(tmp_path.c_str(), target.c_str()) != 0) return std::unexpected("replace board: " + errno_text(errno));
+    tmp_guard.keep();
+    fsync_dir(target.parent_path());
+
+    struct stat st {};
+    if (::stat(target.c_str(), &st) != 0) return std::unexpected("stat saved board: " + errno_text(errno));
+    result.size = static_cast<std::uint64_t>(st.st_size);
+    result.mtime = mtime_ms(st);
+    return result;
+}
+
+}  // namespace nookpane::board
