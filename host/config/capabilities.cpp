@@ -62,6 +62,8 @@ const std::vector<PluginCommands>& plugin_commands() {
          {"basename", "dirname", "extname", "is_absolute", "join", "normalize", "resolve", "resolve_directory"}},
         {"process", "process", {"exit", "restart"}},
         {"resources", "core:resources", {"close"}},
+        // The AI key's store (Secret Service, or memory for the session); not one of the shell's own plug-ins.
+        {"secrets", "secrets", {"get", "set", "delete"}},
         {"tray", "core:tray",
          {"get_by_id", "new", "remove_by_id", "set_icon", "set_icon_as_template", "set_icon_with_as_template",
           "set_menu", "set_show_menu_on_left_click", "set_temp_dir_path", "set_title", "set_tooltip",
