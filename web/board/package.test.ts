@@ -1,0 +1,253 @@
+import { createHash } from "node:crypto";
+import { readFileSync } from "node:fs";
+import { fileURLToPath } from "node:url";
+
+import { unzipSync, zipSync } from "fflate";
+import { describe, expect, it } from "vitest";
+
+import { EncryptedBoardError } from "./encryption";
+import { canonicalJson, compareCodePoints, preloadFastSha256, sha256Hex } from "./hash";
+import type { HistoryBundle } from "./historyBundle";
+import {
+  BoardTooLargeError,
+  boardContentHash,
+  buildPackageZip,
+  checkZip32Limits,
+  createBoardDoc,
+  lazyBoardContentHash,
+  manifestContentHash,
+  packageEntries,
+  readPackageEntries,
+  readPackageZip,
+  rehashBoard,
+  withNeutralViewport,
+  type BoardDoc,
+} from "./package";
+
+const enc = new TextEncoder();
+const bytes = (text: string) => enc.encode(text);
+
+interface Golden {
+  meta: BoardDoc["meta"];
+  scene: BoardDoc["scene"];
+  canonicalMeta: string;
+  canonicalScene: string;
+  assets: Array<{ id: string; ext: string; hex: string }>;
+  contentHash: string;
+}
+
+const golden = JSON.parse(
+  readFileSync(fileURLToPath(new URL("../../testdata/board/golden.json", import.meta.url)), "utf8"),
+) as Golden;
+
+function goldenDoc(): BoardDoc {
+  const doc = createBoardDoc();
+  doc.meta = golden.meta;
+  doc.scene = golden.scene;
+  for (const a of golden.assets) {
+    doc.assets.set(a.id, Uint8Array.from(Buffer.from(a.hex, "hex")));
+    doc.assetExt.set(a.id, a.ext);
+  }
+  return doc;
+}
+
+describe("canonicalJson", () => {
+  it.each([
+    [{ b: { z: 1, a: [{ y: 2, x: 1 }] }, a: 0 }, '{"a":0,"b":{"a":[{"x":1,"y":2}],"z":1}}'],
+    [{ a: 1, "10": 2, "2": 3, "01": 4, "4294967295": 5 }, '{"2":3,"10":2,"01":4,"4294967295":5,"a":1}'],
+    [{ a: undefined, b: null, c: [undefined, () => 1] }, '{"b":null,"c":[null,null]}'],
+    [{ big: 1e21, small: 1e-7, neg: -0, frac: 0.1 + 0.2, int: 5.0 }, '{"big":1e+21,"frac":0.30000000000000004,"int":5,"neg":0,"small":1e-7}'],
+    [{ s: 'q"\\\n\u2028é😀' }, '{"s":"q\\"\\\\\\n\u2028é😀"}'],
+    [{ Z: 1, a: 2, "\uff21": 3, "😀": 4 }, '{"Z":1,"a":2,"😀":4,"Ａ":3}'],
+    [{ d: new Date(0) }, '{"d":"1970-01-01T00:00:00.000Z"}'],
+    [[NaN, Infinity, true, "x"], '[null,null,true,"x"]'],
+  ])("%j", (value, text) => {
+    expect(canonicalJson(value)).toBe(text);
+  });
+
+  it("refuses cycles", () => {
+    const a: Record<string, unknown> = {};
+    a.self = a;
+    expect(() => canonicalJson(a)).toThrow(/cyclic/);
+  });
+});
+
+describe("sha256Hex", () => {
+  it("matches a reference across block boundaries, for text and bytes, with and without the fast hasher", async () => {
+    const lengths = [0, 1, 55, 56, 63, 64, 65, 119, 120, 4096, 100_003];
+    const check = () => {
+      for (const n of lengths) {
+        const data = new Uint8Array(n).map((_, i) => (i * 31 + 7) & 0xff);
+        expect(sha256Hex(data), `length ${n}`).toBe(createHash("sha256").update(data).digest("hex"));
+      }
+      expect(sha256Hex("héllo 😀")).toBe(createHash("sha256").update("héllo 😀", "utf8").digest("hex"));
+    };
+    check();
+    await preloadFastSha256();
+    check();
+  });
+});
+
+describe("content hash", () => {
+  it("reproduces the golden fixture shared with the host", () => {
+    expect(canonicalJson(golden.meta)).toBe(golden.canonicalMeta);
+    expect(canonicalJson(golden.scene)).toBe(golden.canonicalScene);
+    expect(boardContentHash(goldenDoc())).toBe(golden.contentHash);
+  });
+
+  it("orders asset ids by code point, not by UTF-16 unit", () => {
+    const ids = golden.assets.map((a) => a.id);
+    expect([...ids].sort(compareCodePoints)).toEqual(["img_0001abcd", "img_\uff21", "img_\u{1F600}"]);
+    expect([...ids].sort()).not.toEqual([...ids].sort(compareCodePoints));
+  });
+
+  it("hashes an empty board as two lines; the viewport counts for the stored hash only", () => {
+    const doc = createBoardDoc("T");
+    const lines = `meta/doc.json:${canonicalJson(doc.meta)}\nboard/scene.json:${canonicalJson(doc.scene)}`;
+    expect(boardContentHash(doc)).toBe(createHash("sha256").update(lines).digest("hex"));
+    const moved = { ...doc, meta: { ...doc.meta, viewport: { x: 40, y: 2, zoom: 3 } } };
+    expect(boardContentHash(moved)).not.toBe(boardContentHash(doc));
+    expect(boardContentHash(withNeutralViewport(moved))).toBe(boardContentHash(withNeutralViewport(doc)));
+  });
+
+  it("lazy form: index size and crc, else sha of loaded bytes, else missing", () => {
+    const doc = createBoardDoc();
+    doc.assetIndex = new Map([["img_a", { ext: ".png", size: 5, crc: 907060870 }]]);
+    doc.assetSource = { path: "/x.nook" };
+    doc.assets.set("img_b", bytes("bb"));
+    doc.assetExt.set("img_c", ".gif");
+    doc.assetIndex.set("img_c", { ext: ".gif", size: 1, crc: 2 });
+    const lines = [
+      "meta/doc.json:" + canonicalJson(doc.meta),
+      "board/scene.json:" + canonicalJson(doc.scene),
+      "assets/img_a.png:5:907060870",
+      "assets/img_b:sha:" + sha256Hex("bb"),
+      "assets/img_c.gif:1:2",
+    ];
+    expect(lazyBoardContentHash(doc)).toBe(sha256Hex(lines.join("\n")));
+  });
+
+  it("rehashBoard stamps the hash and updatedAt without touching the original", () => {
+    const doc = goldenDoc();
+    const re = rehashBoard(doc);
+    expect(re.manifest.contentHash).toBe(golden.contentHash);
+    expect(doc.manifest.contentHash).toBe("");
+    expect(re.manifest.updatedAt).toMatch(/^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/);
+  });
+});
+
+describe("package layout", () => {
+  function history(boardId: string): HistoryBundle {
+    return {
+      index: {
+        historyFormatVersion: 1,
+        boardId,
+        createdAt: "2026-01-01T00:00:00.000Z",
+        updatedAt: "2026-01-01T00:00:00.000Z",
+        lastTip: "s_1_1",
+        snapshots: [
+          {
+            id: "s_1_1", seq: 1, createdAt: "2026-01-01T00:00:00.000Z", label: null, parent: null, basedOn: null,
+            sceneHash: "abc", sceneBytes: 2, assetRefs: [{ id: "img_a", sha: "f00", ext: ".png" }],
+          },
+        ],
+      },
+      scenes: new Map([["abc", bytes("{}")]]),
+      blobs: new Map([["f00.png", bytes("old")]]),
+      extras: new Map([["history/notes.txt", bytes("n")]]),
+    };
+  }
+
+  it("writes entries in order, assets stored and the rest deflated, and reads them back", () => {
+    const doc = goldenDoc();
+    doc.history = history(doc.manifest.boardId);
+    const zip = buildPackageZip(doc);
+    const methods = new Map<string, number>();
+    unzipSync(zip, { filter: (f) => (methods.set(f.name, f.compression), true) });
+    expect([...methods.keys()]).toEqual([
+      "manifest.json", "meta/doc.json", "board/scene.json",
+      "assets/img_0001abcd.png", "assets/img_\uff21", "assets/img_\u{1F600}.jpg",
+      "history/index.json", "history/scenes/abc.json", "history/blobs/f00.png", "history/notes.txt",
+    ]);
+    for (const [name, method] of methods) expect(method, name).toBe(name.startsWith("assets/") ? 0 : 8);
+
+    const back = readPackageZip(zip);
+    expect(back.manifest.contentHash).toBe(golden.contentHash);
+    expect(back.scene).toEqual(golden.scene);
+    expect([...back.assetExt]).toEqual(golden.assets.map((a) => [a.id, a.ext]));
+    expect(boardContentHash(back)).toBe(golden.contentHash);
+    expect(back.history?.index).toEqual(doc.history.index);
+    expect(back.history?.blobs.get("f00.png")).toEqual(bytes("old"));
+    expect(back.history?.extras.has("history/notes.txt")).toBe(true);
+
+    const indexText = new TextDecoder().decode(packageEntries(doc, true).get("history/index.json"));
+    expect(indexText.endsWith("}\n")).toBe(true);
+    expect(indexText.split("\n")[1]).toBe('  "historyFormatVersion": 1,');
+  });
+
+  it("drops a history that belongs to another board", () => {
+    const doc = goldenDoc();
+    doc.history = history("board_000000000000");
+    expect(readPackageZip(buildPackageZip(doc)).history).toBeNull();
+  });
+
+  it("reads asset names by the shared rule and ignores hostile or foreign entries", () => {
+    const zip = zipSync({
+      "manifest.json": bytes('{"formatVersion":1,"boardId":"board_1","contentHash":""}'),
+      "meta\\doc.json": bytes('{"title":"t","viewport":{"x":0,"y":0,"zoom":1}}'),
+      "board/scene.json": bytes('{"version":1,"nodes":[]}'),
+      "assets/.png": bytes("1"),
+      "assets/a.b.png": bytes("2"),
+      "assets\\win.jpg": bytes("3"),
+      "assets/noext": bytes("4"),
+      "assets/../escape.png": bytes("x"),
+      "assets/sub/deep.png": bytes("x"),
+      "assets/": new Uint8Array(0),
+      "readme.txt": bytes("x"),
+    });
+    const doc = readPackageZip(zip);
+    expect([...doc.assetExt]).toEqual([
+      [".png", ""],
+      ["a.b", ".png"],
+      ["win", ".jpg"],
+      ["noext", ""],
+    ]);
+    expect(doc.meta.title).toBe("t");
+    // The page writes only the board's own entries back.
+    expect([...packageEntries(doc, true).keys()]).not.toContain("readme.txt");
+  });
+
+  it.each(["manifest.json", "meta/doc.json", "board/scene.json"])("fails when %s is missing", (name) => {
+    const entries = new Map(packageEntries(createBoardDoc(), true));
+    entries.delete(name);
+    expect(() => readPackageEntries(entries)).toThrow("Missing " + name + " in Nookpane package");
+  });
+
+  it("recognises an encrypted container", () => {
+    const container = new Uint8Array(100);
+    container.set(bytes("NOOK01"));
+    expect(() => readPackageZip(container)).toThrow(EncryptedBoardError);
+  });
+
+  it("reads the stored hash from the manifest alone", () => {
+    const doc = rehashBoard(goldenDoc());
+    expect(manifestContentHash(buildPackageZip(doc, true))).toBe(golden.contentHash);
+    expect(manifestContentHash(bytes("not a zip"))).toBeUndefined();
+    expect(manifestContentHash(zipSync({ "manifest.json": bytes('{"contentHash":5}') }))).toBeUndefined();
+  });
+
+  it("refuses a package the ZIP writer cannot hold instead of writing a corrupt file", () => {
+    const huge = { length: 0xffffffff } as Uint8Array;
+    expect(() => checkZip32Limits(new Map([["assets/big.bin", huge]]))).toThrow(BoardTooLargeError);
+    const parts = new Map<string, Uint8Array>();
+    for (let i = 0; i < 3; i++) parts.set(`assets/p${i}.bin`, { length: 0x60000000 } as Uint8Array);
+    expect(() => checkZip32Limits(parts)).toThrow(BoardTooLargeError);
+    expect(() => checkZip32Limits(packageEntries(goldenDoc()))).not.toThrow();
+  });
+
+  it("refuses to write an asset id that would leave the assets folder", () => {
+    const doc = createBoardDoc();
+    doc.assets.set("../../evil", bytes("x"));
+    expect(() => packageEntries(doc)).toThrow(/invalid asset id/);
+  });
+});

@@ -1,0 +1,223 @@
+// The board package: the in-memory document, its ZIP layout, and the content hash that tells two versions of
+// a board apart. The host writes the same layout and the same hash for large boards (board_zip_save).
+
+import { unzipSync, zipSync, type Zippable } from "fflate";
+
+import { EncryptedBoardError, isEncryptedContainer } from "./encryption";
+import { assetEntryName, normalizeEntryName, parseAssetEntryName } from "./entryNames";
+import { compareCodePoints, canonicalJson, sha256Hex } from "./hash";
+import { historyEntries, readHistoryBundle, type HistoryBundle } from "./historyBundle";
+import type { BoardMeta, Scene } from "./types";
+
+export const MANIFEST_ENTRY = "manifest.json";
+export const META_ENTRY = "meta/doc.json";
+export const SCENE_ENTRY = "board/scene.json";
+export const CONTENT_HASH_PLACEHOLDER = "__NOOKPANE_CONTENT_HASH__";
+
+export interface BoardManifest {
+  formatVersion: 1;
+  boardId: string;
+  createdAt: string;
+  updatedAt: string;
+  contentHash: string;
+  [key: string]: unknown;
+}
+
+export interface LazyAssetInfo {
+  ext: string;
+  size: number;
+  crc: number;
+}
+
+export interface AssetSource {
+  path: string;
+  mtime?: number;
+  size?: number;
+}
+
+export interface BoardDoc {
+  manifest: BoardManifest;
+  meta: BoardMeta;
+  scene: Scene;
+  /** Bytes known in memory; for a lazily opened board only those loaded so far. */
+  assets: Map<string, Uint8Array>;
+  /** Asset id → extension with its dot, or "". */
+  assetExt: Map<string, string>;
+  history?: HistoryBundle | null;
+  /** Only for a lazily opened board: the asset list the host's index reported. */
+  assetIndex?: Map<string, LazyAssetInfo>;
+  /** Only for a lazily opened board: the file whose assets are read on demand. */
+  assetSource?: AssetSource;
+}
+
+export function isLazyDoc(doc: BoardDoc): doc is BoardDoc & { assetIndex: Map<string, LazyAssetInfo>; assetSource: AssetSource } {
+  return doc.assetIndex !== undefined && doc.assetSource !== undefined;
+}
+
+function newBoardId(): string {
+  const bytes = new Uint8Array(6);
+  globalThis.crypto.getRandomValues(bytes);
+  return "board_" + Array.from(bytes, (b) => b.toString(16).padStart(2, "0")).join("");
+}
+
+export function createBoardDoc(title = "Untitled"): BoardDoc {
+  const now = new Date().toISOString();
+  return {
+    manifest: { formatVersion: 1, boardId: newBoardId(), createdAt: now, updatedAt: now, contentHash: "" },
+    meta: { title, viewport: { x: 0, y: 0, zoom: 1 } },
+    scene: { version: 1, nodes: [] },
+    assets: new Map(),
+    assetExt: new Map(),
+    history: null,
+  };
+}
+
+function hashLines(doc: BoardDoc, assetLines: string[]): string {
+  const lines = [META_ENTRY + ":" + canonicalJson(doc.meta), SCENE_ENTRY + ":" + canonicalJson(doc.scene), ...assetLines];
+  return sha256Hex(lines.join("\n"));
+}
+
+/** SHA-256 over meta, scene and every asset's bytes: the hash stored in the manifest. */
+export function boardContentHash(doc: BoardDoc): string {
+  const ids = [...doc.assets.keys()].sort(compareCodePoints);
+  return hashLines(
+    doc,
+    ids.map((id) => "assets/" + id + (doc.assetExt.get(id) ?? "") + ":" + sha256Hex(doc.assets.get(id)!)),
+  );
+}
+
+/** Like the content hash, but unloaded assets of a lazy board count by their index size and CRC. */
+export function lazyBoardContentHash(doc: BoardDoc): string {
+  const index = doc.assetIndex ?? new Map<string, LazyAssetInfo>();
+  const ids = [...new Set([...index.keys(), ...doc.assets.keys()])].sort(compareCodePoints);
+  return hashLines(
+    doc,
+    ids.map((id) => {
+      const info = index.get(id);
+      const ext = doc.assetExt.get(id) ?? info?.ext ?? "";
+      const bytes = doc.assets.get(id);
+      const value = info ? `${info.size}:${info.crc}` : bytes ? "sha:" + sha256Hex(bytes) : "missing";
+      return "assets/" + id + ext + ":" + value;
+    }),
+  );
+}
+
+/** A copy with the viewport at rest, so that panning and zooming never count as a change. */
+export function withNeutralViewport(doc: BoardDoc): BoardDoc {
+  return { ...doc, meta: { ...doc.meta, viewport: { x: 0, y: 0, zoom: 1 } } };
+}
+
+export function rehashBoard(doc: BoardDoc): BoardDoc {
+  return {
+    ...doc,
+    manifest: { ...doc.manifest, updatedAt: new Date().toISOString(), contentHash: boardContentHash(doc) },
+  };
+}
+
+const encoder = new TextEncoder();
+
+/** Entry name → bytes in package order: documents, assets in map order, then the history entries. */
+export function packageEntries(doc: BoardDoc, skipHash = false): Map<string, Uint8Array> {
+  const d = skipHash ? doc : rehashBoard(doc);
+  const out = new Map<string, Uint8Array>();
+  out.set(MANIFEST_ENTRY, encoder.encode(canonicalJson(d.manifest) + "\n"));
+  out.set(META_ENTRY, encoder.encode(canonicalJson(d.meta) + "\n"));
+  out.set(SCENE_ENTRY, encoder.encode(canonicalJson(d.scene) + "\n"));
+  for (const [id, bytes] of d.assets) out.set(assetEntryName(id, d.assetExt.get(id) ?? ""), bytes);
+  if (d.history) for (const [name, bytes] of historyEntries(d.history)) out.set(name, bytes);
+  return out;
+}
+
+// The in-page ZIP writer has no ZIP64: a package at or past these limits would come out corrupt.
+const ZIP32_LIMIT = 0xffffffff;
+const ZIP32_MAX_ENTRIES = 0xffff;
+
+export class BoardTooLargeError extends Error {
+  constructor() {
+    super(
+      "This board is larger than 4 GiB and cannot be written as one package from the page; " +
+        "turn version history off or remove large assets, then save again",
+    );
+    this.name = "BoardTooLargeError";
+  }
+}
+
+/** Throws BoardTooLargeError when the entries cannot form a ZIP without ZIP64. */
+export function checkZip32Limits(entries: ReadonlyMap<string, Uint8Array>): void {
+  if (entries.size >= ZIP32_MAX_ENTRIES) throw new BoardTooLargeError();
+  // Stored sizes bound the archive from above: Deflate output of small JSON is smaller than its input plus a
+  // few bytes, and each entry adds its two headers.
+  let total = 22;
+  for (const [name, bytes] of entries) {
+    if (bytes.length >= ZIP32_LIMIT) throw new BoardTooLargeError();
+    total += bytes.length + 2 * (46 + encoder.encode(name).length) + 64;
+  }
+  if (total >= ZIP32_LIMIT) throw new BoardTooLargeError();
+}
+
+export function buildPackageZip(doc: BoardDoc, skipHash = false): Uint8Array {
+  const entries = packageEntries(doc, skipHash);
+  checkZip32Limits(entries);
+  const zippable: Zippable = {};
+  for (const [name, bytes] of entries) {
+    zippable[name] = [bytes, { level: name.startsWith("assets/") ? 0 : 6 }];
+  }
+  return zipSync(zippable);
+}
+
+/** Unzips a package with every reader's name rules: "\" reads as "/", folder entries are dropped. */
+export function unzipPackage(bytes: Uint8Array, filter?: (name: string) => boolean): Map<string, Uint8Array> {
+  const raw = unzipSync(bytes, filter ? { filter: (f) => filter(normalizeEntryName(f.name)) } : undefined);
+  const out = new Map<string, Uint8Array>();
+  for (const [name, data] of Object.entries(raw)) {
+    const n = normalizeEntryName(name);
+    if (!n.endsWith("/") && !out.has(n)) out.set(n, data);
+  }
+  return out;
+}
+
+function requiredJson(entries: ReadonlyMap<string, Uint8Array>, name: string): unknown {
+  const bytes = entries.get(name);
+  if (!bytes) throw new Error("Missing " + name + " in Nookpane package");
+  return JSON.parse(new TextDecoder().decode(bytes));
+}
+
+/** The reading step shared by the ZIP reader, the worker unzip and folder boards. */
+export function readPackageEntries(input: ReadonlyMap<string, Uint8Array> | Iterable<[string, Uint8Array]>): BoardDoc {
+  const entries = new Map<string, Uint8Array>();
+  for (const [name, bytes] of input) {
+    const n = normalizeEntryName(name);
+    if (!n.endsWith("/") && !entries.has(n)) entries.set(n, bytes);
+  }
+  const manifest = requiredJson(entries, MANIFEST_ENTRY) as BoardManifest;
+  const meta = requiredJson(entries, META_ENTRY) as BoardMeta;
+  const scene = requiredJson(entries, SCENE_ENTRY) as Scene;
+  const assets = new Map<string, Uint8Array>();
+  const assetExt = new Map<string, string>();
+  for (const [name, bytes] of entries) {
+    const asset = parseAssetEntryName(name);
+    if (!asset) continue;
+    assets.set(asset.id, bytes);
+    assetExt.set(asset.id, asset.ext);
+  }
+  const history = readHistoryBundle(entries, String(manifest?.boardId ?? ""));
+  return { manifest, meta, scene, assets, assetExt, history };
+}
+
+export function readPackageZip(bytes: Uint8Array): BoardDoc {
+  if (isEncryptedContainer(bytes)) throw new EncryptedBoardError();
+  return readPackageEntries(unzipPackage(bytes));
+}
+
+/** The contentHash stored in a package's manifest, or undefined when it cannot be read. */
+export function manifestContentHash(zip: Uint8Array): string | undefined {
+  try {
+    const entries = unzipPackage(zip, (name) => name === MANIFEST_ENTRY);
+    const bytes = entries.get(MANIFEST_ENTRY);
+    if (!bytes) return undefined;
+    const manifest = JSON.parse(new TextDecoder().decode(bytes)) as { contentHash?: unknown };
+    return typeof manifest?.contentHash === "string" ? manifest.contentHash : undefined;
+  } catch {
+    return undefined;
+  }
+}
