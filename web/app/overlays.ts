@@ -1,0 +1,124 @@
+import { useEffect, useRef, useSyncExternalStore } from "react";
+
+/** At most one transient surface (dialog, flyout, menu, panel) is open at a time; opening one closes the other. */
+export interface OverlayEntry {
+  id: string;
+  onClose: () => void;
+}
+
+export type OverlayId =
+  | "settings"
+  | "agents"
+  | "about"
+  | "left:frames"
+  | "left:shapes"
+  | "left:sticky"
+  | "left:pen"
+  | "context-menu"
+  | "selection-panel";
+
+const entries = new Map<string, OverlayEntry>();
+let activeId: string | null = null;
+const listeners = new Set<() => void>();
+
+function notify(): void {
+  for (const listener of [...listeners]) listener();
+}
+
+export function closeOverlay(id: string, runCallback = true): void {
+  const entry = entries.get(id);
+  if (!entry) return;
+  entries.delete(id);
+  if (activeId === id) activeId = null;
+  notify();
+  if (runCallback) entry.onClose();
+}
+
+export function openOverlay(id: string, onClose: () => void): () => void {
+  if (activeId !== null && activeId !== id) {
+    const previous = entries.get(activeId);
+    entries.delete(activeId);
+    activeId = null;
+    previous?.onClose();
+  }
+  entries.set(id, { id, onClose });
+  activeId = id;
+  notify();
+  return () => closeOverlay(id, false);
+}
+
+export function toggleOverlay(id: string, onClose: () => void): void {
+  if (activeId === id) closeOverlay(id, true);
+  else openOverlay(id, onClose);
+}
+
+export function closeActiveOverlay(runCallback = true): boolean {
+  if (activeId === null) return false;
+  closeOverlay(activeId, runCallback);
+  return true;
+}
+
+export function closeAllOverlays(runCallback = true): void {
+  if (entries.size === 0) return;
+  const copied = [...entries.values()];
+  entries.clear();
+  activeId = null;
+  notify();
+  if (runCallback) for (const entry of copied) entry.onClose();
+}
+
+export function getActiveOverlay(): string | null {
+  return activeId;
+}
+
+export function subscribeOverlays(listener: () => void): () => void {
+  listeners.add(listener);
+  return () => {
+    listeners.delete(listener);
+  };
+}
+
+export function useActiveOverlay(): string | null {
+  return useSyncExternalStore(subscribeOverlays, getActiveOverlay, () => null);
+}
+
+export function useOverlayActive(id: string): boolean {
+  return useActiveOverlay() === id;
+}
+
+/**
+ * Registers the surface while `active` is true. Closing itself (the flag turning false) unregisters it without
+ * running its own `onClose`; another surface opening runs the latest `onClose`.
+ */
+export function useOverlayRegistration(id: string, active: boolean, onClose: () => void): void {
+  const latest = useRef(onClose);
+  latest.current = onClose;
+  useEffect(() => {
+    if (!active) return;
+    const close = openOverlay(id, () => latest.current());
+    return close;
+  }, [id, active]);
+}
+
+/** Escape closes the active overlay unless the key is meant for a text field or an editable element. */
+export function isEditableTarget(target: EventTarget | null): boolean {
+  if (!target || typeof (target as Element).tagName !== "string") return false;
+  const el = target as HTMLElement;
+  const tag = el.tagName.toLowerCase();
+  return tag === "input" || tag === "textarea" || el.isContentEditable === true || el.getAttribute("contenteditable") === "true";
+}
+
+export function handleOverlayEscape(event: KeyboardEvent): boolean {
+  if (event.key !== "Escape" || getActiveOverlay() === null || isEditableTarget(event.target)) return false;
+  event.preventDefault();
+  event.stopPropagation();
+  closeActiveOverlay();
+  return true;
+}
+
+/** Test hook: empty the registry without running callbacks and drop every listener. */
+export function resetOverlaysForTests(): void {
+  entries.clear();
+  activeId = null;
+  listeners.clear();
+}
