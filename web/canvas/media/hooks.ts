@@ -1,0 +1,102 @@
+// The seam between the renderer and the media caches (images, SVG, code colouring, video, PDF, lazily
+// loaded asset bytes). The caches plug a provider in and call the notify functions; until they do, media
+// nodes show their loading placeholders.
+
+import type { Texture } from "pixi.js";
+import type { BoardNode } from "../../board/types";
+
+export interface ImageView {
+  state: "loading" | "ready" | "error";
+  texture?: Texture;
+  /** Frames of an animated image, with durations in ms. */
+  frames?: { texture: Texture; time: number }[];
+}
+
+export interface VideoView {
+  state: "loading" | "ready" | "error";
+  texture?: Texture;
+  code?: string;
+}
+
+export interface PdfView {
+  doc: { state: "loading" | "ready" | "error"; code?: string };
+  page?: { state: "loading" | "ready" | "error"; texture?: Texture; width: number; height: number };
+}
+
+export interface MediaProvider {
+  imageStatus(assetId: string): string;
+  svgStatus(assetId: string): string;
+  videoStatus(node: BoardNode): string;
+  pdfPageStatus(node: BoardNode, page: number): string;
+  requestImage(assetId: string, mimeType: string, ext: string): ImageView | null;
+  requestSvg(assetId: string): ImageView | null;
+  requestVideo(node: BoardNode): VideoView | null;
+  requestPdf(node: BoardNode, page: number): PdfView | null;
+  prefetchAssetBytes(assetIds: string[]): void;
+  applyVideoProps(node: BoardNode): void;
+  pauseVideo(node: BoardNode): void;
+  dropVideo(assetId: string): void;
+  dropPdf(assetId: string): void;
+  dropSvgTexture(assetId: string): void;
+  dropAllVideos(): void;
+  dropAllPdfs(): void;
+  loadSvgTextureLevel(assetId: string, level: number): void;
+}
+
+const idle: MediaProvider = {
+  imageStatus: () => "none",
+  svgStatus: () => "none",
+  videoStatus: () => "none",
+  pdfPageStatus: () => "none",
+  requestImage: () => null,
+  requestSvg: () => null,
+  requestVideo: () => null,
+  requestPdf: () => null,
+  prefetchAssetBytes: () => {},
+  applyVideoProps: () => {},
+  pauseVideo: () => {},
+  dropVideo: () => {},
+  dropPdf: () => {},
+  dropSvgTexture: () => {},
+  dropAllVideos: () => {},
+  dropAllPdfs: () => {},
+  loadSvgTextureLevel: () => {},
+};
+
+let provider: MediaProvider = idle;
+
+export function setMediaProvider(next: Partial<MediaProvider> | null): void {
+  provider = next ? { ...idle, ...next } : idle;
+}
+
+export function media(): MediaProvider {
+  return provider;
+}
+
+type Callback = (() => void) | null;
+const callbacks = { texture: null as Callback, svg: null as Callback, code: null as Callback, video: null as Callback, pdf: null as Callback };
+
+export const setTextureChangeCallback = (cb: Callback) => void (callbacks.texture = cb);
+export const setSvgTextureReadyCallback = (cb: Callback) => void (callbacks.svg = cb);
+export const setCodeTokensCallback = (cb: Callback) => void (callbacks.code = cb);
+export const setVideoChangeCallback = (cb: Callback) => void (callbacks.video = cb);
+export const setPdfChangeCallback = (cb: Callback) => void (callbacks.pdf = cb);
+
+/** Called by the caches, coalesced by them to one call per animation frame. */
+export const notifyTextureChange = () => callbacks.texture?.();
+export const notifySvgTextureReady = () => callbacks.svg?.();
+export const notifyCodeTokens = () => callbacks.code?.();
+export const notifyVideoChange = () => callbacks.video?.();
+export const notifyPdfChange = () => callbacks.pdf?.();
+
+const bytesListeners = new Set<() => void>();
+
+/** Listens for bytes of a lazily opened board arriving; returns the function that stops listening. */
+export function onAssetBytesLoaded(listener: () => void): () => void {
+  bytesListeners.add(listener);
+  return () => bytesListeners.delete(listener);
+}
+
+export function notifyAssetBytesLoaded(): void {
+  for (const l of [...bytesListeners]) l();
+}

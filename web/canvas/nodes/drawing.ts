@@ -1,0 +1,72 @@
+// Freehand ink.
+
+import { AlphaFilter, Container, Graphics, Rectangle } from "pixi.js";
+import type { BoardNode } from "../../board/types";
+import { hexOr } from "../colors";
+import { resolveColor } from "../contentColors";
+import { type InkPt, inkSegmentControls, inkStrokes } from "../ink";
+import { type BuildContext, LABEL, clamp01, findLabel, labelled, num } from "./common";
+import type { NodeKindView } from "./kind";
+
+function pointsOf(node: BoardNode): InkPt[] {
+  const p = node.props.points;
+  return Array.isArray(p) ? (p.filter((x) => x && typeof x === "object") as InkPt[]) : [];
+}
+
+function paintInk(g: Graphics, node: BoardNode): { minX: number; minY: number; maxX: number; maxY: number } | null {
+  g.clear();
+  const points = pointsOf(node);
+  if (points.length < 2) return null;
+  const width = Math.max(1, num(node.props.strokeWidth, 1));
+  const colour = hexOr(resolveColor(node.props.strokeSlot, node.props.stroke, "#172B4D"), 0x172b4d);
+  let minX = Infinity, minY = Infinity, maxX = -Infinity, maxY = -Infinity;
+  for (const stroke of inkStrokes(points)) {
+    // A lone point still shows as a dot.
+    const pts = stroke.length === 1 ? [stroke[0], { x: stroke[0].x + 0.001, y: stroke[0].y }] : stroke;
+    for (const p of pts) {
+      minX = Math.min(minX, p.x); minY = Math.min(minY, p.y); maxX = Math.max(maxX, p.x); maxY = Math.max(maxY, p.y);
+    }
+    g.moveTo(pts[0].x, pts[0].y);
+    if (pts.length === 2) g.lineTo(pts[1].x, pts[1].y);
+    else
+      for (let i = 0; i < pts.length - 1; i++) {
+        const [c1, c2] = inkSegmentControls(pts[Math.max(0, i - 1)], pts[i], pts[i + 1], pts[Math.min(pts.length - 1, i + 2)]);
+        g.bezierCurveTo(c1.x, c1.y, c2.x, c2.y, pts[i + 1].x, pts[i + 1].y);
+      }
+  }
+  g.stroke({ width, color: colour, alpha: 1, cap: "round", join: "round" });
+  return { minX, minY, maxX, maxY };
+}
+
+function applyOpacity(container: Container, node: BoardNode, box: { minX: number; minY: number; maxX: number; maxY: number } | null): void {
+  const opacity = clamp01(node.props.opacity);
+  if (opacity >= 0.999 || !box) {
+    container.filters = [];
+    return;
+  }
+  // One alpha filter over the whole drawing, so overlapping strokes do not darken each other.
+  const grow = Math.max(1, num(node.props.strokeWidth, 1)) * 0.5 + 2;
+  const ratio = typeof window !== "undefined" ? Math.max(1, window.devicePixelRatio || 1) : 1;
+  const f = new AlphaFilter({ alpha: opacity, resolution: ratio });
+  container.filters = [f];
+  container.filterArea = new Rectangle(box.minX - grow, box.minY - grow, box.maxX - box.minX + 2 * grow, box.maxY - box.minY + 2 * grow);
+}
+
+function build(node: BoardNode, root: Container, _body: Container | null, _ctx: BuildContext): void {
+  const holder = new Container();
+  const g = labelled(new Graphics(), LABEL.ink);
+  holder.addChild(g);
+  applyOpacity(holder, node, paintInk(g, node));
+  root.addChild(holder);
+}
+
+/** Repaints a drawing's strokes in place; false when the root has no ink graphic. */
+export function redrawInk(root: Container, node: BoardNode): boolean {
+  const g = findLabel<Graphics>(root, LABEL.ink);
+  if (!g) return false;
+  const box = paintInk(g, node);
+  if (g.parent) applyOpacity(g.parent, node, box);
+  return true;
+}
+
+export const drawingView: NodeKindView = { hasBody: false, buildFull: build };

@@ -1,0 +1,84 @@
+// Frames: a filled, stroked area with its title above it at a constant size on screen.
+
+import { Container, Graphics, HTMLText } from "pixi.js";
+import type { BoardNode } from "../../board/types";
+import { defaultFrameStroke, hexOr } from "../colors";
+import { isDefaultTextColor, resolveColor, resolveTextColor } from "../contentColors";
+import { type BuildContext, type LayoutContext, LABEL, clamp01, drawClip, findLabel, labelled, nodeH, nodeW, num, str } from "./common";
+import type { NodeKindView } from "./kind";
+import { fontStack, richText, runsToHtml } from "./textObjects";
+
+const fillOf = (n: BoardNode) => resolveColor(n.props.fillSlot, n.props.fill, "#F2F2F2");
+
+function paintFrame(g: Graphics, node: BoardNode): void {
+  const strokeText = resolveColor(node.props.strokeSlot, node.props.stroke, "");
+  const stroke = strokeText ? hexOr(strokeText, defaultFrameStroke()) : defaultFrameStroke();
+  g.clear()
+    .rect(0, 0, nodeW(node), nodeH(node))
+    .fill({ color: hexOr(fillOf(node), 0xf2f2f2), alpha: clamp01(node.props.fillAlpha, 0.5) })
+    .stroke({ width: Math.max(1, num(node.props.strokeWidth, 2)), color: stroke });
+}
+
+function titleHtml(node: BoardNode): string {
+  const colour = resolveTextColor(node.props.colorSlot, node.props.color, fillOf(node));
+  const p = node.props;
+  return runsToHtml([{ text: str(p.title), bold: !!p.bold || undefined, italic: !!p.italic || undefined, underline: !!p.underline || undefined, strike: !!p.strike || undefined, href: str(p.href) || undefined }], colour, isDefaultTextColor);
+}
+
+function buildTitle(node: BoardNode, root: Container, resolution: number): void {
+  if (!str(node.props.title)) return;
+  const t = richText(titleHtml(node), {
+    fontFamily: fontStack(node.props.fontFamily),
+    fontSize: num(node.props.fontSize, 14),
+    fill: resolveTextColor(node.props.colorSlot, node.props.color, fillOf(node)),
+    align: (str(node.props.textAlign) || "left") as "left",
+    wordWrapWidth: Math.max(8, nodeW(node)),
+  }, Math.max(2, resolution), LABEL.frameTitle);
+  t.alpha = clamp01(node.props.colorAlpha);
+  t.position.set(0, -t.height - 4);
+  root.addChild(t);
+}
+
+function buildFull(node: BoardNode, root: Container, body: Container | null, ctx: BuildContext): void {
+  if (!body) return;
+  body.addChild(labelled(new Graphics(), LABEL.bg));
+  paintFrame(findLabel<Graphics>(body, LABEL.bg)!, node);
+  if (!ctx.editing) buildTitle(node, root, ctx.resolution);
+}
+
+function layout(root: Container, node: BoardNode, ctx: LayoutContext): void {
+  const body = findLabel(root, LABEL.body);
+  if (!body) return;
+  const clip = findLabel<Graphics>(body, LABEL.clip);
+  if (clip) drawClip(clip, node);
+  const bg = findLabel<Graphics>(body, LABEL.bg);
+  if (bg) paintFrame(bg, node);
+  const t = findLabel<HTMLText>(root, LABEL.frameTitle);
+  if (t) {
+    t.resolution = Math.max(2, ctx.resolution);
+    t.alpha = clamp01(node.props.colorAlpha);
+    t.style.wordWrapWidth = Math.max(8, nodeW(node));
+    t.position.set(0, -t.height - 4);
+  }
+}
+
+/** Keeps a frame title at a constant size on screen until it would be wider than the frame. */
+export function rescaleFrameTitle(root: Container, node: BoardNode, zoom: number, devicePixelRatio: number): void {
+  const t = findLabel<HTMLText>(root, LABEL.frameTitle);
+  if (!t) return;
+  const prevScale = t.scale.x;
+  t.scale.set(1);
+  const naturalH = t.height;
+  const naturalW = t.width;
+  t.scale.set(prevScale);
+  if (naturalH <= 0 || naturalW <= 0) return;
+  const size = num(node.props.fontSize, 14);
+  const z = Math.max(0.0001, zoom);
+  const scale = Math.min((size * 16) / 14 / (naturalH * z), nodeW(node) / naturalW);
+  if (Math.abs(scale - t.scale.x) > 0.001) t.scale.set(scale);
+  t.position.set(0, -naturalH * t.scale.y - 4);
+  const res = Math.min(4, Math.max(2, Math.ceil(1.5 * devicePixelRatio)));
+  if (t.resolution !== res) t.resolution = res;
+}
+
+export const frameView: NodeKindView = { hasBody: true, buildFull, buildSimplified: buildFull, layout };

@@ -1,0 +1,33 @@
+// The rich HTML that sticky notes, text boxes and answer notes show.
+
+import MarkdownIt from "markdown-it";
+import type { BoardNode } from "../../board/types";
+import { isDefaultTextColor } from "../contentColors";
+import { isAnswerNote } from "../lod";
+import { runsOf, runsToHtml, textToHtml } from "./textObjects";
+
+// Raw HTML in answers stays text: answers come from a remote model.
+const markdown = new MarkdownIt({ html: false, linkify: false, breaks: true });
+
+function aiMetaOf(node: BoardNode): Record<string, unknown> {
+  const m = node.props.aiMeta;
+  return m && typeof m === "object" ? (m as Record<string, unknown>) : {};
+}
+
+export function answerTextFormat(node: BoardNode): "markdown" | "plain" {
+  return aiMetaOf(node).textFormat === "plain" ? "plain" : "markdown";
+}
+
+export function richHtmlOf(node: BoardNode, textColour: string): string {
+  if (node.type !== "sticky" && node.type !== "text") return " ";
+  const text = typeof node.props.text === "string" ? node.props.text : "";
+  if (isAnswerNote(node)) {
+    const meta = aiMetaOf(node);
+    if (meta.revealing) return textToHtml(text) || " ";
+    if (answerTextFormat(node) === "markdown") return markdown.render(text) || " ";
+  }
+  const runs = runsOf(node);
+  const joined = runs.map((r) => r.text).join("");
+  const html = runs.length > 0 && joined === text ? runsToHtml(runs, textColour, isDefaultTextColor) : textToHtml(text);
+  return html.length > 0 ? html : " ";
+}

@@ -1,0 +1,112 @@
+// Catalogue shapes with optional text.
+
+import { Container, Graphics, Text } from "pixi.js";
+import type { BoardNode } from "../../board/types";
+import { hexOr } from "../colors";
+import { resolveColor, resolveTextColor } from "../contentColors";
+import { type BuildContext, type LayoutContext, LABEL, clamp01, drawClip, findLabel, labelled, nodeH, nodeW, num, str } from "./common";
+import type { NodeKindView } from "./kind";
+import { shapeSource, tracePath } from "./shapeOutline";
+import { displayName, fontStack, plainText, richText, runsOf, runsToHtml } from "./textObjects";
+import { isDefaultTextColor } from "../contentColors";
+
+const fillOf = (n: BoardNode) => resolveColor(n.props.fillSlot, n.props.fill, "#90CAF9");
+const textColourOf = (n: BoardNode) => resolveTextColor(n.props.colorSlot, n.props.color, fillOf(n));
+const kindOf = (n: BoardNode) => str(n.props.kind) || "rect";
+
+export function shapeFontSize(node: BoardNode): number {
+  const f = node.props.fontSize;
+  return typeof f === "number" && Number.isFinite(f) ? f : 16;
+}
+
+function hasText(node: BoardNode): boolean {
+  return shapeSource().holdsText(kindOf(node)) && (str(node.props.text).length > 0 || runsOf(node).length > 0);
+}
+
+export function paintShape(g: Graphics, node: BoardNode): void {
+  const w = nodeW(node);
+  const h = nodeH(node);
+  const outline = shapeSource().outline(kindOf(node), w, h);
+  const stroke = hexOr(resolveColor(node.props.strokeSlot, node.props.stroke, "#1a1a1a"), 0x1a1a1a);
+  const fill = hexOr(fillOf(node), 0x90caf9);
+  const width = Math.max(1, num(node.props.strokeWidth, 2));
+  g.clear();
+  for (const path of outline.fill) {
+    tracePath(g, path);
+    g.fill(fill);
+    tracePath(g, path);
+    g.stroke({ width, color: stroke, cap: "butt", join: path.some((c) => c.op === "C") ? "miter" : "round", miterLimit: 2 });
+  }
+  for (const path of outline.detail) {
+    tracePath(g, path);
+    g.stroke({ width, color: stroke, cap: "butt", join: path.some((c) => c.op === "C") ? "miter" : "round", miterLimit: 2 });
+  }
+  g.alpha = clamp01(node.props.opacity);
+}
+
+function textStyle(node: BoardNode) {
+  const box = shapeSource().textBox(kindOf(node), nodeW(node), nodeH(node));
+  return {
+    box,
+    style: {
+      fontFamily: fontStack(node.props.fontFamily),
+      fontSize: shapeFontSize(node),
+      fontWeight: (node.props.bold ? "700" : "400") as "700" | "400",
+      fontStyle: (node.props.italic ? "italic" : "normal") as "italic" | "normal",
+      fill: textColourOf(node),
+      wordWrap: true,
+      wordWrapWidth: Math.max(8, box.w),
+      align: (str(node.props.textAlign) || "center") as "left" | "center" | "right",
+    },
+  };
+}
+
+function buildFull(node: BoardNode, _root: Container, body: Container | null, ctx: BuildContext): void {
+  if (!body) return;
+  const bg = labelled(new Graphics(), LABEL.bg);
+  paintShape(bg, node);
+  body.addChild(bg);
+  if (ctx.editing || !hasText(node)) return;
+  const { box, style } = textStyle(node);
+  const t = plainText(displayName(str(node.props.text)), style, ctx.resolution, LABEL.shapeText);
+  t.anchor.set(0.5);
+  t.position.set(box.x + box.w / 2, box.y + box.h / 2);
+  body.addChild(t);
+}
+
+function buildSimplified(node: BoardNode, _root: Container, body: Container | null, ctx: BuildContext): void {
+  if (!body) return;
+  const bg = labelled(new Graphics(), LABEL.bg);
+  paintShape(bg, node);
+  body.addChild(bg);
+  if (!hasText(node)) return;
+  const { box, style } = textStyle(node);
+  const runs = runsOf(node);
+  const href = str(node.props.href);
+  const source = runs.length > 0 ? runs.map((r) => (r.href || !href ? r : { ...r, href })) : [{ text: str(node.props.text) }];
+  const t = richText(runsToHtml(source, String(style.fill), isDefaultTextColor), { fontFamily: style.fontFamily, fontSize: style.fontSize, fill: style.fill, align: style.align, wordWrapWidth: style.wordWrapWidth }, ctx.resolution, LABEL.shapeText);
+  t.anchor.set(0.5);
+  t.position.set(box.x + box.w / 2, box.y + box.h / 2);
+  body.addChild(t);
+}
+
+function layout(root: Container, node: BoardNode, ctx: LayoutContext): void {
+  const body = findLabel(root, LABEL.body);
+  if (!body) return;
+  const clip = findLabel<Graphics>(body, LABEL.clip);
+  if (clip) drawClip(clip, node);
+  const bg = findLabel<Graphics>(body, LABEL.bg);
+  if (bg) paintShape(bg, node);
+  const t = findLabel<Text>(body, LABEL.shapeText);
+  if (t) {
+    const { box, style } = textStyle(node);
+    t.style.fontSize = style.fontSize;
+    t.style.wordWrapWidth = style.wordWrapWidth;
+    t.style.fill = style.fill;
+    t.style.align = style.align;
+    t.resolution = ctx.resolution;
+    t.position.set(box.x + box.w / 2, box.y + box.h / 2);
+  }
+}
+
+export const shapeView: NodeKindView = { hasBody: true, buildFull, buildSimplified, layout };

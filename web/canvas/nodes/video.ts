@@ -1,0 +1,74 @@
+// Videos: the playing texture once the video cache has it; poster, play badge and status until then.
+
+import { Container, Graphics, Sprite } from "pixi.js";
+import type { BoardNode } from "../../board/types";
+import { media } from "../media/hooks";
+import { type BuildContext, type LayoutContext, LABEL, findLabel, labelled, nodeH, nodeW, str } from "./common";
+import type { NodeKindView } from "./kind";
+import { applyPictureAdjust } from "./pictureAdjust";
+import { canvasTexts } from "./texts";
+import { fontStack, plainText } from "./textObjects";
+
+function badge(node: BoardNode): Graphics {
+  const w = nodeW(node);
+  const h = nodeH(node);
+  const cx = w / 2;
+  const cy = h / 2;
+  const r = Math.max(18, 0.16 * Math.min(w, h));
+  const k = 0.62 * r;
+  const g = labelled(new Graphics(), LABEL.videoBadge);
+  g.circle(cx, cy, r).fill({ color: 0, alpha: 0.55 });
+  g.poly([cx - 0.45 * k, cy - k, cx - 0.45 * k, cy + k, cx + 0.78 * k, cy]).fill(0xffffff);
+  return g;
+}
+
+function poster(node: BoardNode, error: boolean): Sprite | null {
+  const id = str(node.props.posterAssetId);
+  if (!id) return null;
+  const entry = media().requestImage(id, "image/png", ".png");
+  if (entry?.state !== "ready" || !entry.texture || entry.frames) return null;
+  const s = labelled(new Sprite(entry.texture), LABEL.videoPoster);
+  applyPictureAdjust(s, node, nodeW(node), nodeH(node));
+  s.alpha = error ? 0.35 : 0.85;
+  return s;
+}
+
+function build(node: BoardNode, body: Container, withLabel: boolean, resolution: number): void {
+  const w = nodeW(node);
+  const h = nodeH(node);
+  body.addChild(labelled(new Graphics().rect(0, 0, w, h).fill(0x10131a), LABEL.bg));
+  const entry = media().requestVideo(node);
+  if (withLabel && entry?.state === "ready" && entry.texture) {
+    media().applyVideoProps(node);
+    const s = labelled(new Sprite(entry.texture), LABEL.video);
+    applyPictureAdjust(s, node, w, h);
+    body.addChild(s);
+    return;
+  }
+  const error = entry?.state === "error";
+  const p = poster(node, error);
+  if (p) body.addChild(p);
+  body.addChild(badge(node));
+  if (!withLabel) return;
+  const t = canvasTexts();
+  const text = error ? (entry?.code === "unsupported" ? t.videoUnsupported : t.videoError) : entry?.state === "loading" ? t.videoLoading : t.videoLabel;
+  const label = plainText(text, { fontFamily: fontStack(undefined), fontSize: 14, fill: 0xdfe3e8 }, resolution, LABEL.videoLabel);
+  label.position.set(8, h - 22 <= 8 ? 8 : h - 22);
+  body.addChild(label);
+}
+
+function layout(root: Container, node: BoardNode, ctx: LayoutContext): void {
+  const body = findLabel(root, LABEL.body);
+  if (!body) return;
+  const keep = body.mask ? findLabel<Graphics>(body, LABEL.clip) : null;
+  for (const child of [...body.children]) if (child !== keep) child.destroy({ children: true });
+  if (keep) keep.clear().rect(0, 0, nodeW(node), nodeH(node)).fill(0xffffff);
+  build(node, body, true, ctx.resolution);
+}
+
+export const videoView: NodeKindView = {
+  hasBody: true,
+  buildFull: (node, _root, body, ctx) => body && build(node, body, true, ctx.resolution),
+  buildSimplified: (node, _root, body, ctx) => body && build(node, body, false, ctx.resolution),
+  layout,
+};
