@@ -1,0 +1,326 @@
+import type { Background, BoardNode, PatchEntry, PatchUpdate, Scene, UndoPatch } from "../types";
+import type { NodeIndex } from "./nodeIndex";
+
+/** What a mutator gets besides the draft: O(1) lookups by id that return draft nodes. */
+export interface DraftTools {
+  node(id: string): BoardNode | undefined;
+  indexOf(id: string): number;
+}
+
+export function deepCopy<T>(value: T): T {
+  return structuredClone(value);
+}
+
+function isObject(value: unknown): value is object {
+  return typeof value === "object" && value !== null;
+}
+
+function arrayIndex(key: string | symbol): number {
+  if (typeof key !== "string" || key.length === 0) return -1;
+  const c = key.charCodeAt(0);
+  if (c < 48 || c > 57) return -1;
+  const i = Number(key);
+  return Number.isInteger(i) && String(i) === key ? i : -1;
+}
+
+interface NodeInfo {
+  raw: BoardNode;
+  id: string;
+  /** Position when the proxy was made; trusted only while the array kept its structure. */
+  index: number;
+  opening: boolean;
+}
+
+/**
+ * One open undo step. The draft writes straight through to the live scene (there is no
+ * second copy); the traps only note, before the first change to a node that was present at
+ * opening, a deep copy of it. Adds, removes and reorders are found at the end by comparing
+ * id sequences, and only if the array itself was written to: a step that edits a few nodes
+ * of a large board never walks the whole array.
+ */
+export class PatchRecorder {
+  readonly draft: Scene;
+  readonly tools: DraftTools;
+
+  private readonly proxyToRaw = new WeakMap<object, object>();
+  private readonly nodeProxies = new WeakMap<object, object>();
+  private readonly nestedProxies = new WeakMap<object, object>();
+  private readonly befores = new Map<string, BoardNode>();
+  private readonly touchedIndex = new Map<string, number>();
+  /** The array as it was at opening, taken at the first structural write. */
+  private snapshot: BoardNode[] | null = null;
+  private openingRefs: Set<BoardNode> | null = null;
+
+  constructor(
+    private readonly scene: Scene,
+    private readonly backgroundBefore: Background,
+    private readonly index: NodeIndex,
+  ) {
+    this.draft = this.makeSceneProxy();
+    this.tools = {
+      indexOf: (id) => this.index.indexOf(id),
+      node: (id) => {
+        const i = this.index.indexOf(id);
+        if (i < 0) return undefined;
+        return this.nodeProxy(this.scene.nodes[i], i) as BoardNode;
+      },
+    };
+  }
+
+  get structural(): boolean {
+    return this.snapshot !== null;
+  }
+
+  private markStructural(): void {
+    if (this.snapshot) return;
+    this.snapshot = this.scene.nodes.slice();
+    this.index.invalidate();
+  }
+
+  private isOpeningNode(raw: BoardNode): boolean {
+    if (!this.snapshot) return true;
+    if (!this.openingRefs) this.openingRefs = new Set(this.snapshot);
+    return this.openingRefs.has(raw);
+  }
+
+  private touch(info: NodeInfo): void {
+    if (!info.opening || this.befores.has(info.id)) return;
+    this.befores.set(info.id, deepCopy(info.raw));
+    this.touchedIndex.set(info.id, info.index);
+  }
+
+  private unwrap<T>(value: T): T {
+    if (!isObject(value)) return value;
+    const raw = this.proxyToRaw.get(value);
+    return (raw ?? value) as T;
+  }
+
+  /**
+   * A value about to be stored inside a node: draft proxies are replaced by copies of what
+   * they stand for, so no proxy reaches the scene and no two nodes share an object.
+   */
+  private storable(value: unknown, seen = new Set<object>()): unknown {
+    if (!isObject(value)) return value;
+    const raw = this.proxyToRaw.get(value);
+    if (raw) return deepCopy(raw);
+    if (seen.has(value)) return value;
+    seen.add(value);
+    if (Array.isArray(value)) {
+      for (let i = 0; i < value.length; i++) {
+        const v = value[i];
+        if (isObject(v)) value[i] = this.storable(v, seen);
+      }
+    } else if (Object.getPrototypeOf(value) === Object.prototype || Object.getPrototypeOf(value) === null) {
+      const rec = value as Record<string, unknown>;
+      for (const k of Object.keys(rec)) {
+        const v = rec[k];
+        if (isObject(v)) rec[k] = this.storable(v, seen);
+      }
+    }
+    return value;
+  }
+
+  /** A node about to be stored in the array keeps its identity when it is a draft node. */
+  private storableNode(value: unknown): unknown {
+    if (!isObject(value)) return value;
+    const raw = this.proxyToRaw.get(value);
+    if (raw) return raw;
+    return this.storable(value);
+  }
+
+  private nestedProxy(raw: object, owner: NodeInfo): object {
+    const cached = this.nestedProxies.get(raw);
+    if (cached) return cached;
+    const proxy = new Proxy(raw, this.writeTrapsFor(owner));
+    this.nestedProxies.set(raw, proxy);
+    this.proxyToRaw.set(proxy, raw);
+    return proxy;
+  }
+
+  private writeTrapsFor(owner: NodeInfo): ProxyHandler<object> {
+    return {
+      get: (target, key) => {
+        const v = Reflect.get(target, key);
+        return isObject(v) && typeof v !== "function" ? this.nestedProxy(v, owner) : v;
+      },
+      set: (target, key, value) => {
+        this.touch(owner);
+        return Reflect.set(target, key, this.storable(value));
+      },
+      deleteProperty: (target, key) => {
+        this.touch(owner);
+        return Reflect.deleteProperty(target, key);
+      },
+      defineProperty: (target, key, desc) => {
+        this.touch(owner);
+        if ("value" in desc) desc = { ...desc, value: this.storable(desc.value) };
+        return Reflect.defineProperty(target, key, desc);
+      },
+    };
+  }
+
+  private nodeProxy(raw: BoardNode, index: number): object {
+    if (!isObject(raw)) return raw;
+    const cached = this.nodeProxies.get(raw);
+    if (cached) return cached;
+    const info: NodeInfo = { raw, id: raw.id, index, opening: this.isOpeningNode(raw) };
+    const proxy = new Proxy(raw, this.writeTrapsFor(info));
+    this.nodeProxies.set(raw, proxy);
+    this.proxyToRaw.set(proxy, raw);
+    return proxy;
+  }
+
+  private arrayProxy(arr: BoardNode[]): BoardNode[] {
+    const cached = this.nestedProxies.get(arr);
+    if (cached) return cached as BoardNode[];
+    const proxy = new Proxy(arr, {
+      get: (target, key) => {
+        const i = arrayIndex(key);
+        if (i >= 0) {
+          const v = target[i];
+          return isObject(v) ? this.nodeProxy(v, i) : v;
+        }
+        return Reflect.get(target, key);
+      },
+      set: (target, key, value) => {
+        this.markStructural();
+        const i = arrayIndex(key);
+        if (i >= 0) {
+          const old = target[i];
+          const next = this.storableNode(value) as BoardNode;
+          // A same-id replacement (switching a node's kind) is a change of that node.
+          if (isObject(old) && isObject(next) && old !== next && old.id === next.id && this.isOpeningNode(old)) {
+            this.touch({ raw: old, id: old.id, index: i, opening: true });
+          }
+          return Reflect.set(target, key, next);
+        }
+        return Reflect.set(target, key, value);
+      },
+      deleteProperty: (target, key) => {
+        this.markStructural();
+        return Reflect.deleteProperty(target, key);
+      },
+      defineProperty: (target, key, desc) => {
+        this.markStructural();
+        if ("value" in desc && arrayIndex(key) >= 0) desc = { ...desc, value: this.storableNode(desc.value) };
+        return Reflect.defineProperty(target, key, desc);
+      },
+    });
+    this.nestedProxies.set(arr, proxy);
+    this.proxyToRaw.set(proxy, arr);
+    return proxy;
+  }
+
+  private makeSceneProxy(): Scene {
+    const proxy = new Proxy(this.scene, {
+      get: (target, key) => {
+        const v = Reflect.get(target, key);
+        if (key === "nodes" && Array.isArray(v)) return this.arrayProxy(v as BoardNode[]);
+        return v;
+      },
+      set: (target, key, value) => {
+        if (key === "nodes") {
+          this.markStructural();
+          let arr = this.unwrap(value) as BoardNode[];
+          if (Array.isArray(arr)) {
+            for (let i = 0; i < arr.length; i++) {
+              if (isObject(arr[i])) arr[i] = this.storableNode(arr[i]) as BoardNode;
+            }
+          } else {
+            arr = value as BoardNode[];
+          }
+          return Reflect.set(target, key, arr);
+        }
+        return Reflect.set(target, key, this.storable(value));
+      },
+    });
+    this.proxyToRaw.set(proxy, this.scene);
+    return proxy;
+  }
+
+  /** The step's patch, or null when nothing changed. The recorder is spent afterwards. */
+  finish(backgroundAfter: Background, callerIds: readonly string[] | null): UndoPatch | null {
+    const nodes = this.scene.nodes;
+    const added: PatchEntry[] = [];
+    const removed: PatchEntry[] = [];
+    const updated: PatchUpdate[] = [];
+    let orderBefore: string[] | undefined;
+    let orderAfter: string[] | undefined;
+
+    if (!this.snapshot) {
+      const touched = [...this.touchedIndex.entries()].sort((a, b) => a[1] - b[1]);
+      for (const [id, i] of touched) {
+        const before = this.befores.get(id)!;
+        let now = nodes[i];
+        if (!now || now.id !== id) now = nodes[this.index.indexOf(id)];
+        if (now) updated.push({ before, after: deepCopy(now) });
+      }
+    } else {
+      const opening = this.snapshot;
+      const finalById = new Map<string, BoardNode>();
+      for (const n of nodes) if (isObject(n) && !finalById.has(n.id)) finalById.set(n.id, n);
+      const openIds = new Set<string>();
+      for (const n of opening) if (isObject(n)) openIds.add(n.id);
+
+      for (let i = 0; i < nodes.length; i++) {
+        const n = nodes[i];
+        if (isObject(n) && !openIds.has(n.id)) added.push({ node: deepCopy(n), index: i });
+      }
+      const seen = new Set<string>();
+      for (let i = 0; i < opening.length; i++) {
+        const ref = opening[i];
+        if (!isObject(ref) || seen.has(ref.id)) continue;
+        seen.add(ref.id);
+        const now = finalById.get(ref.id);
+        const before = this.befores.get(ref.id);
+        if (!now) {
+          removed.push({ node: before ?? deepCopy(ref), index: i });
+        } else if (before) {
+          updated.push({ before, after: deepCopy(now) });
+        } else if (now !== ref) {
+          // Replaced by another record without a write through the draft (spliced out and in).
+          updated.push({ before: deepCopy(ref), after: deepCopy(now) });
+        }
+      }
+      let same = opening.length === nodes.length;
+      for (let i = 0; same && i < nodes.length; i++) same = opening[i]?.id === nodes[i]?.id;
+      if (!same) {
+        orderBefore = opening.map((n) => n?.id);
+        orderAfter = nodes.map((n) => n?.id);
+      }
+    }
+
+    if (
+      added.length === 0 &&
+      removed.length === 0 &&
+      updated.length === 0 &&
+      !orderBefore &&
+      backgroundAfter === this.backgroundBefore
+    ) {
+      return null;
+    }
+    const ids: string[] = [];
+    const have = new Set<string>();
+    const note = (id: string) => {
+      if (!have.has(id)) {
+        have.add(id);
+        ids.push(id);
+      }
+    };
+    for (const id of callerIds ?? []) note(id);
+    for (const e of added) note(e.node.id);
+    for (const e of removed) note(e.node.id);
+    for (const e of updated) note(e.before.id);
+    const patch: UndoPatch = {
+      nodes: { added, removed, updated },
+      backgroundBefore: this.backgroundBefore,
+      backgroundAfter,
+      ids,
+    };
+    if (orderBefore && orderAfter) {
+      patch.nodes.orderBefore = orderBefore;
+      patch.nodes.orderAfter = orderAfter;
+    }
+    return patch;
+  }
+}

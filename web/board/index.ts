@@ -1,0 +1,32 @@
+// The board model: records, pure functions over them, the per-kind modules and the editor.
+export * from "./types";
+export * from "./ids";
+export * from "./zbands";
+export * from "./model";
+export * from "./containment";
+export * from "./geometry";
+export * from "./palette";
+export * from "./shapes";
+export * from "./textLines";
+export { assertNever } from "./assertNever";
+export { BoardEditor, HISTORY_LIMIT, type CommitOptions, type LoadOptions, type Mutator, type DraftTools } from "./editor/BoardEditor";
+export { installKanbanHooks, type KanbanHooks } from "./editor/kanbanHooks";
+export { KINDS, kindModule, propOr, sizeLimits, isRotatable } from "./kinds/registry";
+export type { KindModule, Size } from "./kinds/kind";
+export { DEFAULT_FONT_FAMILY } from "./kinds/kind";
+export { STICKY_SIZES, isStickySize } from "./kinds/sticky";
+export { FRAME_PRESETS, framePreset, framePresetLabel, type FramePreset } from "./kinds/frame";
+export { normalizeToneRange, flipTransform } from "./kinds/image";
+export { effectiveWebZoom } from "./kinds/web";
+export { kanbanCardHeaderHeight } from "./kinds/kanbanCard";
+export { snapKanbanCells, snapKanbanWidth, KANBAN_CELL } from "./kinds/kanbanWidth";
+export {
+  answerSummary,
+  lineHeightFor,
+  type LineKind,
+  TEXT_PADDING,
+  TOOLBAR_FONT_SIZES,
+  ANSWER_HEADER_WIDTH,
+  ANSWER_HEADER_HEIGHT,
+} from "./kinds/textStyle";
+export { switchedNode, type SwitchTarget } from "./ops/reshape";

@@ -1,0 +1,26 @@
+import type { CodeProps } from "../types";
+import { atLeast, type KindModule } from "./kind";
+
+export const CODE_SIZE = { width: 384, height: 192 };
+
+export const codeKind: KindModule<"code"> = {
+  type: "code",
+  idPrefix: "code",
+  rotatable: true,
+  absent: { text: "", showLineNumbers: true, wrap: false, theme: "dark" },
+  sizeLimits: (_node, w, h) => atLeast(160, 96, w, h),
+};
+
+export function newCodeProps(
+  text: string,
+  opts: { language?: string; fontSize?: number; theme?: "dark" | "light" } = {},
+): CodeProps {
+  return {
+    text,
+    language: opts.language || "text",
+    fontSize: typeof opts.fontSize === "number" && Number.isFinite(opts.fontSize) ? opts.fontSize : 13,
+    showLineNumbers: true,
+    wrap: false,
+    theme: opts.theme === "light" ? "light" : "dark",
+  };
+}

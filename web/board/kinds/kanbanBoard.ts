@@ -1,0 +1,10 @@
+import { type KindModule } from "./kind";
+import { snapKanbanWidth } from "./kanbanWidth";
+
+export const kanbanBoardKind: KindModule<"kanbanBoard"> = {
+  type: "kanbanBoard",
+  idPrefix: "kb",
+  rotatable: false,
+  absent: { title: "", groupIds: [], widthCells: 8, fillAlpha: 1 },
+  sizeLimits: (_node, w, h) => ({ width: snapKanbanWidth(w), height: Math.max(64, h) }),
+};

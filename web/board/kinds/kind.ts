@@ -1,0 +1,38 @@
+import type { NodeOf, NodeType, PropsByType } from "../types";
+
+export interface Size {
+  width: number;
+  height: number;
+}
+
+/** Per-kind behaviour of the board model; one module per kind, looked up through the registry. */
+export interface KindModule<T extends NodeType = NodeType> {
+  readonly type: T;
+  /** Prefix of ids made by this kind's creating operation. */
+  readonly idPrefix: string;
+  /** What readers assume for a props field that is absent. */
+  readonly absent: Readonly<Partial<PropsByType[T]>>;
+  /** Whether the editor ever rotates nodes of this kind. */
+  readonly rotatable: boolean;
+  /** The size a resize actually gives a node of this kind when asked for width × height. */
+  sizeLimits(node: NodeOf<T>, width: number, height: number): Size;
+}
+
+export function atLeast(minWidth: number, minHeight: number, width: number, height: number): Size {
+  return { width: Math.max(minWidth, width), height: Math.max(minHeight, height) };
+}
+
+export function defaultSizeLimits(_node: unknown, width: number, height: number): Size {
+  return atLeast(16, 16, width, height);
+}
+
+export const DEFAULT_FONT_FAMILY = "Segoe UI";
+
+/** Absent values of the text style shared by several kinds. */
+export const TEXT_STYLE_ABSENT = {
+  fontFamily: DEFAULT_FONT_FAMILY,
+  bold: false,
+  italic: false,
+  underline: false,
+  strike: false,
+} as const;

@@ -1,0 +1,26 @@
+import type { NestedBoardProps } from "../types";
+import { defaultSizeLimits, type KindModule } from "./kind";
+import { candidatePaths, lastSegment } from "./paths";
+
+export const NESTED_BOARD_SIZE = { width: 300, height: 80 };
+
+export const nestedBoardKind: KindModule<"nestedBoard"> = {
+  type: "nestedBoard",
+  idPrefix: "board",
+  rotatable: true,
+  absent: {},
+  sizeLimits: defaultSizeLimits,
+};
+
+/** The board's file name without a final ".nook" (any case), else the whole path. */
+export function nestedBoardName(path: string, name?: string): string {
+  if (name) return name;
+  const stem = lastSegment(path).replace(/\.nook$/i, "");
+  return stem || path;
+}
+
+export function newNestedBoardProps(path: string, name?: string, opts: { thumbAssetId?: string } = {}): NestedBoardProps {
+  const props: NestedBoardProps = { path, paths: candidatePaths(path), name: nestedBoardName(path, name) };
+  if (opts.thumbAssetId) props.thumbAssetId = opts.thumbAssetId;
+  return props;
+}

@@ -1,0 +1,32 @@
+import { currentContentPalette } from "../palette";
+import { normalizeShapeKind, shapeHasText } from "../shapes";
+import type { ShapeProps } from "../types";
+import { defaultSizeLimits, TEXT_STYLE_ABSENT, type KindModule } from "./kind";
+
+export const shapeKind: KindModule<"shape"> = {
+  type: "shape",
+  idPrefix: "shape",
+  rotatable: true,
+  absent: { kind: "rect", strokeWidth: 2, opacity: 1, text: "", ...TEXT_STYLE_ABSENT },
+  sizeLimits: defaultSizeLimits,
+};
+
+export function newShapeProps(kind: unknown): ShapeProps {
+  const k = normalizeShapeKind(kind);
+  const palette = currentContentPalette();
+  const props: ShapeProps = {
+    kind: k,
+    fill: palette.shapeFill,
+    fillSlot: "role:shapeFill",
+    stroke: palette.shapeStroke,
+    strokeSlot: "role:shapeStroke",
+  };
+  if (shapeHasText(k)) {
+    props.text = "";
+    props.fontSize = 16;
+    props.textAlign = "center";
+    props.verticalAlign = "middle";
+    props.color = palette.text;
+  }
+  return props;
+}

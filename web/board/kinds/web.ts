@@ -1,0 +1,55 @@
+import type { WebProps } from "../types";
+import { defaultSizeLimits, type KindModule } from "./kind";
+
+export const WEB_SIZE = { width: 820, height: 620 };
+export const WEB_ZOOM_VERSION = 2;
+
+export const webKind: KindModule<"web"> = {
+  type: "web",
+  idPrefix: "web",
+  rotatable: true,
+  absent: {},
+  sizeLimits: defaultSizeLimits,
+};
+
+export interface WebOptions {
+  mode?: "remote" | "local";
+  url?: string;
+  title?: string;
+  assetId?: string;
+  zoom?: number;
+  width?: number;
+  height?: number;
+}
+
+/** The host part of an address: no scheme, nothing from the first "/" on. */
+export function webTitleFromUrl(url: string): string {
+  const host = url.replace(/^https?:\/\//i, "").split("/")[0] ?? "";
+  return host || "Web";
+}
+
+/** The zoom a card is shown at: only cards saved with the current zoom scheme keep theirs. */
+export function effectiveWebZoom(props: WebProps): number {
+  if (props.zoomVersion !== WEB_ZOOM_VERSION) return 1;
+  const z = typeof props.zoom === "number" && Number.isFinite(props.zoom) ? props.zoom : 1;
+  return Math.min(1.6, Math.max(0.35, z));
+}
+
+export function newWebProps(opts: WebOptions): WebProps {
+  const mode = opts.mode === "local" ? "local" : "remote";
+  const url = mode === "remote" ? (opts.url ?? "") : "";
+  const title = opts.title || (mode === "remote" ? webTitleFromUrl(url) : "Local page");
+  const props: WebProps = {
+    mode,
+    url,
+    title,
+    zoom: typeof opts.zoom === "number" && Number.isFinite(opts.zoom) ? opts.zoom : 1,
+    zoomVersion: WEB_ZOOM_VERSION,
+  };
+  if (mode === "local" && opts.assetId) props.assetId = opts.assetId;
+  if (mode === "remote" && url) {
+    props.history = [url];
+    props.historyIndex = 0;
+  }
+  return props;
+}

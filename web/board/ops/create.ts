@@ -1,0 +1,191 @@
+import type { BoardEditor } from "../editor/BoardEditor";
+import { newNodeId } from "../ids";
+import { agentRunSize, newAgentRunProps } from "../kinds/agentRun";
+import { CODE_SIZE, newCodeProps } from "../kinds/code";
+import {
+  FILE_LINK_HEIGHT,
+  FILE_LINK_HEIGHT_WITH_PATH,
+  FILE_LINK_WIDTH,
+  newFileLinkProps,
+  type FileLinkOptions,
+} from "../kinds/fileLink";
+import { framePreset, newFrameProps } from "../kinds/frame";
+import { newImageProps } from "../kinds/image";
+import { NESTED_BOARD_SIZE, newNestedBoardProps } from "../kinds/nestedBoard";
+import { newPdfProps, type PdfOptions } from "../kinds/pdf";
+import { KINDS } from "../kinds/registry";
+import { newShapeProps } from "../kinds/shape";
+import { newStickyProps, STICKY_SIZES } from "../kinds/sticky";
+import { newTextProps, TEXT_SIZE } from "../kinds/text";
+import { newVideoProps, type VideoOptions } from "../kinds/video";
+import { newWebProps, WEB_SIZE, type WebOptions } from "../kinds/web";
+import { shapeDefaultSize } from "../shapes";
+import type { AgentRunProps, BoardNode, NodeProps, NodeType, Scene } from "../types";
+import { renumberZBands, zBandOf, zIndexFor } from "../zbands";
+
+export type { FileLinkOptions } from "../kinds/fileLink";
+export type { PdfOptions } from "../kinds/pdf";
+export type { VideoOptions } from "../kinds/video";
+export type { WebOptions } from "../kinds/web";
+
+export interface CodeOptions {
+  language?: string;
+  fontSize?: number;
+  theme?: "dark" | "light";
+}
+
+export interface ImageOptions {
+  pixelWidth?: number;
+  pixelHeight?: number;
+}
+
+export interface NestedBoardOptions {
+  thumbAssetId?: string;
+}
+
+function finite(v: unknown, fallback: number): number {
+  return typeof v === "number" && Number.isFinite(v) ? v : fallback;
+}
+
+/**
+ * Appends one node in one recorded step and selects it. By default it stacks at its band plus
+ * the number of nodes, which puts it above everything created before it in that band.
+ */
+function appendNode(
+  editor: BoardEditor,
+  type: NodeType,
+  x: number,
+  y: number,
+  width: number,
+  height: number,
+  props: NodeProps,
+  zIndexOf: (draft: Scene) => number = (draft) => zIndexFor(zBandOf(type), draft.nodes.length),
+): string {
+  const id = newNodeId(KINDS[type].idPrefix);
+  editor.commit((draft) => {
+    const node: BoardNode = {
+      id,
+      type,
+      x: finite(x, 0),
+      y: finite(y, 0),
+      width,
+      height,
+      rotation: 0,
+      zIndex: zIndexOf(draft),
+      props,
+    };
+    draft.nodes.push(node);
+  });
+  editor.setSelection([id]);
+  return id;
+}
+
+export function addSticky(editor: BoardEditor, x: number, y: number, text = "", fill?: string, fillSlot?: string): string {
+  const size = STICKY_SIZES.M;
+  return appendNode(editor, "sticky", x, y, size, size, newStickyProps(text, fill, fillSlot));
+}
+
+export function addShape(editor: BoardEditor, x: number, y: number, kind = "rect"): string {
+  const props = newShapeProps(kind);
+  const size = shapeDefaultSize(props.kind);
+  return appendNode(editor, "shape", x, y, size.w, size.h, props);
+}
+
+export function addText(editor: BoardEditor, x: number, y: number, text = ""): string {
+  return appendNode(editor, "text", x, y, TEXT_SIZE.width, TEXT_SIZE.height, newTextProps(text));
+}
+
+export function addCode(editor: BoardEditor, x: number, y: number, text = "", opts?: CodeOptions): string {
+  return appendNode(editor, "code", x, y, CODE_SIZE.width, CODE_SIZE.height, newCodeProps(text, opts));
+}
+
+export function addFrame(editor: BoardEditor, x: number, y: number, preset = "custom"): string {
+  const p = framePreset(preset);
+  return appendNode(editor, "frame", x, y, p.width, p.height, newFrameProps(p), (draft) => {
+    renumberZBands(draft);
+    let frames = 0;
+    for (const n of draft.nodes) if (n.type === "frame") frames++;
+    return zIndexFor("frame", frames);
+  });
+}
+
+export function addImage(
+  editor: BoardEditor,
+  x: number,
+  y: number,
+  assetId: string,
+  mimeType: string,
+  width: number,
+  height: number,
+  opts?: ImageOptions,
+): string {
+  return appendNode(editor, "image", x, y, width, height, newImageProps(assetId, mimeType, opts));
+}
+
+export function addVideo(
+  editor: BoardEditor,
+  x: number,
+  y: number,
+  assetId: string,
+  mimeType: string,
+  width: number,
+  height: number,
+  opts?: VideoOptions,
+): string {
+  return appendNode(editor, "video", x, y, width, height, newVideoProps(assetId, mimeType, opts));
+}
+
+export function addPdf(
+  editor: BoardEditor,
+  x: number,
+  y: number,
+  assetId: string,
+  mimeType: string,
+  width: number,
+  height: number,
+  opts?: PdfOptions,
+): string {
+  return appendNode(editor, "pdf", x, y, width, height, newPdfProps(assetId, mimeType, opts));
+}
+
+export function addFileLink(
+  editor: BoardEditor,
+  x: number,
+  y: number,
+  path: string,
+  name?: string,
+  opts: FileLinkOptions = {},
+): string {
+  const width = finite(opts.width, FILE_LINK_WIDTH);
+  const height = finite(opts.height, opts.showPath ? FILE_LINK_HEIGHT_WITH_PATH : FILE_LINK_HEIGHT);
+  return appendNode(editor, "fileLink", x, y, width, height, newFileLinkProps(path, name, opts));
+}
+
+export function addNestedBoard(
+  editor: BoardEditor,
+  x: number,
+  y: number,
+  path: string,
+  name?: string,
+  opts?: NestedBoardOptions,
+): string {
+  const props = newNestedBoardProps(path, name, opts);
+  return appendNode(editor, "nestedBoard", x, y, NESTED_BOARD_SIZE.width, NESTED_BOARD_SIZE.height, props);
+}
+
+export function addWeb(editor: BoardEditor, x: number, y: number, opts: WebOptions = {}): string {
+  const width = finite(opts.width, WEB_SIZE.width);
+  const height = finite(opts.height, WEB_SIZE.height);
+  return appendNode(editor, "web", x, y, width, height, newWebProps(opts));
+}
+
+export function addAgentRun(
+  editor: BoardEditor,
+  x: number,
+  y: number,
+  run: AgentRunProps,
+  opts?: { width?: number; height?: number },
+): string {
+  const size = agentRunSize(opts);
+  return appendNode(editor, "agentRun", x, y, size.width, size.height, newAgentRunProps(run));
+}
