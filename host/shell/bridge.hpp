@@ -5,6 +5,7 @@
 // plug-in commands sit behind `set_command_handler`.
 
 #include <cstdint>
+#include <expected>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -45,7 +46,12 @@ using Reply = std::variant<nlohmann::json, nlohmann::ordered_json, RawBytes>;
 class Responder {
 public:
     struct State;
+    // What reaches the page: the reply, or the error text.
+    using Outcome = std::expected<Reply, std::string>;
     explicit Responder(std::shared_ptr<State> state);
+    // A responder whose answer goes to `done`, called once on the answering thread (or with "command dropped
+    // without a reply" when the last copy goes away unanswered). The transport uses it; so can tests.
+    static Responder to(std::function<void(Outcome)> done);
     void resolve(Reply reply) const;
     void reject(std::string message) const;
     bool answered() const;

@@ -1,0 +1,51 @@
+#include "app/run_app.hpp"
+
+#include <cstdlib>
+#include <memory>
+
+#include "agents/agent_state.hpp"
+#include "app/profile_migration.hpp"
+#include "config/app_context.hpp"
+#include "shell/embedded_files.hpp"
+#include "shell/shell.hpp"
+
+namespace nookpane {
+
+std::expected<void, std::string> run_app() {
+    migrate_profile();
+
+    if (!shell::manage(std::make_shared<agents::AgentState>())) {
+        return std::unexpected(std::string("agent state registered twice"));
+    }
+
+    // The configuration is laid down as plain data and built right here: it needs no stack beyond the main
+    // thread's, so no thread of its own.
+    config::AppContext context = config::build_app_context(shell::front_end_files());
+
+    // Lets a test drive the failure path of `main` (help text, fatal message, exit status): no real build step
+    // fails on demand. Not read by anything else.
+    if (const char* injected = std::getenv("NOOKPANE_TEST_STARTUP_ERROR"); injected != nullptr && injected[0] != 0) {
+        return std::unexpected(std::string(injected));
+    }
+    if (auto built = shell::build_application(std::move(context)); !built) return built;
+
+    const int code = shell::run_application();
+    std::fflush(nullptr);
+    // Nothing of ours runs after the loop: worker threads may still be inside blocking calls, so static
+    // destructors must not run under them.
+    std::_Exit(code);
+}
+
+int report_startup_failure(std::string_view error, std::FILE* err) {
+    if (err == nullptr) return 1;
+    if (error.find(kBusyProfileMarker) != std::string_view::npos) {
+        std::fwrite(kBusyProfileHelp.data(), 1, kBusyProfileHelp.size(), err);
+    }
+    std::fwrite(kFatalPrefix.data(), 1, kFatalPrefix.size(), err);
+    std::fwrite(error.data(), 1, error.size(), err);
+    std::fputc('\n', err);
+    std::fflush(err);
+    return 1;
+}
+
+}  // namespace nookpane
