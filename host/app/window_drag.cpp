@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include <gdk/gdkx.h>
+
 namespace nookpane {
 namespace {
 
@@ -86,6 +88,10 @@ bool window_drag_busy() { return g_drag_busy.load(); }
 
 std::expected<void, std::string> begin_window_drag(GtkWindow* window, WebKitWebView* web_view) {
     if (!window) return std::unexpected(std::string("current webview is not a WebviewWindow"));
+    // The pointer's button state, which ends the drag, can be read only from an X server.
+    if (!GDK_IS_X11_DISPLAY(gtk_widget_get_display(GTK_WIDGET(window)))) {
+        return std::unexpected(std::string("window drag needs an X11 display"));
+    }
     if (g_drag_busy.exchange(true)) return {};
 
     GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window));
