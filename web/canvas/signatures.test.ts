@@ -1,0 +1,42 @@
+import { describe, expect, it } from "vitest";
+import type { BoardNode } from "../board/types";
+import { classifyRedraw, contentSignature, textSignature } from "./signatures";
+
+const base = { editing: false, level: 0 as const, paletteRev: 0, zoom: 1, assetStatus: "", fileNamesRev: 0, chromeCanvas: "#f2f3f5", chromeMuted: "#6b778c" };
+const sticky = (props: Record<string, unknown>, extra: Partial<BoardNode> = {}): BoardNode => ({ id: "s", type: "sticky", x: 0, y: 0, width: 200, height: 200, rotation: 0, zIndex: 1, props, ...extra });
+
+describe("content signature", () => {
+  it("ignores geometry and text, which have their own in-place updates", () => {
+    const a = contentSignature(sticky({ text: "a", fill: "#fff" }), base);
+    expect(contentSignature(sticky({ text: "b", fill: "#fff" }, { x: 50, width: 10, zIndex: 9 }), base)).toBe(a);
+    expect(contentSignature(sticky({ text: "a", fill: "#000" }), base)).not.toBe(a);
+    expect(textSignature(sticky({ text: "a" }))).not.toBe(textSignature(sticky({ text: "b" })));
+  });
+  it("changes with the level, editing, the asset status and the palette; text nodes never carry the edit flag", () => {
+    const n = sticky({});
+    const sigs = [base, { ...base, level: 1 as const }, { ...base, editing: true }, { ...base, assetStatus: "ready" }, { ...base, paletteRev: 1 }].map((s) => contentSignature(n, s));
+    expect(new Set(sigs).size).toBe(5);
+    const t = { ...n, type: "text" };
+    expect(contentSignature(t, { ...base, editing: true })).toBe(contentSignature(t, base));
+  });
+  it("code blocks keep their size and the raster scale of the zoom", () => {
+    const code: BoardNode = { ...sticky({}), type: "code" };
+    expect(contentSignature({ ...code, width: 10 }, base)).not.toBe(contentSignature(code, base));
+    expect(contentSignature(code, { ...base, zoom: 0.4 })).not.toBe(contentSignature(code, base));
+  });
+});
+
+describe("redraw classification", () => {
+  const m1 = {};
+  const m2 = {};
+  const table: [string, Parameters<typeof classifyRedraw>[0], boolean, boolean][] = [
+    ["first redraw", { lastSceneRev: -1, sceneRev: 0, lastMutation: null, seenMutation: null, editingChanged: false, paletteChanged: false }, false, false],
+    ["same scene", { lastSceneRev: 5, sceneRev: 5, lastMutation: m1, seenMutation: m1, editingChanged: false, paletteChanged: false }, true, true],
+    ["one commit", { lastSceneRev: 5, sceneRev: 6, lastMutation: m2, seenMutation: m1, editingChanged: false, paletteChanged: false }, false, true],
+    ["two commits", { lastSceneRev: 5, sceneRev: 7, lastMutation: m2, seenMutation: m1, editingChanged: false, paletteChanged: false }, false, false],
+    ["a step without a new mutation", { lastSceneRev: 5, sceneRev: 6, lastMutation: m1, seenMutation: m1, editingChanged: false, paletteChanged: false }, false, false],
+    ["editing changed", { lastSceneRev: 5, sceneRev: 5, lastMutation: m1, seenMutation: m1, editingChanged: true, paletteChanged: false }, true, false],
+    ["palette changed", { lastSceneRev: 5, sceneRev: 6, lastMutation: m2, seenMutation: m1, editingChanged: false, paletteChanged: true }, false, false],
+  ];
+  for (const [name, input, same, inc] of table) it(name, () => expect(classifyRedraw(input)).toEqual({ sameScene: same, incremental: inc }));
+});

@@ -1,0 +1,121 @@
+// Signatures that decide how much of a node's display tree must change. Pure: the asset status and the
+// other per-frame facts are passed in.
+
+import type { BoardNode } from "../board/types";
+import { codeRasterScale, type LodLevel } from "./lod";
+
+export interface SignatureInputs {
+  editing: boolean;
+  level: LodLevel;
+  paletteRev: number;
+  zoom: number;
+  /** Cache status of the node's media ("" when it has none). */
+  assetStatus: string;
+  fileNamesRev: number;
+  chromeCanvas: string;
+  chromeMuted: string;
+}
+
+const GEOMETRY_KEYS = ["x", "y", "rotation", "zIndex", "width", "height"] as const;
+
+function stripped(node: BoardNode, zoom: number): Record<string, unknown> {
+  const out: Record<string, unknown> = { ...node };
+  const keepSize = node.type === "code";
+  for (const k of GEOMETRY_KEYS) if (!(keepSize && (k === "width" || k === "height"))) delete out[k];
+  const props: Record<string, unknown> = { ...node.props };
+  switch (node.type) {
+    case "code":
+      out.scale = codeRasterScale(zoom);
+      break;
+    case "drawing":
+      delete props.points;
+      break;
+    case "image":
+      delete props.gifPlaying;
+      delete props.gifSpeed;
+      delete props.gifFrame;
+      break;
+    case "video":
+      delete props.volume;
+      delete props.muted;
+      delete props.loop;
+      break;
+    case "sticky":
+    case "text":
+    case "kanbanCard":
+      delete props.text;
+      if (node.type === "text") delete props.runs;
+      if (props.aiMeta && typeof props.aiMeta === "object") {
+        const meta = { ...(props.aiMeta as Record<string, unknown>) };
+        delete meta.summary;
+        delete meta.fullText;
+        delete meta.revealing;
+        props.aiMeta = meta;
+      }
+      break;
+  }
+  out.props = props;
+  return out;
+}
+
+export function contentSignature(node: BoardNode, s: SignatureInputs): string {
+  const E = s.editing && node.type !== "text" ? 1 : 0;
+  const L = s.editing ? 0 : s.level;
+  let sig = `${E}|lod:${L}|${JSON.stringify(stripped(node, s.zoom))}`;
+  if (s.assetStatus) sig += `|a:${s.assetStatus}`;
+  if (node.type === "fileLink") sig += `|fn:${s.fileNamesRev}`;
+  if (node.type === "frame") sig += `|chrome:${s.chromeCanvas}|${s.chromeMuted}`;
+  return `${sig}|pal:${s.paletteRev}`;
+}
+
+export function layoutSignature(node: BoardNode, scrollY: number): string {
+  return `${node.width}|${node.height}|${scrollY}`;
+}
+
+export function textSignature(node: BoardNode): string {
+  if (node.type !== "sticky" && node.type !== "text") return "";
+  const p = node.props;
+  const meta = p.aiMeta && typeof p.aiMeta === "object" ? (p.aiMeta as Record<string, unknown>) : null;
+  const metaPart = meta ? `${String(meta.textFormat ?? "")}|${String(meta.summary ?? "")}|${meta.revealing ? 1 : 0}` : "||0";
+  return `${typeof p.text === "string" ? p.text : ""}|${JSON.stringify(p.runs ?? null)}|${metaPart}`;
+}
+
+export function inkSignature(node: BoardNode): string {
+  return node.type === "drawing" ? JSON.stringify(node.props.points ?? []) : "";
+}
+
+export function gifSignature(node: BoardNode): string {
+  if (node.type !== "image") return "";
+  const p = node.props;
+  return `${p.gifPlaying === false ? 0 : 1}|${typeof p.gifSpeed === "number" ? p.gifSpeed : 1}|${typeof p.gifFrame === "number" ? p.gifFrame : 0}`;
+}
+
+export function videoSignature(node: BoardNode): string {
+  if (node.type !== "video") return "";
+  const p = node.props;
+  return `${p.muted ? 1 : 0}|${typeof p.volume === "number" ? p.volume : 1}|${p.loop ? 1 : 0}`;
+}
+
+/** Ids of the assets a node shows (image, video, its poster, icons, thumbnails, PDF and web pages). */
+export function nodeAssetIds(node: BoardNode): string[] {
+  const out: string[] = [];
+  for (const k of ["assetId", "posterAssetId", "thumbAssetId", "iconAssetId"]) {
+    const v = node.props[k];
+    if (typeof v === "string" && v) out.push(v);
+  }
+  return out;
+}
+
+/** Whether the viewport change, sceneRev step and mutation make this redraw an incremental one. */
+export function classifyRedraw(a: {
+  lastSceneRev: number;
+  sceneRev: number;
+  lastMutation: unknown;
+  seenMutation: unknown;
+  editingChanged: boolean;
+  paletteChanged: boolean;
+}): { sameScene: boolean; incremental: boolean } {
+  const sameScene = a.lastSceneRev >= 0 && a.lastSceneRev === a.sceneRev;
+  const oneStep = a.lastSceneRev >= 0 && a.sceneRev === a.lastSceneRev + 1 && !!a.lastMutation && a.lastMutation !== a.seenMutation;
+  return { sameScene, incremental: (sameScene || oneStep) && !a.editingChanged && !a.paletteChanged };
+}
