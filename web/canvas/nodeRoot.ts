@@ -9,7 +9,9 @@ import { type BuildContext, LABEL, drawClip, findLabel, nodeH, nodeW } from "./n
 import { redrawInk } from "./nodes/drawing";
 import { applyGifPlayback } from "./nodes/image";
 import { viewForType } from "./nodes/registry";
-import { countTextLinesPixi } from "./nodes/lineCounter";
+import { countTextLinesPixi, installTextLineCounter } from "./nodes/lineCounter";
+
+installTextLineCounter();
 
 export { applyGifPlayback, redrawInk, countTextLinesPixi };
 export { setCanvasTexts, setShowFileNames, fileNamesRevision } from "./nodes/texts";

@@ -1,31 +1,28 @@
-// Header heights of kanban boards, lists and cards, as the kanban layout computes them.
+// Header heights of kanban boards, lists and cards, measured as the kanban layout measures them.
 
-import type { BoardNode } from "../../board/types";
-import { countTextLinesPixi } from "./lineCounter";
+import { kanbanCardHeaderHeight } from "../../board/kinds/kanbanCard";
+import { countTextLines } from "../../board/textLines";
+import type { BoardNode, NodeOf } from "../../board/types";
 import { nodeW, str } from "./common";
 
+function boardTitleLines(node: BoardNode): number {
+  return countTextLines(str(node.props.title), Math.max(24, nodeW(node) - 16 - 34), { fontSize: 16, bold: true });
+}
+
 export function boardHeaderHeight(node: BoardNode): number {
-  const L = countTextLinesPixi(str(node.props.title) || "Board", Math.max(24, nodeW(node) - 16 - 34), { fontSize: 16, bold: true });
-  return Math.max(64, 14 + L * 19.2 + 6 + 13 + 8);
+  return Math.max(64, 14 + boardTitleLines(node) * 19.2 + 6 + 13 + 8);
 }
 
 /** Top of the list-count line inside the board header. */
 export function boardCountLineY(node: BoardNode): number {
-  const L = countTextLinesPixi(str(node.props.title) || "Board", Math.max(24, nodeW(node) - 16 - 34), { fontSize: 16, bold: true });
-  return 14 + L * 19.2 + 6;
+  return 14 + boardTitleLines(node) * 19.2 + 6;
 }
 
 export function listHeaderHeight(node: BoardNode): number {
-  const L = countTextLinesPixi(str(node.props.title) || "List", Math.max(24, nodeW(node) - 12 - 34), { fontSize: 14, bold: true });
+  const L = countTextLines(str(node.props.title), Math.max(24, nodeW(node) - 12 - 34), { fontSize: 14, bold: true });
   return Math.max(32, 7 + L * 16.8 + 8);
 }
 
 export function cardHeaderHeight(node: BoardNode): number {
-  const p = node.props;
-  const L = countTextLinesPixi(str(p.summary) || "Card", Math.max(24, nodeW(node) - 12 - 26), {
-    fontSize: typeof p.fontSize === "number" ? p.fontSize : 13,
-    bold: p.bold !== false,
-    fontFamily: typeof p.fontFamily === "string" ? p.fontFamily : undefined,
-  });
-  return Math.max(64, 8 + L * 17 + 8);
+  return kanbanCardHeaderHeight(node as NodeOf<"kanbanCard">, nodeW(node));
 }

@@ -3,13 +3,9 @@
 import { CanvasTextMetrics, TextStyle } from "pixi.js";
 import { fontStack } from "./textObjects";
 
-export interface LineCountFont {
-  fontSize?: number;
-  bold?: boolean;
-  fontFamily?: string;
-}
+import { type LineFont, setTextLineCounter } from "../../board/textLines";
 
-export function countTextLinesPixi(text: string, width: number, font: LineCountFont = {}): number {
+export function countTextLinesPixi(text: string, width: number, font: Partial<LineFont> = {}): number {
   if (!text) return 1;
   const style = new TextStyle({
     fontFamily: fontStack(font.fontFamily),
@@ -25,4 +21,10 @@ export function countTextLinesPixi(text: string, width: number, font: LineCountF
     // No 2D canvas (tests without a DOM): fall back to counting line feeds.
     return Math.max(1, text.split("\n").length);
   }
+}
+
+/** Installs the measuring counter into the board model once, when the canvas code loads. */
+export function installTextLineCounter(): void {
+  if (typeof document === "undefined") return;
+  setTextLineCounter((text, width, font) => countTextLinesPixi(text, width, font));
 }

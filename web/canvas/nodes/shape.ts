@@ -6,7 +6,7 @@ import { hexOr } from "../colors";
 import { resolveColor, resolveTextColor } from "../contentColors";
 import { type BuildContext, type LayoutContext, LABEL, clamp01, drawClip, findLabel, labelled, nodeH, nodeW, num, str } from "./common";
 import type { NodeKindView } from "./kind";
-import { shapeSource, tracePath } from "./shapeOutline";
+import { pathHasCubic, shapeSource, tracePath } from "./shapeOutline";
 import { displayName, fontStack, plainText, richText, runsOf, runsToHtml } from "./textObjects";
 import { isDefaultTextColor } from "../contentColors";
 
@@ -35,11 +35,11 @@ export function paintShape(g: Graphics, node: BoardNode): void {
     tracePath(g, path);
     g.fill(fill);
     tracePath(g, path);
-    g.stroke({ width, color: stroke, cap: "butt", join: path.some((c) => c.op === "C") ? "miter" : "round", miterLimit: 2 });
+    g.stroke({ width, color: stroke, cap: "butt", join: pathHasCubic(path) ? "miter" : "round", miterLimit: 2 });
   }
   for (const path of outline.detail) {
     tracePath(g, path);
-    g.stroke({ width, color: stroke, cap: "butt", join: path.some((c) => c.op === "C") ? "miter" : "round", miterLimit: 2 });
+    g.stroke({ width, color: stroke, cap: "butt", join: pathHasCubic(path) ? "miter" : "round", miterLimit: 2 });
   }
   g.alpha = clamp01(node.props.opacity);
 }

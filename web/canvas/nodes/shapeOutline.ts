@@ -1,55 +1,32 @@
-// Outline of a catalogue shape as PixiJS path commands. The catalogue's own paths are plugged in by the
-// board model (setShapeOutlineSource); without them a shape draws its bounding rectangle.
+// Shape outlines from the board's shape catalogue, traced into a PixiJS graphic.
 
 import type { Graphics } from "pixi.js";
+import { type PathCommand, shapeHasText, shapeOutline, shapeTextBox } from "../../board/shapes";
 
-export type PathCmd =
-  | { op: "M" | "L"; x: number; y: number }
-  | { op: "C"; c1x: number; c1y: number; c2x: number; c2y: number; x: number; y: number }
-  | { op: "Z" };
-
-export interface ShapeOutline {
-  fill: PathCmd[][];
-  detail: PathCmd[][];
+export function shapeSource() {
+  return {
+    outline: (kind: string, w: number, h: number) => shapeOutline(kind, w, h),
+    textBox: (kind: string, w: number, h: number) => {
+      const b = shapeTextBox(kind, w, h);
+      return { x: b.x, y: b.y, w: b.width, h: b.height };
+    },
+    holdsText: (kind: string) => shapeHasText(kind),
+  };
 }
 
-export interface ShapeSource {
-  outline(kind: string, w: number, h: number): ShapeOutline;
-  /** Text box in node units. */
-  textBox(kind: string, w: number, h: number): { x: number; y: number; w: number; h: number };
-  holdsText(kind: string): boolean;
-}
+export const pathHasCubic = (path: readonly PathCommand[]) => path.some((c) => c[0] === "C");
 
-const rectOutline = (w: number, h: number): ShapeOutline => ({
-  fill: [[{ op: "M", x: 0, y: 0 }, { op: "L", x: w, y: 0 }, { op: "L", x: w, y: h }, { op: "L", x: 0, y: h }, { op: "Z" }]],
-  detail: [],
-});
-
-let source: ShapeSource = {
-  outline: (_k, w, h) => rectOutline(w, h),
-  textBox: (_k, w, h) => ({ x: 0, y: 0, w, h }),
-  holdsText: () => true,
-};
-
-export function setShapeOutlineSource(next: ShapeSource): void {
-  source = next;
-}
-
-export function shapeSource(): ShapeSource {
-  return source;
-}
-
-export function tracePath(g: Graphics, path: readonly PathCmd[]): void {
+export function tracePath(g: Graphics, path: readonly PathCommand[]): void {
   for (const c of path) {
-    switch (c.op) {
+    switch (c[0]) {
       case "M":
-        g.moveTo(c.x, c.y);
+        g.moveTo(c[1], c[2]);
         break;
       case "L":
-        g.lineTo(c.x, c.y);
+        g.lineTo(c[1], c[2]);
         break;
       case "C":
-        g.bezierCurveTo(c.c1x, c.c1y, c.c2x, c.c2y, c.x, c.y);
+        g.bezierCurveTo(c[1], c[2], c[3], c[4], c[5], c[6]);
         break;
       case "Z":
         g.closePath();
