@@ -1,0 +1,283 @@
+import { describe, expect, it, vi } from "vitest";
+import { defaultMeta } from "../model";
+import type { BoardNode, ConnectorProps, Scene } from "../types";
+import { BoardEditor } from "./BoardEditor";
+
+function node(id: string, x = 0, extra: Partial<BoardNode> = {}): BoardNode {
+  return { id, type: "sticky", x, y: 0, width: 10, height: 10, rotation: 0, zIndex: 500000, props: { text: id }, ...extra };
+}
+
+function editorWith(nodes: BoardNode[]): BoardEditor {
+  const ed = new BoardEditor();
+  ed.load({ version: 1, nodes }, defaultMeta());
+  return ed;
+}
+
+const ids = (ed: BoardEditor) => ed.getScene().nodes.map((n) => n.id);
+
+describe("BoardEditor recording", () => {
+  it("records a drag of 50 live moves and the drop as one gesture step naming exactly the moved nodes", () => {
+    const ed = editorWith([node("a", 0), node("b", 100), node("c", 200)]);
+    ed.beginGesture();
+    for (let i = 1; i <= 50; i++) {
+      ed.commit(
+        (_d, t) => {
+          t.node("a")!.x = i;
+          t.node("c")!.x = 200 + i;
+        },
+        { recordHistory: false },
+      );
+    }
+    ed.commit((_d, t) => {
+      t.node("a")!.x = 60;
+      t.node("c")!.x = 260;
+    });
+    const undo = ed.snapshotUndoState().undo;
+    expect(undo).toHaveLength(1);
+    expect(undo[0].label).toBe("gesture");
+    expect(undo[0].ids).toEqual(["a", "c"]);
+    expect(undo[0].nodes.updated.map((u) => [u.before.x, u.after.x])).toEqual([
+      [0, 60],
+      [200, 260],
+    ]);
+    ed.undo();
+    expect(ed.getScene().nodes.map((n) => n.x)).toEqual([0, 100, 200]);
+  });
+
+  it("runs an unrecorded commit directly outside a step, but folds it into an open gesture", () => {
+    const ed = editorWith([node("a")]);
+    ed.commit((_d, t) => void (t.node("a")!.x = 5), false);
+    expect(ed.getNode("a")!.x).toBe(5);
+    expect(ed.snapshotUndoState().undo).toHaveLength(0);
+
+    ed.beginGesture();
+    ed.commit((_d, t) => void (t.node("a")!.x = 7), false);
+    ed.undo(); // finishes the open gesture first, then undoes it
+    expect(ed.getNode("a")!.x).toBe(5);
+  });
+
+  it("undoes a creation back to the previous order and redoes it at its former index", () => {
+    const ed = editorWith([node("a"), node("b")]);
+    ed.commit((d) => void d.nodes.splice(1, 0, node("n")));
+    expect(ids(ed)).toEqual(["a", "n", "b"]);
+    const step = ed.lastMutation!;
+    expect(step.nodes.added).toEqual([{ node: node("n"), index: 1 }]);
+    expect(step.nodes.orderBefore).toEqual(["a", "b"]);
+    expect(step.nodes.orderAfter).toEqual(["a", "n", "b"]);
+    ed.undo();
+    expect(ids(ed)).toEqual(["a", "b"]);
+    ed.redo();
+    expect(ids(ed)).toEqual(["a", "n", "b"]);
+  });
+
+  it("counts a same-value write, a same-id replacement and a nested push as updates", () => {
+    const conn: BoardNode<"connector", ConnectorProps> = {
+      ...node("c"),
+      type: "connector",
+      props: { waypoints: [{ x: 1, y: 1 }] },
+    };
+    const ed = editorWith([node("a", 3), node("b"), conn]);
+    ed.commit((d, t) => {
+      t.node("a")!.x = 3;
+      d.nodes[1] = { ...node("b"), type: "text" };
+      (t.node("c")!.props as ConnectorProps).waypoints!.push({ x: 2, y: 2 });
+    });
+    const step = ed.lastMutation!;
+    expect(step.ids).toEqual(["a", "b", "c"]);
+    expect(step.nodes.updated.map((u) => u.before.id)).toEqual(["a", "b", "c"]);
+    expect(step.nodes.orderBefore).toBeUndefined();
+    expect(step.nodes.updated[1].before.type).toBe("sticky");
+    expect(step.nodes.updated[2].before.props.waypoints).toHaveLength(1);
+    ed.undo();
+    expect(ed.getNode("b")!.type).toBe("sticky");
+    expect((ed.getNode("c")!.props as ConnectorProps).waypoints).toEqual([{ x: 1, y: 1 }]);
+  });
+
+  it("pushes no step for a commit that changes nothing, yet advances the counters and notifies", () => {
+    const ed = editorWith([node("a")]);
+    const seen = vi.fn();
+    ed.subscribe(seen);
+    const { sceneRev, docRev } = ed;
+    ed.commit((_d, t) => void t.node("a")!.x);
+    expect(ed.snapshotUndoState().undo).toHaveLength(0);
+    expect([ed.sceneRev, ed.docRev]).toEqual([sceneRev + 1, docRev + 1]);
+    expect(seen).toHaveBeenCalledTimes(1);
+  });
+
+  it("keeps at most 100 steps and empties redo on a new step", () => {
+    const ed = editorWith([node("a")]);
+    for (let i = 1; i <= 101; i++) ed.commit((_d, t) => void (t.node("a")!.x = i));
+    let undone = 0;
+    while (ed.snapshotUndoState().undo.length) {
+      ed.undo();
+      undone++;
+    }
+    expect(undone).toBe(100);
+    expect(ed.getNode("a")!.x).toBe(1);
+    ed.redo();
+    expect(ed.snapshotUndoState().redo).toHaveLength(99);
+    ed.commit((_d, t) => void (t.node("a")!.y = 9));
+    expect(ed.snapshotUndoState().redo).toHaveLength(0);
+  });
+
+  it("leaves a throwing mutator's changes in an open step that the next recorded commit takes along", () => {
+    const ed = editorWith([node("a"), node("b")]);
+    const rev = ed.sceneRev;
+    expect(() =>
+      ed.commit((_d, t) => {
+        t.node("a")!.x = 1;
+        throw new Error("boom");
+      }),
+    ).toThrow("boom");
+    expect(ed.sceneRev).toBe(rev);
+    ed.commit((_d, t) => void (t.node("b")!.x = 2));
+    expect(ed.lastMutation!.ids).toEqual(["a", "b"]);
+  });
+
+  it("keeps history intact when a node that redo put back is edited again", () => {
+    const ed = editorWith([node("a", 1)]);
+    ed.commit((_d, t) => void (t.node("a")!.x = 2));
+    ed.undo();
+    ed.redo();
+    ed.commit((_d, t) => void (t.node("a")!.x = 3));
+    ed.undo();
+    ed.undo();
+    expect(ed.getNode("a")!.x).toBe(1);
+    ed.redo();
+    expect(ed.getNode("a")!.x).toBe(2);
+    ed.redo();
+    expect(ed.getNode("a")!.x).toBe(3);
+  });
+
+  it("never stores draft proxies: a node moved inside the array can be copied", () => {
+    const ed = editorWith([node("a"), node("b")]);
+    ed.commit((d) => {
+      d.nodes = d.nodes.filter(() => true).reverse();
+    });
+    expect(ids(ed)).toEqual(["b", "a"]);
+    expect(() => structuredClone(ed.getScene())).not.toThrow();
+    ed.commit((d) => {
+      const [a] = d.nodes.splice(1, 1);
+      a.props = { ...d.nodes[0].props };
+      d.nodes.push(a);
+    });
+    const scene = ed.getScene();
+    expect(scene.nodes[1].props).not.toBe(scene.nodes[0].props);
+    expect(() => structuredClone(scene)).not.toThrow();
+  });
+});
+
+describe("BoardEditor transactions", () => {
+  it("makes a throwing transaction one step holding its two changes, with one notification", () => {
+    const ed = editorWith([node("a"), node("b")]);
+    const seen = vi.fn();
+    ed.subscribe(seen);
+    expect(() =>
+      ed.transact(() => {
+        ed.commit((_d, t) => void (t.node("a")!.x = 1));
+        ed.commit((_d, t) => void (t.node("b")!.x = 2), false);
+        ed.setSelection(["a"]);
+        throw new Error("stop");
+      }),
+    ).toThrow("stop");
+    expect(seen).toHaveBeenCalledTimes(1);
+    const undo = ed.snapshotUndoState().undo;
+    expect(undo).toHaveLength(1);
+    expect(undo[0].label).toBe("transaction");
+    expect(undo[0].ids).toEqual(["a", "b"]);
+    ed.undo();
+    expect(ed.getScene().nodes.map((n) => n.x)).toEqual([0, 0]);
+  });
+
+  it("lets commits made while an async transaction awaits join its step", async () => {
+    const ed = editorWith([node("a"), node("b")]);
+    let release!: () => void;
+    const gate = new Promise<void>((r) => (release = r));
+    const done = ed.transactAsync(async () => {
+      ed.commit((_d, t) => void (t.node("a")!.x = 1));
+      await gate;
+    });
+    ed.commit((_d, t) => void (t.node("b")!.x = 2));
+    release();
+    await done;
+    expect(ed.snapshotUndoState().undo).toHaveLength(1);
+    expect(ed.lastMutation!.ids).toEqual(["a", "b"]);
+  });
+
+  it("keeps a background change made inside a transaction in the transaction's step", () => {
+    const ed = editorWith([node("a")]);
+    ed.transact(() => {
+      ed.commit((_d, t) => void (t.node("a")!.x = 1));
+      ed.setBackground("dots");
+    });
+    expect(ed.snapshotUndoState().undo).toHaveLength(1);
+    ed.undo();
+    expect(ed.getBackground()).toBe("grid");
+    expect(ed.getNode("a")!.x).toBe(0);
+  });
+});
+
+describe("BoardEditor metadata and loading", () => {
+  it("records background changes as their own step and removes the key for grid", () => {
+    const ed = editorWith([]);
+    ed.setBackground("grid");
+    expect(ed.snapshotUndoState().undo).toHaveLength(0);
+    ed.setBackground("dots");
+    expect(ed.lastMutation).toMatchObject({ label: "background", ids: [], backgroundBefore: "grid", backgroundAfter: "dots" });
+    expect(ed.getMeta().background).toBe("dots");
+    ed.undo();
+    expect("background" in ed.getMeta()).toBe(false);
+    ed.redo();
+    expect(ed.getMeta().background).toBe("dots");
+  });
+
+  it("remembers and recalls view slots as copies of exactly x, y and zoom", () => {
+    const ed = editorWith([]);
+    ed.setViewport({ x: 1, y: 2, zoom: 3, extra: true } as never);
+    expect(ed.getMeta().viewport).toEqual({ x: 1, y: 2, zoom: 3 });
+    expect(ed.rememberViewSlot("4")).toBe(true);
+    expect(ed.rememberViewSlot("10")).toBe(false);
+    ed.setViewport({ x: 0, y: 0, zoom: 1 });
+    expect(ed.recallViewSlot("5")).toBe(false);
+    expect(ed.recallViewSlot("4")).toBe(true);
+    expect(ed.getMeta().viewport).toEqual({ x: 1, y: 2, zoom: 3 });
+  });
+
+  it("load migrates slots, renumbers bands, and clears history, selection and clipboard", () => {
+    const ed = editorWith([node("a")]);
+    ed.commit((_d, t) => void (t.node("a")!.x = 1));
+    ed.setSelection(["a"]);
+    ed.clipboard = [node("a")];
+    const serial = ed.loadSerial;
+    const scene: Scene = {
+      version: 1,
+      nodes: [{ ...node("s"), zIndex: 3, props: { fill: "#FEF445" } }, { ...node("f"), type: "frame", zIndex: 1, props: {} }],
+    };
+    ed.load(scene, defaultMeta());
+    expect(ed.getScene().nodes.map((n) => n.zIndex)).toEqual([500000, 100000]);
+    expect(ed.getNode("s")!.props.fillSlot).toBe("swatch:Light Yellow");
+    expect(ed.getSelection()).toEqual([]);
+    expect(ed.clipboard).toEqual([]);
+    expect(ed.lastMutation).toBeNull();
+    expect(ed.loadSerial).toBe(serial + 1);
+    expect(ed.consumeSuppressNodeEnter()).toBe(true);
+    expect(ed.consumeSuppressNodeEnter()).toBe(false);
+    ed.undo();
+    expect(ed.getNode("s")).toBeDefined();
+  });
+
+  it("restores a kept undo state after previewing another scene", () => {
+    const ed = editorWith([node("a")]);
+    ed.commit((_d, t) => void (t.node("a")!.x = 1));
+    const keptScene = ed.getScene();
+    const keptMeta = ed.getMeta();
+    const kept = ed.snapshotUndoState();
+    ed.load({ version: 1, nodes: [node("z")] }, keptMeta);
+    ed.load(keptScene, keptMeta);
+    const rev = ed.sceneRev;
+    ed.restoreUndoState(kept);
+    expect(ed.sceneRev).toBe(rev + 1);
+    ed.undo();
+    expect(ed.getNode("a")!.x).toBe(0);
+  });
+});
