@@ -176,3 +176,25 @@ function write(value: unknown, seen: Set<object>): string | undefined {
     seen.delete(value);
   }
 }
+
+let crcTable: Uint32Array | null = null;
+const byteCrcCache = new WeakMap<Uint8Array, number>();
+
+/** CRC-32 with the ZIP polynomial, as the package index reports it (cached per byte array). */
+export function crc32(bytes: Uint8Array): number {
+  const cached = byteCrcCache.get(bytes);
+  if (cached !== undefined) return cached;
+  if (!crcTable) {
+    crcTable = new Uint32Array(256);
+    for (let i = 0; i < 256; i++) {
+      let c = i;
+      for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+      crcTable[i] = c >>> 0;
+    }
+  }
+  let c = 0xffffffff;
+  for (let i = 0; i < bytes.length; i++) c = crcTable[(c ^ bytes[i]) & 0xff] ^ (c >>> 8);
+  const value = (c ^ 0xffffffff) >>> 0;
+  byteCrcCache.set(bytes, value);
+  return value;
+}

@@ -1,0 +1,496 @@
+// Opening a path into an OpenedBoard and saving an edited document back: lazily through the host's index for
+// large boards, incrementally through the host's save when only a few assets changed, whole otherwise, with a
+// conflict copy when another program changed the file since it was read.
+
+import {
+  conflictCopyPath,
+  isBoardFilePath,
+  isLegacyBoardPath,
+  joinPath,
+  parentFolder,
+  sanitizeBoardTitle,
+  titleFromPath,
+} from "./boardPaths";
+import {
+  boardKeyFor,
+  decryptBoard,
+  encryptForPath,
+  isEncryptedContainer,
+  PasswordRequiredError,
+  rememberBoardKey,
+} from "./encryption";
+import { assetEntryName } from "./entryNames";
+import {
+  boardFileHooks,
+  boardZipAsset,
+  boardZipIndex,
+  boardZipSave,
+  desktopHost,
+  isDesktop,
+  migrateLegacyBoardPath,
+  pickFolder,
+  pickSavePath,
+  readLocalFile,
+  releaseBoardLock,
+  writeLocalFile,
+  writeFileReplacing,
+  type BoardIndex,
+  type BoardSaveAsset,
+  type FileStat,
+} from "./fileHost";
+import { readFolderEntries, writeFolderEntries } from "./folderBoard";
+import { canonicalJson, crc32 } from "./hash";
+import {
+  CONTENT_HASH_PLACEHOLDER,
+  buildPackageZip,
+  createBoardDoc,
+  isLazyDoc,
+  lazyBoardContentHash,
+  manifestContentHash,
+  packageEntries,
+  readPackageEntries,
+  readPackageZip,
+  rehashBoard,
+  type BoardDoc,
+  type BoardManifest,
+  type LazyAssetInfo,
+} from "./package";
+import type { BoardMeta, Scene } from "./types";
+
+export const LAZY_OPEN_THRESHOLD = 32 * 1024 * 1024;
+export const UNZIP_WORKER_TIMEOUT_MS = 120_000;
+export const STAGING_FOLDER_PREFIX = "nookpane-save-";
+
+export interface OpenedBoard {
+  path: string;
+  kind: "nookpane" | "dir";
+  doc: BoardDoc;
+  baselineHash: string;
+  baselineUpdatedAt: string;
+  baselineMtime?: number;
+  baselineSize?: number;
+  readOnly: boolean;
+  encrypted: boolean;
+}
+
+export interface LoadedBoardFile {
+  doc: BoardDoc;
+  kind: "nookpane" | "dir";
+  encrypted: boolean;
+}
+
+async function statOrNull(path: string): Promise<FileStat | null> {
+  try {
+    return await desktopHost().stat(path);
+  } catch {
+    return null;
+  }
+}
+
+function lazyDocFromIndex(index: BoardIndex, path: string): BoardDoc {
+  const assetExt = new Map<string, string>();
+  const assetIndex = new Map<string, LazyAssetInfo>();
+  for (const a of index.assets) {
+    assetExt.set(a.id, a.ext);
+    assetIndex.set(a.id, { ext: a.ext, size: a.size, crc: a.crc });
+  }
+  return {
+    manifest: JSON.parse(index.manifest) as BoardManifest,
+    meta: JSON.parse(index.meta) as BoardMeta,
+    scene: JSON.parse(index.scene) as Scene,
+    assets: new Map(),
+    assetExt,
+    history: null,
+    assetIndex,
+    assetSource: { path },
+  };
+}
+
+export async function loadBoardFile(path: string): Promise<LoadedBoardFile> {
+  const isPackage = path.startsWith("blob:") || isBoardFilePath(path) || isLegacyBoardPath(path);
+  if (!isPackage) {
+    if (!isDesktop()) throw new Error("Cannot open directory in browser mode");
+    return { doc: readPackageEntries(await readFolderEntries(path)), kind: "dir", encrypted: false };
+  }
+  if (isDesktop() && !path.startsWith("blob:")) {
+    const st = await statOrNull(path);
+    if (st && st.size >= LAZY_OPEN_THRESHOLD) {
+      try {
+        const index = await boardZipIndex(path);
+        if (!index.has_history) return { doc: lazyDocFromIndex(index, path), kind: "nookpane", encrypted: false };
+      } catch {
+        // Encrypted or unreadable through the index: read it whole below, which reports the real error.
+      }
+    }
+  }
+  let bytes = await readLocalFile(path);
+  let encrypted = false;
+  if (isEncryptedContainer(bytes)) {
+    const key = boardKeyFor(path);
+    if (key === null) throw new PasswordRequiredError(path);
+    bytes = await decryptBoard(bytes, key);
+    encrypted = true;
+  }
+  return { doc: await unzipInWorker(bytes), kind: "nookpane", encrypted };
+}
+
+// ---- unzip worker ----
+
+export interface UnzipWorkerLike {
+  postMessage(message: unknown, transfer: Transferable[]): void;
+  terminate(): void;
+  onmessage: ((event: MessageEvent) => void) | null;
+  onerror: ((event: ErrorEvent) => void) | null;
+}
+
+export interface UnzipOptions {
+  createWorker?: () => UnzipWorkerLike;
+  timeoutMs?: number;
+}
+
+let unzipRequestCounter = 0;
+
+function defaultWorker(): UnzipWorkerLike | null {
+  if (typeof Worker === "undefined") return null;
+  return new Worker(new URL("../workers/unzip.worker.ts", import.meta.url), { type: "module" });
+}
+
+function unzipEntriesInWorker(worker: UnzipWorkerLike, bytes: Uint8Array, timeoutMs: number) {
+  return new Promise<Array<[string, Uint8Array]>>((resolve, reject) => {
+    const id = ++unzipRequestCounter;
+    const finish = (fn: () => void) => {
+      clearTimeout(timer);
+      worker.terminate();
+      fn();
+    };
+    const timer = setTimeout(() => finish(() => reject(new Error("unpack timeout"))), timeoutMs);
+    worker.onmessage = (event) => {
+      const data = event.data as { id?: number; entries?: Array<[string, Uint8Array]>; error?: string };
+      if (data?.id !== id) return;
+      finish(() => {
+        if (data.error || !data.entries) reject(new Error(data.error || "unpack failed"));
+        else resolve(data.entries);
+      });
+    };
+    worker.onerror = (event) => finish(() => reject(new Error(event.message || "worker error")));
+    // The worker gets a copy, so the bytes are still here for the fallback.
+    const copy = bytes.slice();
+    worker.postMessage({ id, bytes: copy }, [copy.buffer]);
+  });
+}
+
+/** Unzips off the page's thread; any failure there (time-out included) unzips again here. */
+export async function unzipInWorker(bytes: Uint8Array, options: UnzipOptions = {}): Promise<BoardDoc> {
+  let worker: UnzipWorkerLike | null = null;
+  try {
+    worker = options.createWorker ? options.createWorker() : defaultWorker();
+  } catch {
+    worker = null;
+  }
+  if (!worker) return readPackageZip(bytes);
+  try {
+    const entries = await unzipEntriesInWorker(worker, bytes, options.timeoutMs ?? UNZIP_WORKER_TIMEOUT_MS);
+    return readPackageEntries(entries);
+  } catch {
+    return readPackageZip(bytes);
+  }
+}
+
+// ---- opening ----
+
+export async function openBoard(path: string): Promise<OpenedBoard> {
+  const p = await migrateLegacyBoardPath(path);
+  const loaded = await loadBoardFile(p);
+  const stored = loaded.doc.manifest.contentHash;
+  const lazy = isLazyDoc(loaded.doc);
+  const doc = lazy ? loaded.doc : rehashBoard(loaded.doc);
+  const st = isDesktop() && !p.startsWith("blob:") ? await statOrNull(p) : null;
+  const mtime = st?.mtime ?? undefined;
+  const size = st?.size;
+  if (lazy && doc.assetSource) doc.assetSource = { ...doc.assetSource, mtime, size };
+  const ownHash = lazy ? lazyBoardContentHash(doc) : doc.manifest.contentHash;
+  return {
+    path: p,
+    kind: loaded.kind,
+    doc,
+    baselineHash: stored || ownHash,
+    baselineUpdatedAt: doc.manifest.updatedAt,
+    baselineMtime: mtime,
+    baselineSize: size,
+    readOnly: false,
+    encrypted: loaded.encrypted,
+  };
+}
+
+export async function readDiskContentHash(path: string): Promise<string | undefined> {
+  if (!path || path.startsWith("blob:")) return undefined;
+  try {
+    const { doc } = await loadBoardFile(await migrateLegacyBoardPath(path));
+    const stored = doc.manifest.contentHash;
+    if (isLazyDoc(doc)) return stored || undefined;
+    return stored || rehashBoard(doc).manifest.contentHash;
+  } catch {
+    return undefined;
+  }
+}
+
+export function newUntitledBoard(): OpenedBoard {
+  const doc = rehashBoard(createBoardDoc("Untitled"));
+  return {
+    path: "",
+    kind: "nookpane",
+    doc,
+    baselineHash: doc.manifest.contentHash,
+    baselineUpdatedAt: doc.manifest.updatedAt,
+    readOnly: false,
+    encrypted: false,
+  };
+}
+
+/** Fetches every indexed asset that is not loaded yet into the document (in place). */
+export async function loadLazyAssets(doc: BoardDoc): Promise<void> {
+  if (!isLazyDoc(doc)) return;
+  const source = doc.assetSource.path;
+  for (const [id, info] of doc.assetIndex) {
+    if (doc.assets.has(id)) continue;
+    const ext = doc.assetExt.get(id) ?? info.ext ?? "";
+    const bytes = await boardZipAsset(source, assetEntryName(id, ext));
+    // An asset the host could not hand over as bytes would be lost by the whole save that needs this.
+    if (!bytes) throw new Error(`Cannot read asset ${id}${ext} from ${source}`);
+    doc.assets.set(id, bytes);
+    boardFileHooks().onAssetLoaded?.(id, bytes, ext);
+  }
+}
+
+// ---- saving ----
+
+export interface SaveOptions {
+  skipHistoryAppend?: boolean;
+  historyBasedOn?: number | null;
+}
+
+export type SaveOutcome =
+  | { opened: OpenedBoard; historyCapped: boolean; conflictPath?: undefined }
+  | { opened: OpenedBoard; conflictPath: string; historyCapped?: undefined };
+
+function withTitleFromPath(doc: BoardDoc, target: string): BoardDoc {
+  const title = titleFromPath(target);
+  if (!title || title === doc.meta.title) return doc;
+  return { ...doc, meta: { ...doc.meta, title } };
+}
+
+function withRelativeCandidates(doc: BoardDoc, folder: string): BoardDoc {
+  const add = boardFileHooks().addRelativeCandidates;
+  if (!add || !folder) return doc;
+  const scene = add(doc.scene, folder);
+  return scene === doc.scene ? doc : { ...doc, scene };
+}
+
+async function changedOnDisk(opened: OpenedBoard, path: string): Promise<boolean> {
+  const st = await statOrNull(path);
+  if (!st) return true;
+  return (st.mtime ?? 0) !== opened.baselineMtime || st.size !== opened.baselineSize;
+}
+
+async function incrementalSave(
+  opened: OpenedBoard,
+  doc: BoardDoc & { assetIndex: Map<string, LazyAssetInfo> },
+  source: string,
+  target: string,
+  folder: string,
+): Promise<SaveOutcome> {
+  const h = desktopHost();
+  const now = new Date().toISOString();
+  const prepared = withRelativeCandidates(withTitleFromPath(doc, target), folder);
+  const manifest = { ...prepared.manifest, updatedAt: now, contentHash: CONTENT_HASH_PLACEHOLDER };
+  const staging = joinPath(await h.tempDir(), STAGING_FOLDER_PREFIX + globalThis.crypto.randomUUID());
+  try {
+    await h.mkdir(staging, true);
+    const staged: BoardSaveAsset[] = [];
+    for (const [id, bytes] of prepared.assets) {
+      const info = doc.assetIndex.get(id);
+      // New bytes of the same length are a change too: compare the CRC as well as the size.
+      if (info && info.size === bytes.length && info.crc === crc32(bytes)) continue;
+      const ext = prepared.assetExt.get(id) ?? info?.ext ?? "";
+      const name = assetEntryName(id, ext);
+      const path = joinPath(staging, id + ext);
+      await h.writeFile(path, bytes);
+      staged.push({ name, path });
+    }
+    const reply = await boardZipSave({
+      source,
+      target,
+      scene: canonicalJson(prepared.scene),
+      meta: canonicalJson(prepared.meta),
+      manifest: canonicalJson(manifest),
+      assets: staged,
+      removed: [],
+    });
+    const assetIndex = new Map<string, LazyAssetInfo>();
+    const assetExt = new Map(prepared.assetExt);
+    for (const a of reply.assets) {
+      assetIndex.set(a.id, { ext: a.ext, size: a.size, crc: a.crc });
+      assetExt.set(a.id, a.ext);
+    }
+    const saved: BoardDoc = {
+      ...prepared,
+      manifest: { ...manifest, contentHash: reply.content_hash },
+      assetExt,
+      assetIndex,
+      assetSource: { path: target, mtime: reply.mtime, size: reply.size },
+    };
+    if (target !== opened.path && opened.path) await releaseBoardLock(opened.path);
+    return {
+      opened: {
+        ...opened,
+        path: target,
+        doc: saved,
+        baselineHash: reply.content_hash,
+        baselineUpdatedAt: now,
+        baselineMtime: reply.mtime,
+        baselineSize: reply.size,
+      },
+      historyCapped: false,
+    };
+  } finally {
+    await h.remove(staging, true).catch(() => undefined);
+  }
+}
+
+/** True when another program changed the board file to other content since it was read. */
+async function detectConflict(opened: OpenedBoard, newHash: string): Promise<boolean> {
+  try {
+    if (opened.baselineMtime !== undefined && opened.baselineSize !== undefined) {
+      const st = await statOrNull(opened.path);
+      if (st && (st.mtime ?? 0) === opened.baselineMtime && st.size === opened.baselineSize) return false;
+    }
+    let bytes = await readLocalFile(opened.path);
+    if (isEncryptedContainer(bytes)) {
+      const key = boardKeyFor(opened.path);
+      if (key === null) return false;
+      bytes = await decryptBoard(bytes, key);
+    }
+    const stored = manifestContentHash(bytes);
+    if (!stored || stored === opened.baselineHash || stored === newHash) return false;
+    let recomputed: string | undefined;
+    try {
+      recomputed = rehashBoard(readPackageZip(bytes)).manifest.contentHash;
+    } catch {
+      recomputed = undefined;
+    }
+    return !!recomputed && recomputed !== opened.baselineHash && recomputed !== newHash;
+  } catch {
+    return false;
+  }
+}
+
+async function freeConflictPath(target: string): Promise<string> {
+  const h = desktopHost();
+  const base = conflictCopyPath(target);
+  if (!(await h.exists(base))) return base;
+  for (let n = 2; ; n++) {
+    const candidate = base.endsWith(".nook") ? base.slice(0, -5) + `-${n}.nook` : `${base}-${n}`;
+    if (!(await h.exists(candidate))) return candidate;
+  }
+}
+
+export async function saveBoard(opened: OpenedBoard, doc: BoardDoc, options: SaveOptions = {}): Promise<SaveOutcome> {
+  let target = opened.path;
+  if (!target || target.startsWith("blob:")) {
+    const picked = await pickSavePath(sanitizeBoardTitle(doc.meta.title) + ".nook");
+    if (!picked) throw new Error("Save cancelled");
+    target = picked;
+  }
+  if (opened.encrypted && opened.path && boardKeyFor(target) === null) {
+    const key = boardKeyFor(opened.path);
+    if (key !== null) rememberBoardKey(target, key);
+  }
+  const folder = opened.kind === "dir" ? target : parentFolder(target);
+  const source = (opened.path && !opened.path.startsWith("blob:") ? opened.path : "") || doc.assetSource?.path || "";
+  const wantHistory = !!doc.meta.historyEnabled && !options.skipHistoryAppend;
+
+  if (
+    isDesktop() &&
+    opened.kind === "nookpane" &&
+    !opened.encrypted &&
+    source &&
+    isLazyDoc(doc) &&
+    !doc.meta.historyEnabled &&
+    !doc.history &&
+    !wantHistory
+  ) {
+    const checkDisk = target === opened.path && opened.baselineMtime !== undefined && opened.baselineSize !== undefined;
+    if (!checkDisk || !(await changedOnDisk(opened, target))) {
+      return incrementalSave(opened, doc, source, target, folder);
+    }
+  }
+
+  // Whole save.
+  if (isLazyDoc(doc)) await loadLazyAssets(doc);
+  const { assetIndex: _index, assetSource: _source, ...plain } = doc;
+  let whole: BoardDoc = rehashBoard(withRelativeCandidates(withTitleFromPath(plain, target), folder));
+
+  let historyCapped = false;
+  const append = boardFileHooks().appendHistory;
+  if (wantHistory && append) {
+    const result = append(whole, opened.doc.history ?? doc.history ?? null, { basedOn: options.historyBasedOn ?? null });
+    whole = { ...whole, history: result.bundle };
+    historyCapped = result.status === "capped";
+  }
+
+  if (isDesktop() && opened.path && !opened.path.startsWith("blob:")) {
+    if (await detectConflict(opened, whole.manifest.contentHash)) {
+      let bytes = buildPackageZip(whole, true);
+      if (opened.encrypted) bytes = await encryptForPath(opened.path, bytes);
+      const conflictPath = await freeConflictPath(target);
+      await writeFileReplacing(conflictPath, bytes);
+      return { opened, conflictPath };
+    }
+  }
+
+  if (opened.kind === "dir") {
+    await writeFolderEntries(target, packageEntries(whole, true), { prune: true });
+  } else {
+    let bytes = buildPackageZip(whole, true);
+    if (opened.encrypted) bytes = await encryptForPath(target, bytes);
+    await writeLocalFile(target, bytes);
+  }
+
+  if (target !== opened.path && opened.path) {
+    try {
+      await releaseBoardLock(opened.path);
+    } catch (err) {
+      console.warn("Release lock failed:", err);
+    }
+  }
+  const st = isDesktop() && !target.startsWith("blob:") ? await statOrNull(target) : null;
+  return {
+    opened: {
+      path: target,
+      kind: opened.kind === "dir" && target === opened.path ? "dir" : "nookpane",
+      doc: whole,
+      baselineHash: whole.manifest.contentHash,
+      baselineUpdatedAt: whole.manifest.updatedAt,
+      baselineMtime: st?.mtime ?? undefined,
+      baselineSize: st?.size,
+      readOnly: false,
+      encrypted: opened.encrypted,
+    },
+    historyCapped,
+  };
+}
+
+/** Writes the board's entries as loose files into a chosen folder; answers false when none was chosen. */
+export async function exportLooseFolder(doc: BoardDoc): Promise<boolean> {
+  if (!isDesktop()) {
+    await writeLocalFile("board.nook", buildPackageZip(doc));
+    return true;
+  }
+  const folder = await pickFolder();
+  // Without a chosen folder nothing is written: a bare file name would land wherever the process runs.
+  if (!folder) return false;
+  if (isLazyDoc(doc)) await loadLazyAssets(doc);
+  const { assetIndex: _index, assetSource: _source, ...plain } = doc;
+  await writeFolderEntries(folder, packageEntries(plain, false), { prune: false });
+  return true;
+}
