@@ -4,6 +4,7 @@
 #include <charconv>
 #include <deque>
 #include <exception>
+#include <limits>
 #include <mutex>
 #include <type_traits>
 
@@ -37,12 +38,31 @@ std::string quoted_debug(std::string_view text) {
     return out + "\"";
 }
 
+// Shortest digits that read back as the same number, written out without an exponent and with a decimal
+// point, as the reader shows a floating-point value ("1.5", "18446744073709552000.0").
 std::string float_text(double value) {
-    char buf[400];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
-    std::string text(buf, end);
-    if (text.find('.') == std::string::npos) text += ".0";
-    return text;
+    char buf[64];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+    std::string sci(buf, end);  // "-1.8446744073709552e+19"
+    const auto e = sci.find('e');
+    const int exponent = std::stoi(sci.substr(e + 1));
+    std::string mantissa = sci.substr(0, e);
+    const bool negative = mantissa.starts_with('-');
+    if (negative) mantissa.erase(0, 1);
+    std::string digits;
+    for (char c : mantissa)
+        if (c != '.') digits += c;
+    // The value is 0.d1d2d3… × 10^(exponent + 1).
+    const int point = exponent + 1;
+    std::string text;
+    if (point <= 0) {
+        text = "0." + std::string(static_cast<std::size_t>(-point), '0') + digits;
+    } else if (static_cast<std::size_t>(point) >= digits.size()) {
+        text = digits + std::string(static_cast<std::size_t>(point) - digits.size(), '0') + ".0";
+    } else {
+        text = digits.substr(0, point) + "." + digits.substr(point);
+    }
+    return negative ? "-" + text : text;
 }
 
 std::string found(const Json& v) {
