@@ -1,8 +1,13 @@
+import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
+import { App, primeStartupSettings } from "./app/App";
 import "./styles.css";
 
-function App() {
-  return <div className="nookpane-app" data-testid="app-root">Nookpane</div>;
-}
+// The theme goes onto the root element now, before React renders, so a dark theme never shows a light frame.
+primeStartupSettings();
 
-createRoot(document.getElementById("root")!).render(<App />);
+createRoot(document.getElementById("root")!).render(
+  <StrictMode>
+    <App />
+  </StrictMode>,
+);

@@ -1,0 +1,175 @@
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
+import { BoardEditor, contentPaletteWithOverrides, setContentPalette } from "../board";
+import {
+  applyStartupTheme,
+  loadApiKey,
+  loadAppSettings,
+  normalizeTheme,
+  saveAppSettings,
+} from "../settings/appSettings";
+import type { AppSettings, ThemeId } from "../settings/appSettings";
+import {
+  BRAND,
+  BRAND_MARK,
+  LocaleProvider,
+  applyDocumentLang,
+  applyDocumentTheme,
+  resolveDefaultLocale,
+  t as translate,
+  useT,
+} from "../settings/messages";
+import type { AppLocale } from "../settings/messages";
+import { ConfirmHost } from "./confirm";
+import { useOverlayRegistration } from "./overlays";
+import { applySettingsChange } from "./settingsChanges";
+import type { SettingsChange } from "./settingsChanges";
+import { EMPTY_TOAST, TOAST_DURATION_MS, Toast, toastState } from "./Toast";
+import type { SetToast, ToastState } from "./Toast";
+
+export const INITIAL_VERSION = "0.2.3";
+
+function applyPalette(theme: ThemeId, overrides: Record<string, string>): void {
+  setContentPalette(contentPaletteWithOverrides(theme, overrides));
+}
+
+let primed: AppSettings | null = null;
+
+/**
+ * Reads the stored settings and puts their theme on the page. The page's script calls it before it asks React to
+ * render, so a dark theme is on the root element before anything can be painted.
+ */
+export function primeStartupSettings(): AppSettings {
+  if (!primed) {
+    primed = loadAppSettings();
+    applyStartupTheme(primed, applyPalette);
+  }
+  return primed;
+}
+
+/** The settings state's initialiser: takes the primed record once, else reads and applies the settings itself. */
+export function initialSettings(): AppSettings {
+  const settings = primeStartupSettings();
+  primed = null;
+  return settings;
+}
+
+export interface AppFeedback {
+  status: string | null;
+  setStatus: (text: string | null) => void;
+  toast: ToastState;
+  setToast: SetToast;
+}
+
+export function App() {
+  const [status, setStatus] = useState<string | null>(null);
+  const [toast, setToastState] = useState<ToastState>(EMPTY_TOAST);
+  const [settingsOpen, setSettingsOpen] = useState(false);
+  const [agentsOpen, setAgentsOpen] = useState(false);
+  const [aboutOpen, setAboutOpen] = useState(false);
+  const [version] = useState(INITIAL_VERSION);
+  const [settings, setSettings] = useState<AppSettings>(initialSettings);
+  const [editor] = useState(() => new BoardEditor());
+
+  const settingsRef = useRef(settings);
+  settingsRef.current = settings;
+
+  const locale: AppLocale = settings.locale ?? resolveDefaultLocale();
+  const themeId = normalizeTheme(settings.theme);
+  const slotOverrides = settings.contentSlotOverrides ?? {};
+  const contentPalette = useMemo(() => contentPaletteWithOverrides(themeId, slotOverrides), [themeId, slotOverrides]);
+
+  useOverlayRegistration("settings", settingsOpen, () => setSettingsOpen(false));
+  useOverlayRegistration("agents", agentsOpen, () => setAgentsOpen(false));
+  useOverlayRegistration("about", aboutOpen, () => setAboutOpen(false));
+
+  const setToast = useCallback<SetToast>((message, options) => setToastState(toastState(message, options)), []);
+
+  /** Every change is built from the latest record and stored at once, whole; there is no separate apply step. */
+  const changeSettings = useCallback((change: SettingsChange) => {
+    const next = applySettingsChange(settingsRef.current, change);
+    settingsRef.current = next;
+    setSettings(next);
+    try {
+      saveAppSettings(next);
+    } catch (error) {
+      console.warn("settings: write failed", error);
+      setStatus(`${translate(next.locale, "save.failed")}: ${error instanceof Error ? error.message : String(error)}`);
+    }
+  }, []);
+
+  const onLocaleChange = useCallback((next: AppLocale) => changeSettings({ kind: "locale", locale: next }), [changeSettings]);
+
+  // The key lives in the system keyring, read once the page is up; the record in memory takes it over.
+  useEffect(() => {
+    let live = true;
+    void loadApiKey().then((key) => {
+      if (!live || !key) return;
+      setSettings((current) => {
+        if (current.app.apiKey) return current;
+        const next = { ...current, app: { ...current.app, apiKey: key } };
+        settingsRef.current = next;
+        return next;
+      });
+    });
+    return () => {
+      live = false;
+    };
+  }, []);
+
+  useEffect(() => {
+    applyDocumentLang(locale);
+  }, [locale]);
+
+  useLayoutEffect(() => {
+    applyDocumentTheme(themeId);
+    setContentPalette(contentPalette);
+  }, [themeId, contentPalette]);
+
+  const feedback: AppFeedback = { status, setStatus, toast, setToast };
+
+  return (
+    <LocaleProvider locale={locale} onLocaleChange={onLocaleChange}>
+      <div className="nookpane-shell" data-app-version={version} data-board-loaded={editor.loadSerial > 0 ? "true" : "false"}>
+        <div className="nookpane-shell-stage">
+          <HomeScreen feedback={feedback} />
+          <ConfirmHost />
+        </div>
+      </div>
+    </LocaleProvider>
+  );
+}
+
+/**
+ * The screen shown until the start screen and the board shell exist: the product, the status line and the toast.
+ * It offers no action that the program cannot carry out yet.
+ */
+function HomeScreen(props: { feedback: AppFeedback }) {
+  const t = useT();
+  const { status, toast, setToast } = props.feedback;
+  const dismiss = useCallback(() => setToast(null), [setToast]);
+  return (
+    <div className="nookpane-start" data-screen="start">
+      <div className="nookpane-start-brand">
+        <span className="nookpane-brand-mark" aria-hidden="true">
+          {BRAND_MARK}
+        </span>{" "}
+        <span className="nookpane-start-title">{BRAND}</span>
+      </div>
+      <div className="nookpane-start-subtitle" data-testid="start-tagline">
+        {t("start.tagline")}
+      </div>
+      <div className="nookpane-start-status" role="status" data-testid="status">
+        {status ?? t("app.ready")}
+      </div>
+      <Toast
+        message={toast.message}
+        onDismiss={dismiss}
+        durationMs={toast.persist ? 0 : TOAST_DURATION_MS}
+        progress={toast.progress}
+        tone={toast.tone}
+        actionLabel={toast.action?.label}
+        onAction={toast.action?.run}
+      />
+    </div>
+  );
+}
