@@ -28,6 +28,12 @@ void route_command(const CommandRouter& router, shell::Invocation call, ReplySin
 // The dispatcher's runtime on the shell's blocking pool.
 DispatchRuntime shell_dispatch_runtime();
 
+// Every command body the subsystems offer (command_bodies.cpp holds one register call per subsystem).
+CommandBodies build_command_bodies();
+
+// The router of the running program: these tables, every body, the shell's blocking pool.
+std::shared_ptr<const CommandRouter> make_command_router(config::CapabilityTables tables);
+
 // The handler to install with shell::set_command_handler; plug-in commands go to shell::dispatch_plugin_command.
 shell::CommandHandler make_command_handler(std::shared_ptr<const CommandRouter> router);
 

@@ -1,0 +1,18 @@
+// Where every subsystem plugs its command bodies in: one register call per subsystem folder.
+#include "app/command_router.hpp"
+#include "board/board_commands.hpp"
+
+namespace nookpane::app {
+
+CommandBodies build_command_bodies() {
+    CommandBodies bodies;
+    board::register_board_commands(bodies);
+    return bodies;
+}
+
+std::shared_ptr<const CommandRouter> make_command_router(config::CapabilityTables tables) {
+    return std::make_shared<const CommandRouter>(
+        CommandRouter{std::move(tables), build_command_bodies(), shell_dispatch_runtime()});
+}
+
+}  // namespace nookpane::app
