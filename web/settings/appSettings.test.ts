@@ -192,6 +192,25 @@ describe("loadAppSettings", () => {
   });
 });
 
+describe("saveAppSettings", () => {
+  it("writes the whole record in field order and reads it back", () => {
+    const s = loadAppSettings();
+    const changed = {
+      ...s,
+      theme: "dark" as const,
+      showFileNames: false,
+      agentView: { ...s.agentView, program: "/usr/bin/agent", env: { A: "1" } },
+    };
+    saveAppSettings(changed);
+    const text = storage.getItem(APP_SETTINGS_KEY)!;
+    expect(Object.keys(JSON.parse(text))).toEqual([
+      "version", "activeScope", "app", "locale", "theme", "contentColorsFollowTheme", "customContent",
+      "contentSlotOverrides", "topBarAutoHide", "showFileNames", "lodCharPct", "lodRowPct", "agentView",
+    ]);
+    expect(loadAppSettings()).toEqual(changed);
+  });
+});
+
 describe("the AI key", () => {
   it("is never written to local storage and survives in the keyring", async () => {
     const keyring = fakeKeyring();
