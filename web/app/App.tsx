@@ -1,5 +1,6 @@
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { BoardEditor, contentPaletteWithOverrides, setContentPalette } from "../board";
+import { setShowFileNames } from "../canvas/nodes/texts";
 import {
   applyStartupTheme,
   loadApiKey,
@@ -124,6 +125,11 @@ export function App() {
     applyDocumentTheme(themeId);
     setContentPalette(contentPalette);
   }, [themeId, contentPalette]);
+
+  const showFileNames = settings.showFileNames !== false;
+  useEffect(() => {
+    setShowFileNames(showFileNames);
+  }, [showFileNames]);
 
   const feedback: AppFeedback = { status, setStatus, toast, setToast };
 
