@@ -90,12 +90,8 @@ export function App() {
     const next = applySettingsChange(settingsRef.current, change);
     settingsRef.current = next;
     setSettings(next);
-    try {
-      saveAppSettings(next);
-    } catch (error) {
-      console.warn("settings: write failed", error);
-      setStatus(`${translate(next.locale, "save.failed")}: ${error instanceof Error ? error.message : String(error)}`);
-    }
+    // The change stays in effect for this session even when the storage refuses it; the status line says so.
+    if (!saveAppSettings(next)) setStatus(translate(next.locale, "status.settingsNotStored"));
   }, []);
 
   const onLocaleChange = useCallback((next: AppLocale) => changeSettings({ kind: "locale", locale: next }), [changeSettings]);

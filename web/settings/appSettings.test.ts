@@ -209,6 +209,14 @@ describe("saveAppSettings", () => {
     ]);
     expect(loadAppSettings()).toEqual(changed);
   });
+
+  it("answers false and keeps the stored record when the storage refuses the write", () => {
+    saveAppSettings({ ...loadAppSettings(), theme: "dark" });
+    const stored = storage.getItem(APP_SETTINGS_KEY);
+    storage.refuseWrites = true;
+    expect(saveAppSettings({ ...loadAppSettings(), theme: "light" })).toBe(false);
+    expect(storage.getItem(APP_SETTINGS_KEY)).toBe(stored);
+  });
 });
 
 describe("the AI key", () => {

@@ -258,14 +258,20 @@ function writeRecord(storage: Storage, settings: unknown): void {
 
 /**
  * Writes the whole record. The AI key goes to the keyring, never into the stored text.
- * Throws when local storage refuses the write, so a caller can tell the user the change was not kept.
+ * Answers false when local storage refuses the write, so a caller can tell the user the change was not kept.
  */
-export function saveAppSettings(settings: AppSettings): void {
+export function saveAppSettings(settings: AppSettings): boolean {
   const key = isObject(settings) && isObject(settings.app) && typeof settings.app.apiKey === "string" ? settings.app.apiKey : "";
   rememberApiKey(key);
   const storage = pageStorage();
-  if (!storage) return;
-  writeRecord(storage, settings);
+  if (!storage) return false;
+  try {
+    writeRecord(storage, settings);
+    return true;
+  } catch (error) {
+    console.warn("settings: write failed", error);
+    return false;
+  }
 }
 
 function storedApiKey(value: unknown): string {

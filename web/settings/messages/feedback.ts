@@ -16,6 +16,7 @@ export const FEEDBACK_ROWS: MessageRows = {
   "status.aiWritten": ["AI answer written to node · {model}", "AI 回答已写入节点 · {model}"],
   "status.settingsUpdatedFile": ["Settings updated (press Ctrl+S for the file side; API key stays in the app)", "设置已更新（文件侧请 Ctrl+S；API Key 仅存软件）"],
   "status.settingsSavedApp": ["Settings saved to this device", "设置已保存到本机软件配置"],
+  "status.settingsNotStored": ["Settings could not be stored on this device; they apply until the program closes", "设置无法保存到本机，仅在本次运行期间生效"],
 
   "file.legacyRenameFailed": ["Could not rename the old .vemlo board to .nook (locked or read-only). Rename it and try again.", "旧 .vemlo 文件无法改名为 .nook（可能被占用或只读），请改名后再试。"],
 
