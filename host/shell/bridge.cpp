@@ -226,7 +226,9 @@ std::string refusal_for(const RequestFacts& facts, std::string_view expected_tok
     unsigned diff = 0;
     for (std::size_t i = 0; token_ok && i < expected_token.size(); ++i) diff |= facts.token[i] ^ expected_token[i];
     if (!token_ok || diff != 0) return "command request without a valid token";
-    if (facts.origin != kAppOrigin) return "command request from another origin";
+    // WebKit leaves the Origin header off same-origin requests of a custom scheme; a cross-origin request
+    // always carries one.
+    if (!facts.origin.empty() && facts.origin != kAppOrigin) return "command request from another origin";
     const std::string page_prefix = std::string(kAppOrigin) + "/";
     if (!facts.page_uri.starts_with(page_prefix)) return "command request from another page";
     return {};
@@ -325,7 +327,7 @@ void handle_ipc_request(WebKitURISchemeRequest* request) {
     Invocation call;
     call.key = std::move(*key);
     call.window_label = page().label;
-    call.origin = origin;
+    call.origin = std::string(kAppOrigin);
     RawBytes body = read_body(request);
     const std::string args_header = header(headers, kArgsHeader.data());
     std::string args_text;

@@ -38,7 +38,7 @@ void finish_request(WebKitURISchemeRequest* request, unsigned status, std::strin
 struct RequestFacts {
     std::string_view method;
     std::string_view token;         // the token header, empty when absent
-    std::string_view origin;        // the Origin header, empty when absent
+    std::string_view origin;        // the Origin header, empty when absent (same-origin requests)
     std::string_view page_uri;      // the requesting web view's current address
     bool from_known_view = false;   // the request came from one of our windows' web views
 };
