@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "app/paths.hpp"
+
 
 namespace nookpane {
 namespace profile {
@@ -170,16 +172,6 @@ void migrate_profile_under(const std::optional<fs::path>& root, std::ostream& di
 
 }  // namespace profile
 
-namespace {
-// The per-user local-data root: $LOCALAPPDATA when set, else the XDG data home.
-std::optional<std::filesystem::path> data_root() {
-    if (const char* v = std::getenv("LOCALAPPDATA")) return std::filesystem::path(v);
-    if (const char* v = std::getenv("XDG_DATA_HOME"); v && v[0] == '/') return std::filesystem::path(v);
-    if (const char* home = std::getenv("HOME"); home && home[0]) return std::filesystem::path(home) / ".local/share";
-    return std::nullopt;
-}
-}  // namespace
-
-void migrate_profile() { profile::migrate_profile_under(data_root(), std::cerr); }
+void migrate_profile() { profile::migrate_profile_under(paths::local_data_root(), std::cerr); }
 
 }  // namespace nookpane

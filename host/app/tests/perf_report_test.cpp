@@ -1,0 +1,109 @@
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+#include <cstdlib>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/perf_report.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TempDir {
+    fs::path path;
+    TempDir() {
+        char tmpl[] = "/tmp/nookpane-cmds-XXXXXX";
+        path = ::mkdtemp(tmpl);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+};
+
+std::string read_file(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST(PerfSaveReport, NameFilterKeepsReportsInsideTheFolder) {
+    struct Case {
+        std::string name;
+        std::string stored;  // empty: refused
+    };
+    const std::vector<Case> cases = {
+        {"run-1_a.json", "run-1_a.json"},
+        {"..\\..\\a.json", "....a.json"},
+        {"../../etc/x.json", "....etcx.json"},
+        {"/abs/x.json", "absx.json"},
+        {"a b.json", "ab.json"},
+        {"报告a.json", "a.json"},
+        {"a.json", "a.json"},
+        {".json", ""},
+        {"A.JSON", ""},
+        {"a.json.txt", ""},
+        {"中文.json", ""},
+        {"", ""},
+    };
+    TempDir base;
+    const fs::path folder = base.path / "Nookpane" / "perf";
+    for (const auto& c : cases) {
+        auto r = nookpane::perf_save_report_under(base.path, c.name, "{\"fps\":60}");
+        if (c.stored.empty()) {
+            ASSERT_FALSE(r) << c.name;
+            EXPECT_EQ(r.error(), "invalid perf report name");
+            continue;
+        }
+        ASSERT_TRUE(r) << c.name << ": " << r.error();
+        EXPECT_EQ(*r, (folder / c.stored).string());
+        EXPECT_EQ(read_file(folder / c.stored), "{\"fps\":60}");
+    }
+    // Nothing was written anywhere but the report folder.
+    for (const auto& entry : fs::recursive_directory_iterator(base.path)) {
+        if (entry.is_regular_file()) {
+            EXPECT_EQ(entry.path().parent_path(), folder) << entry.path();
+        }
+    }
+}
+
+TEST(PerfSaveReport, RefusedNameCreatesNothingAndRewriteReplaces) {
+    TempDir base;
+    EXPECT_FALSE(nookpane::perf_save_report_under(base.path, "A.JSON", "x"));
+    EXPECT_FALSE(fs::exists(base.path / "Nookpane"));
+
+    ASSERT_TRUE(nookpane::perf_save_report_under(base.path, "r.json", "a much longer first report"));
+    ASSERT_TRUE(nookpane::perf_save_report_under(base.path, "r.json", "short"));
+    EXPECT_EQ(read_file(base.path / "Nookpane/perf/r.json"), "short");
+}
+
+TEST(PerfSaveReport, FolderErrorsNameTheStep) {
+    TempDir base;
+    std::ofstream(base.path / "Nookpane") << "a file where the folder goes";
+    auto r = nookpane::perf_save_report_under(base.path, "r.json", "x");
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().rfind("create perf dir: ", 0), 0u) << r.error();
+
+    TempDir base2;
+    fs::create_directories(base2.path / "Nookpane/perf/r.json");  // a folder where the file goes
+    r = nookpane::perf_save_report_under(base2.path, "r.json", "x");
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().rfind("write perf report: ", 0), 0u) << r.error();
+}
+
+TEST(PerfSaveReport, WritesUnderTheLocalDataRoot) {
+    TempDir root;
+    const char* saved = std::getenv("LOCALAPPDATA");
+    const std::string saved_value = saved ? saved : "";
+    ::setenv("LOCALAPPDATA", root.path.c_str(), 1);
+    auto r = nookpane::perf_save_report("x.json", "{}");
+    if (saved) ::setenv("LOCALAPPDATA", saved_value.c_str(), 1); else ::unsetenv("LOCALAPPDATA");
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(*r, (root.path / "Nookpane/perf/x.json").string());
+}
+
+}  // namespace
