@@ -6,6 +6,7 @@
 #include "app/window_drag.hpp"
 #include "desktop/clipboard_owner.hpp"
 #include "desktop/drop_target.hpp"
+#include "shell/shell.hpp"
 
 namespace nookpane {
 
@@ -48,5 +49,7 @@ void setup_app(GtkWindow* window, WebKitWebView* web_view) {
     gtk_window_set_keep_above(window, FALSE);
     gtk_window_present(window);
 }
+
+void setup_main_window() { setup_app(shell::window_by_label("main"), shell::web_view_by_label("main")); }
 
 }  // namespace nookpane

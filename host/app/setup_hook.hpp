@@ -11,6 +11,9 @@ namespace nookpane {
 // that fail are ignored; start-up never fails here. Null arguments (no main window) skip everything.
 void setup_app(GtkWindow* window, WebKitWebView* web_view);
 
+// The setup hook as the shell runs it: setup_app on the window and web view labelled "main".
+void setup_main_window();
+
 // Centres `window` on the monitor that holds it (or the primary one before it is realised), keeping its top-left
 // corner on that monitor when it is larger.
 void center_window_on_monitor(GtkWindow* window);

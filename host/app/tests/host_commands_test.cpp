@@ -1,10 +1,13 @@
+#include <cstdlib>
 #include <fstream>
 #include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "app/dispatch.hpp"
 #include "app/external_url.hpp"
+#include "app/host_commands.hpp"
 #include "app/install_kind.hpp"
 
 namespace fs = std::filesystem;
@@ -98,6 +101,62 @@ TEST(OpenExternalUrl, LauncherFailureIsTheAnswer) {
     auto r = nookpane::open_external_url("https://x", false, failing);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), "open url failed: no handler");
+}
+
+// The bodies as the page reaches them: through the dispatcher, with its argument decoding and reply forms.
+struct Call {
+    bool handled = false;
+    std::optional<nookpane::app::Outcome> outcome;
+};
+
+Call dispatch(const nookpane::app::CommandBodies& bodies, const std::string& name, nlohmann::json args) {
+    nookpane::app::DispatchRuntime runtime;
+    runtime.run_blocking = [](std::function<void()> job) { job(); };
+    runtime.agent_write_lane = std::make_shared<nookpane::app::SerialLane>(runtime.run_blocking);
+    nookpane::shell::Invocation call;
+    call.key = name;
+    call.args = std::move(args);
+    call.window_label = "main";
+    Call result;
+    result.handled = nookpane::app::dispatch_command(bodies, runtime, std::move(call),
+                                                     [&](nookpane::app::Outcome o) { result.outcome = std::move(o); });
+    return result;
+}
+
+nlohmann::json json_of(const Call& c) {
+    if (!c.outcome || !*c.outcome) return "error: " + (c.outcome ? c.outcome->error() : std::string("none"));
+    const auto* value = std::get_if<nlohmann::json>(&**c.outcome);
+    if (value) return *value;
+    return "not json";
+}
+
+TEST(HostCommandWiring, BodiesAnswerThroughTheDispatcher) {
+    nookpane::app::CommandBodies bodies;
+    nookpane::app::register_host_commands(bodies);
+
+    EXPECT_EQ(json_of(dispatch(bodies, "install_kind", nlohmann::json::object())), "portable");
+    EXPECT_EQ(json_of(dispatch(bodies, "open_external_url", {{"url", "file:///etc/passwd"}, {"newTab", true}})),
+              "error: unsupported url: file:///etc/passwd");
+    // No shell window exists in this process.
+    EXPECT_EQ(json_of(dispatch(bodies, "begin_window_drag", nlohmann::json::object())),
+              "error: current webview is not a WebviewWindow");
+    EXPECT_EQ(json_of(dispatch(bodies, "get_file_icon", {{"path", "/nonexistent/x"}})),
+              "error: SHGetFileInfoW / SHDefExtractIconW failed");
+
+    TempDir dir;
+    std::ofstream(dir.path / "a.txt") << "a";
+    const nlohmann::json icon = json_of(dispatch(bodies, "get_file_icon", {{"path", (dir.path / "a.txt").string()}}));
+    ASSERT_TRUE(icon.is_array()) << icon;
+    ASSERT_GT(icon.size(), 8u);
+    EXPECT_EQ(icon[0], 137);
+    EXPECT_EQ(icon[1], 'P');
+
+    const char* saved = std::getenv("LOCALAPPDATA");
+    const std::string saved_value = saved ? saved : "";
+    ::setenv("LOCALAPPDATA", dir.path.c_str(), 1);
+    const nlohmann::json saved_path = json_of(dispatch(bodies, "perf_save_report", {{"name", "r.json"}, {"contents", "{}"}}));
+    if (saved) ::setenv("LOCALAPPDATA", saved_value.c_str(), 1); else ::unsetenv("LOCALAPPDATA");
+    EXPECT_EQ(saved_path, (dir.path / "Nookpane/perf/r.json").string());
 }
 
 }  // namespace
