@@ -7,8 +7,35 @@ export interface DraftTools {
   indexOf(id: string): number;
 }
 
+/**
+ * A deep copy of JSON-like data (plain objects, arrays, primitives; `undefined` kept), several
+ * times faster than structuredClone on node records. Anything else, and structures nested
+ * deeper than any board record (a cycle, say), go through structuredClone.
+ */
 export function deepCopy<T>(value: T): T {
-  return structuredClone(value);
+  return copyValue(value, 0) as T;
+}
+
+const MAX_PLAIN_DEPTH = 64;
+
+function copyValue(value: unknown, depth: number): unknown {
+  if (typeof value !== "object" || value === null) return value;
+  if (depth > MAX_PLAIN_DEPTH) return structuredClone(value);
+  if (Array.isArray(value)) {
+    const out = new Array<unknown>(value.length);
+    for (let i = 0; i < value.length; i++) out[i] = copyValue(value[i], depth + 1);
+    return out;
+  }
+  const proto = Object.getPrototypeOf(value);
+  if (proto !== Object.prototype && proto !== null) return structuredClone(value);
+  const out: Record<string, unknown> = {};
+  for (const key of Object.keys(value)) {
+    const v = copyValue((value as Record<string, unknown>)[key], depth + 1);
+    // An own "__proto__" key (JSON.parse makes one) must stay data, not become the prototype.
+    if (key === "__proto__") Object.defineProperty(out, key, { value: v, enumerable: true, writable: true, configurable: true });
+    else out[key] = v;
+  }
+  return out;
 }
 
 function isObject(value: unknown): value is object {
