@@ -1,0 +1,260 @@
+// The component that shows the open board: one PixiJS application with the grid, content and overlay layers,
+// kept in step with the editor by the scene renderer.
+
+import { Application, Container } from "pixi.js";
+import { useEffect, useRef } from "react";
+import type { BoardEditor } from "../board/editor/BoardEditor";
+import { type ChromePalette, hexOr, setChromePalette, getChromePalette } from "./colors";
+import { setLodSettings } from "./lod";
+import {
+  notifyAssetBytesLoaded, onAssetBytesLoaded, setCodeTokensCallback, setPdfChangeCallback, setSvgTextureReadyCallback,
+  setTextureChangeCallback, setVideoChangeCallback,
+} from "./media/hooks";
+import { emptyOverlayValues, type OverlayValues, type ScreenRect } from "./overlays";
+import { type SceneRenderer, createSceneRenderer } from "./renderer";
+
+export interface InkBrush {
+  stroke: string;
+  width: number;
+  opacity: number;
+}
+
+export interface BoardCanvasProps {
+  editor: BoardEditor;
+  width: number;
+  height: number;
+  tool?: string;
+  stickyFill?: string;
+  stickyFillSlot?: string;
+  shapeKind?: string;
+  framePreset?: string;
+  inkBrush?: InkBrush;
+  editingId?: string | null;
+  kanbanEditField?: "summary" | "body";
+  lod?: { charPct?: number; rowPct?: number };
+  chrome?: Partial<ChromePalette>;
+  keymap?: unknown;
+  onSelectionScreenRect?: (rect: ScreenRect | null) => void;
+  onToolUsed?: () => void;
+  onRequestEdit?: (id: string, field?: "summary" | "body") => void;
+  onViewportChange?: () => void;
+  onManipulatingChange?: (manipulating: boolean) => void;
+  onRightDragWindow?: (dx: number, dy: number, starting: boolean) => void;
+  onCanvasContextMenu?: (e: { sx: number; sy: number; clientX: number; clientY: number; nodeId: string | null }) => void;
+  onOpenFileLink?: (id: string) => void;
+  onOpenNestedBoard?: (id: string) => void;
+  onOpenLink?: (href: string) => void;
+  onHoverNode?: (id: string | null) => void;
+  onPlainSelect?: (id: string) => void;
+  onClickSelected?: (id: string) => void;
+  onPointerWorld?: (x: number, y: number) => void;
+  /** Hands the shared canvas state to the input handling and diagnostics once the renderer exists. */
+  onShared?: (shared: CanvasShared) => void;
+}
+
+/** What the canvas shares with its input handling as mutable references. */
+export interface CanvasShared {
+  renderer: SceneRenderer | null;
+  overlayValues: OverlayValues;
+  tool: string;
+  stickyFill: string;
+  stickyFillSlot: string | undefined;
+  shapeKind: string;
+  framePreset: string;
+  inkBrush: InkBrush;
+  redraw: (ids?: readonly string[]) => void;
+}
+
+const DEFAULT_BRUSH: InkBrush = { stroke: "#172B4D", width: 4, opacity: 1 };
+
+function assetNodeIds(editor: BoardEditor): string[] {
+  return editor
+    .getScene()
+    .nodes.filter((n) => ["assetId", "posterAssetId", "thumbAssetId", "iconAssetId"].some((k) => typeof n.props[k] === "string"))
+    .map((n) => n.id);
+}
+
+export function BoardCanvas(props: BoardCanvasProps) {
+  const hostRef = useRef<HTMLDivElement | null>(null);
+  const propsRef = useRef(props);
+  propsRef.current = props;
+  const sharedRef = useRef<CanvasShared>({
+    renderer: null,
+    overlayValues: emptyOverlayValues(),
+    tool: props.tool ?? "select",
+    stickyFill: props.stickyFill ?? "#FFE84A",
+    stickyFillSlot: props.stickyFillSlot,
+    shapeKind: props.shapeKind ?? "rect",
+    framePreset: props.framePreset ?? "custom",
+    inkBrush: props.inkBrush ?? DEFAULT_BRUSH,
+    redraw: () => {},
+  });
+  const appRef = useRef<Application | null>(null);
+
+  // Module-wide settings follow every render.
+  setLodSettings(props.lod?.charPct, props.lod?.rowPct);
+  const prevChrome = getChromePalette();
+  setChromePalette(props.chrome);
+  const shared = sharedRef.current;
+  shared.tool = props.tool ?? "select";
+  shared.stickyFill = props.stickyFill ?? "#FFE84A";
+  shared.stickyFillSlot = props.stickyFillSlot;
+  shared.shapeKind = props.shapeKind ?? "rect";
+  shared.framePreset = props.framePreset ?? "custom";
+  shared.inkBrush = props.inkBrush ?? DEFAULT_BRUSH;
+  const chromeKey = JSON.stringify(getChromePalette());
+  const prevChromeKey = useRef(JSON.stringify(prevChrome));
+
+  useEffect(() => {
+    const host = hostRef.current;
+    if (!host) return;
+    const editor = props.editor;
+    let cancelled = false;
+    let renderer: SceneRenderer | null = null;
+    let unsubscribe: (() => void) | null = null;
+    let stopBytes: (() => void) | null = null;
+    let firstFrame = 0;
+    let dprQuery: MediaQueryList | null = null;
+    const app = new Application();
+    host.dataset.bg = editor.getMeta().background ?? "grid";
+
+    const onResize = () => {
+      if (!renderer || !app.renderer) return;
+      const ratio = Math.max(1, window.devicePixelRatio || 1);
+      if (Math.abs(app.renderer.resolution - ratio) > 0.001) app.renderer.resolution = ratio;
+      const { width, height } = propsRef.current;
+      app.renderer.resize(Math.max(1, width), Math.max(1, height));
+      renderer.redraw();
+    };
+    const onDprChange = () => {
+      onResize();
+      watchDpr();
+    };
+    const watchDpr = () => {
+      dprQuery?.removeEventListener("change", onDprChange);
+      dprQuery = window.matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`);
+      dprQuery.addEventListener("change", onDprChange);
+    };
+
+    (async () => {
+      try {
+        await app.init({
+          width: Math.max(1, props.width),
+          height: Math.max(1, props.height),
+          background: hexOr(getChromePalette().canvas, 0xf2f3f5),
+          antialias: true,
+          resolution: Math.max(1, window.devicePixelRatio || 1),
+          autoDensity: true,
+          preference: "webgl",
+        });
+      } catch (err) {
+        console.warn("Pixi init failed:", err);
+        return;
+      }
+      if (cancelled) {
+        app.destroy(true, { children: true });
+        return;
+      }
+      appRef.current = app;
+      host.replaceChildren(app.canvas);
+      app.canvas.style.opacity = "0";
+      app.canvas.style.imageRendering = "auto";
+      const grid = new Container({ label: "nookpane-grid-layer" });
+      const content = new Container({ label: "nookpane-content-layer" });
+      const overlay = new Container({ label: "nookpane-overlay-layer" });
+      app.stage.addChild(grid, content, overlay);
+      renderer = createSceneRenderer({
+        app,
+        host,
+        grid,
+        content,
+        overlay,
+        editor,
+        size: () => ({ width: Math.max(1, propsRef.current.width), height: Math.max(1, propsRef.current.height) }),
+        editingId: () => propsRef.current.editingId ?? null,
+        kanbanEditField: () => propsRef.current.kanbanEditField ?? "body",
+        overlayValues: shared.overlayValues,
+        onSelectionScreenRect: (r) => propsRef.current.onSelectionScreenRect?.(r),
+      });
+      shared.renderer = renderer;
+      const redraw = (ids?: readonly string[]) => renderer?.redraw(ids);
+      shared.redraw = redraw;
+      propsRef.current.onShared?.(shared);
+      const assetRedraw = () => redraw(assetNodeIds(editor));
+      setTextureChangeCallback(assetRedraw);
+      setSvgTextureReadyCallback(assetRedraw);
+      setVideoChangeCallback(assetRedraw);
+      setPdfChangeCallback(assetRedraw);
+      setCodeTokensCallback(() => redraw(editor.getScene().nodes.filter((n) => n.type === "code").map((n) => n.id)));
+      stopBytes = onAssetBytesLoaded(() => redraw());
+      unsubscribe = editor.subscribe(() => redraw());
+      window.addEventListener("resize", onResize);
+      watchDpr();
+      redraw();
+      firstFrame = requestAnimationFrame(() => {
+        firstFrame = 0;
+        if (cancelled) return;
+        app.render();
+        app.canvas.style.opacity = "1";
+      });
+    })();
+
+    return () => {
+      cancelled = true;
+      unsubscribe?.();
+      stopBytes?.();
+      window.removeEventListener("resize", onResize);
+      dprQuery?.removeEventListener("change", onDprChange);
+      if (firstFrame) cancelAnimationFrame(firstFrame);
+      setTextureChangeCallback(null);
+      setSvgTextureReadyCallback(null);
+      setVideoChangeCallback(null);
+      setPdfChangeCallback(null);
+      setCodeTokensCallback(null);
+      renderer?.destroy();
+      shared.renderer = null;
+      shared.redraw = () => {};
+      if (appRef.current === app) {
+        appRef.current = null;
+        app.destroy(true, { children: true });
+      }
+    };
+    // The application lives as long as the editor; size and colour changes are applied below.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [props.editor]);
+
+  useEffect(() => {
+    const app = appRef.current;
+    const r = shared.renderer;
+    if (!app?.renderer || !r) return;
+    app.renderer.resize(Math.max(1, props.width), Math.max(1, props.height));
+    // Setting the viewport to itself lets viewport listeners see the new size.
+    props.editor.setViewport(props.editor.getMeta().viewport);
+    r.redraw();
+  }, [props.width, props.height, props.editor, shared]);
+
+  useEffect(() => {
+    shared.renderer?.redraw();
+  }, [props.editingId, shared]);
+
+  useEffect(() => {
+    if (prevChromeKey.current === chromeKey) return;
+    prevChromeKey.current = chromeKey;
+    const app = appRef.current;
+    if (app?.renderer) app.renderer.background.color = hexOr(getChromePalette().canvas, 0xf2f3f5);
+    shared.renderer?.redraw();
+  }, [chromeKey, shared]);
+
+  const cursor = shared.overlayValues.snapCursor || props.tool === "precisionEraser" ? "none" : props.tool === "hand" ? "grab" : "default";
+  return (
+    <div
+      ref={hostRef}
+      className="nookpane-board-canvas"
+      style={{ width: props.width, height: props.height, touchAction: "none", userSelect: "none", cursor, position: "relative", overflow: "hidden" }}
+    />
+  );
+}
+
+export { notifyAssetBytesLoaded };
+export { setCanvasTexts, setShowFileNames } from "./nodes/texts";
+export default BoardCanvas;

@@ -1,0 +1,1071 @@
+// The scene renderer: keeps one display tree per node in step with the editor, deciding after every change
+// how much must be rebuilt, animating nodes in and out and revealing a freshly opened board progressively.
+// The React component (BoardCanvas) owns the PixiJS application and hands it in.
+
+import { type Application, Container, HTMLText, Text } from "pixi.js";
+import type { BoardEditor } from "../board/editor/BoardEditor";
+import type { BoardNode, UndoPatch, Viewport } from "../board/types";
+import { getChromePalette } from "./colors";
+import { paletteRevision } from "./contentColors";
+import { containerId, drawOrder } from "./drawOrder";
+import { drawGrid } from "./grid";
+import {
+  type LodLevel, type LodState, checkNodeLevel, codeRasterScale, createLodState, planLodBatch, svgTextureLevel, textResolutionFor,
+} from "./lod";
+import { media } from "./media/hooks";
+import {
+  applyGifPlayback, buildNodeRoot, fileNamesRevision, layoutNodeRoot, placeRootAtRest, rebuildsOnResize, redrawInk, rescaleFrameTitle,
+  scrollBarMetrics, textOverflow, updateNodeText,
+} from "./nodeRoot";
+import { LABEL, findAllLabel, findLabel, nodeH, nodeW } from "./nodes/common";
+import { type OverlayPainter, type OverlayValues, createOverlayPainter, emptyOverlayValues, type ScreenRect } from "./overlays";
+import { perfMark } from "./perf";
+import { type RevealPlan, adaptQuota, makeRevealPlan, revealDone, takeRevealStep } from "./reveal";
+import {
+  classifyRedraw, contentSignature, gifSignature, inkSignature, layoutSignature, nodeAssetIds, textSignature, videoSignature,
+} from "./signatures";
+import { boxesMeet, nodeBox, visibleWorldRect } from "./spatial/bounds";
+import { spatialSearch } from "./spatial/index";
+
+export interface NodeView {
+  root: Container;
+  contentSig: string;
+  layoutSig: string;
+  textSig: string;
+  inkSig: string;
+  gifSig: string;
+  videoSig: string;
+  lodLevel: LodLevel;
+  phase: "idle" | "in" | "out";
+  motionStartedAt: number;
+  cx: number;
+  cy: number;
+  lastNode: BoardNode | null;
+  visible: boolean;
+}
+
+export interface RenderStats {
+  nodeVisits: number;
+  signatureComputations: number;
+  signatureReuses: number;
+  lodChecks: number;
+  lodBatches: number;
+  sceneRev: number;
+  lastSceneRev: number;
+  incremental: boolean;
+  sameScene: boolean;
+  dirtyCount: number;
+  patchIds: number;
+  revealActive: boolean;
+  revealBuilt: number;
+  revealTotal: number;
+  revealVisible: number;
+  revealFirstId: string | null;
+  revealFrames: number;
+  revealFirstBuilt: number;
+}
+
+type Globals = { __nookpaneRenderStats?: RenderStats; __nookpaneRenderHistory?: RenderStats[] };
+
+const MOTION_MS = 100;
+const RETIRE_MS = 1500;
+const RELAYOUT_MS = 2500;
+const HISTORY = 20;
+const easeOut = (t: number) => 1 - (1 - Math.min(1, Math.max(0, t))) ** 3;
+const easeIn = (t: number) => Math.min(1, Math.max(0, t)) ** 3;
+
+export interface RendererDeps {
+  app: Application;
+  host: HTMLElement;
+  grid: Container;
+  content: Container;
+  overlay: Container;
+  editor: BoardEditor;
+  size(): { width: number; height: number };
+  editingId(): string | null;
+  kanbanEditField(): "summary" | "body";
+  overlayValues: OverlayValues;
+  onSelectionScreenRect?: (rect: ScreenRect | null) => void;
+  now?: () => number;
+  reducedMotion?: () => boolean;
+}
+
+function emptyStats(): RenderStats {
+  return {
+    nodeVisits: 0, signatureComputations: 0, signatureReuses: 0, lodChecks: 0, lodBatches: 0, sceneRev: 0, lastSceneRev: -1,
+    incremental: false, sameScene: false, dirtyCount: 0, patchIds: 0, revealActive: false, revealBuilt: 0, revealTotal: 0,
+    revealVisible: 0, revealFirstId: null, revealFrames: 0, revealFirstBuilt: 0,
+  };
+}
+
+function safeDestroy(obj: Container): void {
+  try {
+    obj.parent?.removeChild(obj);
+    obj.destroy({ children: true });
+  } catch {
+    // A half-built object may throw while being torn down; it is gone either way.
+  }
+}
+
+function hasHtmlText(root: Container): boolean {
+  const walk = (c: Container): boolean => c instanceof HTMLText || c.children.some(walk);
+  return walk(root);
+}
+
+function allTextObjects(root: Container, out: (Text | HTMLText)[] = []): (Text | HTMLText)[] {
+  for (const c of root.children) {
+    if (c instanceof Text || c instanceof HTMLText) out.push(c);
+    allTextObjects(c, out);
+  }
+  return out;
+}
+
+function assetStatus(node: BoardNode): string {
+  const p = node.props;
+  const m = media();
+  const id = typeof p.assetId === "string" ? p.assetId : "";
+  switch (node.type) {
+    case "image":
+      if (!id) return "";
+      return typeof p.mimeType === "string" && p.mimeType.includes("svg") ? m.svgStatus(id) : m.imageStatus(id);
+    case "video": {
+      const poster = typeof p.posterAssetId === "string" && p.posterAssetId ? m.imageStatus(p.posterAssetId) : "-";
+      return `${m.videoStatus(node)}|p:${poster}`;
+    }
+    case "pdf":
+      return m.pdfPageStatus(node, typeof p.page === "number" ? p.page : 1);
+    case "nestedBoard":
+      return typeof p.thumbAssetId === "string" && p.thumbAssetId ? m.imageStatus(p.thumbAssetId) : "";
+    case "fileLink":
+      return typeof p.iconAssetId === "string" && p.iconAssetId ? m.imageStatus(p.iconAssetId) : "";
+    default:
+      return "";
+  }
+}
+
+function viewportOf(editor: BoardEditor): Viewport {
+  const v = editor.getMeta().viewport;
+  const zoom = Number.isFinite(v?.zoom) && v.zoom > 0 ? v.zoom : 1;
+  return { x: Number.isFinite(v?.x) ? v.x : 0, y: Number.isFinite(v?.y) ? v.y : 0, zoom };
+}
+
+export function createSceneRenderer(deps: RendererDeps) {
+  const { app, editor, content } = deps;
+  const now = deps.now ?? (() => performance.now());
+  const dpr = () => (typeof window !== "undefined" ? Math.max(1, window.devicePixelRatio || 1) : 1);
+
+  const views = new Map<string, NodeView>();
+  const exiting = new Map<string, NodeView>();
+  const held = new Map<string, Container>();
+  const retiring = new Map<string, { root: Container; deadline: number }>();
+  const pendingRelayout = new Map<string, { deadline: number; res: number }>();
+  const textScroll = new Map<string, number>();
+  const scrollFade = new Map<string, { from: number; to: number; start: number }>();
+  const scrollInteractions = new Map<string, number>(); // id → linger deadline (Infinity while open)
+  const destroyQueue: Container[] = [];
+  let lod: LodState = createLodState();
+  let visibleIds = new Set<string>();
+  const kanbanPositions = new Map<string, { x: number; y: number }>();
+  const kanbanSizes = new Map<string, { w: number; h: number; changedAt: number }>();
+  const cardMoves = new Map<string, { dx: number; dy: number; start: number }>();
+  const pendingEnters = new Map<string, number>(); // id → time the enter starts
+
+  let last = { sceneRev: -1, viewportKey: "", zoom: Number.NaN, mutation: null as UndoPatch | null, editingId: null as string | null, paletteRev: -1, loadSerial: -1 };
+  let reveal: RevealPlan | null = null;
+  let lastRevealTick = 0;
+  let textRes = 1;
+  let textResTimer: ReturnType<typeof setTimeout> | null = null;
+  let svgTimer: ReturnType<typeof setTimeout> | null = null;
+  let codeTimer: ReturnType<typeof setTimeout> | null = null;
+  let codeZoom = Number.NaN;
+  let lodTimer: ReturnType<typeof setTimeout> | null = null;
+  let lodQueue: { id: string; level: LodLevel }[] = [];
+  let lodFrame = 0;
+  let lodBatchRunning = false;
+  let lodApplying = false;
+  let lodBatchZoom = Number.NaN;
+  let stats = emptyStats();
+  let destroyed = false;
+  let suppressEnterThisRedraw = false;
+
+  const overlays: OverlayPainter = createOverlayPainter({
+    stage: app.stage,
+    overlay: deps.overlay,
+    content,
+    now,
+    onSelectionScreenRect: (r) => deps.onSelectionScreenRect?.(r),
+  });
+
+  function publishStats(): void {
+    if (reveal) {
+      stats.revealActive = true;
+      stats.revealBuilt = reveal.built.size;
+      stats.revealTotal = reveal.ids.length;
+      stats.revealVisible = reveal.visibleCount;
+      stats.revealFirstId = reveal.firstId;
+      stats.revealFrames = reveal.frames;
+      stats.revealFirstBuilt = reveal.firstBuilt;
+    } else stats.revealActive = false;
+    const g = globalThis as Globals;
+    const copy = { ...stats };
+    g.__nookpaneRenderStats = copy;
+    const history = g.__nookpaneRenderHistory ?? [];
+    history.push({ ...copy });
+    while (history.length > HISTORY) history.shift();
+    g.__nookpaneRenderHistory = history;
+  }
+
+  function isVisibleNode(node: BoardNode, rect: ReturnType<typeof visibleWorldRect>): boolean {
+    return boxesMeet(nodeBox(node), rect);
+  }
+
+  function currentRect() {
+    const { width, height } = deps.size();
+    return visibleWorldRect(viewportOf(editor), width, height);
+  }
+
+  // ---- disposal and hand-over ----
+
+  function sceneUsesAsset(assetId: string, type: string): boolean {
+    return editor.getScene().nodes.some((n) => n.type === type && n.props.assetId === assetId);
+  }
+
+  function disposeView(view: NodeView): void {
+    const n = view.lastNode;
+    if (n && typeof n.props.assetId === "string") {
+      const id = n.props.assetId;
+      if (n.type === "video" && !sceneUsesAsset(id, "video")) media().dropVideo(id);
+      if (n.type === "pdf" && !sceneUsesAsset(id, "pdf")) media().dropPdf(id);
+      if (n.type === "image" && String(n.props.mimeType ?? "").includes("svg") && !sceneUsesAsset(id, "image")) media().dropSvgTexture(id);
+    }
+    safeDestroy(view.root);
+  }
+
+  function htmlReady(root: Container): boolean {
+    const r = app.renderer as unknown as { uid?: number } | undefined;
+    if (!r || r.uid === undefined) return true;
+    // Reads PixiJS 8's per-renderer GPU data of HTML text; revisit when upgrading PixiJS.
+    const texts = findAllHtml(root);
+    return texts.every((t) => {
+      const gpu = (t as unknown as { _gpuData?: Record<number, { generatingTexture?: boolean }> })._gpuData?.[r.uid!];
+      return !!gpu && !gpu.generatingTexture;
+    });
+  }
+
+  function findAllHtml(root: Container, out: HTMLText[] = []): HTMLText[] {
+    for (const c of root.children) {
+      if (c instanceof HTMLText) out.push(c);
+      findAllHtml(c, out);
+    }
+    return out;
+  }
+
+  function retire(id: string, root: Container): void {
+    const prev = retiring.get(id);
+    if (prev) safeDestroy(prev.root);
+    root.label = `${id}\u0000retiring`;
+    retiring.set(id, { root, deadline: now() + RETIRE_MS });
+  }
+
+  function handOver(id: string, node: BoardNode, old: NodeView, newLevel: LodLevel, cause: "content" | "layout", editing: boolean): void {
+    if (cause === "content" && editing && node.type !== "text" && !held.has(id)) {
+      if (hasHtmlText(old.root) && htmlReady(old.root)) {
+        old.root.visible = false;
+        held.set(id, old.root);
+        return;
+      }
+      disposeView(old);
+      return;
+    }
+    const html = hasHtmlText(old.root);
+    const shouldRetire = cause === "content" ? (old.lodLevel >= 1 && newLevel === 0) || html : html;
+    if (!shouldRetire) return disposeView(old);
+    if (node.type === "frame") for (const bg of findAllLabel(old.root, LABEL.bg)) safeDestroy(bg);
+    retire(id, old.root);
+  }
+
+  // ---- motion ----
+
+  function setCentre(view: NodeView, node: BoardNode): void {
+    if (node.type === "connector") {
+      view.root.pivot.set(0, 0);
+      view.root.position.set(node.x, node.y);
+      view.cx = 0;
+      view.cy = 0;
+      return;
+    }
+    view.cx = Math.max(1, node.width / 2);
+    view.cy = Math.max(1, node.height / 2);
+    view.root.pivot.set(view.cx, view.cy);
+    view.root.position.set(node.x + view.cx, node.y + view.cy);
+  }
+
+  function placeRoot(view: NodeView, node: BoardNode): void {
+    if (view.phase !== "idle") {
+      setCentre(view, node);
+      return;
+    }
+    placeRootAtRest(view.root, node);
+    const opacity = node.props.opacity;
+    view.root.alpha =
+      node.type === "text" || node.type === "connector"
+        ? typeof opacity === "number" && Number.isFinite(opacity) ? Math.min(1, Math.max(0, opacity)) : 1
+        : 1;
+  }
+
+  function startEnter(view: NodeView, node: BoardNode, delay: number): void {
+    view.phase = "in";
+    view.motionStartedAt = now() + Math.max(0, delay);
+    setCentre(view, node);
+    view.root.rotation = ((node.rotation || 0) * Math.PI) / 180;
+    view.root.alpha = 0;
+    view.root.scale.set(0.92);
+  }
+
+  function startExit(view: NodeView): void {
+    view.phase = "out";
+    view.motionStartedAt = now();
+    if (view.lastNode) setCentre(view, view.lastNode);
+    if (view.root.alpha >= 0.999) view.root.alpha = 1;
+    if (Math.abs(view.root.scale.x - 1) < 0.001) view.root.scale.set(1);
+  }
+
+  function motionTick(): void {
+    if (destroyed) return;
+    const t = now();
+    for (const [id, r] of retiring) {
+      const current = views.get(id);
+      if (t >= r.deadline || !current || htmlReady(current.root)) {
+        safeDestroy(r.root);
+        retiring.delete(id);
+      }
+    }
+    for (const [id, p] of pendingRelayout) {
+      const view = views.get(id);
+      if (!view || !view.lastNode || t >= p.deadline) {
+        pendingRelayout.delete(id);
+        continue;
+      }
+      if (htmlReady(view.root)) {
+        layoutNodeRoot(view.root, view.lastNode, { resolution: p.res, scrollY: textScroll.get(id) ?? 0, zoom: viewportOf(editor).zoom });
+        pendingRelayout.delete(id);
+      }
+    }
+    tickScrollFades(t);
+    for (const view of views.values()) {
+      if (view.phase !== "in") continue;
+      const p = (t - view.motionStartedAt) / MOTION_MS;
+      if (p >= 1) {
+        view.phase = "idle";
+        if (view.lastNode) placeRoot(view, view.lastNode);
+        continue;
+      }
+      const e = easeOut(p);
+      view.root.alpha = e;
+      view.root.scale.set(0.92 + 0.08 * e);
+    }
+    for (const [id, view] of exiting) {
+      const p = (t - view.motionStartedAt) / MOTION_MS;
+      if (!view.lastNode || p >= 1) {
+        disposeView(view);
+        exiting.delete(id);
+        if (!views.has(id)) textScroll.delete(id);
+        continue;
+      }
+      const e = easeIn(p);
+      view.root.alpha = 1 - e;
+      view.root.scale.set(1 - 0.08 * e);
+    }
+    overlays.tick();
+  }
+
+  // ---- scroll-bar fades ----
+
+  function scrollTarget(id: string): number {
+    const selected = editor.getSelection().includes(id);
+    const interaction = scrollInteractions.get(id);
+    return selected || (interaction !== undefined && interaction > now()) ? 1 : 0.35;
+  }
+
+  function scrollParts(root: Container): Container[] {
+    return [findLabel(root, LABEL.scrollTrack), findLabel(root, LABEL.scrollThumb)].filter((c): c is Container => !!c);
+  }
+
+  function updateScrollFade(id: string, view: NodeView, fresh: boolean): void {
+    const parts = scrollParts(view.root);
+    const target = scrollTarget(id);
+    if (fresh || parts.length === 0) {
+      for (const p of parts) p.alpha = target;
+      scrollFade.delete(id);
+      return;
+    }
+    const current = parts[0].alpha;
+    if (Math.abs(current - target) > 0.005) scrollFade.set(id, { from: current, to: target, start: now() });
+  }
+
+  function tickScrollFades(t: number): void {
+    for (const [id, deadline] of scrollInteractions) {
+      if (deadline !== Infinity && deadline <= t) {
+        scrollInteractions.delete(id);
+        const view = views.get(id);
+        if (view) updateScrollFade(id, view, false);
+      }
+    }
+    for (const [id, f] of scrollFade) {
+      const view = views.get(id);
+      if (!view) {
+        scrollFade.delete(id);
+        continue;
+      }
+      const e = easeOut((t - f.start) / 160);
+      for (const p of scrollParts(view.root)) p.alpha = f.from + (f.to - f.from) * e;
+      if (e >= 1) scrollFade.delete(id);
+    }
+  }
+
+  /** Opens (id) or ends (null) a scroll interaction; ended ones linger 400 ms before fading back. */
+  function setScrollInteraction(id: string | null): void {
+    if (id) {
+      scrollInteractions.set(id, Infinity);
+      const view = views.get(id);
+      if (view) for (const p of scrollParts(view.root)) if (p.alpha < 0.995) scrollFade.set(id, { from: p.alpha, to: 1, start: now() });
+      return;
+    }
+    const until = now() + 400;
+    for (const key of scrollInteractions.keys()) scrollInteractions.set(key, until);
+  }
+
+  // ---- reveal ----
+
+  function startReveal(order: BoardNode[]): void {
+    stats = { ...stats, revealActive: false, revealBuilt: 0, revealTotal: 0, revealVisible: 0, revealFirstId: null, revealFrames: 0, revealFirstBuilt: 0 };
+    const { width, height } = deps.size();
+    const rect = currentRect();
+    const animate = !(deps.reducedMotion?.() ?? (typeof matchMedia === "function" && matchMedia("(prefers-reduced-motion: reduce)").matches));
+    reveal = makeRevealPlan(order, viewportOf(editor), width, height, (n) => isVisibleNode(n, rect), animate, now());
+    lastRevealTick = 0;
+    if (reveal) {
+      const firstVisible = reveal.ids.slice(0, reveal.visibleCount);
+      const byId = new Map(order.map((n) => [n.id, n]));
+      const assets = firstVisible.slice(0, 40).flatMap((id) => (byId.get(id) ? nodeAssetIds(byId.get(id)!) : []));
+      if (assets.length > 0) media().prefetchAssetBytes(assets);
+    }
+  }
+
+  function revealTick(): void {
+    if (destroyed) return;
+    const sliceStart = now();
+    while (destroyQueue.length > 0 && now() - sliceStart < 3) safeDestroy(destroyQueue.pop()!);
+    if (!reveal) return;
+    const t = now();
+    const frameMs = lastRevealTick === 0 ? 16.7 : t - lastRevealTick;
+    lastRevealTick = t;
+    const taken = takeRevealStep(reveal, t);
+    if (taken.length > 0) {
+      redraw();
+      if (!reveal) return;
+      reveal.frames++;
+      reveal.quota = adaptQuota(reveal.quota, frameMs);
+    }
+    if (revealDone(reveal)) {
+      reveal = null;
+      publishStats();
+    }
+  }
+
+  // ---- kanban ----
+
+  function kanbanMoveTick(): void {
+    if (destroyed) return;
+    const t = now();
+    for (const [id, m] of cardMoves) {
+      const view = views.get(id);
+      const node = view?.lastNode;
+      if (!view || !node) {
+        cardMoves.delete(id);
+        continue;
+      }
+      const e = easeOut((t - m.start) / 180);
+      placeRoot(view, node);
+      view.root.position.x -= (1 - e) * m.dx;
+      view.root.position.y -= (1 - e) * m.dy;
+      if (e >= 1) cardMoves.delete(id);
+    }
+    for (const [id, at] of pendingEnters) {
+      const view = views.get(id);
+      if (!view || !view.lastNode) {
+        pendingEnters.delete(id);
+        continue;
+      }
+      if (t >= at) {
+        pendingEnters.delete(id);
+        startEnter(view, view.lastNode, 0);
+      } else view.root.alpha = 0;
+    }
+  }
+
+  function kanbanEnterDelay(node: BoardNode, byId: Map<string, BoardNode>): number {
+    let levels = 0;
+    let cur: BoardNode | undefined = node;
+    const t = now();
+    for (let i = 0; i < 3 && cur; i++) {
+      const parentId: unknown = cur.props.parentId;
+      if (typeof parentId !== "string") break;
+      const parent = byId.get(parentId);
+      if (!parent) break;
+      const size = kanbanSizes.get(parentId);
+      if (!size || t - size.changedAt <= 700) levels++;
+      cur = parent;
+    }
+    return Math.max(20, 160 * levels + 20);
+  }
+
+  function recordKanban(order: BoardNode[], moving: boolean): void {
+    const t = now();
+    const seen = new Set<string>();
+    for (const n of order) {
+      if (n.type === "kanbanBoard" || n.type === "kanbanGroup") {
+        const prev = kanbanSizes.get(n.id);
+        if (!prev || Math.abs(prev.w - n.width) > 0.5 || Math.abs(prev.h - n.height) > 0.5) kanbanSizes.set(n.id, { w: n.width, h: n.height, changedAt: prev ? t : t - 10000 });
+      }
+      if (n.type !== "kanbanCard") continue;
+      seen.add(n.id);
+      const prev = kanbanPositions.get(n.id);
+      if (prev && !moving && (Math.abs(prev.x - n.x) > 0.5 || Math.abs(prev.y - n.y) > 0.5) && views.get(n.id)?.phase === "idle") {
+        cardMoves.set(n.id, { dx: n.x - prev.x, dy: n.y - prev.y, start: t });
+      }
+      kanbanPositions.set(n.id, { x: n.x, y: n.y });
+    }
+    for (const id of kanbanPositions.keys()) if (!seen.has(id)) kanbanPositions.delete(id);
+  }
+
+  // ---- level of detail ----
+
+  function scheduleLodBatch(delay = 48): void {
+    if (lodTimer !== null || lodBatchRunning) return;
+    lodTimer = setTimeout(() => {
+      lodTimer = null;
+      if (destroyed) return;
+      lodBatchZoom = viewportOf(editor).zoom;
+      lodQueue = planLodBatch(lod, editor.getScene().nodes, lodBatchZoom, now());
+      if (lodQueue.length === 0) return finishLodBatch();
+      lodBatchRunning = true;
+      lodFrame = requestAnimationFrame(lodSlice);
+    }, delay);
+  }
+
+  function lodSlice(): void {
+    lodFrame = 0;
+    if (destroyed) return;
+    const start = now();
+    let chunk = 1;
+    while (lodQueue.length > 0) {
+      const ids: string[] = [];
+      for (let i = 0; i < chunk && lodQueue.length > 0; i++) {
+        const e = lodQueue.shift()!;
+        lod.level.set(e.id, e.level);
+        ids.push(e.id);
+      }
+      lodApplying = true;
+      try {
+        redraw(ids);
+      } finally {
+        lodApplying = false;
+      }
+      stats.lodBatches++;
+      if (now() - start >= 5) break;
+      chunk *= 2;
+    }
+    if (lodQueue.length > 0) lodFrame = requestAnimationFrame(lodSlice);
+    else finishLodBatch();
+  }
+
+  function finishLodBatch(): void {
+    lodBatchRunning = false;
+    if (Math.abs(viewportOf(editor).zoom - lodBatchZoom) > 0.000001) scheduleLodBatch(32);
+  }
+
+  function cancelLod(): void {
+    if (lodTimer !== null) clearTimeout(lodTimer);
+    if (lodFrame) cancelAnimationFrame(lodFrame);
+    lodTimer = null;
+    lodFrame = 0;
+    lodQueue = [];
+    lodBatchRunning = false;
+  }
+
+  // ---- text resolution, SVG levels, code re-raster ----
+
+  function scheduleTextResolution(zoom: number): void {
+    if (textResTimer !== null) clearTimeout(textResTimer);
+    textResTimer = null;
+    const target = textResolutionFor(zoom, dpr());
+    if (target === textRes) return;
+    textResTimer = setTimeout(() => {
+      textResTimer = null;
+      if (destroyed) return;
+      perfMark("text-raster-start");
+      textRes = target;
+      for (const view of views.values()) if (view.visible) applyTextRes(view.root);
+      perfMark("text-raster-end");
+    }, 140);
+  }
+
+  function applyTextRes(root: Container): void {
+    for (const t of allTextObjects(root)) if (t.label !== LABEL.frameTitle && t.resolution !== textRes) t.resolution = textRes;
+  }
+
+  function scheduleSvgLevels(): void {
+    if (svgTimer !== null) clearTimeout(svgTimer);
+    svgTimer = setTimeout(() => {
+      svgTimer = null;
+      if (destroyed) return;
+      const zoom = viewportOf(editor).zoom;
+      for (const view of views.values()) {
+        const n = view.lastNode;
+        if (!n || n.type !== "image" || view.lodLevel > 0) continue;
+        if (!String(n.props.mimeType ?? "").includes("svg") || typeof n.props.assetId !== "string") continue;
+        media().loadSvgTextureLevel(n.props.assetId, svgTextureLevel(n.width, n.height, zoom, dpr()));
+      }
+    }, 140);
+  }
+
+  function scheduleCodeReraster(zoom: number): void {
+    if (Math.abs(zoom - codeZoom) < 0.0001) return;
+    if (codeTimer !== null) clearTimeout(codeTimer);
+    codeTimer = setTimeout(() => {
+      codeTimer = null;
+      if (destroyed) return;
+      codeZoom = viewportOf(editor).zoom;
+      const ids = editor.getScene().nodes.filter((n) => n.type === "code").map((n) => n.id);
+      if (ids.length > 0) redraw(ids);
+    }, 140);
+  }
+
+  // ---- reset ----
+
+  function reset(): void {
+    reveal = null;
+    for (const t of [textResTimer, svgTimer, codeTimer]) if (t !== null) clearTimeout(t);
+    textResTimer = svgTimer = codeTimer = null;
+    cancelLod();
+    const detach = (c: Container) => {
+      c.parent?.removeChild(c);
+      destroyQueue.push(c);
+    };
+    for (const v of views.values()) detach(v.root);
+    for (const v of exiting.values()) detach(v.root);
+    for (const r of held.values()) detach(r);
+    for (const r of retiring.values()) detach(r.root);
+    views.clear();
+    exiting.clear();
+    held.clear();
+    retiring.clear();
+    pendingRelayout.clear();
+    textScroll.clear();
+    scrollFade.clear();
+    scrollInteractions.clear();
+    kanbanPositions.clear();
+    kanbanSizes.clear();
+    cardMoves.clear();
+    pendingEnters.clear();
+    lod = createLodState();
+    visibleIds = new Set();
+    overlays.reset();
+    Object.assign(deps.overlayValues, emptyOverlayValues());
+    last = { ...last, sceneRev: -1, viewportKey: "", zoom: Number.NaN, mutation: null, editingId: null, paletteRev: -1 };
+    textRes = 1;
+    codeZoom = viewportOf(editor).zoom;
+    media().dropAllVideos();
+    media().dropAllPdfs();
+    const start = now();
+    while (destroyQueue.length > 0 && now() - start < 3) safeDestroy(destroyQueue.pop()!);
+  }
+
+  // ---- viewport ----
+
+  function applyViewportTransform(v: Viewport): void {
+    content.position.set(v.x, v.y);
+    content.scale.set(v.zoom);
+  }
+
+  function rescaleTitles(zoom: number): void {
+    for (const view of views.values()) if (view.lastNode?.type === "frame") rescaleFrameTitle(view.root, view.lastNode, zoom, dpr());
+  }
+
+  function paintGrid(v: Viewport, mark: "grid-full" | "grid-viewport"): void {
+    perfMark("grid-start");
+    const { width, height } = deps.size();
+    drawGrid(deps.grid, v, width, height, getChromePalette(), editor.getMeta().background, app.renderer?.resolution ?? dpr());
+    perfMark(mark);
+  }
+
+  function paintOverlays(v: Viewport): void {
+    const sel = editor.getSelection();
+    overlays.paint(v, sel, (id) => editor.getNode(id), deps.overlayValues);
+  }
+
+  /** The fast path: move the content layer, refresh visibility from the index, touch no node root. */
+  function applyViewport(): void {
+    const v = viewportOf(editor);
+    applyViewportTransform(v);
+    rescaleTitles(v.zoom);
+    const keep = new Set<Container>();
+    for (const view of views.values()) keep.add(view.root);
+    for (const view of exiting.values()) keep.add(view.root);
+    for (const r of retiring.values()) keep.add(r.root);
+    const line = overlays.kanbanLineGraphic();
+    if (line) keep.add(line);
+    const preview = overlays.previewGraphic();
+    if (preview) keep.add(preview);
+    for (const child of [...content.children]) if (!keep.has(child)) safeDestroy(child);
+    paintGrid(v, "grid-viewport");
+    const nodes = editor.getScene().nodes;
+    const found = new Set(spatialSearch(nodes, currentRect(), editor.sceneRev).map((i) => i.node.id));
+    for (const id of visibleIds) {
+      if (found.has(id)) continue;
+      const view = views.get(id);
+      if (view) {
+        view.visible = false;
+        view.root.visible = false;
+        if (view.lastNode?.type === "video") media().pauseVideo(view.lastNode);
+      }
+    }
+    for (const id of found) {
+      const view = views.get(id);
+      if (!view) continue;
+      if (!view.visible) applyTextRes(view.root);
+      view.visible = true;
+      view.root.visible = true;
+    }
+    visibleIds = found;
+    for (const view of exiting.values()) view.root.visible = !!view.lastNode && found.has(view.lastNode.id);
+    paintOverlays(v);
+    scheduleTextResolution(v.zoom);
+    scheduleCodeReraster(v.zoom);
+    scheduleSvgLevels();
+  }
+
+  // ---- the redraw ----
+
+  function redraw(ids?: readonly string[]): void {
+    perfMark("redraw-start");
+    if (destroyed) return;
+    const scene = editor.getScene();
+    const nodes = scene.nodes;
+    let resetThisRedraw = false;
+    if (editor.loadSerial !== last.loadSerial) {
+      last.loadSerial = editor.loadSerial;
+      reset();
+      resetThisRedraw = true;
+      suppressEnterThisRedraw = editor.consumeSuppressNodeEnter();
+      if (!suppressEnterThisRedraw) startReveal(drawOrder(nodes, editor.sceneRev));
+    } else suppressEnterThisRedraw = editor.consumeSuppressNodeEnter() || false;
+    const bg = editor.getMeta().background ?? "grid";
+    if (deps.host.dataset.bg !== bg) deps.host.dataset.bg = bg;
+
+    const v = viewportOf(editor);
+    const viewportKey = `${v.x.toFixed(2)}|${v.y.toFixed(2)}|${v.zoom.toFixed(4)}`;
+    const sceneRev = editor.sceneRev;
+    const editingId = deps.editingId();
+    const paletteRev = paletteRevision();
+    const mutation = editor.lastMutation;
+    const first = last.sceneRev < 0;
+    const { sameScene, incremental } = classifyRedraw({
+      lastSceneRev: last.sceneRev, sceneRev, lastMutation: mutation, seenMutation: last.mutation,
+      editingChanged: !first && editingId !== last.editingId, paletteChanged: !first && paletteRev !== last.paletteRev,
+    });
+    const everything = !incremental;
+    const dirty = new Set<string>();
+    if (incremental && !sameScene && mutation) for (const id of mutation.ids) dirty.add(id);
+    if (ids) for (const id of ids) dirty.add(id);
+    const viewportChanged = viewportKey !== last.viewportKey;
+    const zoomChanged = v.zoom !== last.zoom;
+
+    stats = { ...emptyStats(), lodBatches: stats.lodBatches, sceneRev, lastSceneRev: last.sceneRev, incremental, sameScene, patchIds: mutation?.ids.length ?? 0 };
+
+    let skipLod = false;
+    if (viewportChanged && sameScene && incremental && !first) {
+      scheduleLodBatch();
+      skipLod = true;
+    }
+    let levelChanged = false;
+    if (!skipLod && !lodApplying && !lodBatchRunning && lodTimer === null) {
+      const t = now();
+      const all = first || zoomChanged || everything;
+      const check = (n: BoardNode) => {
+        stats.lodChecks++;
+        if (checkNodeLevel(lod, n, v.zoom, t) !== null) {
+          dirty.add(n.id);
+          levelChanged = true;
+        }
+      };
+      if (all) for (const n of nodes) check(n);
+      else for (const id of dirty) {
+        const n = editor.getNode(id);
+        if (n) check(n);
+      }
+    }
+
+    const o = deps.overlayValues;
+    if (!resetThisRedraw && last.sceneRev >= 0 && sceneRev === last.sceneRev && viewportChanged && !levelChanged && !ids && !reveal && !o.marquee && !o.connectorPreview && !o.drawPreview) {
+      applyViewport();
+      last.viewportKey = viewportKey;
+      last.zoom = v.zoom;
+      publishStats();
+      return;
+    }
+
+    // Full synchronisation.
+    applyViewportTransform(v);
+    paintGrid(v, "grid-full");
+    const order = drawOrder(nodes, sceneRev);
+    recordKanban(order, o.moving);
+    const resolution = Math.max(textRes, textResolutionFor(v.zoom, dpr()));
+    const suppressEnter = suppressEnterThisRedraw;
+    const rect = currentRect();
+    const byId = new Map(order.map((n) => [n.id, n]));
+    const visited = new Set<string>();
+    const desired: Container[] = [];
+    const nowMs = now();
+    let newCount = 0;
+    const manyNodes = nodes.length > 40;
+    perfMark("nodes-start");
+    const newVisible = new Set<string>();
+    for (const node of order) {
+      stats.nodeVisits++;
+      const id = node.id;
+      if (reveal && reveal.startAt.has(id) && !reveal.built.has(id)) continue;
+      visited.add(id);
+      const gone = exiting.get(id);
+      if (gone) {
+        exiting.delete(id);
+        disposeView(gone);
+      }
+      const editing = editingId === id;
+      const level: LodLevel = editing || node.type === "fileLink" ? 0 : (lod.level.get(id) ?? 0);
+      let view = views.get(id);
+      const isDirty = everything || dirty.has(id) || !view;
+      const scrollY = textScroll.get(id) ?? 0;
+      let contentSig: string, layoutSig: string, textSig: string, inkSig: string, gifSig: string, videoSig: string;
+      if (view && !isDirty) {
+        stats.signatureReuses++;
+        ({ contentSig, layoutSig, textSig, inkSig, gifSig, videoSig } = view);
+      } else {
+        stats.signatureComputations++;
+        const c = getChromePalette();
+        contentSig = contentSignature(node, { editing, level, paletteRev, zoom: v.zoom, assetStatus: assetStatus(node), fileNamesRev: fileNamesRevision(), chromeCanvas: c.canvas, chromeMuted: c.muted });
+        layoutSig = layoutSignature(node, scrollY);
+        textSig = textSignature(node);
+        inkSig = inkSignature(node);
+        gifSig = gifSignature(node);
+        videoSig = videoSignature(node);
+      }
+      const existed = !!view;
+      if (!view || view.contentSig !== contentSig) {
+        if (view) handOver(id, node, view, level, "content", editing);
+        const root = buildNodeRoot(node, { resolution, editingId, allNodes: order, scrollY, level, zoom: v.zoom, kanbanEditField: deps.kanbanEditField() });
+        root.label = id;
+        const heldRoot = held.get(id);
+        if (heldRoot && !editing) {
+          held.delete(id);
+          layoutNodeRoot(heldRoot, node, { resolution, scrollY, zoom: v.zoom });
+          placeRootAtRest(heldRoot, node);
+          heldRoot.alpha = 1;
+          heldRoot.visible = true;
+          retire(id, heldRoot);
+        }
+        view = { root, contentSig, layoutSig, textSig, inkSig, gifSig, videoSig, lodLevel: level, phase: "idle", motionStartedAt: 0, cx: 0, cy: 0, lastNode: node, visible: true };
+        views.set(id, view);
+        if (hasHtmlText(root)) pendingRelayout.set(id, { deadline: nowMs + RELAYOUT_MS, res: resolution });
+        if (!existed && !suppressEnter) {
+          const inPlan = reveal?.startAt.get(id);
+          if (inPlan !== undefined) {
+            if (reveal!.animate && isVisibleNode(node, rect)) startEnter(view, node, inPlan - nowMs);
+            else placeRoot(view, node);
+          } else if ((node.type === "kanbanCard" || node.type === "kanbanGroup") && typeof node.props.parentId === "string") {
+            placeRoot(view, node);
+            view.root.alpha = 0;
+            pendingEnters.set(id, nowMs + kanbanEnterDelay(node, byId));
+          } else {
+            startEnter(view, node, manyNodes ? Math.min(320, 12 * newCount) : 0);
+            newCount++;
+          }
+        } else placeRoot(view, node);
+        updateScrollFade(id, view, true);
+      } else {
+        if (view.textSig !== textSig) {
+          updateNodeText(view.root, node, resolution);
+          if (node.type === "text") {
+            const main = findLabel(view.root, LABEL.mainText);
+            if (main) main.visible = !editing;
+          }
+        }
+        if (view.layoutSig !== layoutSig) {
+          if (rebuildsOnResize(node.type)) {
+            const old = view;
+            handOver(id, node, old, level, "layout", editing);
+            const root = buildNodeRoot(node, { resolution, editingId, allNodes: order, scrollY, level, zoom: v.zoom, kanbanEditField: deps.kanbanEditField() });
+            root.label = id;
+            view = { ...old, root, phase: "idle" };
+            views.set(id, view);
+          } else {
+            layoutNodeRoot(view.root, node, { resolution, scrollY, zoom: v.zoom });
+            const overflow = textOverflow(view.root, node);
+            if (scrollY > overflow) {
+              const clamped = Math.max(0, overflow);
+              textScroll.set(id, clamped);
+              layoutNodeRoot(view.root, node, { resolution, scrollY: clamped, zoom: v.zoom });
+              layoutSig = layoutSignature(node, clamped);
+            }
+          }
+        }
+        if (view.gifSig !== gifSig) applyGifPlayback(view.root, node);
+        if (view.videoSig !== videoSig) media().applyVideoProps(node);
+        if (view.inkSig !== inkSig) redrawInk(view.root, node);
+        if (view.phase === "in" && o.moving) view.phase = "idle";
+        if (!cardMoves.has(id)) placeRoot(view, node);
+        view.contentSig = contentSig;
+        view.layoutSig = layoutSig;
+        view.textSig = textSig;
+        view.inkSig = inkSig;
+        view.gifSig = gifSig;
+        view.videoSig = videoSig;
+        view.lodLevel = level;
+        if (node.type === "sticky" || node.type === "text" || node.type === "kanbanCard") updateScrollFade(id, view, false);
+      }
+      view.lastNode = node;
+      if (node.type !== "sticky" && node.type !== "text" && node.type !== "kanbanCard") scrollFade.delete(id);
+      const visible = isDirty || viewportChanged ? isVisibleNode(node, rect) : view.visible;
+      if (visible && !view.visible) applyTextRes(view.root);
+      view.visible = visible;
+      view.root.visible = visible;
+      if (visible) {
+        newVisible.add(id);
+        const assets = nodeAssetIds(node);
+        if (assets.length > 0) media().prefetchAssetBytes(assets);
+      } else if (node.type === "video") media().pauseVideo(node);
+      desired.push(view.root);
+    }
+    perfMark("nodes-end");
+    visibleIds = newVisible;
+
+    // Views whose nodes are gone leave, animated unless this redraw came with a load.
+    for (const [id, view] of views) {
+      if (visited.has(id)) continue;
+      if (reveal && reveal.startAt.has(id) && !reveal.built.has(id) && byId.has(id)) continue;
+      views.delete(id);
+      textScroll.delete(id);
+      scrollFade.delete(id);
+      pendingRelayout.delete(id);
+      const h = held.get(id);
+      if (h) {
+        held.delete(id);
+        safeDestroy(h);
+      }
+      if (!view.lastNode || suppressEnter || byId.has(id)) {
+        if (byId.has(id)) continue;
+        disposeView(view);
+      } else {
+        startExit(view);
+        exiting.set(id, view);
+      }
+    }
+    for (const id of lod.level.keys()) if (!byId.has(id)) lod.level.delete(id);
+    for (const id of lod.cooldownUntil.keys()) if (!byId.has(id)) lod.cooldownUntil.delete(id);
+
+    // Kanban drop line and raised cards during a move.
+    const selection = new Set(editor.getSelection());
+    if (o.moving) {
+      for (const id of selection) {
+        const view = views.get(id);
+        if (view?.lastNode?.type === "kanbanCard") {
+          const i = desired.indexOf(view.root);
+          if (i >= 0) {
+            desired.splice(i, 1);
+            desired.push(view.root);
+          }
+        }
+      }
+    }
+    for (const view of exiting.values()) {
+      view.root.visible = !!view.lastNode && isVisibleNode(view.lastNode, rect);
+      desired.push(view.root);
+    }
+    for (const [id, r] of retiring) {
+      const current = views.get(id);
+      const i = current ? desired.indexOf(current.root) : -1;
+      if (i >= 0) desired.splice(i + 1, 0, r.root);
+      else desired.push(r.root);
+    }
+    const line = overlays.kanbanLineGraphic();
+    if (line) desired.push(line);
+    const preview = overlays.previewGraphic();
+    if (preview) desired.push(preview);
+
+    // Only re-stack the content layer when its children actually changed, so a commit on a large board does
+    // not detach and re-add every root.
+    const current = content.children;
+    let same = current.length === desired.length;
+    for (let i = 0; same && i < desired.length; i++) if (current[i] !== desired[i]) same = false;
+    if (!same) {
+      const keep = new Set(desired);
+      for (const child of [...current]) {
+        if (keep.has(child)) continue;
+        content.removeChild(child);
+        if (![...held.values()].includes(child)) safeDestroy(child);
+      }
+      content.removeChildren();
+      if (desired.length > 0) content.addChild(...desired);
+    }
+
+    scheduleTextResolution(v.zoom);
+    codeZoom = v.zoom;
+    if (codeTimer !== null) clearTimeout(codeTimer);
+    codeTimer = null;
+    scheduleSvgLevels();
+    rescaleTitles(v.zoom);
+    paintOverlays(v);
+    last = { ...last, sceneRev, viewportKey, zoom: v.zoom, mutation, editingId, paletteRev };
+    publishStats();
+    perfMark("redraw-end");
+  }
+
+  const tickers = [motionTick, kanbanMoveTick, () => {}, revealTick];
+  for (const fn of tickers) app.ticker.add(fn);
+
+  function destroy(): void {
+    destroyed = true;
+    for (const fn of tickers) app.ticker.remove(fn);
+    for (const t of [textResTimer, svgTimer, codeTimer]) if (t !== null) clearTimeout(t);
+    cancelLod();
+    media().dropAllVideos();
+    media().dropAllPdfs();
+    for (const v of views.values()) safeDestroy(v.root);
+    for (const v of exiting.values()) safeDestroy(v.root);
+    for (const r of held.values()) safeDestroy(r);
+    for (const r of retiring.values()) safeDestroy(r.root);
+    for (const c of destroyQueue) safeDestroy(c);
+    views.clear();
+    exiting.clear();
+    held.clear();
+    retiring.clear();
+    destroyQueue.length = 0;
+  }
+
+  return {
+    redraw,
+    applyViewport,
+    destroy,
+    views,
+    textScroll,
+    setScrollInteraction,
+    textResolution: () => textRes,
+    overlays,
+    scrollBarMetrics,
+    containerId,
+    nodeSize: (n: BoardNode) => ({ w: nodeW(n), h: nodeH(n) }),
+  };
+}
+
+export type SceneRenderer = ReturnType<typeof createSceneRenderer>;
