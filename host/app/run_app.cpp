@@ -5,6 +5,7 @@
 
 #include "agents/agent_state.hpp"
 #include "app/profile_migration.hpp"
+#include "app/setup_hook.hpp"
 #include "config/app_context.hpp"
 #include "shell/embedded_files.hpp"
 #include "shell/shell.hpp"
@@ -17,6 +18,7 @@ std::expected<void, std::string> run_app() {
     if (!shell::manage(std::make_shared<agents::AgentState>())) {
         return std::unexpected(std::string("agent state registered twice"));
     }
+    shell::set_setup_hook(setup_main_window);
 
     // The configuration is laid down as plain data and built right here: it needs no stack beyond the main
     // thread's, so no thread of its own.
