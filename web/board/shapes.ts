@@ -1,10 +1,12 @@
+import { assertNever } from "./assertNever";
+
 // The shape catalogue and the outlines of its kinds. Everything here is a pure function of
 // the kind and the size; coordinates are relative to the shape's top-left corner, unrotated.
 
 export type ShapeGroup = "basic" | "flowchart";
 
 export interface ShapeEntry {
-  id: string;
+  id: ShapeKind;
   group: ShapeGroup;
   title: { en: string; zh: string };
   text: boolean;
@@ -16,7 +18,18 @@ export interface ShapeEntry {
 
 export const SHAPE_CELL = 32;
 
-type Row = [string, ShapeGroup, string, string, boolean, number, number, number, number, number, number];
+export const SHAPE_KINDS = [
+  "rect", "roundRect", "ellipse", "triangle", "diamond", "callout", "parallelogram", "star", "arrowRight",
+  "arrowLeft", "arrowDouble", "pentagon", "octagon", "hexagon", "predefinedProcess", "trapezoid", "cloud",
+  "cross", "cylinder", "braceLeft", "braceRight", "chevronRight", "chevronLeft", "terminator", "decision",
+  "data", "process", "document", "multiDocument", "manualInput", "preparation", "display", "storedData",
+  "internalStorage", "delay", "or", "summingJunction", "collate", "extract", "merge", "sort", "directAccess",
+  "manualLoop", "offPage", "onPage",
+] as const;
+
+export type ShapeKind = (typeof SHAPE_KINDS)[number];
+
+type Row = [ShapeKind, ShapeGroup, string, string, boolean, number, number, number, number, number, number];
 
 const ROWS: Row[] = [
   ["rect", "basic", "Rectangle", "矩形", true, 0.08, 0.14, 0.84, 0.72, 6, 2],
@@ -76,13 +89,13 @@ export const SHAPE_CATALOGUE: readonly ShapeEntry[] = ROWS.map(([id, group, en, 
   cells: { w: cw, h: ch },
 }));
 
-const BY_ID = new Map(SHAPE_CATALOGUE.map((e) => [e.id, e] as const));
+const BY_ID = new Map<string, ShapeEntry>(SHAPE_CATALOGUE.map((e) => [e.id, e] as const));
 
 function entryOf(kind: unknown): ShapeEntry | undefined {
   return typeof kind === "string" ? BY_ID.get(kind) : undefined;
 }
 
-export function normalizeShapeKind(kind: unknown): string {
+export function normalizeShapeKind(kind: unknown): ShapeKind {
   return entryOf(kind)?.id ?? "rect";
 }
 
@@ -544,7 +557,7 @@ export function shapeOutline(kind: unknown, width: number, height: number): Shap
     case "offPage":
       return only(polygon([[0, 0], [0.62 * W, 0], [W, H / 2], [0.62 * W, H], [0, H]]));
     default:
-      return only(rectPath(W, H));
+      return assertNever(k, "shape kind");
   }
 }
 

@@ -266,6 +266,21 @@ describe("BoardEditor metadata and loading", () => {
     expect(ed.getNode("s")).toBeDefined();
   });
 
+  it("keeps unknown kinds and unknown props exactly as read through edits, undo and redo", () => {
+    const odd = { ...node("u"), type: "hologram", zIndex: 500000, props: { beam: { colour: [1, 2] }, note: undefined }, extra: 1 };
+    const sticky = { ...node("s"), zIndex: 500001, props: { text: "", fillSlot: "swatch:Red", future: "kept" } };
+    const ed = editorWith(structuredClone([odd, sticky]) as BoardNode[]);
+    expect(ed.getScene().nodes).toEqual([odd, sticky]);
+    ed.commit((_d, t) => {
+      t.node("u")!.x = 9;
+      t.node("s")!.props.text = "x";
+    });
+    ed.undo();
+    expect(ed.getScene().nodes).toEqual([odd, sticky]);
+    ed.redo();
+    expect(ed.getNode("u")).toEqual({ ...odd, x: 9 });
+  });
+
   it("restores a kept undo state after previewing another scene", () => {
     const ed = editorWith([node("a")]);
     ed.commit((_d, t) => void (t.node("a")!.x = 1));

@@ -1,3 +1,4 @@
+import { assertNever } from "../assertNever";
 import type { BoardEditor } from "../editor/BoardEditor";
 import { sizeLimits } from "../kinds/registry";
 import { DEFAULT_STICKY_SLOT, isStickySize, STICKY_SIZES } from "../kinds/sticky";
@@ -133,6 +134,8 @@ export function switchedNode(old: BoardNode, target: SwitchTarget, shapeKind = "
       }
       break;
     }
+    default:
+      return assertNever(target, "switch target");
   }
 
   const next: BoardNode = {
