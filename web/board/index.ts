@@ -10,6 +10,7 @@ export * from "./shapes";
 export * from "./textLines";
 export { assertNever } from "./assertNever";
 export { BoardEditor, HISTORY_LIMIT, type CommitOptions, type LoadOptions, type Mutator, type DraftTools } from "./editor/BoardEditor";
+export { deepCopy } from "./editor/recorder";
 export { installKanbanHooks, type KanbanHooks } from "./editor/kanbanHooks";
 export { KINDS, kindModule, propOr, sizeLimits, isRotatable } from "./kinds/registry";
 export type { KindModule, Size } from "./kinds/kind";

@@ -149,6 +149,21 @@ describe("BoardEditor recording", () => {
     expect(ed.getNode("a")!.x).toBe(3);
   });
 
+  it.each([true, false])("finds nodes by id after the array changed within the commit (recorded: %s)", (rec) => {
+    const ed = editorWith([node("a"), node("b")]);
+    ed.commit((d, t) => {
+      expect(t.node("b")?.id).toBe("b");
+      d.nodes[1] = node("c");
+      expect(t.node("c")?.id).toBe("c");
+      expect(t.node("b")).toBeUndefined();
+      d.nodes[0] = node("q");
+      expect(t.node("q")?.id).toBe("q");
+      d.nodes.unshift(node("z"));
+      expect(t.indexOf("c")).toBe(2);
+    }, rec);
+    expect(ed.getNode("c")).toBe(ed.getScene().nodes[2]);
+  });
+
   it("never stores draft proxies: a node moved inside the array can be copied", () => {
     const ed = editorWith([node("a"), node("b")]);
     ed.commit((d) => {

@@ -68,15 +68,17 @@ export class BoardEditor {
   private suppressNodeEnter = false;
   private readonly index: NodeIndex;
   private readonly liveTools: DraftTools;
+  /** Depth of unrecorded commits running straight on the live scene. */
+  private unwatched = 0;
 
   constructor(scene?: Scene, meta?: BoardMeta) {
     this.scene = scene ?? emptyScene();
     this.meta = meta ?? defaultMeta();
     this.index = new NodeIndex(() => this.scene.nodes);
     this.liveTools = {
-      indexOf: (id) => this.index.indexOf(id),
+      indexOf: (id) => this.index.indexOf(id, this.unwatched > 0),
       node: (id) => {
-        const i = this.index.indexOf(id);
+        const i = this.index.indexOf(id, this.unwatched > 0);
         return i < 0 ? undefined : this.scene.nodes[i];
       },
     };
@@ -188,9 +190,14 @@ export class BoardEditor {
     const opts: CommitOptions = typeof rec === "boolean" ? { recordHistory: rec } : rec;
     const recordHistory = opts.recordHistory ?? true;
     if (!recordHistory && !this.capture && !this.suppressHistory) {
-      mutator(this.scene, this.liveTools);
-      // The mutator wrote to the live array unwatched: it may have changed its structure.
-      this.index.invalidate();
+      this.unwatched++;
+      try {
+        mutator(this.scene, this.liveTools);
+      } finally {
+        this.unwatched--;
+        // The mutator wrote to the live array unwatched: it may have changed its structure.
+        this.index.invalidate();
+      }
       this._sceneRev++;
       this._docRev++;
       this.notify();

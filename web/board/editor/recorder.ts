@@ -99,9 +99,9 @@ export class PatchRecorder {
   }
 
   private markStructural(): void {
-    if (this.snapshot) return;
-    this.snapshot = this.scene.nodes.slice();
+    // Every structural write may move ids, so the lookup map is suspect after each one.
     this.index.invalidate();
+    if (!this.snapshot) this.snapshot = this.scene.nodes.slice();
   }
 
   private isOpeningNode(raw: BoardNode): boolean {
