@@ -80,3 +80,8 @@ export function joinPath(folder: string, name: string): string {
   if (!folder) return name;
   return folder.endsWith("/") ? folder + name : folder + "/" + name;
 }
+
+/** The board's name as lists show it: the file name without its board extension; null when unsaved. */
+export function boardNameFromPath(path: string): string | null {
+  return titleFromPath(path) ?? null;
+}

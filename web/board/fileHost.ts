@@ -270,6 +270,10 @@ export const fsBridge = {
   migrateLegacyBoardPath,
 };
 
+/** The folder picker and file access that exports are handed. */
+export const pickExportDir = pickFolder;
+export const exportFileAccess = { listDir: listFolderNames, writeFile: writeLocalFile };
+
 // ---- host board commands ----
 
 export interface AssetInfo {
