@@ -1,0 +1,61 @@
+// The process plug-in: leave the event loop with a code, or start the program again and leave.
+
+#include <glib.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "shell/plugins/args.hpp"
+#include "shell/plugins/plugin_commands.hpp"
+#include "shell/shell.hpp"
+
+namespace nookpane::shell::plugin_commands {
+namespace {
+
+// The arguments this process was started with (the command line is not interpreted, only handed on).
+std::vector<std::string> own_arguments() {
+    std::ifstream in("/proc/self/cmdline", std::ios::binary);
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    while (start < all.size()) {
+        std::size_t end = all.find('\0', start);
+        if (end == std::string::npos) end = all.size();
+        out.push_back(all.substr(start, end - start));
+        start = end + 1;
+    }
+    return out;
+}
+
+}  // namespace
+
+bool process(std::string_view command, const Invocation& call, Responder reply) {
+    namespace a = plugin_args;
+    if (command == "exit") {
+        auto code = a::number(call, "code", 0);
+        if (!code) return reply.reject(code.error()), true;
+        reply.resolve(nlohmann::json(nullptr));
+        request_exit(static_cast<int>(*code & 0xff));
+        return true;
+    }
+    if (command == "restart") {
+        std::vector<std::string> args = own_arguments();
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>("/proc/self/exe"));
+        for (std::size_t i = 1; i < args.size(); ++i) argv.push_back(args[i].data());
+        argv.push_back(nullptr);
+        GError* error = nullptr;
+        // The executable is started directly, never through a shell.
+        if (!g_spawn_async(nullptr, argv.data(), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, &error)) {
+            std::string text = std::string("restart: ") + (error ? error->message : "cannot start the program");
+            if (error) g_error_free(error);
+            return reply.reject(text), true;
+        }
+        reply.resolve(nlohmann::json(nullptr));
+        request_exit(0);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace nookpane::shell::plugin_commands
