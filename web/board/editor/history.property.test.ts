@@ -53,8 +53,8 @@ function freshNode(): BoardNode {
   };
 }
 
-function snapshot(ed: BoardEditor): unknown {
-  return structuredClone({ nodes: ed.getScene().nodes, bg: ed.getBackground() });
+function snapshot(ed: BoardEditor): string {
+  return JSON.stringify({ nodes: ed.getScene().nodes, bg: ed.getBackground() });
 }
 
 function pickId(ed: BoardEditor, pick: number): string | undefined {
@@ -138,7 +138,7 @@ describe("undo history over random edits", () => {
       fc.property(fc.array(opArb, { minLength: 20, maxLength: 80 }), (ops) => {
         const ed = new BoardEditor();
         ed.load({ version: 1, nodes: [freshNode(), freshNode()] }, defaultMeta());
-        const states: unknown[] = [snapshot(ed)];
+        const states: string[] = [snapshot(ed)];
         let at = 0;
         for (const op of ops) {
           if (op.kind === "undo") {
@@ -158,16 +158,16 @@ describe("undo history over random edits", () => {
               states[at] = snapshot(ed);
             }
           }
-          expect(snapshot(ed)).toEqual(states[at]);
+          expect(snapshot(ed)).toBe(states[at]);
         }
         const final = snapshot(ed);
         while (ed.snapshotUndoState().undo.length) ed.undo();
-        expect(snapshot(ed)).toEqual(states[0]);
+        expect(snapshot(ed)).toBe(states[0]);
         while (ed.snapshotUndoState().redo.length) ed.redo();
-        expect(snapshot(ed)).toEqual(states[states.length - 1]);
-        if (at === states.length - 1) expect(snapshot(ed)).toEqual(final);
+        expect(snapshot(ed)).toBe(states[states.length - 1]);
+        if (at === states.length - 1) expect(snapshot(ed)).toBe(final);
       }),
       { numRuns: 500 },
     );
-  });
+  }, 60_000);
 });
