@@ -12,6 +12,7 @@
 #include "app/paths.hpp"
 #include "shell/bridge_transport.hpp"
 #include "shell/embedded_files.hpp"
+#include "shell/plugins/local_file.hpp"
 
 namespace nookpane::shell {
 
@@ -84,6 +85,10 @@ void on_app_scheme_request(WebKitURISchemeRequest* request, gpointer) {
     const char* path = webkit_uri_scheme_request_get_path(request);
     if (path != nullptr && std::string_view(path).starts_with(transport::kIpcPathPrefix)) {
         transport::handle_ipc_request(request);
+        return;
+    }
+    if (path != nullptr && std::string_view(path).starts_with(kLocalFileRoute)) {
+        serve_local_file_request(request);
         return;
     }
     answer_asset(request);

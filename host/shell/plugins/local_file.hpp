@@ -13,6 +13,8 @@
 
 #include "shell/plugins/fs.hpp"
 
+typedef struct _WebKitURISchemeRequest WebKitURISchemeRequest;
+
 namespace nookpane::shell {
 
 inline constexpr std::string_view kLocalFileRoute = "/__file/";
@@ -39,5 +41,9 @@ std::optional<std::string> percent_decode(std::string_view text);
 
 // The type a local file is served with, by extension (case-insensitive).
 std::string_view local_file_content_type(std::string_view path);
+
+// Answers an app-scheme request whose path starts with kLocalFileRoute, checked against the global fs scope
+// (UI thread; a range is read on the worker pool).
+void serve_local_file_request(WebKitURISchemeRequest* request);
 
 }  // namespace nookpane::shell

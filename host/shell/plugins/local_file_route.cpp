@@ -1,0 +1,130 @@
+// The app-scheme side of local file addresses: plans the response, then hands WebKit a stream of the file or
+// of the range read on a worker.
+
+#include <fcntl.h>
+#include <cerrno>
+#include <unistd.h>
+
+#include <gio/gio.h>
+#include <webkit2/webkit2.h>
+
+#include "config/capabilities.hpp"
+#include "shell/plugins/local_file.hpp"
+#include "shell/plugins/plugin_commands.hpp"
+#include "shell/shell.hpp"
+
+namespace nookpane::shell {
+namespace {
+
+fsplugin::FsContext global_fs_context() {
+    fsplugin::FsContext ctx;
+    const auto& scopes = app_context().capabilities.global_scopes;
+    if (auto it = scopes.find("fs"); it != scopes.end()) {
+        for (const auto& object : it->second.allow)
+            if (object.path) ctx.scope.allow.push_back(*object.path);
+        for (const auto& object : it->second.deny)
+            if (object.path) ctx.scope.deny.push_back(*object.path);
+    }
+    ctx.vars = plugin_commands::path_variables();
+    return ctx;
+}
+
+void finish(WebKitURISchemeRequest* request, const LocalFileResponse& plan, GInputStream* stream, gint64 length) {
+    GInputStream* body = stream;
+    if (!body) body = g_memory_input_stream_new_from_data(g_memdup2(plan.body.data(), plan.body.size()),
+                                                          static_cast<gssize>(plan.body.size()), g_free);
+    WebKitURISchemeResponse* response =
+        webkit_uri_scheme_response_new(body, stream ? length : static_cast<gint64>(plan.body.size()));
+    webkit_uri_scheme_response_set_status(response, static_cast<guint>(plan.status), nullptr);
+    webkit_uri_scheme_response_set_content_type(response, plan.content_type.c_str());
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Content-Type", plan.content_type.c_str());
+    if (stream) soup_message_headers_append(headers, "Content-Length", std::to_string(length).c_str());
+    for (const auto& [name, value] : plan.headers) soup_message_headers_append(headers, name.c_str(), value.c_str());
+    webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+    g_object_unref(body);
+}
+
+void fail(WebKitURISchemeRequest* request, int status, std::string text) {
+    LocalFileResponse plan;
+    plan.status = status;
+    plan.body = std::move(text);
+    plan.content_type = "text/plain; charset=utf-8";
+    finish(request, plan, nullptr, 0);
+}
+
+}  // namespace
+
+void serve_local_file_request(WebKitURISchemeRequest* request) {
+    std::string_view path = webkit_uri_scheme_request_get_path(request);
+    if (!path.starts_with(kLocalFileRoute)) return fail(request, 404, "not a file address");
+    path.remove_prefix(kLocalFileRoute.size());
+
+    SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+    const char* range = headers ? soup_message_headers_get_one(headers, "Range") : nullptr;
+    LocalFileResponse plan =
+        plan_local_file_response(path, range ? std::optional<std::string_view>(range) : std::nullopt, global_fs_context());
+    if (plan.file.empty()) {
+        plan.content_type = "text/plain; charset=utf-8";
+        return finish(request, plan, nullptr, 0);
+    }
+
+    if (plan.status == 200) {
+        GFile* file = g_file_new_for_path(plan.file.c_str());
+        GError* error = nullptr;
+        GFileInputStream* stream = g_file_read(file, nullptr, &error);
+        g_object_unref(file);
+        if (!stream) {
+            std::string text = error ? error->message : "cannot open";
+            if (error) g_error_free(error);
+            return fail(request, 404, "file not readable: " + text);
+        }
+        return finish(request, plan, G_INPUT_STREAM(stream), static_cast<gint64>(plan.length));
+    }
+
+    // A range: read on a worker, answer on the UI thread.
+    g_object_ref(request);
+    run_blocking([request, plan = std::move(plan)]() mutable {
+        auto* bytes = new std::vector<std::uint8_t>(plan.length);
+        std::string error;
+        int fd = ::open(plan.file.c_str(), O_RDONLY | O_CLOEXEC);
+        std::size_t done = 0;
+        if (fd < 0) error = "file not readable";
+        while (fd >= 0 && done < bytes->size()) {
+            ssize_t n = ::pread(fd, bytes->data() + done, bytes->size() - done, static_cast<off_t>(plan.offset + done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            done += static_cast<std::size_t>(n);
+        }
+        if (fd >= 0) ::close(fd);
+        bytes->resize(done);
+        run_on_ui_thread([request, plan = std::move(plan), bytes, error]() mutable {
+            if (!error.empty() || bytes->empty()) {
+                delete bytes;
+                fail(request, 404, error.empty() ? "file changed while reading" : error);
+            } else {
+                gint64 length = static_cast<gint64>(bytes->size());
+                if (static_cast<std::uint64_t>(length) != plan.length) {
+                    // The file shrank since it was measured: describe what is sent.
+                    for (auto& [name, value] : plan.headers)
+                        if (name == "Content-Range") {
+                            std::string total = value.substr(value.find('/'));
+                            value = "bytes " + std::to_string(plan.offset) + "-" +
+                                    std::to_string(plan.offset + bytes->size() - 1) + total;
+                        }
+                }
+                GBytes* data = g_bytes_new_with_free_func(
+                    bytes->data(), bytes->size(), [](gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); },
+                    bytes);
+                GInputStream* stream = g_memory_input_stream_new_from_bytes(data);
+                g_bytes_unref(data);
+                finish(request, plan, stream, length);
+            }
+            g_object_unref(request);
+        });
+    });
+}
+
+}  // namespace nookpane::shell
