@@ -7,6 +7,9 @@ import type { HistoryBundle } from "./historyBundle";
 import type { BoardDoc } from "./package";
 import { buildPackageZip } from "./package";
 import { encryptForPath } from "./encryption";
+import { isDesktopShell } from "../shell/bridge";
+import { createShellFileHost } from "./shellFileHost";
+import type { AssetInfo, BoardIndex, BoardSaveAsset, BoardSaveResult, CommandArgs } from "../shell/commands";
 import {
   DEFAULT_BOARD_FILE_NAME,
   ensureBoardExtension,
@@ -73,11 +76,18 @@ export interface BoardFileHooks {
   onAssetLoaded?(id: string, bytes: Uint8Array, ext: string): void;
 }
 
-let host: BoardFileHost | null = null;
+// undefined: not decided yet (the shell's plug-ins are used when the page runs inside the desktop program);
+// null: no file access (a plain browser).
+let configuredHost: BoardFileHost | null | undefined;
 let hooks: BoardFileHooks = {};
 
+function currentHost(): BoardFileHost | null {
+  if (configuredHost === undefined) configuredHost = isDesktopShell() ? createShellFileHost() : null;
+  return configuredHost;
+}
+
 export function configureBoardFiles(next: { host?: BoardFileHost | null; hooks?: BoardFileHooks }): void {
-  if (next.host !== undefined) host = next.host;
+  if (next.host !== undefined) configuredHost = next.host;
   if (next.hooks !== undefined) hooks = next.hooks;
 }
 
@@ -87,10 +97,11 @@ export function boardFileHooks(): BoardFileHooks {
 
 /** True inside the desktop program, where the shell's file access is installed. */
 export function isDesktop(): boolean {
-  return host !== null;
+  return currentHost() !== null;
 }
 
 export function desktopHost(): BoardFileHost {
+  const host = currentHost();
   if (!host) throw new Error("File access needs the desktop app");
   return host;
 }
@@ -136,22 +147,26 @@ function browserDownload(name: string, bytes: Uint8Array): void {
 // ---- the file bridge ----
 
 export async function pickBoardFile(): Promise<string | null> {
+  const host = currentHost();
   if (!host) return browserPickFile();
   return host.openDialog({ directory: false, filters: BOARD_DIALOG_FILTERS });
 }
 
 export async function pickSavePath(defaultName = DEFAULT_BOARD_FILE_NAME): Promise<string | null> {
+  const host = currentHost();
   if (!host) return defaultName;
   const picked = await host.saveDialog({ defaultPath: defaultName, filters: BOARD_DIALOG_FILTERS });
   return picked ? ensureBoardExtension(picked) : null;
 }
 
 export async function pickFolder(): Promise<string | null> {
+  const host = currentHost();
   if (!host) return null;
   return host.openDialog({ directory: true });
 }
 
 export async function listFolderNames(folder: string): Promise<string[]> {
+  const host = currentHost();
   if (!host) return [];
   return (await host.readDir(folder)).map((e) => e.name);
 }
@@ -175,6 +190,7 @@ export async function readLocalFileOrNull(path: string): Promise<Uint8Array | nu
 
 export async function readFileHead(path: string, n = 8): Promise<Uint8Array | null> {
   const count = Math.max(1, Math.floor(n));
+  const host = currentHost();
   try {
     if (host?.readFileHead && !path.startsWith("blob:")) return (await host.readFileHead(path, count)).slice(0, count);
     return (await readLocalFile(path)).slice(0, count);
@@ -204,7 +220,7 @@ export async function writeFileReplacing(path: string, bytes: Uint8Array): Promi
 }
 
 export async function writeLocalFile(path: string, bytes: Uint8Array): Promise<void> {
-  if (!host) {
+  if (!currentHost()) {
     browserDownload(lastPathComponent(path) || DEFAULT_BOARD_FILE_NAME, bytes);
     return;
   }
@@ -212,6 +228,7 @@ export async function writeLocalFile(path: string, bytes: Uint8Array): Promise<v
 }
 
 export async function removeIfExists(path: string): Promise<void> {
+  const host = currentHost();
   if (!host) return;
   if (await host.exists(path)) await host.remove(path);
 }
@@ -224,7 +241,7 @@ export async function writeBoardPackage(path: string, doc: BoardDoc, encrypt: bo
 }
 
 export async function releaseBoardLock(path: string): Promise<void> {
-  if (!host || !path || path.startsWith("blob:")) return;
+  if (!currentHost() || !path || path.startsWith("blob:")) return;
   try {
     await removeIfExists(lockFilePath(path));
   } catch {
@@ -234,8 +251,8 @@ export async function releaseBoardLock(path: string): Promise<void> {
 
 /** Renames a board left under the former extension to the current one and answers the path to open. */
 export async function migrateLegacyBoardPath(path: string): Promise<string> {
-  if (!host) return path;
-  const h = host;
+  const h = currentHost();
+  if (!h) return path;
   try {
     if (isBoardFilePath(path)) {
       if (await h.exists(path)) return path;
@@ -276,43 +293,8 @@ export const exportFileAccess = { listDir: listFolderNames, writeFile: writeLoca
 
 // ---- host board commands ----
 
-export interface AssetInfo {
-  name: string;
-  id: string;
-  ext: string;
-  size: number;
-  crc: number;
-}
-
-export interface BoardIndex {
-  manifest: string;
-  meta: string;
-  scene: string;
-  assets: AssetInfo[];
-  has_history: boolean;
-}
-
-export interface BoardSaveAsset {
-  name: string;
-  path: string;
-}
-
-export interface BoardSaveArgs {
-  source: string;
-  target: string;
-  scene: string;
-  meta: string;
-  manifest: string;
-  assets: BoardSaveAsset[];
-  removed: string[];
-}
-
-export interface BoardSaveResult {
-  content_hash: string;
-  mtime: number;
-  size: number;
-  assets: AssetInfo[];
-}
+export type { AssetInfo, BoardIndex, BoardSaveAsset, BoardSaveResult };
+export type BoardSaveArgs = CommandArgs<"board_zip_save">;
 
 export async function boardZipIndex(path: string): Promise<BoardIndex> {
   return (await desktopHost().invoke("board_zip_index", { path })) as BoardIndex;
