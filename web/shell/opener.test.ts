@@ -1,0 +1,67 @@
+// @vitest-environment happy-dom
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { installOpenerLinkHandling } from "./opener";
+
+let opened: string[];
+let remove: () => void;
+
+beforeEach(() => {
+  opened = [];
+  (globalThis as Record<string, unknown>).__nookpaneBridge = {
+    invoke: async (key: string, args: { url: string }) => {
+      if (key === "plugin:opener|open_url") opened.push(args.url);
+      return null;
+    },
+  };
+  remove = installOpenerLinkHandling(document);
+});
+
+afterEach(() => {
+  remove();
+  delete (globalThis as Record<string, unknown>).__nookpaneBridge;
+  document.body.innerHTML = "";
+});
+
+// Whether the click reached the window cancelled; the window then cancels it anyway, so the DOM emulation does
+// not try to follow the link.
+function click(html: string, init: MouseEventInit = {}): boolean {
+  document.body.innerHTML = html;
+  const target = document.querySelector("span") ?? document.querySelector("a")!;
+  let cancelled = false;
+  const last = (e: Event) => {
+    cancelled = e.defaultPrevented;
+    e.preventDefault();
+  };
+  window.addEventListener("click", last);
+  target.dispatchEvent(new MouseEvent("click", { bubbles: true, cancelable: true, button: 0, ...init }));
+  window.removeEventListener("click", last);
+  return cancelled;
+}
+
+describe("links that would open a new tab", () => {
+  it.each([
+    ['<a href="https://example.test/" target="_blank"><span>x</span></a>', {}, true],
+    ['<a href="HTTP://example.test/" target="_BLANK">x</a>', {}, true],
+    ['<a href="mailto:a@b.test">x</a>', { ctrlKey: true }, true],
+    ['<a href="tel:+100">x</a>', { shiftKey: true }, true],
+    ['<a href="https://example.test/">x</a>', {}, false],
+    ['<a href="https://example.test/" target="_blank">x</a>', { metaKey: true }, false],
+    ['<a href="https://example.test/" target="_blank">x</a>', { altKey: true }, false],
+    ['<a href="https://example.test/" target="_blank">x</a>', { button: 1 }, false],
+    ['<a href="javascript:alert(1)" target="_blank">x</a>', {}, false],
+    ['<a href="file:///etc/passwd" target="_blank">x</a>', {}, false],
+  ] as const)("%s %j → system browser: %s", async (html, init, handed) => {
+    expect(click(html, init)).toBe(handed);
+    await Promise.resolve();
+    expect(opened.length).toBe(handed ? 1 : 0);
+  });
+
+  it("leaves clicks the page already handled", async () => {
+    document.body.innerHTML = '<a href="https://example.test/" target="_blank">x</a>';
+    const link = document.querySelector("a")!;
+    link.addEventListener("click", (e) => e.preventDefault());
+    link.dispatchEvent(new MouseEvent("click", { bubbles: true, cancelable: true, button: 0 }));
+    await Promise.resolve();
+    expect(opened).toEqual([]);
+  });
+});

@@ -1,0 +1,45 @@
+// Opening addresses and files with the desktop's own programs.
+
+import { invoke, isDesktopShell } from "./bridge";
+
+/** Opens a web address (or mail / telephone address) in the system browser; used by web cards and links. */
+export async function onOpenLink(url: string): Promise<void> {
+  await invoke("open_external_url", { url });
+}
+
+/** http, https, mailto and tel only; anything else is refused by the host. */
+export async function openUrl(url: string): Promise<void> {
+  await invoke("plugin:opener|open_url", { url });
+}
+
+export async function openPath(path: string): Promise<void> {
+  await invoke("plugin:opener|open_path", { path });
+}
+
+export async function revealItemInDir(path: string): Promise<void> {
+  await invoke("plugin:opener|reveal_item_in_dir", { path });
+}
+
+const EXTERNAL = /^(https?:|mailto:|tel:)/i;
+
+/**
+ * A primary click on a link that would open a new tab (target "_blank", or Ctrl or Shift held; not with Meta or
+ * Alt, and not when the page already handled it) to a web, mail or telephone address goes to the system browser
+ * instead of a new web view. Returns the function that removes the handler.
+ */
+export function installOpenerLinkHandling(doc: Document = document): () => void {
+  const onClick = (event: MouseEvent) => {
+    if (event.defaultPrevented || event.button !== 0 || event.metaKey || event.altKey) return;
+    const start = event.target as Element | null;
+    const link = start && typeof start.closest === "function" ? start.closest("a[href]") : null;
+    if (!link) return;
+    const href = (link as HTMLAnchorElement).href || link.getAttribute("href") || "";
+    if (!EXTERNAL.test(href)) return;
+    const newTab = (link.getAttribute("target") ?? "").toLowerCase() === "_blank" || event.ctrlKey || event.shiftKey;
+    if (!newTab || !isDesktopShell()) return;
+    event.preventDefault();
+    openUrl(href).catch((error) => console.warn("[nookpane] opening a link failed", error));
+  };
+  doc.addEventListener("click", onClick);
+  return () => doc.removeEventListener("click", onClick);
+}
