@@ -1,4 +1,5 @@
 // @vitest-environment happy-dom
+// @vitest-environment-options {"settings": {"navigation": {"disableMainFrameNavigation": true, "disableChildFrameNavigation": true, "disableChildPageNavigation": true, "disableFallbackToSetURL": true}}}
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { installOpenerLinkHandling } from "./opener";
 
@@ -22,15 +23,13 @@ afterEach(() => {
   document.body.innerHTML = "";
 });
 
-// Whether the click reached the window cancelled; the window then cancels it anyway, so the DOM emulation does
-// not try to follow the link.
+// Whether the click was cancelled once every handler ran (navigation is off in the DOM emulation above).
 function click(html: string, init: MouseEventInit = {}): boolean {
   document.body.innerHTML = html;
   const target = document.querySelector("span") ?? document.querySelector("a")!;
   let cancelled = false;
   const last = (e: Event) => {
     cancelled = e.defaultPrevented;
-    e.preventDefault();
   };
   window.addEventListener("click", last);
   target.dispatchEvent(new MouseEvent("click", { bubbles: true, cancelable: true, button: 0, ...init }));
