@@ -51,6 +51,7 @@ interface Row {
   editWithUndoMs: number;
   moveMs: number;
   moveUndoMs: number;
+  addWithUndoMs: number;
 }
 
 function measure(count: number): Row {
@@ -84,6 +85,12 @@ function measure(count: number): Row {
     moveUndos.push(time(() => editor.undo()));
   }
 
+  // Adding a node changes the id sequence, which a step records whole: this one is O(n).
+  const adds: number[] = [];
+  for (let r = 0; r < 12; r++) {
+    adds.push(time(() => editor.addSticky(0, 0, "new")) + time(() => editor.undo()));
+  }
+
   // Drop the warm-up runs so the medians describe the steady state.
   const edit = edits.slice(10);
   const editUndo = editUndos.slice(10);
@@ -95,16 +102,17 @@ function measure(count: number): Row {
     editWithUndoMs: median(withUndo),
     moveMs: median(moves.slice(3)),
     moveUndoMs: median(moveUndos.slice(3)),
+    addWithUndoMs: median(adds.slice(2)),
   };
 }
 
 export function main(): void {
   const rows = [1_000, 10_000, 100_000].map(measure);
   const f = (v: number) => v.toFixed(3).padStart(9);
-  console.log("nodes      edit-ms  undo-ms  edit+undo  move1k-ms  undo1k-ms");
+  console.log("nodes      edit-ms  undo-ms  edit+undo  move1k-ms  undo1k-ms  add+undo");
   for (const r of rows) {
     console.log(
-      `${String(r.nodes).padEnd(8)}${f(r.editMs)}${f(r.editUndoMs)}${f(r.editWithUndoMs)}  ${f(r.moveMs)}  ${f(r.moveUndoMs)}`,
+      `${String(r.nodes).padEnd(8)}${f(r.editMs)}${f(r.editUndoMs)}${f(r.editWithUndoMs)}  ${f(r.moveMs)}  ${f(r.moveUndoMs)}  ${f(r.addWithUndoMs)}`,
     );
   }
   console.log(`edit-100k-ms ${rows[2].editWithUndoMs.toFixed(3)}`);

@@ -91,6 +91,24 @@ describe("shape outlines", () => {
     expect(shapeOutline("sort", 10, 10).fill).toHaveLength(2);
   });
 
+  it("rounds a corner with two cubics mirrored across its diagonal, meeting smoothly", () => {
+    const path = shapeOutline("roundRect", 100, 100).fill[0];
+    // Top edge to the first corner, then the corner's two cubics.
+    expect(path[1]).toEqual(["L", 82, 0]);
+    const a = path[2] as ["C", number, number, number, number, number, number];
+    const b = path[3] as ["C", number, number, number, number, number, number];
+    const mirror = (x: number, y: number) => [100 - y, 100 - x];
+    expect(a[2]).toBeCloseTo(0); // leaves along the top edge
+    expect(mirror(a[1], a[2])[0]).toBeCloseTo(b[3]);
+    expect(mirror(a[1], a[2])[1]).toBeCloseTo(b[4]);
+    expect(mirror(a[3], a[4])[0]).toBeCloseTo(b[1]);
+    expect(mirror(a[3], a[4])[1]).toBeCloseTo(b[2]);
+    expect(a[5] + a[6]).toBeCloseTo(100); // the joint lies on the diagonal
+    expect([b[5], b[6]]).toEqual([100, 18]);
+    const cross = (a[5] - a[3]) * (b[2] - a[6]) - (a[6] - a[4]) * (b[1] - a[5]);
+    expect(cross).toBeCloseTo(0);
+  });
+
   it("writes SVG path data with 2 decimals in shortest form", () => {
     expect(pathToSvg(shapeOutline("rect", 10, 5).fill[0])).toBe("M0 0L10 0L10 5L0 5Z");
     expect(pathToSvg([["M", 1.005, -0.001], ["C", 1 / 3, 2, 3, 4, 5.1, 6], ["Z"]])).toBe("M1 0C0.33 2 3 4 5.1 6Z");

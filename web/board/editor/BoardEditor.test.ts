@@ -70,6 +70,25 @@ describe("BoardEditor recording", () => {
     expect(ids(ed)).toEqual(["a", "n", "b"]);
   });
 
+  it.each([3, 40])("undoes and redoes %d scattered removals and insertions with a reorder", (count) => {
+    const ed = editorWith(Array.from({ length: 120 }, (_, i) => node(`n${i}`, i)));
+    const before = JSON.stringify(ed.getScene().nodes);
+    ed.commit((d) => {
+      for (let k = 0; k < count; k++) d.nodes.splice(k * 2, 1);
+      for (let k = 0; k < count; k++) d.nodes.splice(k * 3, 0, node(`new${k}`));
+      d.nodes.push(d.nodes.shift()!);
+      d.nodes[5].x = 999;
+    });
+    const after = JSON.stringify(ed.getScene().nodes);
+    expect(ed.lastMutation!.nodes.removed).toHaveLength(count);
+    ed.undo();
+    expect(JSON.stringify(ed.getScene().nodes)).toBe(before);
+    ed.redo();
+    expect(JSON.stringify(ed.getScene().nodes)).toBe(after);
+    ed.undo();
+    expect(JSON.stringify(ed.getScene().nodes)).toBe(before);
+  });
+
   it("counts a same-value write, a same-id replacement and a nested push as updates", () => {
     const conn: BoardNode<"connector", ConnectorProps> = {
       ...node("c"),

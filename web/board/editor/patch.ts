@@ -8,6 +8,12 @@ import { deepCopy } from "./recorder";
  * untouched, so later in-place edits of the scene cannot rewrite what undo and redo restore.
  * The background is the caller's business.
  */
+function sameIds(nodes: readonly BoardNode[], ids: readonly string[]): boolean {
+  if (nodes.length !== ids.length) return false;
+  for (let i = 0; i < ids.length; i++) if (nodes[i]?.id !== ids[i]) return false;
+  return true;
+}
+
 export function applyPatchToNodes(scene: Scene, patch: UndoPatch, reverse: boolean, index: NodeIndex): void {
   const p = patch.nodes;
   const toInsert = reverse ? p.removed : p.added;
@@ -25,30 +31,48 @@ export function applyPatchToNodes(scene: Scene, patch: UndoPatch, reverse: boole
     return;
   }
 
-  const deleteIds = new Set(toDelete.map((e) => e.node.id));
-  const replacement = new Map<string, BoardNode>();
-  for (const u of p.updated) {
-    const state = reverse ? u.before : u.after;
-    replacement.set(state.id, state);
-  }
-  const kept: BoardNode[] = [];
-  for (const n of nodes) {
-    if (n && deleteIds.has(n.id)) continue;
-    const r = n ? replacement.get(n.id) : undefined;
-    kept.push(r ? deepCopy(r) : n);
+  // Positions to drop: an entry's index names its place in the array this patch left behind
+  // (added entries) or found (removed entries), which is the state being undone or redone;
+  // an entry that does not match there is looked up by id.
+  const drop = new Set<number>();
+  for (const e of toDelete) {
+    let i = nodes[e.index]?.id === e.node.id ? e.index : -1;
+    if (i < 0 || drop.has(i)) i = nodes.findIndex((n, j) => n?.id === e.node.id && !drop.has(j));
+    if (i >= 0) drop.add(i);
   }
 
-  // Inserting in ascending index, each at min(index, current length), is a single merge.
+  if (p.updated.length) {
+    const replacement = new Map<string, BoardNode>();
+    for (const u of p.updated) {
+      const state = reverse ? u.before : u.after;
+      replacement.set(state.id, state);
+    }
+    for (let i = 0; i < nodes.length; i++) {
+      const r = nodes[i] ? replacement.get(nodes[i].id) : undefined;
+      if (r) nodes[i] = deepCopy(r);
+    }
+  }
+
   const inserts: PatchEntry[] = [...toInsert].sort((a, b) => a.index - b.index);
-  let merged: BoardNode[] = [];
-  let k = 0;
-  for (const n of kept) {
-    while (k < inserts.length && inserts[k].index <= merged.length) merged.push(deepCopy(inserts[k++].node));
-    merged.push(n);
+  let merged: BoardNode[];
+  if (drop.size + inserts.length <= 32) {
+    // A few cuts and insertions: native splices beat rebuilding a large array.
+    for (const i of [...drop].sort((a, b) => b - a)) nodes.splice(i, 1);
+    for (const e of inserts) nodes.splice(Math.min(e.index, nodes.length), 0, deepCopy(e.node));
+    merged = nodes;
+  } else {
+    // Inserting in ascending index, each at min(index, current length), is a single merge.
+    merged = [];
+    let k = 0;
+    for (let i = 0; i < nodes.length; i++) {
+      if (drop.has(i)) continue;
+      while (k < inserts.length && inserts[k].index <= merged.length) merged.push(deepCopy(inserts[k++].node));
+      merged.push(nodes[i]);
+    }
+    while (k < inserts.length) merged.push(deepCopy(inserts[k++].node));
   }
-  while (k < inserts.length) merged.push(deepCopy(inserts[k++].node));
 
-  if (order) {
+  if (order && !sameIds(merged, order)) {
     const first = new Map<string, BoardNode>();
     for (const n of merged) if (n && !first.has(n.id)) first.set(n.id, n);
     const placed = new Set<BoardNode>();
@@ -64,7 +88,9 @@ export function applyPatchToNodes(scene: Scene, patch: UndoPatch, reverse: boole
     merged = out;
   }
 
-  for (let i = 0; i < merged.length; i++) nodes[i] = merged[i];
-  nodes.length = merged.length;
+  if (merged !== nodes) {
+    for (let i = 0; i < merged.length; i++) nodes[i] = merged[i];
+    nodes.length = merged.length;
+  }
   index.invalidate();
 }

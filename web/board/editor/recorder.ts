@@ -53,8 +53,8 @@ function arrayIndex(key: string | symbol): number {
 interface NodeInfo {
   raw: BoardNode;
   id: string;
-  /** Position when the proxy was made; trusted only while the array kept its structure. */
-  index: number;
+  /** Position in the array as it was at opening, or -1 when not known without a search. */
+  openingIndex: number;
   opening: boolean;
 }
 
@@ -113,7 +113,7 @@ export class PatchRecorder {
   private touch(info: NodeInfo): void {
     if (!info.opening || this.befores.has(info.id)) return;
     this.befores.set(info.id, deepCopy(info.raw));
-    this.touchedIndex.set(info.id, info.index);
+    this.touchedIndex.set(info.id, info.openingIndex);
   }
 
   private unwrap<T>(value: T): T {
@@ -190,7 +190,8 @@ export class PatchRecorder {
     if (!isObject(raw)) return raw;
     const cached = this.nodeProxies.get(raw);
     if (cached) return cached;
-    const info: NodeInfo = { raw, id: raw.id, index, opening: this.isOpeningNode(raw) };
+    const openingIndex = !this.snapshot ? index : this.snapshot[index] === raw ? index : -1;
+    const info: NodeInfo = { raw, id: raw.id, openingIndex, opening: this.isOpeningNode(raw) };
     const proxy = new Proxy(raw, this.writeTrapsFor(info));
     this.nodeProxies.set(raw, proxy);
     this.proxyToRaw.set(proxy, raw);
@@ -217,7 +218,8 @@ export class PatchRecorder {
           const next = this.storableNode(value) as BoardNode;
           // A same-id replacement (switching a node's kind) is a change of that node.
           if (isObject(old) && isObject(next) && old !== next && old.id === next.id && this.isOpeningNode(old)) {
-            this.touch({ raw: old, id: old.id, index: i, opening: true });
+            const openingIndex = this.snapshot?.[i] === old ? i : -1;
+            this.touch({ raw: old, id: old.id, openingIndex, opening: true });
           }
           return Reflect.set(target, key, next);
         }
@@ -265,6 +267,82 @@ export class PatchRecorder {
     return proxy;
   }
 
+  /**
+   * Adds, removes and updates between the opening array and the final one. Most structural
+   * steps touch one end or a small window (a creation appends, a deletion cuts a few out), so
+   * the common prefix and suffix of identical records are skipped by reference and only the
+   * window between them is compared by id: no hashing of every id of a large board.
+   */
+  private diffStructure(
+    opening: BoardNode[],
+    final: BoardNode[],
+    added: PatchEntry[],
+    removed: PatchEntry[],
+    updated: PatchUpdate[],
+  ): void {
+    const shortest = Math.min(opening.length, final.length);
+    let pre = 0;
+    while (pre < shortest && opening[pre] === final[pre]) pre++;
+    let suf = 0;
+    while (suf < shortest - pre && opening[opening.length - 1 - suf] === final[final.length - 1 - suf]) suf++;
+    const openEnd = opening.length - suf;
+    const finalEnd = final.length - suf;
+
+    const finalMid = new Map<string, BoardNode>();
+    for (let i = pre; i < finalEnd; i++) {
+      const n = final[i];
+      if (isObject(n) && !finalMid.has(n.id)) finalMid.set(n.id, n);
+    }
+    const openMid = new Set<string>();
+    for (let i = pre; i < openEnd; i++) if (isObject(opening[i])) openMid.add(opening[i].id);
+
+    for (let i = pre; i < finalEnd; i++) {
+      const n = final[i];
+      if (isObject(n) && !openMid.has(n.id)) added.push({ node: deepCopy(n), index: i });
+    }
+
+    const changes: { at: number; entry: PatchUpdate }[] = [];
+    const seen = new Set<string>();
+    for (let i = pre; i < openEnd; i++) {
+      const ref = opening[i];
+      if (!isObject(ref) || seen.has(ref.id)) continue;
+      seen.add(ref.id);
+      const now = finalMid.get(ref.id);
+      const before = this.befores.get(ref.id);
+      if (!now) {
+        removed.push({ node: before ?? deepCopy(ref), index: i });
+      } else if (before) {
+        changes.push({ at: i, entry: { before, after: deepCopy(now) } });
+      } else if (now !== ref) {
+        // Replaced by another record without a write through the draft (spliced out and in).
+        changes.push({ at: i, entry: { before: deepCopy(ref), after: deepCopy(now) } });
+      }
+    }
+
+    // Touched records outside the window stand where they stood, shifted by the size change.
+    let openIndexOf: Map<string, number> | null = null;
+    const shift = final.length - opening.length;
+    for (const [id, before] of this.befores) {
+      if (openMid.has(id)) continue;
+      let at = this.touchedIndex.get(id) ?? -1;
+      if (at < 0 || opening[at]?.id !== id) {
+        if (!openIndexOf) {
+          openIndexOf = new Map();
+          for (let i = 0; i < opening.length; i++) {
+            const n = opening[i];
+            if (isObject(n) && !openIndexOf.has(n.id)) openIndexOf.set(n.id, i);
+          }
+        }
+        at = openIndexOf.get(id) ?? -1;
+      }
+      if (at < 0 || (at >= pre && at < openEnd)) continue;
+      const now = at < pre ? final[at] : final[at + shift];
+      if (now) changes.push({ at, entry: { before, after: deepCopy(now) } });
+    }
+    changes.sort((a, b) => a.at - b.at);
+    for (const c of changes) updated.push(c.entry);
+  }
+
   /** The step's patch, or null when nothing changed. The recorder is spent afterwards. */
   finish(backgroundAfter: Background, callerIds: readonly string[] | null): UndoPatch | null {
     const nodes = this.scene.nodes;
@@ -283,36 +361,11 @@ export class PatchRecorder {
         if (now) updated.push({ before, after: deepCopy(now) });
       }
     } else {
-      const opening = this.snapshot;
-      const finalById = new Map<string, BoardNode>();
-      for (const n of nodes) if (isObject(n) && !finalById.has(n.id)) finalById.set(n.id, n);
-      const openIds = new Set<string>();
-      for (const n of opening) if (isObject(n)) openIds.add(n.id);
-
-      for (let i = 0; i < nodes.length; i++) {
-        const n = nodes[i];
-        if (isObject(n) && !openIds.has(n.id)) added.push({ node: deepCopy(n), index: i });
-      }
-      const seen = new Set<string>();
-      for (let i = 0; i < opening.length; i++) {
-        const ref = opening[i];
-        if (!isObject(ref) || seen.has(ref.id)) continue;
-        seen.add(ref.id);
-        const now = finalById.get(ref.id);
-        const before = this.befores.get(ref.id);
-        if (!now) {
-          removed.push({ node: before ?? deepCopy(ref), index: i });
-        } else if (before) {
-          updated.push({ before, after: deepCopy(now) });
-        } else if (now !== ref) {
-          // Replaced by another record without a write through the draft (spliced out and in).
-          updated.push({ before: deepCopy(ref), after: deepCopy(now) });
-        }
-      }
-      let same = opening.length === nodes.length;
-      for (let i = 0; same && i < nodes.length; i++) same = opening[i]?.id === nodes[i]?.id;
+      this.diffStructure(this.snapshot, nodes, added, removed, updated);
+      let same = this.snapshot.length === nodes.length;
+      for (let i = 0; same && i < nodes.length; i++) same = this.snapshot[i]?.id === nodes[i]?.id;
       if (!same) {
-        orderBefore = opening.map((n) => n?.id);
+        orderBefore = this.snapshot.map((n) => n?.id);
         orderAfter = nodes.map((n) => n?.id);
       }
     }
