@@ -31,7 +31,7 @@ test-web:
 	npx vitest run
 
 test-e2e:
-	bash scripts/e2e
+	BUILD_DIR=$(BUILD_DIR) bash scripts/e2e
 
 clean:
 	rm -rf $(BUILD_DIR) dist
