@@ -154,14 +154,15 @@ std::expected<ZipPtr, std::string> open_archive(const std::filesystem::path& pat
     return ZipPtr(z);
 }
 
-// Finds an entry by its name; names stored with "\" separators match their "/" form.
+// Names are read as libzip decodes them (UTF-8, or CP437 for old archives without the UTF-8 flag), so every
+// name that reaches the page is valid UTF-8. Names stored with "\" separators match their "/" form.
 std::optional<zip_uint64_t> locate_entry(zip_t* z, std::string_view name) {
     const std::string wanted(name);
-    zip_int64_t idx = zip_name_locate(z, wanted.c_str(), ZIP_FL_ENC_RAW);
+    zip_int64_t idx = zip_name_locate(z, wanted.c_str(), 0);
     if (idx >= 0) return static_cast<zip_uint64_t>(idx);
     const zip_int64_t n = zip_get_num_entries(z, 0);
     for (zip_int64_t i = 0; i < n; ++i) {
-        const char* raw = zip_get_name(z, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+        const char* raw = zip_get_name(z, static_cast<zip_uint64_t>(i), 0);
         if (raw && normalize_entry_name(raw) == wanted) return static_cast<zip_uint64_t>(i);
     }
     return std::nullopt;
@@ -356,7 +357,7 @@ std::expected<BoardIndex, std::string> board_zip_index(const std::filesystem::pa
     for (zip_int64_t i = 0; i < n; ++i) {
         zip_stat_t st;
         zip_stat_init(&st);
-        if (zip_stat_index(z->get(), static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW, &st) != 0 ||
+        if (zip_stat_index(z->get(), static_cast<zip_uint64_t>(i), 0, &st) != 0 ||
             !(st.valid & ZIP_STAT_NAME))
             return std::unexpected("zip entry " + std::to_string(i) + ": " + zip_error_text(z->get()));
         std::string name = normalize_entry_name(st.name);
@@ -421,7 +422,7 @@ std::expected<BoardSaveResult, std::string> board_zip_save(const BoardSaveArgs& 
         const auto ui = static_cast<zip_uint64_t>(i);
         zip_stat_t st;
         zip_stat_init(&st);
-        if (zip_stat_index(src->get(), ui, ZIP_FL_ENC_RAW, &st) != 0 || !(st.valid & ZIP_STAT_NAME))
+        if (zip_stat_index(src->get(), ui, 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME))
             return std::unexpected("zip entry " + std::to_string(i) + ": " + zip_error_text(src->get()));
         const std::string name = normalize_entry_name(st.name);
         if (is_document_entry(name) || name.ends_with('/')) continue;

@@ -232,6 +232,21 @@ TEST(BoardZipIndex, ListsAssetsFromTheDirectory) {
     EXPECT_LT(j.find("\"manifest\""), j.find("\"has_history\""));
 }
 
+TEST(BoardZipIndex, NamesOfOldArchivesReachThePageAsUtf8) {
+    TempDir dir;
+    // "caf\x82" is "café" in CP437, the encoding of archives without the UTF-8 flag.
+    write_zip(dir / "old.nook", {{"manifest.json", "{}"}, {"meta/doc.json", "{}"}, {"board/scene.json", "{}"},
+                                 {"assets/caf\x82.png", "bytes"}});
+    auto index = board_zip_index(dir / "old.nook");
+    ASSERT_TRUE(index) << index.error();
+    ASSERT_EQ(index->assets.size(), 1u);
+    EXPECT_EQ(index->assets[0].id, "caf\xC3\xA9");
+    EXPECT_NO_THROW((void)to_json(*index).dump());
+    auto bytes = board_zip_asset(dir / "old.nook", index->assets[0].name);
+    ASSERT_TRUE(bytes) << bytes.error();
+    EXPECT_EQ(bytes->size(), 5u);
+}
+
 TEST(BoardZipIndex, FailuresNameTheStep) {
     TempDir dir;
     write_zip(dir / "noscene.nook", {{"manifest.json", "{}"}, {"meta/doc.json", "{}"}});
