@@ -21,7 +21,12 @@ import { PatchRecorder, type DraftTools } from "./recorder";
 
 export type { DraftTools } from "./recorder";
 
-/** A scene change. `draft` reads like the scene and writes through to it; use `tools.node(id)` to find a node in O(1). */
+/**
+ * A scene change. `draft` reads like the scene and writes straight through to it while the
+ * recorder notes what changes. Find nodes with `tools.node(id)` (O(1)) rather than scanning
+ * `draft.nodes`, which wraps every node it passes. Draft objects are proxies: copy them with
+ * `deepCopy`, not `structuredClone` (which refuses proxies), and never keep them past the call.
+ */
 export type Mutator = (draft: Scene, tools: DraftTools) => void;
 
 export interface CommitOptions {
