@@ -1,11 +1,13 @@
 // Where every subsystem plugs its command bodies in: one register call per subsystem folder.
 #include "app/command_router.hpp"
+#include "app/host_commands.hpp"
 #include "board/board_commands.hpp"
 
 namespace nookpane::app {
 
 CommandBodies build_command_bodies() {
     CommandBodies bodies;
+    register_host_commands(bodies);
     board::register_board_commands(bodies);
     return bodies;
 }

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "agents/agent_state.hpp"
+#include "app/command_router.hpp"
 #include "app/profile_migration.hpp"
 #include "app/setup_hook.hpp"
 #include "config/app_context.hpp"
@@ -23,6 +24,7 @@ std::expected<void, std::string> run_app() {
     // The configuration is laid down as plain data and built right here: it needs no stack beyond the main
     // thread's, so no thread of its own.
     config::AppContext context = config::build_app_context(shell::front_end_files());
+    shell::set_command_handler(app::make_command_handler(app::make_command_router(context.capabilities)));
 
     // Lets a test drive the failure path of `main` (help text, fatal message, exit status): no real build step
     // fails on demand. Not read by anything else.
