@@ -2,6 +2,7 @@ import { describe, expect, it, vi } from "vitest";
 import { defaultMeta } from "../model";
 import type { BoardNode, ConnectorProps, Scene } from "../types";
 import { BoardEditor } from "./BoardEditor";
+import { deepCopy } from "./recorder";
 
 function node(id: string, x = 0, extra: Partial<BoardNode> = {}): BoardNode {
   return { id, type: "sticky", x, y: 0, width: 10, height: 10, rotation: 0, zIndex: 500000, props: { text: id }, ...extra };
@@ -197,6 +198,10 @@ describe("BoardEditor recording", () => {
     });
     const scene = ed.getScene();
     expect(scene.nodes[1].props).not.toBe(scene.nodes[0].props);
+    let copy: BoardNode | undefined;
+    ed.commit((_d, t) => void (copy = deepCopy(t.node("a"))));
+    expect(() => structuredClone(copy)).not.toThrow();
+    expect(copy).toEqual(ed.getNode("a"));
     expect(() => structuredClone(scene)).not.toThrow();
   });
 });
