@@ -256,6 +256,66 @@ describe("BoardEditor transactions", () => {
   });
 });
 
+describe("BoardEditor counters and notifications", () => {
+  type Counters = { sceneRev: number; docRev: number; viewportRev: number; uiRev: number; loadSerial: number };
+  const read = (ed: BoardEditor): Counters => ({
+    sceneRev: ed.sceneRev,
+    docRev: ed.docRev,
+    viewportRev: ed.viewportRev,
+    uiRev: ed.uiRev,
+    loadSerial: ed.loadSerial,
+  });
+  it.each<[string, (ed: BoardEditor) => void, Partial<Counters>]>([
+    ["commit", (ed) => ed.commit((_d, t) => void (t.node("a")!.x = 1)), { sceneRev: 1, docRev: 1 }],
+    ["unrecorded commit", (ed) => ed.commit((_d, t) => void (t.node("a")!.x = 1), false), { sceneRev: 1, docRev: 1 }],
+    ["undo", (ed) => ed.undo(), { sceneRev: 1, docRev: 1 }],
+    ["setMeta", (ed) => ed.setMeta({ title: "T" }), { docRev: 1 }],
+    ["setBackground", (ed) => ed.setBackground("blank"), { docRev: 1 }],
+    ["setViewport", (ed) => ed.setViewport({ x: 1, y: 1, zoom: 2 }), { viewportRev: 1 }],
+    ["rememberViewSlot", (ed) => ed.rememberViewSlot("1"), { viewportRev: 1 }],
+    ["setSelection", (ed) => ed.setSelection(["a"]), { uiRev: 1 }],
+    ["selectAll", (ed) => ed.selectAll(), {}],
+    ["load", (ed) => ed.load({ version: 1, nodes: [] }, defaultMeta()), { sceneRev: 1, docRev: 1, viewportRev: 1, uiRev: 1, loadSerial: 1 }],
+  ])("%s advances exactly its counters and notifies once", (_name, act, delta) => {
+    const ed = editorWith([node("a")]);
+    ed.commit((_d, t) => void (t.node("a")!.y = 1));
+    const before = read(ed);
+    let calls = 0;
+    ed.subscribe(() => calls++);
+    act(ed);
+    const after = read(ed);
+    const want = { sceneRev: 0, docRev: 0, viewportRev: 0, uiRev: 0, loadSerial: 0, ...delta };
+    expect(Object.fromEntries(Object.entries(after).map(([k, v]) => [k, v - before[k as keyof Counters]]))).toEqual(want);
+    expect(calls).toBe(1);
+  });
+
+  it("gives a step the caller's label and ids first, and stops notifying an unsubscribed callback", () => {
+    const ed = editorWith([node("a"), node("b")]);
+    let calls = 0;
+    const off = ed.subscribe(() => calls++);
+    ed.commit((_d, t) => void (t.node("b")!.x = 1), { label: "align", ids: ["conn_1", "b"] });
+    expect(ed.lastMutation).toMatchObject({ label: "align", ids: ["conn_1", "b"] });
+    off();
+    ed.commit((_d, t) => void (t.node("a")!.x = 1));
+    expect(calls).toBe(1);
+    expect(ed.lastMutation!.label).toBeUndefined();
+  });
+
+  it("holds back commit and selection notifications in a transaction but not metadata ones", () => {
+    const ed = editorWith([node("a")]);
+    let calls = 0;
+    ed.subscribe(() => calls++);
+    ed.transact(() => {
+      ed.commit((_d, t) => void (t.node("a")!.x = 1));
+      ed.setSelection(["a"]);
+      expect(calls).toBe(0);
+      ed.setMeta({ title: "x" });
+      expect(calls).toBe(1);
+    });
+    expect(calls).toBe(2);
+  });
+});
+
 describe("BoardEditor metadata and loading", () => {
   it("records background changes as their own step and removes the key for grid", () => {
     const ed = editorWith([]);
