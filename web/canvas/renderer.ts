@@ -187,6 +187,7 @@ export function createSceneRenderer(deps: RendererDeps) {
   let stats = emptyStats();
   let destroyed = false;
   let suppressEnterThisRedraw = false;
+  let lastSelectionKey = "";
 
   const overlays: OverlayPainter = createOverlayPainter({
     stage: app.stage,
@@ -807,6 +808,7 @@ export function createSceneRenderer(deps: RendererDeps) {
       }
     }
 
+    stats.dirtyCount = everything ? nodes.length : dirty.size;
     const o = deps.overlayValues;
     if (!resetThisRedraw && last.sceneRev >= 0 && sceneRev === last.sceneRev && viewportChanged && !levelChanged && !ids && !reveal && !o.marquee && !o.connectorPreview && !o.drawPreview) {
       applyViewport();
@@ -832,6 +834,9 @@ export function createSceneRenderer(deps: RendererDeps) {
     const manyNodes = nodes.length > 40;
     perfMark("nodes-start");
     const newVisible = new Set<string>();
+    const selectionKey = editor.getSelection().join(",");
+    const selectionChanged = selectionKey !== lastSelectionKey;
+    lastSelectionKey = selectionKey;
     for (const node of order) {
       stats.nodeVisits++;
       const id = node.id;
@@ -932,7 +937,7 @@ export function createSceneRenderer(deps: RendererDeps) {
         view.gifSig = gifSig;
         view.videoSig = videoSig;
         view.lodLevel = level;
-        if (node.type === "sticky" || node.type === "text" || node.type === "kanbanCard") updateScrollFade(id, view, false);
+        if ((isDirty || selectionChanged) && (node.type === "sticky" || node.type === "text" || node.type === "kanbanCard")) updateScrollFade(id, view, false);
       }
       view.lastNode = node;
       if (node.type !== "sticky" && node.type !== "text" && node.type !== "kanbanCard") scrollFade.delete(id);

@@ -1,0 +1,86 @@
+// @vitest-environment happy-dom
+import { describe, expect, it } from "vitest";
+import type { BoardNode } from "../../board/types";
+import { scrollBarHit, scrollFromThumbDrag, thumbHeight, thumbTop } from "../scrollBars";
+import { agentRunMeta, agentRunText } from "./agentRun";
+import { channelMatrix } from "./pictureAdjust";
+import { stickyFontSize, tagStripHeight } from "./sticky";
+import { displayName, runsToHtml } from "./textObjects";
+
+const sticky = (width: number, height: number, props: Record<string, unknown>): BoardNode => ({ id: "s", type: "sticky", x: 0, y: 0, width, height, rotation: 0, zIndex: 0, props });
+
+describe("sticky metrics", () => {
+  it("picks the auto font size from the width", () => {
+    expect([100, 200, 400].map((w) => stickyFontSize(sticky(w, 200, { fontSize: "auto" })))).toEqual([12, 20, 28]);
+    expect(stickyFontSize(sticky(400, 200, { fontSize: 9 }))).toBe(9);
+  });
+  it("reserves the tag strip up to 35 % of the height", () => {
+    const tags = [{ text: "a", color: "#f00" }, { text: "b", color: "#0f0" }, { text: "c", color: "#00f" }];
+    expect(tagStripHeight(sticky(200, 100, { tags }))).toBe(35);
+    expect(tagStripHeight(sticky(200, 400, { tags }))).toBe(70);
+    expect(tagStripHeight(sticky(200, 100, {}))).toBe(0);
+  });
+});
+
+describe("scroll bars", () => {
+  const m = { x: 90, y: 4, trackH: 100, overflow: 100, scrollY: 50 };
+  it("sizes the thumb by the visible share and places it by the offset", () => {
+    expect(thumbHeight(m)).toBe(50);
+    expect(thumbTop(m)).toBe(4 + 25);
+    expect(thumbHeight({ ...m, overflow: 10000 })).toBe(18);
+  });
+  it("hits thumb and track with two units of slack, and maps a drag back to an offset", () => {
+    expect(scrollBarHit(m, 88, 40)).toBe("thumb");
+    expect(scrollBarHit(m, 99, 10)).toBe("track");
+    expect(scrollBarHit(m, 87, 40)).toBeNull();
+    expect(scrollFromThumbDrag(m, 4 + 25 + 10, 10)).toBe(50);
+    expect(scrollFromThumbDrag(m, 1000, 0)).toBe(100);
+    expect(scrollFromThumbDrag({ ...m, trackH: 10 }, 50, 0)).toBe(0); // thumb fills the track: no travel
+  });
+});
+
+describe("agent run text", () => {
+  it("labels steps by kind and names the total when steps were cut", () => {
+    const steps = Array.from({ length: 500 }, (_, i) => ({ kind: i === 0 ? "user" : "tool", title: `t${i}`, body: i === 0 ? "hi" : "" }));
+    const text = agentRunText({ steps, totalSteps: 600, truncated: true });
+    expect(text.startsWith("你：\nhi\n\n▸ t1")).toBe(true);
+    expect(text.length).toBeLessThanOrEqual(3500 + 3);
+    const short = agentRunText({ steps: steps.slice(0, 3), totalSteps: 600 });
+    expect(short.endsWith("……（共 600 步，卡片显示前 3 步）")).toBe(true);
+    expect(agentRunText({ steps: [{ kind: "error", title: "boom" }, { kind: "other", title: "x" }] })).toBe("错误：boom\n\n· x");
+  });
+  it("writes the meta line with the shortened session id", () => {
+    expect(agentRunMeta({ agent: "dev", sessionId: "session-abcdef123456", steps: [{}, {}], totalSteps: 5 })).toBe("dev · abcdef12 · 2/5 步");
+    expect(agentRunMeta({})).toBe("Agent");
+  });
+});
+
+describe("channel matrix", () => {
+  it("shows the picture unchanged unless a channel, range or luminance is set", () => {
+    expect(channelMatrix({})).toBeNull();
+    expect(channelMatrix({ channels: { r: true, g: true, b: true, a: true }, rangeMin: 0, rangeMax: 1 })).toBeNull();
+  });
+  it("builds the rows for one channel, alpha only, luminance and a range", () => {
+    expect(channelMatrix({ channels: { g: false, b: false } })).toEqual([1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0]);
+    expect(channelMatrix({ channels: { r: false, g: false, b: false } })).toEqual([0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1]);
+    const lum = channelMatrix({ luminance: true, channels: { a: false } })!;
+    expect(lum.slice(0, 5)).toEqual([0.2126, 0.7152, 0.0722, 0, 0]);
+    expect(lum.slice(15)).toEqual([0, 0, 0, 0, 1]);
+    const ranged = channelMatrix({ rangeMin: 0.25, rangeMax: 0.75 })!;
+    expect(ranged.slice(0, 5)).toEqual([2, 0, 0, 0, -0.5]);
+    expect(ranged.slice(10, 15)).toEqual([0, 0, 2, 0, -0.5]);
+  });
+});
+
+describe("text rules", () => {
+  it("lets long names wrap after separators", () => {
+    expect(displayName("a/b.c_d-e\\f")).toBe("a/\u200bb.\u200bc_\u200bd-\u200be\\\u200bf");
+  });
+  it("escapes run text and accepts only hex colours in the markup", () => {
+    const html = runsToHtml([{ text: "<img src=x onerror=1>&", color: "red;background:url(x)" }, { text: "ok", color: "#E53935", bold: true }], "#1a1a1a", () => false);
+    expect(html).not.toContain("<img");
+    expect(html).toContain("&lt;img src=x onerror=1&gt;&amp;");
+    expect(html).not.toContain("url(");
+    expect(html).toContain("color:#E53935;font-weight:700");
+  });
+});
