@@ -90,6 +90,26 @@ describe("BoardEditor recording", () => {
     expect(JSON.stringify(ed.getScene().nodes)).toBe(before);
   });
 
+  it.each([
+    ["recorded", true],
+    ["unrecorded", false],
+  ])("inserts and removes through the tools (%s), few ids or many", (_name, rec) => {
+    const ed = editorWith(Array.from({ length: 50 }, (_, i) => node(`n${i}`)));
+    const many = Array.from({ length: 40 }, (_, i) => `n${i + 5}`);
+    ed.commit((_d, t) => {
+      expect(t.remove(["n1", "n3", "missing"])).toBe(2);
+      t.insert(node("x"), 1);
+      t.insert(node("y"));
+      expect(t.node("y")?.id).toBe("y");
+      expect(t.remove(many)).toBe(40);
+    }, rec);
+    expect(ids(ed)).toEqual(["n0", "x", "n2", "n4", "n45", "n46", "n47", "n48", "n49", "y"]);
+    if (rec) {
+      ed.undo();
+      expect(ids(ed)).toEqual(Array.from({ length: 50 }, (_, i) => `n${i}`));
+    }
+  });
+
   it("counts a same-value write, a same-id replacement and a nested push as updates", () => {
     const conn: BoardNode<"connector", ConnectorProps> = {
       ...node("c"),

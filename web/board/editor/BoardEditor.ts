@@ -17,7 +17,7 @@ import { resizeNode, setStickySize, switchType, type SwitchTarget } from "../ops
 import { kanbanHooks } from "./kanbanHooks";
 import { NodeIndex } from "./nodeIndex";
 import { applyPatchToNodes } from "./patch";
-import { PatchRecorder, type DraftTools } from "./recorder";
+import { insertInto, PatchRecorder, removeFrom, type DraftTools } from "./recorder";
 
 export type { DraftTools } from "./recorder";
 
@@ -85,6 +85,15 @@ export class BoardEditor {
       node: (id) => {
         const i = this.index.indexOf(id, this.unwatched > 0);
         return i < 0 ? undefined : this.scene.nodes[i];
+      },
+      insert: (node, index) => {
+        insertInto(this.scene.nodes, node, index);
+        this.index.invalidate();
+      },
+      remove: (ids) => {
+        const removed = removeFrom(this.scene.nodes, ids, this.index);
+        this.index.invalidate();
+        return removed;
       },
     };
   }

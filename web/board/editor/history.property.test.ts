@@ -11,6 +11,8 @@ import { BoardEditor } from "./BoardEditor";
 type Op =
   | { kind: "add"; at: number }
   | { kind: "remove"; pick: number }
+  | { kind: "insertTool"; at: number }
+  | { kind: "removeTool"; picks: number[] }
   | { kind: "move"; pick: number; dx: number }
   | { kind: "text"; pick: number; text: string }
   | { kind: "tag"; pick: number }
@@ -25,6 +27,8 @@ type Op =
 const opArb: fc.Arbitrary<Op> = fc.oneof(
   fc.record({ kind: fc.constant("add" as const), at: fc.nat(3) }),
   fc.record({ kind: fc.constant("remove" as const), pick: fc.nat(3) }),
+  fc.record({ kind: fc.constant("insertTool" as const), at: fc.nat(4) }),
+  fc.record({ kind: fc.constant("removeTool" as const), picks: fc.array(fc.nat(5), { maxLength: 3 }) }),
   fc.record({ kind: fc.constant("move" as const), pick: fc.nat(3), dx: fc.integer({ min: -50, max: 50 }) }),
   fc.record({ kind: fc.constant("text" as const), pick: fc.nat(3), text: fc.string({ maxLength: 4 }) }),
   fc.record({ kind: fc.constant("tag" as const), pick: fc.nat(3) }),
@@ -70,6 +74,14 @@ function runEdit(ed: BoardEditor, op: Op): void {
     case "remove": {
       const id = pickId(ed, op.pick);
       if (id) ed.commit((d, t) => void d.nodes.splice(t.indexOf(id), 1));
+      return;
+    }
+    case "insertTool":
+      ed.commit((_d, t) => t.insert(freshNode(), op.at));
+      return;
+    case "removeTool": {
+      const ids = op.picks.map((p) => pickId(ed, p)).filter((id): id is string => !!id);
+      ed.commit((_d, t) => void t.remove(ids));
       return;
     }
     case "move": {

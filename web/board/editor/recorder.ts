@@ -5,6 +5,40 @@ import type { NodeIndex } from "./nodeIndex";
 export interface DraftTools {
   node(id: string): BoardNode | undefined;
   indexOf(id: string): number;
+  /** Puts a new node at `index` (appends without one), without wrapping the whole array. */
+  insert(node: BoardNode, index?: number): void;
+  /** Removes the nodes with these ids without wrapping the whole array; returns how many went. */
+  remove(ids: Iterable<string>): number;
+}
+
+/** Array edits shared by the recorded and the unrecorded tools; `nodes` is the raw array. */
+export function insertInto(nodes: BoardNode[], node: BoardNode, index?: number): void {
+  if (index === undefined || index >= nodes.length) nodes.push(node);
+  else nodes.splice(Math.max(0, Math.floor(index)), 0, node);
+}
+
+export function removeFrom(nodes: BoardNode[], ids: Iterable<string>, index: NodeIndex): number {
+  const gone = new Set(ids);
+  if (gone.size === 0) return 0;
+  if (gone.size <= 32) {
+    // Few ids: find them through the index and cut them out from the back.
+    const at: number[] = [];
+    for (const id of gone) {
+      const i = index.indexOf(id);
+      if (i >= 0) at.push(i);
+    }
+    at.sort((a, b) => b - a);
+    for (const i of at) nodes.splice(i, 1);
+    return at.length;
+  }
+  let w = 0;
+  for (let r = 0; r < nodes.length; r++) {
+    const n = nodes[r];
+    if (!(n && gone.has(n.id))) nodes[w++] = n;
+  }
+  const removed = nodes.length - w;
+  nodes.length = w;
+  return removed;
 }
 
 /**
@@ -90,6 +124,17 @@ export class PatchRecorder {
         const i = this.index.indexOf(id);
         if (i < 0) return undefined;
         return this.nodeProxy(this.scene.nodes[i], i) as BoardNode;
+      },
+      insert: (node, index) => {
+        const raw = this.storableNode(node) as BoardNode;
+        this.markStructural();
+        insertInto(this.scene.nodes, raw, index);
+      },
+      remove: (ids) => {
+        this.markStructural();
+        const removed = removeFrom(this.scene.nodes, ids, this.index);
+        this.index.invalidate();
+        return removed;
       },
     };
   }
