@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -346,6 +347,24 @@ TEST(BoardZipSave, KeepsCopiesAddsAndWritesDocumentsLast) {
     ::umask(mask);
     EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);  // a new board gets the usual mode, not the temp file's 0600
     EXPECT_TRUE(leftovers(out.parent_path()).empty());
+}
+
+TEST(BoardZipSave, ARepeatedNewAssetNameIsWrittenOnceWithTheLaterBytes) {
+    TempDir dir;
+    write_zip(dir / "src.nook", basic_board());
+    write_file(dir / "one", "first");
+    write_file(dir / "two", "second");
+    BoardSaveArgs args = save_args(dir / "src.nook", dir / "out.nook");
+    args.assets = {{"assets/img_x.png", (dir / "one").string()}, {"assets/img_x.png", (dir / "two").string()}};
+    auto r = board_zip_save(args);
+    ASSERT_TRUE(r) << r.error();
+    auto entries = read_zip(dir / "out.nook");
+    auto names = names_of(entries);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "assets/img_x.png"), 1);
+    auto bytes = board_zip_asset(dir / "out.nook", "assets/img_x.png");
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(std::string(bytes->begin(), bytes->end()), "second");
+    EXPECT_EQ(std::count_if(r->assets.begin(), r->assets.end(), [](const AssetInfo& a) { return a.id == "img_x"; }), 1);
 }
 
 TEST(BoardZipSave, ManifestWithoutPlaceholderIsWrittenUnchanged) {
