@@ -273,7 +273,8 @@ export type SaveOutcome =
   | { opened: OpenedBoard; historyCapped: boolean; conflictPath?: undefined }
   | { opened: OpenedBoard; conflictPath: string; historyCapped?: undefined };
 
-function withTitleFromPath(doc: BoardDoc, target: string): BoardDoc {
+/** The document with its title following the file name it is saved under. */
+export function withTitleFromPath(doc: BoardDoc, target: string): BoardDoc {
   const title = titleFromPath(target);
   if (!title || title === doc.meta.title) return doc;
   return { ...doc, meta: { ...doc.meta, title } };
