@@ -51,6 +51,7 @@ export function renumberZBands(scene: Scene): void {
   const nodes = scene.nodes;
   const members = new Map<ZBand, { pos: number; z: number }[]>();
   for (let i = 0; i < nodes.length; i++) {
+    if (typeof nodes[i] !== "object" || nodes[i] === null) continue;
     const band = zBandOf(nodes[i].type);
     let list = members.get(band);
     if (!list) members.set(band, (list = []));
