@@ -4,13 +4,13 @@ import { App, primeStartupSettings } from "./app/App";
 import { configureSecretStore } from "./settings/appSettings";
 import { isDesktopShell } from "./shell/bridge";
 import { installOpenerLinkHandling } from "./shell/opener";
-import { shellSecretStore } from "./shell/secrets";
+import { secretsRemembered, shellSecretStore } from "./shell/secrets";
 import "./styles.css";
 
 // Inside the desktop program the AI key lives in the system keyring, and links that would open a new tab go
 // to the system browser.
 if (isDesktopShell()) {
-  configureSecretStore(shellSecretStore);
+  configureSecretStore({ ...shellSecretStore, isPersistent: secretsRemembered });
   installOpenerLinkHandling(document);
 }
 

@@ -20,6 +20,7 @@ import {
   useT,
 } from "../settings/messages";
 import type { AppLocale } from "../settings/messages";
+import { invoke, isDesktopShell } from "../shell/bridge";
 import { ConfirmHost } from "./confirm";
 import { useOverlayRegistration } from "./overlays";
 import { applySettingsChange } from "./settingsChanges";
@@ -67,7 +68,7 @@ export function App() {
   const [settingsOpen, setSettingsOpen] = useState(false);
   const [agentsOpen, setAgentsOpen] = useState(false);
   const [aboutOpen, setAboutOpen] = useState(false);
-  const [version] = useState(INITIAL_VERSION);
+  const [version, setVersion] = useState(INITIAL_VERSION);
   const [settings, setSettings] = useState<AppSettings>(initialSettings);
   const [editor] = useState(() => new BoardEditor());
 
@@ -95,6 +96,20 @@ export function App() {
   }, []);
 
   const onLocaleChange = useCallback((next: AppLocale) => changeSettings({ kind: "locale", locale: next }), [changeSettings]);
+
+  useEffect(() => {
+    if (!isDesktopShell()) return;
+    let live = true;
+    invoke<string>("plugin:app|version").then(
+      (text) => {
+        if (live && typeof text === "string" && text) setVersion(text);
+      },
+      () => {},
+    );
+    return () => {
+      live = false;
+    };
+  }, []);
 
   // The key lives in the system keyring, read once the page is up; the record in memory takes it over.
   useEffect(() => {

@@ -250,6 +250,19 @@ describe("the AI key", () => {
     expect(JSON.parse(storage.getItem(APP_SETTINGS_KEY)!).theme).toBe("dark");
   });
 
+  it("stays in the stored record, also through saves, while only a session keyring holds it", async () => {
+    const keyring = { ...fakeKeyring(), isPersistent: () => false };
+    configureSecretStore(keyring);
+    storage.map.set(APP_SETTINGS_KEY, JSON.stringify({ app: { model: "m", apiKey: "sk-old" } }));
+    const s = loadAppSettings();
+    await secretWritesSettled();
+    saveAppSettings({ ...s, theme: "dark" });
+    expect(JSON.parse(storage.getItem(APP_SETTINGS_KEY)!)).toMatchObject({ theme: "dark", app: { apiKey: "sk-old" } });
+    // A new key typed by the user never goes to storage, and the old one leaves with it.
+    saveAppSettings({ ...s, app: { ...s.app, apiKey: "sk-new" } });
+    expect(storage.getItem(APP_SETTINGS_KEY)).not.toContain("sk-");
+  });
+
   it("stays in the old record when the keyring refuses it", async () => {
     configureSecretStore(fakeKeyring(true));
     const stored = JSON.stringify({ app: { model: "m", apiKey: "sk-old" } });

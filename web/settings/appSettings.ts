@@ -63,6 +63,8 @@ export interface SecretStore {
   getSecret(name: string): Promise<string | null>;
   setSecret(name: string, value: string): Promise<void>;
   deleteSecret(name: string): Promise<void>;
+  /** False when what was last written will not outlive the session (no keyring answered); absent means it will. */
+  isPersistent?: () => boolean | null;
 }
 
 function memorySecretStore(): SecretStore {
@@ -71,11 +73,17 @@ function memorySecretStore(): SecretStore {
     getSecret: async (name) => values.get(name) ?? null,
     setSecret: async (name, value) => void values.set(name, value),
     deleteSecret: async (name) => void values.delete(name),
+    isPersistent: () => false,
   };
 }
 
 let secretStore: SecretStore = memorySecretStore();
 let sessionApiKey = "";
+/**
+ * A key that an older installation left in a stored record and that no lasting keyring holds yet. It stays where
+ * it was (saves keep it) until a keyring that outlives the session has it, so it is never lost.
+ */
+let unmovedStoredKey: string | null = null;
 let lastSecretWrite: Promise<void> = Promise.resolve();
 
 export function configureSecretStore(store: SecretStore | null): void {
@@ -110,6 +118,7 @@ function rememberApiKey(key: string): void {
 /** Test hook: forget the session key and fall back to the in-memory keyring. */
 export function resetSettingsSessionForTests(): void {
   sessionApiKey = "";
+  unmovedStoredKey = null;
   secretStore = memorySecretStore();
   lastSecretWrite = Promise.resolve();
 }
@@ -248,7 +257,8 @@ export function migrateStorageKey(key: string, storage?: Storage | null): void {
 /** The stored form: the key is never part of it. */
 function storedForm(settings: unknown): AppSettings {
   const record = sanitizeAppSettings(settings);
-  record.app = { ...record.app, apiKey: "" };
+  const keep = unmovedStoredKey !== null && record.app.apiKey === unmovedStoredKey;
+  record.app = { ...record.app, apiKey: keep ? record.app.apiKey : "" };
   return record;
 }
 
@@ -309,7 +319,13 @@ function scrubStoredKey(storage: Storage, key: string): void {
 /** Moves a key found in a stored record into the keyring; the stored texts lose it only once the keyring has it. */
 function moveStoredKeyToKeyring(storage: Storage, key: string): void {
   if (!sessionApiKey) sessionApiKey = key;
-  const write = secretStore.setSecret(API_KEY_SECRET, key).then(() => scrubStoredKey(storage, key));
+  unmovedStoredKey = key;
+  const store = secretStore;
+  const write = store.setSecret(API_KEY_SECRET, key).then(() => {
+    if (store.isPersistent?.() === false) return;
+    if (unmovedStoredKey === key) unmovedStoredKey = null;
+    scrubStoredKey(storage, key);
+  });
   lastSecretWrite = write.catch((error) => {
     console.warn("settings: moving the API key to the keyring failed; it stays where it was", error);
   });
@@ -340,11 +356,9 @@ export function loadAppSettings(): AppSettings {
     const record = withSessionKey(sanitizeAppSettings(stored), keyInRecord);
     if (storedModel && storedModel !== record.app.model) {
       // A refused write must not cost the good record: keep what was read and retry on the next start.
-      // The rewrite keeps a not-yet-moved key where it was; the stored text loses it once the keyring has it.
+      if (keyInRecord) unmovedStoredKey = keyInRecord;
       try {
-        const form = storedForm(record);
-        form.app.apiKey = keyInRecord;
-        storage.setItem(APP_SETTINGS_KEY, JSON.stringify(form));
+        writeRecord(storage, record);
       } catch (error) {
         console.warn("settings: rewriting the retired model name failed", error);
       }

@@ -1,5 +1,6 @@
 import { createContext, createElement, useContext, useEffect, useMemo, useRef, useState } from "react";
 import type { ReactNode } from "react";
+import { isDesktopShell } from "../shell/bridge";
 import { SHORTCUT_CATALOGUE } from "./shortcuts";
 import { APP_SETTINGS_ROWS } from "./messages/settings";
 import { CHROME_ROWS } from "./messages/chrome";
@@ -106,10 +107,8 @@ export function applyDocumentTheme(theme: string): void {
 
 export function captionPlatformClass(): string {
   if (typeof window === "undefined" || typeof navigator === "undefined") return "";
-  // The shell puts its bridge object on the page before any script runs; a plain browser has none.
-  const inShell = "__nookpaneBridge" in window;
   const ua = navigator.userAgent || "";
-  return inShell && /macintosh|mac os x/i.test(ua) ? " nookpane-caption-macos" : "";
+  return isDesktopShell() && /macintosh|mac os x/i.test(ua) ? " nookpane-caption-macos" : "";
 }
 
 export interface LocaleContextValue {
