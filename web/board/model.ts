@@ -63,12 +63,14 @@ export interface ViewSlotKeyEvent {
   repeat?: boolean;
 }
 
-export type ViewSlotAction = { action: "ignore"; slot: null } | { action: "remember" | "recall"; slot: ViewSlotKey };
+export type ViewSlotAction =
+  | { action: "ignore"; slot: ViewSlotKey | null }
+  | { action: "remember" | "recall"; slot: ViewSlotKey };
 
 export function viewSlotKeyAction(
   ev: ViewSlotKeyEvent,
   ctx: { editing: boolean; typing: boolean },
-): ViewSlotAction | { action: "ignore"; slot: ViewSlotKey } {
+): ViewSlotAction {
   const m = /^Digit([0-9])$/.exec(ev.code ?? "");
   if (!m) return { action: "ignore", slot: null };
   const slot = m[1] as ViewSlotKey;
