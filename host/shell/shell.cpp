@@ -182,7 +182,8 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
 
 constexpr char kFirstPaintScript[] = R"JS(
 (function () {
-  const report = () => requestAnimationFrame(() => requestAnimationFrame(() => console.info("nookpane:first-paint")));
+  const report = () =>
+    requestAnimationFrame(() => requestAnimationFrame(() => window.webkit.messageHandlers.nookpaneBench.postMessage("")));
   const root = document.getElementById("root");
   if (!root || root.childElementCount > 0) { report(); return; }
   new MutationObserver((_, observer) => {
@@ -206,13 +207,19 @@ WebKitWebView* create_web_view() {
                                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, nullptr, nullptr);
         webkit_user_content_manager_add_script(content, paint);
         webkit_user_script_unref(paint);
+        webkit_user_content_manager_register_script_message_handler(content, "nookpaneBench");
+        g_signal_connect(content, "script-message-received::nookpaneBench",
+                         G_CALLBACK(+[](WebKitUserContentManager*, WebKitJavascriptResult*, gpointer) {
+                             std::fputs("nookpane:first-paint\n", stdout);
+                             std::fflush(stdout);
+                         }),
+                         nullptr);
     }
 
     WebKitSettings* settings = webkit_settings_new();
     webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS);
     webkit_settings_set_enable_webgl(settings, TRUE);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-    if (state().bench_paint) webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
 
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", state().web_context,
                                               "user-content-manager", content, "settings", settings,
@@ -296,7 +303,7 @@ std::expected<void, std::string> build_application(config::AppContext context) {
     auto& s = state();
     s.context = std::move(context);
     s.automation = env_flag("NOOKPANE_AUTOMATION");
-    // Set by bench/startup only: reports the first paint after the page has mounted on standard output.
+    // Set by bench/startup only: prints "nookpane:first-paint" on standard output once the mounted page has painted.
     s.bench_paint = env_flag("NOOKPANE_BENCH_PAINT");
 
     // X11 first: keep-above and window moves need it.
