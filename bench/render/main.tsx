@@ -7,6 +7,15 @@ import { defaultMeta } from "../../web/board/model";
 import { BoardCanvas, type CanvasShared } from "../../web/canvas/BoardCanvas";
 import { everyKindScene, mixedScene } from "./scenes";
 
+const errors: string[] = [];
+(window as unknown as { __errors: string[] }).__errors = errors;
+window.addEventListener("error", (e) => errors.push(String(e.message)));
+const warn = console.warn.bind(console);
+console.warn = (...args: unknown[]) => {
+  errors.push(args.map(String).join(" "));
+  warn(...args);
+};
+
 const params = new URLSearchParams(location.search);
 const mode = params.get("scene") ?? "kinds";
 const n = Number(params.get("n") ?? "1000");

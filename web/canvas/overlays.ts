@@ -42,10 +42,12 @@ export interface OverlayValues {
   guides: GuideLine[] | null;
   /** A move gesture is in progress. */
   moving: boolean;
+  /** The kanban card being dragged and where it would drop into a list (world units), while moving. */
+  kanbanDrag: { cardId: string; drop: { x: number; y: number; width: number } | null } | null;
 }
 
 export function emptyOverlayValues(): OverlayValues {
-  return { marquee: null, connectorPreview: null, branchGhost: null, drawPreview: null, dropFrameId: null, eraserCursor: null, snapCursor: null, guides: null, moving: false };
+  return { marquee: null, connectorPreview: null, branchGhost: null, drawPreview: null, dropFrameId: null, eraserCursor: null, snapCursor: null, guides: null, moving: false, kanbanDrag: null };
 }
 
 const easeOut = (t: number) => 1 - (1 - Math.min(1, Math.max(0, t))) ** 3;

@@ -10,7 +10,7 @@ import { paletteRevision } from "./contentColors";
 import { containerId, drawOrder } from "./drawOrder";
 import { drawGrid } from "./grid";
 import {
-  type LodLevel, type LodState, checkNodeLevel, codeRasterScale, createLodState, planLodBatch, svgTextureLevel, textResolutionFor,
+  LOD_COOLDOWN_MS, type LodLevel, type LodState, checkNodeLevel, codeRasterScale, createLodState, planLodBatch, svgTextureLevel, textResolutionFor,
 } from "./lod";
 import { media } from "./media/hooks";
 import {
@@ -578,12 +578,15 @@ export function createSceneRenderer(deps: RendererDeps) {
       chunk *= 2;
     }
     if (lodQueue.length > 0) lodFrame = requestAnimationFrame(lodSlice);
-    else finishLodBatch();
+    else finishLodBatch(true);
   }
 
-  function finishLodBatch(): void {
+  function finishLodBatch(changed = false): void {
     lodBatchRunning = false;
     if (Math.abs(viewportOf(editor).zoom - lodBatchZoom) > 0.000001) scheduleLodBatch(32);
+    // A node climbs one level per step and waits out its cooldown in between; without another look after
+    // the cooldown it would stay simplified at a zoom that wants full detail.
+    else if (changed) scheduleLodBatch(LOD_COOLDOWN_MS + 4);
   }
 
   function cancelLod(): void {
@@ -981,16 +984,17 @@ export function createSceneRenderer(deps: RendererDeps) {
 
     // Kanban drop line and raised cards during a move.
     const selection = new Set(editor.getSelection());
-    if (o.moving) {
-      for (const id of selection) {
-        const view = views.get(id);
-        if (view?.lastNode?.type === "kanbanCard") {
-          const i = desired.indexOf(view.root);
-          if (i >= 0) {
-            desired.splice(i, 1);
-            desired.push(view.root);
-          }
-        }
+    const drag = o.moving ? o.kanbanDrag : null;
+    overlays.showKanbanLine(drag?.drop ?? null, v.zoom);
+    for (const id of selection) {
+      const view = views.get(id);
+      if (view?.lastNode?.type !== "kanbanCard") continue;
+      view.root.alpha = drag && drag.cardId === id && drag.drop ? 0.72 : 1;
+      if (!o.moving) continue;
+      const i = desired.indexOf(view.root);
+      if (i >= 0) {
+        desired.splice(i, 1);
+        desired.push(view.root);
       }
     }
     for (const view of exiting.values()) {
