@@ -902,12 +902,11 @@ export function createSceneRenderer(deps: RendererDeps) {
         } else placeRoot(view, node);
         updateScrollFade(id, view, true);
       } else {
-        if (view.textSig !== textSig) {
-          updateNodeText(view.root, node, resolution);
-          if (node.type === "text") {
-            const main = findLabel(view.root, LABEL.mainText);
-            if (main) main.visible = !editing;
-          }
+        if (view.textSig !== textSig) updateNodeText(view.root, node, resolution);
+        // A text node keeps its root while edited in place; only its main text hides under the editor.
+        if (node.type === "text" && (isDirty || editingId !== last.editingId)) {
+          const main = findLabel(view.root, LABEL.mainText);
+          if (main) main.visible = !editing;
         }
         if (view.layoutSig !== layoutSig) {
           if (rebuildsOnResize(node.type)) {
