@@ -2,7 +2,11 @@
 
 #include <libsecret/secret.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
+#include <thread>
 
 namespace nookpane::shell::secrets {
 namespace {
@@ -22,11 +26,45 @@ std::string take_error(GError* error) {
     return text;
 }
 
+// Cancels the calls made with it once `limit` has passed, so a keyring prompt nobody answers (or a prompter
+// that cannot show) does not hold a worker thread for ever.
+class Deadline {
+public:
+    explicit Deadline(std::chrono::seconds limit)
+        : cancellable_(g_cancellable_new()), thread_([this, limit] {
+              std::unique_lock guard(lock_);
+              if (!wake_.wait_for(guard, limit, [this] { return done_; })) g_cancellable_cancel(cancellable_);
+          }) {}
+    ~Deadline() {
+        {
+            std::lock_guard guard(lock_);
+            done_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+        g_object_unref(cancellable_);
+    }
+    Deadline(const Deadline&) = delete;
+    Deadline& operator=(const Deadline&) = delete;
+    GCancellable* get() const { return cancellable_; }
+
+private:
+    std::mutex lock_;
+    std::condition_variable wake_;
+    bool done_ = false;
+    GCancellable* cancellable_;
+    std::thread thread_;
+};
+
+// Long enough for a person to type the keyring's password when the desktop asks for it.
+constexpr std::chrono::seconds kPromptLimit{120};
+
 class SecretServiceBackend final : public Backend {
 public:
     std::expected<std::optional<std::string>, std::string> lookup(const std::string& key) override {
+        Deadline deadline(kPromptLimit);
         GError* error = nullptr;
-        gchar* value = secret_password_lookup_sync(schema(), nullptr, &error, "key", key.c_str(), nullptr);
+        gchar* value = secret_password_lookup_sync(schema(), deadline.get(), &error, "key", key.c_str(), nullptr);
         if (error) return std::unexpected("secret lookup: " + take_error(error));
         if (!value) return std::optional<std::string>{};
         std::string out = value;
@@ -35,17 +73,33 @@ public:
     }
 
     std::expected<void, std::string> store(const std::string& key, const std::string& value) override {
+        Deadline deadline(kPromptLimit);
+        // Storing into a keyring that does not exist yet would make the desktop ask for a new keyring password
+        // out of the blue; without a default keyring the value stays in memory instead. A locked one is
+        // unlocked the usual way (the desktop asks for its password).
         GError* error = nullptr;
+        SecretService* service = secret_service_get_sync(SECRET_SERVICE_LOAD_COLLECTIONS, deadline.get(), &error);
+        if (!service) return std::unexpected("secret store: " + take_error(error));
+        SecretCollection* collection = secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT,
+                                                                        SECRET_COLLECTION_NONE, deadline.get(), &error);
+        g_object_unref(service);
+        if (!collection) {
+            std::string reason = error ? take_error(error) : "no default keyring";
+            return std::unexpected("secret store: " + reason);
+        }
+        g_object_unref(collection);
+
         std::string label = "Nookpane: " + key;
         gboolean ok = secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), value.c_str(),
-                                                 nullptr, &error, "key", key.c_str(), nullptr);
+                                                 deadline.get(), &error, "key", key.c_str(), nullptr);
         if (!ok || error) return std::unexpected("secret store: " + take_error(error));
         return {};
     }
 
     std::expected<void, std::string> clear(const std::string& key) override {
+        Deadline deadline(kPromptLimit);
         GError* error = nullptr;
-        secret_password_clear_sync(schema(), nullptr, &error, "key", key.c_str(), nullptr);
+        secret_password_clear_sync(schema(), deadline.get(), &error, "key", key.c_str(), nullptr);
         if (error) return std::unexpected("secret delete: " + take_error(error));
         return {};
     }
