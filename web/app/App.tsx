@@ -70,7 +70,9 @@ export function App() {
   const [aboutOpen, setAboutOpen] = useState(false);
   const [version, setVersion] = useState(INITIAL_VERSION);
   const [settings, setSettings] = useState<AppSettings>(initialSettings);
+  // The one document of the window, created once and kept for the life of the page.
   const [editor] = useState(() => new BoardEditor());
+  void editor;
 
   const settingsRef = useRef(settings);
   settingsRef.current = settings;
@@ -146,7 +148,7 @@ export function App() {
 
   return (
     <LocaleProvider locale={locale} onLocaleChange={onLocaleChange}>
-      <div className="nookpane-shell" data-app-version={version} data-board-loaded={editor.loadSerial > 0 ? "true" : "false"}>
+      <div className="nookpane-shell" data-app-version={version}>
         <div className="nookpane-shell-stage">
           <HomeScreen feedback={feedback} />
           <ConfirmHost />
