@@ -713,16 +713,20 @@ export function createSceneRenderer(deps: RendererDeps) {
   function applyViewport(): void {
     const v = viewportOf(editor);
     applyViewportTransform(v);
-    rescaleTitles(v.zoom);
-    const keep = new Set<Container>();
-    for (const view of views.values()) keep.add(view.root);
-    for (const view of exiting.values()) keep.add(view.root);
-    for (const r of retiring.values()) keep.add(r.root);
     const line = overlays.kanbanLineGraphic();
-    if (line) keep.add(line);
     const preview = overlays.previewGraphic();
-    if (preview) keep.add(preview);
-    for (const child of [...content.children]) if (!keep.has(child)) safeDestroy(child);
+    // Only the renderer adds to the content layer, so strays can exist only when the count is off; checking
+    // the count keeps a pan from walking every root of a large board.
+    const expected = views.size + exiting.size + retiring.size + (line?.parent === content ? 1 : 0) + (preview?.parent === content ? 1 : 0);
+    if (content.children.length !== expected) {
+      const keep = new Set<Container>();
+      for (const view of views.values()) keep.add(view.root);
+      for (const view of exiting.values()) keep.add(view.root);
+      for (const r of retiring.values()) keep.add(r.root);
+      if (line) keep.add(line);
+      if (preview) keep.add(preview);
+      for (const child of [...content.children]) if (!keep.has(child)) safeDestroy(child);
+    }
     paintGrid(v, "grid-viewport");
     const nodes = editor.getScene().nodes;
     const found = new Set(spatialSearch(nodes, currentRect(), editor.sceneRev).map((i) => i.node.id));
@@ -743,6 +747,10 @@ export function createSceneRenderer(deps: RendererDeps) {
       view.root.visible = true;
     }
     visibleIds = found;
+    for (const id of found) {
+      const view = views.get(id);
+      if (view?.lastNode?.type === "frame") rescaleFrameTitle(view.root, view.lastNode, v.zoom, dpr());
+    }
     for (const view of exiting.values()) view.root.visible = !!view.lastNode && found.has(view.lastNode.id);
     paintOverlays(v);
     scheduleTextResolution(v.zoom);
