@@ -123,6 +123,31 @@ describe("main window and host commands", () => {
     assert.deepEqual(geometry(wid), start);
   });
 
+  test("dragging a maximised window restores it first, then moves it", async () => {
+    const before = geometry(wid);
+    assert.deepEqual(await invoke(app.browser, "plugin:window|toggle_maximize"), { ok: true, value: null });
+    const maximised = () => /_NET_WM_STATE_MAXIMIZED_HORZ/.test(x11("xprop", ["-id", wid, "_NET_WM_STATE"]));
+    await until(maximised, 3000, "the window maximised");
+
+    x11("xdotool", ["mousemove", "960", "540"]);
+    await sleep(100);
+    x11("xdotool", ["mousedown", "3"]);
+    await sleep(150);
+    assert.deepEqual(await invoke(app.browser, "begin_window_drag"), { ok: true, value: null });
+    for (let i = 0; i < 5; i++) {
+      x11("xdotool", ["mousemove_relative", "--", "10", "0"]);
+      await sleep(30);
+    }
+    await sleep(200);
+    x11("xdotool", ["mouseup", "3"]);
+    await until(() => !maximised(), 3000, "the window restored");
+    const after = geometry(wid);
+    assert.equal(after.width, before.width);
+    assert.equal(after.height, before.height);
+    assert.equal(after.x, before.x + 50);
+    assert.equal(after.y, before.y);
+  });
+
   test("file icons of a text file and a folder are 256 x 256 PNGs; a missing path fails", async () => {
     const folder = path.join(app.dirs.home, "icons");
     mkdirSync(folder, { recursive: true });
