@@ -14,13 +14,22 @@ describe("embedded page", () => {
   });
 
   test("the page is served from the app scheme and mounts into #root", async () => {
-    const page = await app.browser.execute(() => ({
-      url: location.href,
-      lang: document.documentElement.lang,
-      title: document.title,
-      mounted: document.getElementById("root").textContent.length > 0,
-      bridge: typeof window.__nookpaneBridge?.invoke,
-    }));
+    // The served page carries lang "zh-CN"; once mounted, the application root replaces it with the user's locale,
+    // so the language is read from the page as served.
+    const page = await app.browser.executeAsync((done) => {
+      fetch("/index.html")
+        .then((response) => response.text())
+        .then((html) =>
+          done({
+            url: location.href,
+            lang: /<html lang="([^"]*)"/.exec(html)?.[1] ?? null,
+            title: document.title,
+            mounted: document.getElementById("root").textContent.length > 0,
+            bridge: typeof window.__nookpaneBridge?.invoke,
+          }),
+        )
+        .catch((e) => done({ error: String(e) }));
+    });
     assert.deepEqual(page, {
       url: "nookpane://localhost/index.html",
       lang: "zh-CN",
