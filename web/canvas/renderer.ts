@@ -829,15 +829,22 @@ export function createSceneRenderer(deps: RendererDeps) {
       return;
     }
 
-    // Full synchronisation.
+    const targetedIds =
+      ids && ids.length > 0 && sameScene && incremental && !viewportChanged && !reveal && !resetThisRedraw && !o.moving &&
+      ids.every((id) => views.has(id) && !!editor.getNode(id)) && [...dirty].every((id) => ids.includes(id))
+        ? [...new Set(ids)]
+        : null;
+
+    // Full synchronisation (or the targeted one above it).
     applyViewportTransform(v);
-    paintGrid(v, "grid-full");
+    if (!targetedIds) paintGrid(v, "grid-full");
     const order = drawOrder(nodes, sceneRev);
-    recordKanban(order, o.moving);
+    if (!targetedIds) recordKanban(order, o.moving);
     const resolution = Math.max(textRes, textResolutionFor(v.zoom, dpr()));
     const suppressEnter = suppressEnterThisRedraw;
     const rect = currentRect();
-    const byId = new Map(order.map((n) => [n.id, n]));
+    let byIdMap: Map<string, BoardNode> | null = null;
+    const byIdOf = () => (byIdMap ??= new Map(order.map((n) => [n.id, n])));
     const visited = new Set<string>();
     const desired: Container[] = [];
     const nowMs = now();
@@ -848,10 +855,10 @@ export function createSceneRenderer(deps: RendererDeps) {
     const selectionKey = editor.getSelection().join(",");
     const selectionChanged = selectionKey !== lastSelectionKey;
     lastSelectionKey = selectionKey;
-    for (const node of order) {
+    const syncNode = (node: BoardNode): Container | null => {
       stats.nodeVisits++;
       const id = node.id;
-      if (reveal && reveal.startAt.has(id) && !reveal.built.has(id)) continue;
+      if (reveal && reveal.startAt.has(id) && !reveal.built.has(id)) return null;
       visited.add(id);
       const gone = exiting.get(id);
       if (gone) {
@@ -902,7 +909,7 @@ export function createSceneRenderer(deps: RendererDeps) {
           } else if ((node.type === "kanbanCard" || node.type === "kanbanGroup") && typeof node.props.parentId === "string") {
             placeRoot(view, node);
             view.root.alpha = 0;
-            pendingEnters.set(id, nowMs + kanbanEnterDelay(node, byId));
+            pendingEnters.set(id, nowMs + kanbanEnterDelay(node, byIdOf()));
           } else {
             startEnter(view, node, manyNodes ? Math.min(320, 12 * newCount) : 0);
             newCount++;
@@ -960,11 +967,33 @@ export function createSceneRenderer(deps: RendererDeps) {
         const assets = nodeAssetIds(node);
         if (assets.length > 0) media().prefetchAssetBytes(assets);
       } else if (node.type === "video") media().pauseVideo(node);
-      desired.push(view.root);
+      return view.root;
+    };
+    // Named nodes only, in a scene that did not change and a view that did not move (asset arrivals,
+    // level-of-detail batches): re-sign those nodes and swap their roots in place instead of walking the board.
+    if (targetedIds) {
+      for (const id of targetedIds) {
+        const node = editor.getNode(id)!;
+        const oldRoot = views.get(id)!.root;
+        const oldIndex = oldRoot.parent === content ? content.getChildIndex(oldRoot) : content.children.length;
+        const root = syncNode(node);
+        if (!root || root === oldRoot) continue;
+        if (held.get(id) === oldRoot) content.removeChild(oldRoot);
+        // A retired old root is still at oldIndex and so ends up directly above its successor.
+        content.addChildAt(root, Math.min(oldIndex, content.children.length));
+      }
+      perfMark("nodes-end");
+      finishRedraw(v, sceneRev, viewportKey, mutation, editingId, paletteRev, targetedIds);
+      return;
+    }
+    for (const node of order) {
+      const root = syncNode(node);
+      if (root) desired.push(root);
     }
     perfMark("nodes-end");
     visibleIds = newVisible;
 
+    const byId = byIdOf();
     // Views whose nodes are gone leave, animated unless this redraw came with a load.
     for (const [id, view] of views) {
       if (visited.has(id)) continue;
@@ -1035,12 +1064,21 @@ export function createSceneRenderer(deps: RendererDeps) {
       if (desired.length > 0) content.addChild(...desired);
     }
 
+    finishRedraw(v, sceneRev, viewportKey, mutation, editingId, paletteRev, null);
+  }
+
+  function finishRedraw(v: Viewport, sceneRev: number, viewportKey: string, mutation: UndoPatch | null, editingId: string | null, paletteRev: number, onlyIds: readonly string[] | null): void {
     scheduleTextResolution(v.zoom);
     codeZoom = v.zoom;
     if (codeTimer !== null) clearTimeout(codeTimer);
     codeTimer = null;
     scheduleSvgLevels();
-    rescaleTitles(v.zoom);
+    if (onlyIds) {
+      for (const id of onlyIds) {
+        const view = views.get(id);
+        if (view?.lastNode?.type === "frame") rescaleFrameTitle(view.root, view.lastNode, v.zoom, dpr());
+      }
+    } else rescaleTitles(v.zoom);
     paintOverlays(v);
     last = { ...last, sceneRev, viewportKey, zoom: v.zoom, mutation, editingId, paletteRev };
     publishStats();
