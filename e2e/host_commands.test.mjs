@@ -200,3 +200,27 @@ describe("main window and host commands", () => {
     assert.deepEqual(saved, { ok: true, value: path.join(app.dirs.data, "Nookpane", "perf", "....run1.json") });
   });
 });
+
+describe("profile carried over at start", () => {
+  test("the former profile folder is copied before the web view opens its data, once", async () => {
+    const home = freshHome();
+    const oldDir = path.join(home.dirs.data, "app.vemlo.desktop");
+    const newDir = path.join(home.dirs.data, "app.nookpane.desktop");
+    mkdirSync(path.join(oldDir, "EBWebView", "Default"), { recursive: true });
+    writeFileSync(path.join(oldDir, "EBWebView", "Default", "carried.txt"), "from before");
+    writeFileSync(path.join(oldDir, "settings.json"), "{}");
+
+    const app = await launch({ home });
+    try {
+      assert.equal(readFileSync(path.join(newDir, "EBWebView", "Default", "carried.txt"), "utf8"), "from before");
+      assert.equal(readFileSync(path.join(newDir, "settings.json"), "utf8"), "{}");
+      assert.equal(readFileSync(path.join(newDir, ".profile-migrated"), "utf8"), "1");
+      assert.match(app.driverLog.join(""), /profile migrate: app\.vemlo\.desktop -> app\.nookpane\.desktop OK\n/);
+    } finally {
+      await app.close();
+    }
+    // The old folder is left as it was.
+    assert.equal(readFileSync(path.join(oldDir, "EBWebView", "Default", "carried.txt"), "utf8"), "from before");
+    assert.equal(existsSync(path.join(oldDir, ".profile-migrated")), false);
+  });
+});
