@@ -1,0 +1,65 @@
+// @vitest-environment happy-dom
+import { act, useState } from "react";
+import { createRoot } from "react-dom/client";
+import type { Root } from "react-dom/client";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { getActiveOverlay, resetOverlaysForTests, useActiveOverlay, useOverlayRegistration } from "./overlays";
+
+(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+
+let host: HTMLDivElement;
+let root: Root;
+
+beforeEach(() => {
+  resetOverlaysForTests();
+  host = document.createElement("div");
+  document.body.appendChild(host);
+  root = createRoot(host);
+});
+
+afterEach(() => {
+  act(() => root.unmount());
+  host.remove();
+});
+
+const setters: Record<string, (open: boolean) => void> = {};
+const closes: Record<string, ReturnType<typeof vi.fn>> = {};
+
+function Surface(props: { id: string }) {
+  const [open, setOpen] = useState(false);
+  setters[props.id] = setOpen;
+  closes[props.id] ??= vi.fn();
+  useOverlayRegistration(props.id, open, () => {
+    closes[props.id]();
+    setOpen(false);
+  });
+  return <span data-id={props.id}>{open ? "open" : "closed"}</span>;
+}
+
+function Active() {
+  return <i>{useActiveOverlay() ?? "none"}</i>;
+}
+
+describe("overlay registration hook", () => {
+  it("opening one surface closes the other through its callback; closing itself runs no callback", () => {
+    act(() =>
+      root.render(
+        <>
+          <Surface id="about" />
+          <Surface id="settings" />
+          <Active />
+        </>,
+      ),
+    );
+    act(() => setters.about(true));
+    expect(host.textContent).toBe("openclosedabout");
+    act(() => setters.settings(true));
+    expect(host.textContent).toBe("closedopensettings");
+    expect(closes.about).toHaveBeenCalledTimes(1);
+
+    act(() => setters.settings(false));
+    expect(closes.settings).not.toHaveBeenCalled();
+    expect(getActiveOverlay()).toBeNull();
+    expect(host.textContent).toBe("closedclosednone");
+  });
+});
