@@ -23,12 +23,12 @@ afterEach(() => {
 });
 
 const setters: Record<string, (open: boolean) => void> = {};
-const closes: Record<string, ReturnType<typeof vi.fn>> = {};
+const closes: Record<string, ReturnType<typeof vi.fn<() => void>>> = {};
 
 function Surface(props: { id: string }) {
   const [open, setOpen] = useState(false);
   setters[props.id] = setOpen;
-  closes[props.id] ??= vi.fn();
+  closes[props.id] ??= vi.fn<() => void>();
   useOverlayRegistration(props.id, open, () => {
     closes[props.id]();
     setOpen(false);
