@@ -1,0 +1,129 @@
+// The shell's plug-in commands from the real page: files in the allowed folders, refusals outside them, the
+// program's identity, and local file addresses with byte ranges.
+import { after, before, describe, test } from "node:test";
+import assert from "node:assert/strict";
+import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import path from "node:path";
+import { freshHome, launch } from "./harness.mjs";
+
+describe("plug-in commands", () => {
+  let app;
+  let home;
+  before(async () => {
+    home = freshHome("plugins");
+    // Outside every allowed folder: the run folder next to the throwaway home.
+    mkdirSync(path.join(path.dirname(home.dirs.home), `${path.basename(home.dirs.home)}-outside`), { recursive: true });
+    app = await launch({ home });
+  });
+  after(async () => {
+    await app?.close();
+  });
+
+  // Runs `steps` (a list of [key, args]) in the page in order; each outcome is {ok} or {err}.
+  const run = (steps) =>
+    app.browser.executeAsync(async (steps, done) => {
+      const out = [];
+      for (const [key, args] of steps) {
+        try {
+          let value = await window.__nookpaneBridge.invoke(key, args);
+          if (value instanceof ArrayBuffer) value = { text: new TextDecoder().decode(value) };
+          out.push({ ok: value });
+        } catch (error) {
+          out.push({ err: String(error) });
+        }
+      }
+      done(out);
+    }, steps);
+
+  test("write, read, rename and remove round-trip inside the home folder", async () => {
+    const [homeDir] = await run([["plugin:path|resolve_directory", { directory: "home" }]]);
+    assert.equal(homeDir.ok, app.dirs.home);
+    const dir = `${app.dirs.home}/.nookpane/e2e`;
+    const results = await run([
+      ["plugin:fs|mkdir", { path: dir, recursive: true }],
+      ["plugin:fs|write_text_file", { path: `${dir}/a.txt`, contents: "héllo" }],
+      ["plugin:fs|read_text_file", { path: `${dir}/a.txt` }],
+      ["plugin:fs|stat", { path: `${dir}/a.txt` }],
+      ["plugin:fs|rename", { oldPath: `${dir}/a.txt`, newPath: `${dir}/b.txt` }],
+      ["plugin:fs|exists", { path: `${dir}/a.txt` }],
+      ["plugin:fs|read_dir", { path: dir }],
+      ["plugin:fs|remove", { path: dir, recursive: true }],
+      ["plugin:fs|exists", { path: dir }],
+    ]);
+    assert.deepEqual(results[2], { ok: { text: "héllo" } });
+    assert.equal(results[3].ok.size, 6);
+    assert.equal(results[3].ok.isFile, true);
+    assert.deepEqual(results[5], { ok: false });
+    assert.deepEqual(results[6].ok.map((e) => e.name), ["b.txt"]);
+    assert.deepEqual(results[8], { ok: false });
+    for (const r of results) assert.equal(r.err, undefined, JSON.stringify(results));
+  });
+
+  test("bytes written by the page arrive unchanged", async () => {
+    const file = `${app.dirs.home}/bytes.bin`;
+    const outcome = await app.browser.executeAsync(async (file, done) => {
+      const bytes = new Uint8Array(256).map((_, i) => i);
+      try {
+        await window.__nookpaneBridge.invoke("plugin:fs|write_file", { path: file }, { payload: bytes });
+        const back = new Uint8Array(await window.__nookpaneBridge.invoke("plugin:fs|read_file", { path: file }));
+        done({ same: back.length === 256 && back.every((b, i) => b === i) });
+      } catch (error) {
+        done({ err: String(error) });
+      }
+    }, file);
+    assert.deepEqual(outcome, { same: true });
+    assert.deepEqual([...readFileSync(file)].slice(0, 4), [0, 1, 2, 3]);
+  });
+
+  test("paths outside the allowed folders and the web view's data are refused", async () => {
+    const outside = `${app.dirs.home}-outside/x.txt`;
+    const webData = `${app.dirs.data}/app.nookpane.desktop/EBWebView/x`;
+    const results = await run([
+      ["plugin:fs|write_text_file", { path: outside, contents: "x" }],
+      ["plugin:fs|read_text_file", { path: "/etc/hostname" }],
+      ["plugin:fs|write_text_file", { path: webData, contents: "x" }],
+      ["plugin:fs|read_text_file", { path: `${app.dirs.home}/../${path.basename(app.dirs.home)}-outside/x.txt` }],
+      ["plugin:fs|read_text_file", { path: "relative.txt" }],
+    ]);
+    assert.match(results[0].err, /^forbidden path: .*outside the allowed folders$/);
+    assert.match(results[1].err, /^forbidden path: \/etc\/hostname/);
+    assert.match(results[2].err, /^forbidden path: /);
+    assert.match(results[3].err, /^forbidden path: /);
+    assert.equal(results[4].err, "path must be absolute: relative.txt");
+  });
+
+  test("the program's name and version", async () => {
+    const results = await run([
+      ["plugin:app|name", {}],
+      ["plugin:app|version", {}],
+      ["plugin:window|is_maximized", {}],
+      ["plugin:fs|lstat", { path: "/" }],
+    ]);
+    assert.deepEqual(results.slice(0, 3), [{ ok: "Nookpane" }, { ok: "0.2.3" }, { ok: false }]);
+    assert.deepEqual(results[3], { err: "Command plugin:fs|lstat not allowed by ACL" });
+  });
+
+  test("local file addresses serve allowed files with byte ranges only", async () => {
+    const file = path.join(app.dirs.home, "clip.mp4");
+    writeFileSync(file, "0123456789");
+    writeFileSync(`${app.dirs.home}-outside/secret.mp4`, "secret");
+    const fetchIt = (p, range) =>
+      app.browser.executeAsync(
+        (p, range, done) => {
+          fetch("nookpane://localhost/__file/" + encodeURIComponent(p), { headers: range ? { Range: range } : {} })
+            .then(async (r) =>
+              done({ status: r.status, type: r.headers.get("content-type"), range: r.headers.get("content-range"), body: await r.text() }),
+            )
+            .catch((e) => done({ error: String(e) }));
+        },
+        p,
+        range,
+      );
+    assert.deepEqual(await fetchIt(file, "bytes=2-5"), { status: 206, type: "video/mp4", range: "bytes 2-5/10", body: "2345" });
+    const whole = await fetchIt(file, null);
+    assert.deepEqual([whole.status, whole.body], [200, "0123456789"]);
+    const refused = await fetchIt(`${app.dirs.home}-outside/secret.mp4`, null);
+    assert.equal(refused.status, 403);
+    assert.doesNotMatch(refused.body, /secret$/);
+  });
+});
