@@ -50,10 +50,11 @@ test("a crashed web process is logged and the page is loaded and painted again",
   const paints = () => stdout.split("nookpane:first-paint").length - 1;
   try {
     await until(() => paints() === 1, 20000, "no first paint");
-    const [web] = descendantsOf(child.pid, "WebKitWebProc");
-    assert.ok(web, "web process not found");
-    process.kill(web.pid, "SIGKILL");
-    await until(() => paints() === 2, 20000, `no paint after the crash; stderr:\n${stderr}`);
+    // Every web process goes: the page's own may sit beside a spare one.
+    const web = descendantsOf(child.pid, "WebKitWebProc");
+    assert.ok(web.length > 0, "web process not found");
+    for (const p of web) process.kill(p.pid, "SIGKILL");
+    await until(() => paints() >= 2, 20000, `no paint after the crash; stderr:\n${stderr}`);
     assert.match(stderr, /^web process terminated: crashed; reloading$/m);
 
     const id = await findAppWindow();
