@@ -3,6 +3,7 @@
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { createHash, randomBytes } from "node:crypto";
+import http from "node:http";
 import { mkdtempSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { zipSync } from "fflate";
@@ -44,6 +45,63 @@ describe("command layer", () => {
       ["plugin:menu|new", "Command plugin:menu|new not found"],
     ];
     for (const [key, text] of cases) assert.deepEqual(await call(key, {}), { rejected: text }, key);
+  });
+
+  test("a page of another origin in a frame cannot call a command, even when it knows the token", async () => {
+    // A loopback page standing in for a web card. It tries the bridge with the real token, handed to it by the
+    // test: only the origin and web-view checks stand in its way.
+    const probe = `<!doctype html><script>
+      window.addEventListener("message", async (e) => {
+        const out = { hasBridge: typeof window.__nookpaneBridge !== "undefined" };
+        try {
+          const r = await fetch("nookpane://localhost/__ipc/install_kind", { method: "POST",
+            headers: { "Nookpane-Token": e.data, "Content-Type": "application/json" }, body: "{}" });
+          out.status = r.status;
+          out.text = await r.text();
+        } catch (err) {
+          out.failed = String(err);
+        }
+        parent.postMessage(out, "*");
+      });
+      parent.postMessage("ready", "*");
+    </script>`;
+    const server = http.createServer((_, res) => {
+      res.writeHead(200, { "Content-Type": "text/html" });
+      res.end(probe);
+    });
+    await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+    try {
+      const url = `http://127.0.0.1:${server.address().port}/card.html`;
+      for (const sandbox of ["allow-scripts", "allow-scripts allow-same-origin", null]) {
+        const outcome = await app.browser.executeAsync(
+          (url, sandbox, done) => {
+            const frame = document.createElement("iframe");
+            if (sandbox) frame.setAttribute("sandbox", sandbox);
+            const onMessage = (e) => {
+              if (e.source !== frame.contentWindow) return;
+              if (e.data === "ready") return frame.contentWindow.postMessage(window.__nookpaneBridge.token, "*");
+              window.removeEventListener("message", onMessage);
+              frame.remove();
+              done({ reply: e.data });
+            };
+            window.addEventListener("message", onMessage);
+            frame.src = url;
+            document.body.appendChild(frame);
+            // The shell may refuse to load the frame at all, which keeps the bridge out of reach just as well.
+            setTimeout(() => (frame.remove(), done({ notLoaded: true })), 4000);
+          },
+          url,
+          sandbox,
+        );
+        if (outcome.notLoaded) continue;
+        const { reply } = outcome;
+        assert.equal(reply.hasBridge, false, String(sandbox));
+        assert.notEqual(reply.status, 200, `${sandbox}: ${JSON.stringify(reply)}`);
+        if (reply.status !== undefined) assert.equal(reply.status, 403, `${sandbox}: ${JSON.stringify(reply)}`);
+      }
+    } finally {
+      server.close();
+    }
   });
 
   test("argument errors come back with the dispatcher's texts", async () => {
