@@ -4,7 +4,8 @@ import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
-import { freshHome, launch } from "./harness.mjs";
+import { setTimeout as sleep } from "node:timers/promises";
+import { freshHome, launch, x11 } from "./harness.mjs";
 
 describe("plug-in commands", () => {
   let app;
@@ -125,5 +126,43 @@ describe("plug-in commands", () => {
     const refused = await fetchIt(`${app.dirs.home}-outside/secret.mp4`, null);
     assert.equal(refused.status, 403);
     assert.doesNotMatch(refused.body, /secret$/);
+  });
+
+  test("a file picked in the open dialog becomes readable, its neighbours do not", async () => {
+    const outside = `${app.dirs.home}-outside`;
+    writeFileSync(`${outside}/picked.txt`, "picked");
+    writeFileSync(`${outside}/neighbour.txt`, "neighbour");
+    const before = await run([["plugin:fs|read_text_file", { path: `${outside}/picked.txt` }]]);
+    assert.match(before[0].err, /^forbidden path: /);
+
+    const picked = app.browser.executeAsync((done) => {
+      window.__nookpaneBridge
+        .invoke("plugin:dialog|open", { title: "Pick for the test" })
+        .then((v) => done({ ok: v }), (e) => done({ err: String(e) }));
+    });
+    // Type the path into the chooser's location field, as a person would.
+    const deadline = Date.now() + 15000;
+    let id = "";
+    while (!id && Date.now() < deadline) {
+      try {
+        id = x11("xdotool", ["search", "--onlyvisible", "--name", "^Pick for the test$"]).split("\n")[0];
+      } catch {
+        await sleep(100);
+      }
+    }
+    assert.ok(id, "the open dialog did not show");
+    x11("xdotool", ["windowactivate", "--sync", id]);
+    x11("xdotool", ["key", "ctrl+l"]);
+    x11("xdotool", ["type", "--delay", "10", `${outside}/picked.txt`]);
+    await sleep(300);
+    x11("xdotool", ["key", "Return"]);
+    assert.deepEqual(await picked, { ok: `${outside}/picked.txt` });
+
+    const after = await run([
+      ["plugin:fs|read_text_file", { path: `${outside}/picked.txt` }],
+      ["plugin:fs|read_text_file", { path: `${outside}/neighbour.txt` }],
+    ]);
+    assert.deepEqual(after[0], { ok: { text: "picked" } });
+    assert.match(after[1].err, /^forbidden path: /);
   });
 });
