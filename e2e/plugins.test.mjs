@@ -165,4 +165,29 @@ describe("plug-in commands", () => {
     assert.deepEqual(after[0], { ok: { text: "picked" } });
     assert.match(after[1].err, /^forbidden path: /);
   });
+
+  test("watching a folder reports files made below it and stops on unwatch", async () => {
+    const dir = path.join(app.dirs.home, "watched");
+    mkdirSync(path.join(dir, "sub"), { recursive: true });
+    const rid = await app.browser.executeAsync((dir, done) => {
+      const bridge = window.__nookpaneBridge;
+      window.__watchSeen = [];
+      const channel = bridge.createChannel((event) => window.__watchSeen.push(...event.paths));
+      bridge
+        .invoke("plugin:fs|watch", { paths: [dir], delayMs: 50, recursive: true, onEvent: `__CHANNEL__:${channel}` })
+        .then((rid) => done(rid), (e) => done(String(e)));
+    }, dir);
+    assert.equal(typeof rid, "number", String(rid));
+    writeFileSync(path.join(dir, "sub", "new.txt"), "x");
+    await app.browser.waitUntil(
+      async () => (await app.browser.execute(() => window.__watchSeen)).includes(path.join(dir, "sub", "new.txt")),
+      { timeout: 10000, interval: 100, timeoutMsg: "no watch event for the new file" },
+    );
+    const stopped = await run([
+      ["plugin:fs|unwatch", { rid }],
+      ["plugin:fs|unwatch", { rid }],
+    ]);
+    assert.deepEqual(stopped[0], { ok: null });
+    assert.equal(stopped[1].err, `no watch with id ${rid}`);
+  });
 });
