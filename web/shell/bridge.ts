@@ -40,6 +40,9 @@ export function isDesktopShell(): boolean {
   return bridge() !== undefined;
 }
 
+/** The same test under the name the window chrome uses. */
+export const isShellRuntime = isDesktopShell;
+
 /**
  * Calls a host command with one object of named arguments. Resolves to the JSON reply, or an ArrayBuffer for
  * the byte replies; rejects with the host's error text (a string).
