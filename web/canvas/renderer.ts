@@ -156,6 +156,8 @@ export function createSceneRenderer(deps: RendererDeps) {
 
   const views = new Map<string, NodeView>();
   const exiting = new Map<string, NodeView>();
+  /** Views in their enter motion, so the ticker need not walk every view. */
+  const entering = new Set<NodeView>();
   const held = new Map<string, Container>();
   const retiring = new Map<string, { root: Container; deadline: number }>();
   const pendingRelayout = new Map<string, { deadline: number; res: number }>();
@@ -316,6 +318,7 @@ export function createSceneRenderer(deps: RendererDeps) {
 
   function startEnter(view: NodeView, node: BoardNode, delay: number): void {
     view.phase = "in";
+    entering.add(view);
     view.motionStartedAt = now() + Math.max(0, delay);
     setCentre(view, node);
     view.root.rotation = ((node.rotation || 0) * Math.PI) / 180;
@@ -347,17 +350,22 @@ export function createSceneRenderer(deps: RendererDeps) {
         pendingRelayout.delete(id);
         continue;
       }
-      if (htmlReady(view.root)) {
+      // Hidden text is never rasterised, so only shown roots can become ready.
+      if (view.visible && htmlReady(view.root)) {
         layoutNodeRoot(view.root, view.lastNode, { resolution: p.res, scrollY: textScroll.get(id) ?? 0, zoom: viewportOf(editor).zoom });
         pendingRelayout.delete(id);
       }
     }
     tickScrollFades(t);
-    for (const view of views.values()) {
-      if (view.phase !== "in") continue;
+    for (const view of entering) {
+      if (view.phase !== "in" || views.get(view.root.label) !== view) {
+        entering.delete(view);
+        continue;
+      }
       const p = (t - view.motionStartedAt) / MOTION_MS;
       if (p >= 1) {
         view.phase = "idle";
+        entering.delete(view);
         if (view.lastNode) placeRoot(view, view.lastNode);
         continue;
       }
@@ -663,6 +671,7 @@ export function createSceneRenderer(deps: RendererDeps) {
     for (const r of retiring.values()) detach(r.root);
     views.clear();
     exiting.clear();
+    entering.clear();
     held.clear();
     retiring.clear();
     pendingRelayout.clear();
