@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
-import { freshHome, launch, x11 } from "./harness.mjs";
+import { findAppWindow, freshHome, launch, x11 } from "./harness.mjs";
 
 describe("plug-in commands", () => {
   let app;
@@ -189,5 +189,50 @@ describe("plug-in commands", () => {
     ]);
     assert.deepEqual(stopped[0], { ok: null });
     assert.equal(stopped[1].err, `no watch with id ${rid}`);
+  });
+
+  test("window controls: maximise toggles, keep-above under X11, a drag follows the held button", async () => {
+    const id = await findAppWindow();
+    const geometry = () => {
+      const out = x11("xdotool", ["getwindowgeometry", id]);
+      const [, x, y] = out.match(/Position: (-?\d+),(-?\d+)/);
+      return { x: Number(x), y: Number(y) };
+    };
+    const waitFor = async (key, value) => {
+      await app.browser.waitUntil(async () => (await run([[key, {}]]))[0].ok === value, {
+        timeout: 5000,
+        interval: 100,
+        timeoutMsg: `${key} never became ${value}`,
+      });
+    };
+
+    await run([["plugin:window|toggle_maximize", {}]]);
+    await waitFor("plugin:window|is_maximized", true);
+    await run([["plugin:window|toggle_maximize", {}]]);
+    await waitFor("plugin:window|is_maximized", false);
+
+    assert.deepEqual(await run([["plugin:window|set_always_on_top", { value: true }]]), [{ ok: null }]);
+    await waitFor("plugin:window|is_always_on_top", true);
+    await run([["plugin:window|set_always_on_top", { value: false }]]);
+    await waitFor("plugin:window|is_always_on_top", false);
+
+    // Without a held button nothing moves.
+    const start = geometry();
+    await run([["plugin:window|start_dragging", {}]]);
+    x11("xdotool", ["mousemove", "--sync", "700", "500"]);
+    await sleep(200);
+    assert.deepEqual(geometry(), start);
+
+    // With the primary button held over the window, the window manager moves it with the pointer.
+    x11("xdotool", ["mousemove", "--sync", String(start.x + 300), String(start.y + 300)]);
+    x11("xdotool", ["mousedown", "1"]);
+    await run([["plugin:window|start_dragging", {}]]);
+    await sleep(200);
+    x11("xdotool", ["mousemove", "--sync", String(start.x + 400), String(start.y + 350)]);
+    await sleep(200);
+    x11("xdotool", ["mouseup", "1"]);
+    await app.browser.waitUntil(async () => geometry().x !== start.x, { timeout: 5000, timeoutMsg: "the window did not move" });
+    const moved = geometry();
+    assert.deepEqual([moved.x - start.x, moved.y - start.y], [100, 50]);
   });
 });

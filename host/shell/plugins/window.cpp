@@ -15,6 +15,8 @@
 namespace nookpane::shell::plugin_commands {
 namespace {
 
+constexpr const char* kKeepAboveKey = "nookpane-keep-above";
+
 bool on_x11(GtkWindow* window) {
 #ifdef GDK_WINDOWING_X11
     return GDK_IS_X11_DISPLAY(gtk_widget_get_display(GTK_WIDGET(window)));
@@ -41,8 +43,16 @@ void start_dragging(GtkWindow* window, const Responder& reply) {
     if (!pointer) return reply.reject("start_dragging: no pointer");
     int x = 0, y = 0;
     gdk_device_get_position(pointer, nullptr, &x, &y);
-    // The page calls this from a primary-button press on its drag region; the window manager takes it from here.
-    gtk_window_begin_move_drag(window, GDK_BUTTON_PRIMARY, x, y, GDK_CURRENT_TIME);
+    // The page asks from a press on its drag region (primary button), or after its own right-button drag failed
+    // (secondary button). The window manager follows the button that is held; with none held the gesture is
+    // already over, and starting a move would glue the window to the pointer until the next click.
+    GdkModifierType mask{};
+    gdk_device_get_state(pointer, gdk, nullptr, &mask);
+    guint button = (mask & GDK_BUTTON1_MASK)   ? GDK_BUTTON_PRIMARY
+                   : (mask & GDK_BUTTON3_MASK) ? GDK_BUTTON_SECONDARY
+                   : (mask & GDK_BUTTON2_MASK) ? GDK_BUTTON_MIDDLE
+                                               : 0;
+    if (button != 0) gtk_window_begin_move_drag(window, static_cast<gint>(button), x, y, GDK_CURRENT_TIME);
     reply.resolve(nlohmann::json(nullptr));
 }
 
@@ -83,7 +93,9 @@ bool window(std::string_view command, const Invocation& call, Responder reply) {
     if (command == "is_resizable" || command == "is_maximizable") return yes_no(gtk_window_get_resizable(window)), true;
     if (command == "is_closable") return yes_no(gtk_window_get_deletable(window)), true;
     if (command == "is_minimizable" || command == "is_enabled") return yes_no(gtk_widget_get_sensitive(widget)), true;
-    if (command == "is_always_on_top") return yes_no(state & GDK_WINDOW_STATE_ABOVE), true;
+    // GDK's X11 backend does not report the window manager's keep-above state, so the last request is the answer.
+    if (command == "is_always_on_top")
+        return yes_no((state & GDK_WINDOW_STATE_ABOVE) || g_object_get_data(G_OBJECT(window), kKeepAboveKey)), true;
     if (command == "minimize") return gtk_window_iconify(window), done(), true;
     if (command == "unmaximize") return gtk_window_unmaximize(window), done(), true;
     if (command == "close") {
@@ -104,6 +116,7 @@ bool window(std::string_view command, const Invocation& call, Responder reply) {
                                 "(only under X11)"),
                    true;
         gtk_window_set_keep_above(window, *value);
+        g_object_set_data(G_OBJECT(window), kKeepAboveKey, *value ? GINT_TO_POINTER(1) : nullptr);
         return done(), true;
     }
     if (command == "inner_size") {
