@@ -7,7 +7,7 @@
 // scripts/e2e provides DISPLAY, a D-Bus session and NOOKPANE_BINARY. Every wait is bounded and every child is
 // killed on the way out, so a hung program fails a test instead of hanging CI.
 import { spawn, execFileSync } from "node:child_process";
-import { existsSync, mkdirSync, mkdtempSync, readFileSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync } from "node:fs";
 import net from "node:net";
 import path from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
@@ -70,23 +70,42 @@ async function waitForPort(port, child, ms) {
   throw new Error(`WebKitWebDriver did not listen on ${port} within ${ms} ms`);
 }
 
-function descendants(pid) {
-  let out = [];
-  try {
-    const children = execFileSync("ps", ["-o", "pid=", "--ppid", String(pid)], { encoding: "utf8" })
-      .split("\n")
-      .map((s) => Number(s.trim()))
-      .filter(Boolean);
-    for (const child of children) out = out.concat(child, descendants(child));
-  } catch {
-    // ps exits 1 when there are no children
+// Every process as { pid, ppid, comm } from /proc (comm is cut at 15 characters by the kernel).
+export function processes() {
+  const out = [];
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
+      // "pid (comm) state ppid ..."; comm may hold spaces and parentheses, so split at the last ")".
+      const close = stat.lastIndexOf(")");
+      const comm = stat.slice(stat.indexOf("(") + 1, close);
+      const ppid = Number(stat.slice(close + 2).split(" ")[1]);
+      out.push({ pid: Number(entry), ppid, comm });
+    } catch {
+      // the process ended while we looked
+    }
   }
   return out;
 }
 
+// The processes below `pid`, optionally only those whose name starts with `name`.
+export function descendantsOf(pid, name = "") {
+  const all = processes();
+  const found = [];
+  const walk = (parent) => {
+    for (const p of all.filter((q) => q.ppid === parent)) {
+      if (p.comm.startsWith(name)) found.push(p);
+      walk(p.pid);
+    }
+  };
+  walk(pid);
+  return found;
+}
+
 async function killTree(child, ms = 3000) {
   if (!child || child.exitCode !== null || child.signalCode !== null) return;
-  const pids = [...descendants(child.pid), child.pid];
+  const pids = [...descendantsOf(child.pid).map((p) => p.pid), child.pid];
   const signal = (sig) => {
     for (const pid of pids) {
       try {

@@ -1,33 +1,9 @@
 // The program outlives a crashed web process, and ends when the automation session closes its window.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { execFileSync, spawn } from "node:child_process";
+import { spawn } from "node:child_process";
 import { setTimeout as sleep } from "node:timers/promises";
-import { binary, findAppWindow, freshHome, launch, x11 } from "./harness.mjs";
-
-function processes() {
-  return execFileSync("ps", ["-eo", "pid=,ppid=,comm="], { encoding: "utf8" })
-    .split("\n")
-    .filter(Boolean)
-    .map((line) => {
-      const [pid, ppid, comm] = line.trim().split(/\s+/);
-      return { pid: Number(pid), ppid: Number(ppid), comm };
-    });
-}
-
-// Process names are cut at 15 characters ("WebKitWebProces").
-function descendantsOf(pid, name) {
-  const all = processes();
-  const found = [];
-  const walk = (parent) => {
-    for (const p of all.filter((q) => q.ppid === parent)) {
-      if (p.comm.startsWith(name)) found.push(p);
-      walk(p.pid);
-    }
-  };
-  walk(pid);
-  return found;
-}
+import { binary, descendantsOf, findAppWindow, freshHome, launch, processes, x11 } from "./harness.mjs";
 
 async function until(check, ms, what) {
   const deadline = Date.now() + ms;
@@ -70,8 +46,7 @@ test("a crashed web process is logged and the page is loaded and painted again",
 test("ending the automation session ends the program", async () => {
   const app = await launch();
   try {
-    const programs = () => processes().filter((p) => p.comm === "nookpane" && descendantsOf(process.pid, "nookpane").some((d) => d.pid === p.pid));
-    const [program] = programs();
+    const [program] = descendantsOf(process.pid, "nookpane");
     assert.ok(program, "nookpane process not found");
     await app.browser.deleteSession();
     await until(() => !processes().some((p) => p.pid === program.pid), 10000, "nookpane did not exit after the session ended");
