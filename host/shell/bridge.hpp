@@ -77,6 +77,12 @@ using CommandHandler = std::function<void(Invocation, Responder)>;
 void set_command_handler(CommandHandler handler);
 
 // Emits an event to every listener the page registered (`listen`); any thread.
+// The shell itself emits two window events (names in shell/shell.hpp):
+//   "nookpane://window-close-requested" (payload null): the window was asked to close. With a page listener the
+//        window stays open until the page destroys it; without one it closes at once.
+//   "nookpane://window-resized" ({width, height}, physical pixels): the window's inner size changed.
+// The page side of the bridge (window.__nookpaneBridge: invoke, createChannel, listen, ...) is documented in
+// shell/bridge_bootstrap.js.
 void emit_event(std::string_view name, const nlohmann::json& payload);
 
 // Runs `work` on the UI thread (GTK main loop) from any thread.
