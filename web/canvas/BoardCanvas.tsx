@@ -1,6 +1,9 @@
 // The component that shows the open board: one PixiJS application with the grid, content and overlay layers,
 // kept in step with the editor by the scene renderer.
 
+// The page runs under a policy without eval; this swaps the shader and uniform code generation of PixiJS for
+// precompiled functions.
+import "pixi.js/unsafe-eval";
 import { Application, Container } from "pixi.js";
 import { useEffect, useRef } from "react";
 import type { BoardEditor } from "../board/editor/BoardEditor";
