@@ -109,7 +109,11 @@ export function layoutNodeRoot(root: Container, node: BoardNode, o: LayoutOption
 }
 
 export function updateNodeText(root: Container, node: BoardNode, resolution: number): void {
-  viewForType(node.type).updateText?.(root, node, resolution);
+  try {
+    viewForType(node.type).updateText?.(root, node, resolution);
+  } catch (err) {
+    console.warn(`[nookpane] update text of node ${node.id} failed:`, err);
+  }
 }
 
 export function textOverflow(root: Container, node: BoardNode): number {

@@ -1094,7 +1094,15 @@ export function createSceneRenderer(deps: RendererDeps) {
     perfMark("redraw-end");
   }
 
-  const tickers = [motionTick, kanbanMoveTick, () => {}, revealTick];
+  // A fault in one frame's work is logged and the next frame tries again; it must not stop the ticker.
+  const guarded = (name: string, fn: () => void) => () => {
+    try {
+      fn();
+    } catch (err) {
+      console.warn(`[nookpane] canvas ${name} failed:`, err);
+    }
+  };
+  const tickers = [guarded("motion", motionTick), guarded("kanban moves", kanbanMoveTick), guarded("reveal", revealTick)];
   for (const fn of tickers) app.ticker.add(fn);
 
   function destroy(): void {
