@@ -170,6 +170,15 @@ export function createSceneRenderer(deps: RendererDeps) {
   const kanbanPositions = new Map<string, { x: number; y: number }>();
   const kanbanSizes = new Map<string, { w: number; h: number; changedAt: number }>();
   const cardMoves = new Map<string, { dx: number; dy: number; start: number }>();
+  const cardSizes = new Map<string, { x: number; y: number; w: number; h: number }>();
+  interface CardResize {
+    from: { x: number; y: number; w: number; h: number };
+    to: { x: number; y: number; w: number; h: number };
+    builtW: number;
+    builtH: number;
+    start: number;
+  }
+  const cardResizes = new Map<string, CardResize>();
   const pendingEnters = new Map<string, number>(); // id → time the enter starts
 
   let last = { sceneRev: -1, viewportKey: "", zoom: Number.NaN, mutation: null as UndoPatch | null, editingId: null as string | null, paletteRev: -1, loadSerial: -1 };
@@ -329,6 +338,7 @@ export function createSceneRenderer(deps: RendererDeps) {
   function startExit(view: NodeView): void {
     view.phase = "out";
     view.motionStartedAt = now();
+    if (view.lastNode) view.lastNode = structuredClone(view.lastNode);
     if (view.lastNode) setCentre(view, view.lastNode);
     if (view.root.alpha >= 0.999) view.root.alpha = 1;
     if (Math.abs(view.root.scale.x - 1) < 0.001) view.root.scale.set(1);
@@ -513,6 +523,39 @@ export function createSceneRenderer(deps: RendererDeps) {
     }
   }
 
+  function resizeRect(r: CardResize, t: number) {
+    const e = easeOut((t - r.start) / 160);
+    const mix = (a: number, b: number) => a + (b - a) * e;
+    return { x: mix(r.from.x, r.to.x), y: mix(r.from.y, r.to.y), w: mix(r.from.w, r.to.w), h: mix(r.from.h, r.to.h) };
+  }
+
+  function applyCardResize(root: Container, r: CardResize, t: number): void {
+    const rect = resizeRect(r, t);
+    root.rotation = 0;
+    root.pivot.set(r.builtW / 2, r.builtH / 2);
+    root.scale.set(rect.w / r.builtW, rect.h / r.builtH);
+    root.position.set(rect.x + rect.w / 2, rect.y + rect.h / 2);
+  }
+
+  function kanbanResizeTick(): void {
+    if (destroyed || cardResizes.size === 0) return;
+    const t = now();
+    const done: string[] = [];
+    for (const [id, r] of cardResizes) {
+      const view = views.get(id);
+      if (!view) {
+        cardResizes.delete(id);
+        continue;
+      }
+      applyCardResize(view.root, r, t);
+      if (t - r.start >= 160) {
+        cardResizes.delete(id);
+        done.push(id);
+      }
+    }
+    if (done.length > 0) redraw(done);
+  }
+
   function kanbanEnterDelay(node: BoardNode, byId: Map<string, BoardNode>): number {
     let levels = 0;
     let cur: BoardNode | undefined = node;
@@ -539,6 +582,24 @@ export function createSceneRenderer(deps: RendererDeps) {
       }
       if (n.type !== "kanbanCard") continue;
       seen.add(n.id);
+      const prevSize = cardSizes.get(n.id);
+      const view = views.get(n.id);
+      if (prevSize && view?.lastNode && !moving && Math.abs(prevSize.w - n.width) > 0.5) {
+        const running = cardResizes.get(n.id);
+        cardResizes.set(n.id, {
+          from: running ? resizeRect(running, t) : prevSize,
+          to: { x: n.x, y: n.y, w: n.width, h: n.height },
+          // The editor changes node records in place, so the size the root was built for is the recorded one.
+          builtW: running ? running.builtW : Math.max(1, prevSize.w),
+          builtH: running ? running.builtH : Math.max(1, prevSize.h),
+          start: t,
+        });
+      }
+      cardSizes.set(n.id, { x: n.x, y: n.y, w: n.width, h: n.height });
+      if (cardResizes.has(n.id)) {
+        kanbanPositions.set(n.id, { x: n.x, y: n.y });
+        continue;
+      }
       const prev = kanbanPositions.get(n.id);
       if (prev && !moving && (Math.abs(prev.x - n.x) > 0.5 || Math.abs(prev.y - n.y) > 0.5) && views.get(n.id)?.phase === "idle") {
         cardMoves.set(n.id, { dx: n.x - prev.x, dy: n.y - prev.y, start: t });
@@ -546,6 +607,10 @@ export function createSceneRenderer(deps: RendererDeps) {
       kanbanPositions.set(n.id, { x: n.x, y: n.y });
     }
     for (const id of kanbanPositions.keys()) if (!seen.has(id)) kanbanPositions.delete(id);
+    for (const id of cardSizes.keys()) if (!seen.has(id)) {
+      cardSizes.delete(id);
+      cardResizes.delete(id);
+    }
   }
 
   // ---- level of detail ----
@@ -680,6 +745,8 @@ export function createSceneRenderer(deps: RendererDeps) {
     scrollInteractions.clear();
     kanbanPositions.clear();
     kanbanSizes.clear();
+    cardSizes.clear();
+    cardResizes.clear();
     cardMoves.clear();
     pendingEnters.clear();
     lod = createLodState();
@@ -877,6 +944,14 @@ export function createSceneRenderer(deps: RendererDeps) {
       const editing = editingId === id;
       const level: LodLevel = editing || node.type === "fileLink" ? 0 : (lod.level.get(id) ?? 0);
       let view = views.get(id);
+      const resizing = cardResizes.get(id);
+      if (view && resizing) {
+        applyCardResize(view.root, resizing, now());
+        view.visible = true;
+        view.root.visible = true;
+        newVisible.add(id);
+        return view.root;
+      }
       const isDirty = everything || dirty.has(id) || !view;
       const scrollY = textScroll.get(id) ?? 0;
       let contentSig: string, layoutSig: string, textSig: string, inkSig: string, gifSig: string, videoSig: string;
@@ -1102,7 +1177,7 @@ export function createSceneRenderer(deps: RendererDeps) {
       console.warn(`[nookpane] canvas ${name} failed:`, err);
     }
   };
-  const tickers = [guarded("motion", motionTick), guarded("kanban moves", kanbanMoveTick), guarded("reveal", revealTick)];
+  const tickers = [guarded("motion", motionTick), guarded("kanban moves", kanbanMoveTick), guarded("kanban resizes", kanbanResizeTick), guarded("reveal", revealTick)];
   for (const fn of tickers) app.ticker.add(fn);
 
   function destroy(): void {
