@@ -1145,7 +1145,8 @@ export function createSceneRenderer(deps: RendererDeps) {
         if (![...held.values()].includes(child)) safeDestroy(child);
       }
       content.removeChildren();
-      if (desired.length > 0) content.addChild(...desired);
+      // One call per child: a spread of a whole large board would exceed the engine's argument limit.
+      for (const child of desired) content.addChild(child);
     }
 
     finishRedraw(v, sceneRev, viewportKey, mutation, editingId, paletteRev, null);
