@@ -77,16 +77,19 @@ function sha256Portable(data: Uint8Array): string {
 
 // The WebAssembly hasher is several times faster on large assets; once loaded it is used synchronously.
 let fastHasher: IHasher | null = null;
+let fastHasherLoading: Promise<void> | null = null;
 
 /** Loads the WebAssembly SHA-256 so later hashing of large assets is fast; hashing works without it. */
-export async function preloadFastSha256(): Promise<void> {
-  if (fastHasher) return;
-  try {
-    const { createSHA256 } = await import("hash-wasm");
-    fastHasher = await createSHA256();
-  } catch {
-    fastHasher = null;
-  }
+export function preloadFastSha256(): Promise<void> {
+  fastHasherLoading ??= import("hash-wasm")
+    .then(({ createSHA256 }) => createSHA256())
+    .then(
+      (hasher) => {
+        fastHasher = hasher;
+      },
+      () => undefined,
+    );
+  return fastHasherLoading;
 }
 
 const utf8 = new TextEncoder();
@@ -103,6 +106,8 @@ export function sha256Hex(input: string | Uint8Array): string {
 }
 
 function digest(bytes: Uint8Array): string {
+  // The first large hash starts loading the fast hasher for the ones after it.
+  if (!fastHasher && bytes.length >= 4096) void preloadFastSha256();
   if (fastHasher && bytes.length >= 4096) {
     fastHasher.init();
     fastHasher.update(bytes);
