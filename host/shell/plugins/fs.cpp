@@ -212,6 +212,8 @@ std::expected<void, std::string> remove(const FsContext& ctx, const std::string&
         if (::rmdir(real->c_str()) != 0) return std::unexpected("remove " + path + ": " + errno_text());
         return {};
     }
+    if (holds_denied_folder(ctx.scope, ctx.vars, *real))
+        return std::unexpected("forbidden path: " + path + " holds a folder that may not be changed");
     std::error_code ec;
     stdfs::remove_all(*real, ec);  // does not follow links inside the tree
     if (ec) return std::unexpected("remove " + path + ": " + ec.message());
@@ -223,6 +225,9 @@ std::expected<void, std::string> rename(const FsContext& ctx, const std::string&
     if (!real_from) return std::unexpected(real_from.error());
     auto real_to = check_path(ctx.scope, ctx.vars, to, LastName::NoFollow);
     if (!real_to) return std::unexpected(real_to.error());
+    for (const auto& [shown, real] : {std::pair{&from, &*real_from}, std::pair{&to, &*real_to}})
+        if (holds_denied_folder(ctx.scope, ctx.vars, *real))
+            return std::unexpected("forbidden path: " + *shown + " holds a folder that may not be changed");
     if (::rename(real_from->c_str(), real_to->c_str()) != 0)
         return std::unexpected("rename " + from + " to " + to + ": " + errno_text());
     return {};

@@ -222,6 +222,21 @@ std::expected<std::string, std::string> check_path(const PathScope& scope, const
     return resolved;
 }
 
+bool holds_denied_folder(const PathScope& scope, const PathVariables& vars, std::string_view resolved_folder) {
+    for (const std::string& pattern : scope.deny)
+        for (const ExpandedPattern& expanded : expand_path_pattern(pattern, vars)) {
+            // The denied place: the pattern's folder with the literal names that follow it ("EBWebView").
+            std::string place = expanded.base;
+            for (std::string_view name : split_names(expanded.glob)) {
+                if (name.find('*') != std::string_view::npos) break;
+                if (place != "/") place += '/';
+                place += name;
+            }
+            if (place != resolved_folder && has_prefix_names(place, resolved_folder)) return true;
+        }
+    return false;
+}
+
 void allow_picked_path(const fs::path& path, bool directory) {
     std::string text = path.string();
     if (text.empty() || text.front() != '/') return;

@@ -76,6 +76,10 @@ bool path_in_scope(const PathScope& scope, const PathVariables& vars, std::strin
 std::expected<std::string, std::string> check_path(const PathScope& scope, const PathVariables& vars,
                                                    std::string_view path, LastName last);
 
+// True when a deny pattern's folder lies strictly below `resolved_folder`: removing or renaming the folder
+// would take the denied place with it.
+bool holds_denied_folder(const PathScope& scope, const PathVariables& vars, std::string_view resolved_folder);
+
 // Files and folders picked in a file dialog, allowed for the rest of the run (process-wide, thread-safe).
 // A picked folder allows everything below it.
 void allow_picked_path(const std::filesystem::path& path, bool directory);

@@ -88,6 +88,12 @@ TEST_F(FsTest, PathsOutsideTheScopeAreRefusedAndUntouched) {
     EXPECT_FALSE(write_file(ctx, web + "/Cookies", bytes_of("x")));
     EXPECT_FALSE(remove(ctx, web, true));
     EXPECT_FALSE(rename(ctx, web, ctx.vars.profile + "/moved"));
+    // The profile itself is allowed, but taking it away would take the web view's data with it.
+    auto removed = remove(ctx, ctx.vars.profile, true);
+    ASSERT_FALSE(removed);
+    EXPECT_EQ(removed.error(), "forbidden path: " + ctx.vars.profile + " holds a folder that may not be changed");
+    EXPECT_FALSE(remove(ctx, home + "/.local", true));
+    EXPECT_FALSE(rename(ctx, ctx.vars.profile, home + "/moved"));
     EXPECT_FALSE(rename(ctx, home + "/a", out + "/a"));
     EXPECT_FALSE(copy_file(ctx, home + "/out-link/keep.txt", home + "/stolen.txt"));
     EXPECT_FALSE(exists(ctx, out + "/keep.txt"));
