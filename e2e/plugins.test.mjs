@@ -235,4 +235,36 @@ describe("plug-in commands", () => {
     const moved = geometry();
     assert.deepEqual([moved.x - start.x, moved.y - start.y], [100, 50]);
   });
+
+  test("a message box answers false when dismissed, and close asks the page first", async () => {
+    const answer = app.browser.executeAsync((done) => {
+      window.__nookpaneBridge
+        .invoke("plugin:dialog|message", { message: "Sure?", title: "Question for the test", buttons: "okCancel" })
+        .then((v) => done({ ok: v }), (e) => done({ err: String(e) }));
+    });
+    const deadline = Date.now() + 15000;
+    let id = "";
+    while (!id && Date.now() < deadline) {
+      try {
+        id = x11("xdotool", ["search", "--onlyvisible", "--name", "^Question for the test$"]).split("\n")[0];
+      } catch {
+        await sleep(100);
+      }
+    }
+    assert.ok(id, "the message box did not show");
+    x11("xdotool", ["windowactivate", "--sync", id]);
+    x11("xdotool", ["key", "Escape"]);
+    assert.deepEqual(await answer, { ok: false });
+
+    await app.browser.execute(() => {
+      window.__closeAsked = 0;
+      window.__nookpaneBridge.listen("nookpane://window-close-requested", () => window.__closeAsked++);
+    });
+    assert.deepEqual(await run([["plugin:window|close", {}]]), [{ ok: null }]);
+    await app.browser.waitUntil(async () => (await app.browser.execute(() => window.__closeAsked)) === 1, {
+      timeout: 5000,
+      timeoutMsg: "the page was not asked about closing",
+    });
+    assert.deepEqual(await run([["plugin:app|name", {}]]), [{ ok: "Nookpane" }], "the window stayed open");
+  });
 });
