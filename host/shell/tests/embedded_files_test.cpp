@@ -12,10 +12,6 @@
 namespace nookpane::shell {
 namespace {
 
-std::span<const std::uint8_t> bytes_of(std::string_view s) {
-    return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
-}
-
 TEST(SipHash, MatchesPublishedVectors) {
     // Key 00 01 .. 0f, message 00 01 .. (n-1), from the SipHash reference implementation.
     const std::uint64_t k0 = 0x0706050403020100ull, k1 = 0x0f0e0d0c0b0a0908ull;
