@@ -1137,7 +1137,19 @@ export function createSceneRenderer(deps: RendererDeps) {
     const current = content.children;
     let same = current.length === desired.length;
     for (let i = 0; same && i < desired.length; i++) if (current[i] !== desired[i]) same = false;
+    // Revealing and adding nodes only insert roots: when the present children keep their order, put the new
+    // ones in place instead of re-stacking every root.
+    let matched = 0;
+    const inserts: number[] = [];
     if (!same) {
+      for (let j = 0; j < desired.length; j++) {
+        if (matched < current.length && current[matched] === desired[j]) matched++;
+        else inserts.push(j);
+      }
+    }
+    if (!same && matched === current.length && inserts.every((j) => desired[j].parent !== content)) {
+      for (const j of inserts) content.addChildAt(desired[j], j);
+    } else if (!same) {
       const keep = new Set(desired);
       for (const child of [...current]) {
         if (keep.has(child)) continue;
