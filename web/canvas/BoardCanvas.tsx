@@ -10,7 +10,7 @@ import type { BoardEditor } from "../board/editor/BoardEditor";
 import { type ChromePalette, hexOr, setChromePalette, getChromePalette } from "./colors";
 import { setLodSettings } from "./lod";
 import {
-  notifyAssetBytesLoaded, onAssetBytesLoaded, setCodeTokensCallback, setPdfChangeCallback, setSvgTextureReadyCallback,
+  onAssetBytesLoaded, setCodeTokensCallback, setPdfChangeCallback, setSvgTextureReadyCallback,
   setTextureChangeCallback, setVideoChangeCallback,
 } from "./media/hooks";
 import { emptyOverlayValues, type OverlayValues, type ScreenRect } from "./overlays";
@@ -258,6 +258,5 @@ export function BoardCanvas(props: BoardCanvasProps) {
   );
 }
 
-export { notifyAssetBytesLoaded };
 export { setCanvasTexts, setShowFileNames } from "./nodes/texts";
 export default BoardCanvas;

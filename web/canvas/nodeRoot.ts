@@ -128,5 +128,3 @@ export function scrollBarMetrics(root: Container, node: BoardNode, scrollY: numb
 export function rebuildsOnResize(type: string): boolean {
   return viewForType(type).rebuildOnResize === true;
 }
-
-export { nodeH, nodeW };

@@ -110,7 +110,6 @@ export function createOverlayPainter(deps: OverlayDeps) {
   let handleFade: Fade | null = null;
   let handleTarget = 1;
   let handleAlpha = 1;
-  let handles: Graphics | null = null;
   let previews: Graphics | null = null;
   const fadingOut: { c: Container; start: number }[] = [];
   let kanbanLine: { g: Graphics; fade: Fade; show: boolean; pos: { x: number; y: number; width: number } } | null = null;

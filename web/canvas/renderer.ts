@@ -7,17 +7,17 @@ import type { BoardEditor } from "../board/editor/BoardEditor";
 import type { BoardNode, UndoPatch, Viewport } from "../board/types";
 import { getChromePalette } from "./colors";
 import { paletteRevision } from "./contentColors";
-import { containerId, drawOrder } from "./drawOrder";
+import { drawOrder } from "./drawOrder";
 import { drawGrid } from "./grid";
 import {
-  LOD_COOLDOWN_MS, type LodLevel, type LodState, checkNodeLevel, codeRasterScale, createLodState, planLodBatch, svgTextureLevel, textResolutionFor,
+  LOD_COOLDOWN_MS, type LodLevel, type LodState, checkNodeLevel, createLodState, planLodBatch, svgTextureLevel, textResolutionFor,
 } from "./lod";
 import { media } from "./media/hooks";
 import {
   applyGifPlayback, buildNodeRoot, fileNamesRevision, layoutNodeRoot, placeRootAtRest, rebuildsOnResize, redrawInk, rescaleFrameTitle,
   scrollBarMetrics, textOverflow, updateNodeText,
 } from "./nodeRoot";
-import { LABEL, findAllLabel, findLabel, nodeH, nodeW } from "./nodes/common";
+import { LABEL, findAllLabel, findLabel } from "./nodes/common";
 import { type OverlayPainter, type OverlayValues, createOverlayPainter, emptyOverlayValues, type ScreenRect } from "./overlays";
 import { perfMark } from "./perf";
 import { type RevealPlan, adaptQuota, makeRevealPlan, revealDone, takeRevealStep } from "./reveal";
@@ -1222,8 +1222,6 @@ export function createSceneRenderer(deps: RendererDeps) {
     textResolution: () => textRes,
     overlays,
     scrollBarMetrics,
-    containerId,
-    nodeSize: (n: BoardNode) => ({ w: nodeW(n), h: nodeH(n) }),
   };
 }
 

@@ -15,11 +15,6 @@ interface Step {
 
 const MAX_STEP_TEXT = 3500;
 
-function stepsOf(node: BoardNode): Step[] {
-  const s = node.props.steps;
-  return Array.isArray(s) ? s.filter((x): x is Step => !!x && typeof x === "object") : [];
-}
-
 /** The step text of the card body. */
 export function agentRunText(props: Record<string, unknown>): string {
   const steps = Array.isArray(props.steps) ? (props.steps.filter((x) => x && typeof x === "object") as Step[]) : [];

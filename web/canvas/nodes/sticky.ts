@@ -8,7 +8,7 @@ import { drawCharBlocks } from "../charBlocksGraphic";
 import { isAnswerNote } from "../lod";
 import { type ScrollBarMetrics, scrollBarPlace } from "../scrollBars";
 import {
-  type BuildContext, type LayoutContext, LABEL, clamp01, drawClip, findLabel, labelled, nodeH, nodeW, num, paintScrollBar, str,
+  type BuildContext, type LayoutContext, LABEL, clamp01, drawClip, findLabel, labelled, nodeH, nodeW, paintScrollBar, str,
 } from "./common";
 import type { NodeKindView } from "./kind";
 import { richHtmlOf } from "./richHtml";

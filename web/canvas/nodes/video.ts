@@ -3,7 +3,7 @@
 import { Container, Graphics, Sprite } from "pixi.js";
 import type { BoardNode } from "../../board/types";
 import { media } from "../media/hooks";
-import { type BuildContext, type LayoutContext, LABEL, findLabel, labelled, nodeH, nodeW, str } from "./common";
+import { type LayoutContext, LABEL, findLabel, labelled, nodeH, nodeW, str } from "./common";
 import type { NodeKindView } from "./kind";
 import { applyPictureAdjust } from "./pictureAdjust";
 import { canvasTexts } from "./texts";
