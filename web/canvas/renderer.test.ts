@@ -1,0 +1,85 @@
+// @vitest-environment happy-dom
+// The redraw paths on real display objects, without a GPU: the application is a stage and a ticker.
+import { Container } from "pixi.js";
+import { describe, expect, it } from "vitest";
+import { BoardEditor } from "../board/editor/BoardEditor";
+import { defaultMeta } from "../board/model";
+import type { BoardNode } from "../board/types";
+import { emptyOverlayValues } from "./overlays";
+import { createSceneRenderer, type RenderStats } from "./renderer";
+
+function board(n: number): BoardNode[] {
+  return Array.from({ length: n }, (_, i) => ({
+    id: `shape_${i.toString(16).padStart(12, "0")}`, type: "shape", x: (i % 50) * 200, y: Math.floor(i / 50) * 200,
+    width: 160, height: 100, rotation: 0, zIndex: 500000 + i, props: { kind: "rect", fill: "#E3F2FD" },
+  }));
+}
+
+function setup(nodes: BoardNode[]) {
+  const editor = new BoardEditor();
+  editor.load({ version: 1, nodes }, { ...defaultMeta(), viewport: { x: 0, y: 0, zoom: 1 } });
+  const app = { stage: new Container(), ticker: { add() {}, remove() {} }, renderer: undefined } as never;
+  const [grid, content, overlay] = [new Container(), new Container(), new Container()];
+  let t = 1000;
+  const r = createSceneRenderer({
+    app, host: document.createElement("div"), grid, content, overlay, editor,
+    size: () => ({ width: 1280, height: 800 }), editingId: () => null, kanbanEditField: () => "body",
+    overlayValues: emptyOverlayValues(), now: () => t, reducedMotion: () => true,
+  });
+  const stats = () => (globalThis as { __nookpaneRenderStats?: RenderStats }).__nookpaneRenderStats!;
+  return { editor, r, content, stats, advance: (ms: number) => (t += ms) };
+}
+
+describe("scene renderer", () => {
+  it("re-signs only the committed node, pans without visiting roots, and goes full after two commits", () => {
+    const { editor, r, stats } = setup(board(2000));
+    r.redraw();
+    expect(r.views.size).toBe(2000);
+    const id = editor.getScene().nodes[7].id;
+    editor.commit((d) => void (d.nodes[7].props.fill = "#FFFFFF"));
+    r.redraw();
+    expect(stats()).toMatchObject({ incremental: true, signatureComputations: 1, signatureReuses: 1999, patchIds: 1 });
+    const before = r.views.get("shape_000000000000")!.root;
+    editor.setViewport({ x: -300, y: -200, zoom: 1 });
+    r.redraw();
+    expect(stats().nodeVisits).toBe(0);
+    expect(r.views.get("shape_000000000000")!.root).toBe(before);
+    expect(r.views.get("shape_000000000000")!.visible).toBe(true);
+    expect(r.views.get(editor.getScene().nodes[1999].id)!.visible).toBe(false);
+    editor.commit((d) => void (d.nodes[1].props.fill = "#000000"));
+    editor.commit((d) => void (d.nodes[2].props.fill = "#000000"));
+    r.redraw();
+    expect(stats()).toMatchObject({ incremental: false, signatureComputations: 2000 });
+    expect(r.views.get(id)!.root.label).toBe(id);
+  });
+
+  it("plays the exit of a deleted node and gives an undone deletion a fresh view", () => {
+    const { editor, r, content, advance } = setup(board(3));
+    r.redraw();
+    const gone = editor.getScene().nodes[1].id;
+    const oldRoot = r.views.get(gone)!.root;
+    editor.commit((d) => void d.nodes.splice(1, 1));
+    r.redraw();
+    expect(r.views.has(gone)).toBe(false);
+    expect(content.children).toContain(oldRoot); // still fading out
+    advance(50);
+    editor.undo();
+    r.redraw();
+    expect(r.views.get(gone)!.root).not.toBe(oldRoot);
+    expect(oldRoot.destroyed).toBe(true);
+  });
+
+  it("rebuilds a node whose level of detail changes with the zoom", () => {
+    const nodes = board(1);
+    nodes[0].props.text = "label";
+    const { editor, r } = setup(nodes);
+    r.redraw();
+    const id = nodes[0].id;
+    expect(r.views.get(id)!.lodLevel).toBe(0);
+    // A zoom that changes with the scene is checked inside the redraw itself.
+    editor.commit((d) => void (d.nodes[0].props.fill = "#FFFFFF"));
+    editor.setViewport({ x: 0, y: 0, zoom: 0.05 });
+    r.redraw();
+    expect(r.views.get(id)!.lodLevel).toBe(2);
+  });
+});
