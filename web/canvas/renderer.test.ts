@@ -15,19 +15,21 @@ function board(n: number): BoardNode[] {
   }));
 }
 
-function setup(nodes: BoardNode[]) {
+function setup(nodes: BoardNode[], animate = false) {
   const editor = new BoardEditor();
-  editor.load({ version: 1, nodes }, { ...defaultMeta(), viewport: { x: 0, y: 0, zoom: 1 } });
-  const app = { stage: new Container(), ticker: { add() {}, remove() {} }, renderer: undefined } as never;
+  editor.load({ version: 1, nodes }, { ...defaultMeta(), viewport: { x: 0, y: 0, zoom: 1 } }, { animate });
+  const tickers: (() => void)[] = [];
+  const app = { stage: new Container(), ticker: { add: (f: () => void) => tickers.push(f), remove() {} }, renderer: undefined } as never;
   const [grid, content, overlay] = [new Container(), new Container(), new Container()];
   let t = 1000;
   const r = createSceneRenderer({
     app, host: document.createElement("div"), grid, content, overlay, editor,
     size: () => ({ width: 1280, height: 800 }), editingId: () => null, kanbanEditField: () => "body",
-    overlayValues: emptyOverlayValues(), now: () => t, reducedMotion: () => true,
+    overlayValues: emptyOverlayValues(), now: () => t, reducedMotion: () => !animate,
   });
   const stats = () => (globalThis as { __nookpaneRenderStats?: RenderStats }).__nookpaneRenderStats!;
-  return { editor, r, content, stats, advance: (ms: number) => (t += ms) };
+  const tick = () => tickers.forEach((f) => f());
+  return { editor, r, content, stats, tick, advance: (ms: number) => (t += ms) };
 }
 
 describe("scene renderer", () => {
@@ -81,5 +83,24 @@ describe("scene renderer", () => {
     editor.setViewport({ x: 0, y: 0, zoom: 0.05 });
     r.redraw();
     expect(r.views.get(id)!.lodLevel).toBe(2);
+  });
+});
+
+describe("progressive reveal", () => {
+  it("builds eight nodes nearest the view centre in the first frame and the rest in later ones", () => {
+    const { r, stats, tick, advance } = setup(board(200), true);
+    r.redraw();
+    expect(r.views.size).toBe(0);
+    expect(stats()).toMatchObject({ revealActive: true, revealTotal: 200 });
+    advance(100);
+    tick();
+    expect(r.views.size).toBe(8);
+    expect(r.views.has(stats().revealFirstId!)).toBe(true);
+    for (let i = 0; i < 200 && stats().revealActive; i++) {
+      advance(16);
+      tick();
+    }
+    expect(stats()).toMatchObject({ revealActive: false, revealBuilt: 200 });
+    expect(r.views.size).toBe(200);
   });
 });
