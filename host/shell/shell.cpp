@@ -162,24 +162,6 @@ gboolean on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminat
     return TRUE;
 }
 
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
-    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-        webkit_policy_decision_ignore(decision);
-        return TRUE;
-    }
-    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
-    auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-    const char* uri = webkit_uri_request_get_uri(request);
-    // The window holds the app's own pages only; the bridge script must never land on another page.
-    if (uri == nullptr || !std::string_view(uri).starts_with(std::string(kAppOrigin) + "/")) {
-        std::fprintf(stderr, "navigation refused: %s\n", uri != nullptr ? uri : "(none)");
-        webkit_policy_decision_ignore(decision);
-        return TRUE;
-    }
-    return FALSE;
-}
-
 constexpr char kFirstPaintScript[] = R"JS(
 (function () {
   const report = () =>
@@ -258,7 +240,6 @@ void create_window(const config::WindowConfig& cfg) {
     g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroy), nullptr);
     g_signal_connect(view, "close", G_CALLBACK(on_view_close), nullptr);
     g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), nullptr);
-    g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
 
     const std::string url = std::string(kAppOrigin) + "/" + cfg.url;
     webkit_web_view_load_uri(view, url.c_str());
