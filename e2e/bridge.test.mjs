@@ -49,6 +49,36 @@ describe("command bridge", () => {
     assert.match(outcome.rejected ?? "", /^Command nookpane_no_such_command not (found|allowed by ACL)$/);
   });
 
+  test("a sandboxed frame holding the token still reaches no command", async () => {
+    const token = await app.browser.executeAsync((done) => {
+      const frame = document.createElement("iframe");
+      frame.id = "sandboxed";
+      frame.sandbox = "allow-scripts";
+      frame.srcdoc = "<p>card</p>";
+      frame.addEventListener("load", () => done(window.__nookpaneBridge.token), { once: true });
+      document.body.append(frame);
+    });
+    const frame = await app.browser.$("#sandboxed");
+    await frame.waitForExist({ timeout: 5000 });
+    await app.browser.switchToFrame(frame);
+    try {
+      const outcome = await app.browser.executeAsync((token, done) => {
+        fetch("nookpane://localhost/__ipc/install_kind", {
+          method: "POST",
+          headers: { "Nookpane-Token": token, "Content-Type": "application/json" },
+          body: "{}",
+        })
+          .then(async (r) => done({ where: location.href, status: r.status, text: await r.text() }))
+          .catch((e) => done({ where: location.href, failed: String(e) }));
+      }, token);
+      assert.equal(outcome.where, "about:srcdoc");
+      // Refused by the host (403) or stopped by the web view's CORS check; never answered by a command.
+      if (outcome.failed === undefined) assert.equal(outcome.status, 403, JSON.stringify(outcome));
+    } finally {
+      await app.browser.switchToParentFrame();
+    }
+  });
+
   test("the bridge object cannot be replaced by page scripts", async () => {
     const same = await app.browser.execute(() => {
       const before = window.__nookpaneBridge;
