@@ -163,7 +163,7 @@ export function BoardCanvas(props: BoardCanvasProps) {
       app.canvas.style.opacity = "0";
       app.canvas.style.imageRendering = "auto";
       const grid = new Container({ label: "nookpane-grid-layer" });
-      const content = new Container({ label: "nookpane-content-layer" });
+      const content = new Container({ label: "nookpane-content-layer", isRenderGroup: true });
       const overlay = new Container({ label: "nookpane-overlay-layer" });
       app.stage.addChild(grid, content, overlay);
       renderer = createSceneRenderer({
