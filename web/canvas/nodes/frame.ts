@@ -62,15 +62,25 @@ function layout(root: Container, node: BoardNode, ctx: LayoutContext): void {
   }
 }
 
+const naturalSize = new WeakMap<HTMLText, { key: string; w: number; h: number }>();
+
 /** Keeps a frame title at a constant size on screen until it would be wider than the frame. */
 export function rescaleFrameTitle(root: Container, node: BoardNode, zoom: number, devicePixelRatio: number): void {
   const t = findLabel<HTMLText>(root, LABEL.frameTitle);
   if (!t) return;
-  const prevScale = t.scale.x;
-  t.scale.set(1);
-  const naturalH = t.height;
-  const naturalW = t.width;
-  t.scale.set(prevScale);
+  // Measuring HTML text is costly and this runs on every view change, so the natural size is kept until the
+  // text or its wrapping changes.
+  const key = `${t.text}|${t.style.wordWrapWidth}|${t.style.fontSize}`;
+  let size0 = naturalSize.get(t);
+  if (!size0 || size0.key !== key) {
+    const prevScale = t.scale.x;
+    t.scale.set(1);
+    size0 = { key, w: t.width, h: t.height };
+    t.scale.set(prevScale);
+    naturalSize.set(t, size0);
+  }
+  const naturalH = size0.h;
+  const naturalW = size0.w;
   if (naturalH <= 0 || naturalW <= 0) return;
   const size = num(node.props.fontSize, 14);
   const z = Math.max(0.0001, zoom);
