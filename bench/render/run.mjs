@@ -64,7 +64,14 @@ try {
       const zoom = Math.max(0.03, Math.min(1280 / maxX, 800 / maxY));
       e.setViewport({ x: 0, y: 0, zoom });
     });
-    await browser.pause(1500);
+    // Let the level-of-detail batches finish (the batch count stops moving) before measuring.
+    let batches = -1;
+    for (let waited = 0; waited < 300000; waited += 2000) {
+      await browser.pause(2000);
+      const now = await browser.execute(() => window.__nookpaneRenderStats?.lodBatches ?? 0);
+      if (now === batches) break;
+      batches = now;
+    }
     const whole = await frames("pan", 60);
     await browser.execute(() => window.__editor.setViewport({ x: 40, y: 60, zoom: 1 }));
     await browser.pause(800);
