@@ -108,10 +108,11 @@ describe("plug-in commands", () => {
     const file = path.join(app.dirs.home, "clip.mp4");
     writeFileSync(file, "0123456789");
     writeFileSync(`${app.dirs.home}-outside/secret.mp4`, "secret");
-    const fetchIt = (p, range) =>
+    const fetchIt = (p, range, withToken = true) =>
       app.browser.executeAsync(
-        (p, range, done) => {
-          fetch("nookpane://localhost/__file/" + encodeURIComponent(p), { headers: range ? { Range: range } : {} })
+        (p, range, withToken, done) => {
+          const token = withToken ? "?t=" + window.__nookpaneBridge.token : "";
+          fetch("nookpane://localhost/__file/" + encodeURIComponent(p) + token, { headers: range ? { Range: range } : {} })
             .then(async (r) =>
               done({ status: r.status, type: r.headers.get("content-type"), range: r.headers.get("content-range"), body: await r.text() }),
             )
@@ -119,12 +120,15 @@ describe("plug-in commands", () => {
         },
         p,
         range,
+        withToken,
       );
     assert.deepEqual(await fetchIt(file, "bytes=2-5"), { status: 206, type: "video/mp4", range: "bytes 2-5/10", body: "2345" });
     const whole = await fetchIt(file, null);
     assert.deepEqual([whole.status, whole.body], [200, "0123456789"]);
     const refused = await fetchIt(`${app.dirs.home}-outside/secret.mp4`, null);
     assert.equal(refused.status, 403);
+    const untokened = await fetchIt(file, null, false);
+    assert.deepEqual([untokened.status, untokened.body], [403, "file address without a valid token"]);
     assert.doesNotMatch(refused.body, /secret$/);
   });
 

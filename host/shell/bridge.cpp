@@ -218,14 +218,17 @@ void finish_request(WebKitURISchemeRequest* request, unsigned status, std::strin
     g_bytes_unref(bytes);
 }
 
+bool token_matches(std::string_view given, std::string_view expected_token) {
+    if (given.size() != expected_token.size() || expected_token.empty()) return false;
+    unsigned diff = 0;
+    for (std::size_t i = 0; i < expected_token.size(); ++i) diff |= given[i] ^ expected_token[i];
+    return diff == 0;
+}
+
 std::string refusal_for(const RequestFacts& facts, std::string_view expected_token) {
     if (facts.method != "POST") return "command requests must be POST";
     if (!facts.from_known_view) return "command request from an unknown web view";
-    // Compare without an early exit so the time taken says nothing about the token.
-    bool token_ok = facts.token.size() == expected_token.size() && !expected_token.empty();
-    unsigned diff = 0;
-    for (std::size_t i = 0; token_ok && i < expected_token.size(); ++i) diff |= facts.token[i] ^ expected_token[i];
-    if (!token_ok || diff != 0) return "command request without a valid token";
+    if (!token_matches(facts.token, expected_token)) return "command request without a valid token";
     // WebKit leaves the Origin header off same-origin requests of a custom scheme; a cross-origin request
     // always carries one.
     if (!facts.origin.empty() && facts.origin != kAppOrigin) return "command request from another origin";

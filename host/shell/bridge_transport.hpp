@@ -42,6 +42,10 @@ struct RequestFacts {
     std::string_view page_uri;      // the requesting web view's current address
     bool from_known_view = false;   // the request came from one of our windows' web views
 };
+// True when `given` is the expected token; compares without an early exit so the time taken says nothing
+// about the token.
+bool token_matches(std::string_view given, std::string_view expected_token);
+
 // Empty when accepted, else the refusal text.
 std::string refusal_for(const RequestFacts& facts, std::string_view expected_token);
 

@@ -36,7 +36,8 @@ describe("path text functions", () => {
 describe("local file addresses", () => {
   it("encodes every reserved character so the host sees the exact path", () => {
     const address = toLocalFileAddress("/home/u/My Videos/a#1?.mp4");
-    expect(address).toBe("nookpane://localhost/__file/%2Fhome%2Fu%2FMy%20Videos%2Fa%231%3F.mp4");
-    expect(decodeURIComponent(address.slice("nookpane://localhost/__file/".length))).toBe("/home/u/My Videos/a#1?.mp4");
+    expect(address).toBe("nookpane://localhost/__file/%2Fhome%2Fu%2FMy%20Videos%2Fa%231%3F.mp4?t=");
+    const encoded = address.slice("nookpane://localhost/__file/".length, address.indexOf("?"));
+    expect(decodeURIComponent(encoded)).toBe("/home/u/My Videos/a#1?.mp4");
   });
 });

@@ -71,6 +71,21 @@ std::optional<ByteRange> parse_range(std::string_view header, std::uint64_t size
 
 }  // namespace
 
+std::string_view file_address_token(std::string_view uri) {
+    if (auto hash = uri.find('#'); hash != std::string_view::npos) uri = uri.substr(0, hash);
+    auto question = uri.find('?');
+    if (question == std::string_view::npos) return {};
+    std::string_view query = uri.substr(question + 1);
+    while (!query.empty()) {
+        auto amp = query.find('&');
+        std::string_view pair = query.substr(0, amp);
+        if (pair.starts_with("t=")) return pair.substr(2);
+        if (amp == std::string_view::npos) break;
+        query.remove_prefix(amp + 1);
+    }
+    return {};
+}
+
 std::optional<std::string> percent_decode(std::string_view text) {
     std::string out;
     out.reserve(text.size());

@@ -32,6 +32,11 @@ struct LocalFileResponse {
     std::string body;  // error text
 };
 
+// The launch token a file address carries in its query ("?t=<token>"); empty when it has none. Only the app's
+// own page knows the token, so a frame of another origin (a web card) can neither show the user's files nor
+// learn which of them exist.
+std::string_view file_address_token(std::string_view uri);
+
 // `encoded_path` is what follows the route in the request path (query and fragment already cut).
 LocalFileResponse plan_local_file_response(std::string_view encoded_path, std::optional<std::string_view> range,
                                            const fsplugin::FsContext& ctx);

@@ -11,6 +11,7 @@
 #include "config/capabilities.hpp"
 #include "shell/plugins/local_file.hpp"
 #include "shell/plugins/plugin_commands.hpp"
+#include "shell/bridge_transport.hpp"
 #include "shell/shell.hpp"
 
 namespace nookpane::shell {
@@ -61,6 +62,9 @@ void serve_local_file_request(WebKitURISchemeRequest* request) {
     std::string_view path = webkit_uri_scheme_request_get_path(request);
     if (!path.starts_with(kLocalFileRoute)) return fail(request, 404, "not a file address");
     path.remove_prefix(kLocalFileRoute.size());
+    if (!transport::token_matches(file_address_token(webkit_uri_scheme_request_get_uri(request)),
+                                  transport::launch_token()))
+        return fail(request, 403, "file address without a valid token");
 
     SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
     const char* range = headers ? soup_message_headers_get_one(headers, "Range") : nullptr;

@@ -104,5 +104,21 @@ TEST_F(LocalFileTest, RefusalsAndDocumentSafety) {
     EXPECT_EQ(local_file_content_type("/a/B.WebM"), "video/webm");
 }
 
+TEST(FileAddressToken, ReadFromTheQueryOnly) {
+    struct Case {
+        const char* uri;
+        const char* token;
+    } cases[] = {
+        {"nookpane://localhost/__file/%2Fa.mp4?t=abc", "abc"},
+        {"nookpane://localhost/__file/%2Fa.mp4?x=1&t=abc#frag", "abc"},
+        {"nookpane://localhost/__file/%2Fa.mp4?t=", ""},
+        {"nookpane://localhost/__file/%2Fa.mp4", ""},
+        {"nookpane://localhost/__file/t=abc", ""},
+        {"nookpane://localhost/__file/%2Fa.mp4#?t=abc", ""},
+        {"nookpane://localhost/__file/%2Fa.mp4?st=abc", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(file_address_token(c.uri), c.token) << c.uri;
+}
+
 }  // namespace
 }  // namespace nookpane::shell
