@@ -3,7 +3,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: setup web host build run test test-host test-web test-e2e bench clean
+.PHONY: setup web host build run test test-host test-web test-e2e clean
 
 setup:
 	@bash scripts/setup
