@@ -22,8 +22,8 @@ std::vector<std::string_view> split_names(std::string_view path) {
     return names;
 }
 
-// "*" within one name; dot-names are matched like any other.
-bool name_matches(std::string_view pattern, std::string_view name) {
+// "*" matches any run of characters; dot-names are matched like any other.
+bool wildcard_matches(std::string_view pattern, std::string_view name) {
     std::size_t p = 0, n = 0, star = std::string_view::npos, mark = 0;
     while (n < name.size()) {
         if (p < pattern.size() && pattern[p] == '*') {
@@ -55,7 +55,7 @@ bool names_match(const std::vector<std::string_view>& pattern, std::size_t pi,
         return false;
     }
     if (ni == names.size()) return false;
-    return name_matches(pattern[pi], names[ni]) && names_match(pattern, pi + 1, names, ni + 1, folder_itself);
+    return wildcard_matches(pattern[pi], names[ni]) && names_match(pattern, pi + 1, names, ni + 1, folder_itself);
 }
 
 bool has_prefix_names(std::string_view path, std::string_view base) {
@@ -157,23 +157,8 @@ bool path_matches(const ExpandedPattern& pattern, std::string_view path, bool fo
 }
 
 bool url_matches(std::string_view pattern, std::string_view url) {
-    std::size_t p = 0, n = 0, star = std::string_view::npos, mark = 0;
-    while (n < url.size()) {
-        if (p < pattern.size() && pattern[p] == '*') {
-            star = p++;
-            mark = n;
-        } else if (p < pattern.size() && pattern[p] == url[n]) {
-            ++p;
-            ++n;
-        } else if (star != std::string_view::npos) {
-            p = star + 1;
-            n = ++mark;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p] == '*') ++p;
-    return p == pattern.size();
+    // An address is one long "name": its "*" also spans "/".
+    return wildcard_matches(pattern, url);
 }
 
 std::expected<std::string, std::string> resolve_command_path(std::string_view path, LastName last) {
