@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore } from "react";
 import { BoardEditor, contentPaletteWithOverrides, setContentPalette } from "../board";
 import { setShowFileNames } from "../canvas/nodes/texts";
 import {
@@ -21,9 +21,11 @@ import {
 } from "../settings/messages";
 import type { AppLocale } from "../settings/messages";
 import { invoke, isDesktopShell } from "../shell/bridge";
+import { CanvasHost } from "./CanvasHost";
 import { ConfirmHost } from "./confirm";
 import { useOverlayRegistration } from "./overlays";
 import { applySettingsChange } from "./settingsChanges";
+import { exposeEditor } from "./testSeam";
 import type { SettingsChange } from "./settingsChanges";
 import { EMPTY_TOAST, TOAST_DURATION_MS, Toast, toastState } from "./Toast";
 import type { SetToast, ToastState } from "./Toast";
@@ -72,7 +74,11 @@ export function App() {
   const [settings, setSettings] = useState<AppSettings>(initialSettings);
   // The one document of the window, created once and kept for the life of the page.
   const [editor] = useState(() => new BoardEditor());
-  void editor;
+  const subscribeEditor = useCallback((onChange: () => void) => editor.subscribe(onChange), [editor]);
+  // Until the start screen and the board shell exist, the canvas takes the stage once a board has been loaded.
+  const boardLoaded = useSyncExternalStore(subscribeEditor, () => editor.loadSerial > 0);
+
+  useEffect(() => exposeEditor(editor), [editor]);
 
   const settingsRef = useRef(settings);
   settingsRef.current = settings;
@@ -150,7 +156,12 @@ export function App() {
     <LocaleProvider locale={locale} onLocaleChange={onLocaleChange}>
       <div className="nookpane-shell" data-app-version={version}>
         <div className="nookpane-shell-stage">
-          <HomeScreen feedback={feedback} />
+          {boardLoaded ? (
+            <CanvasHost editor={editor} theme={themeId} lodCharPct={settings.lodCharPct} lodRowPct={settings.lodRowPct} />
+          ) : (
+            <HomeScreen feedback={feedback} />
+          )}
+          <FeedbackToast feedback={feedback} />
           <ConfirmHost />
         </div>
       </div>
@@ -159,13 +170,12 @@ export function App() {
 }
 
 /**
- * The screen shown until the start screen and the board shell exist: the product, the status line and the toast.
+ * The screen shown until the start screen and the board shell exist: the product and the status line.
  * It offers no action that the program cannot carry out yet.
  */
 function HomeScreen(props: { feedback: AppFeedback }) {
   const t = useT();
-  const { status, toast, setToast } = props.feedback;
-  const dismiss = useCallback(() => setToast(null), [setToast]);
+  const { status } = props.feedback;
   return (
     <div className="nookpane-start" data-screen="start">
       <div className="nookpane-start-brand">
@@ -180,15 +190,23 @@ function HomeScreen(props: { feedback: AppFeedback }) {
       <div className="nookpane-start-status" role="status" data-testid="status">
         {status ?? t("app.ready")}
       </div>
-      <Toast
-        message={toast.message}
-        onDismiss={dismiss}
-        durationMs={toast.persist ? 0 : TOAST_DURATION_MS}
-        progress={toast.progress}
-        tone={toast.tone}
-        actionLabel={toast.action?.label}
-        onAction={toast.action?.run}
-      />
     </div>
+  );
+}
+
+/** The toast sits above whichever screen the stage shows. */
+function FeedbackToast(props: { feedback: AppFeedback }) {
+  const { toast, setToast } = props.feedback;
+  const dismiss = useCallback(() => setToast(null), [setToast]);
+  return (
+    <Toast
+      message={toast.message}
+      onDismiss={dismiss}
+      durationMs={toast.persist ? 0 : TOAST_DURATION_MS}
+      progress={toast.progress}
+      tone={toast.tone}
+      actionLabel={toast.action?.label}
+      onAction={toast.action?.run}
+    />
   );
 }

@@ -1,0 +1,287 @@
+// The board canvas in the real program: every node kind at every level of detail, an incremental commit on a
+// large board and a pan that rebuilds nothing. Boards are generated here and loaded through the page's
+// automation seam into the window's one editor.
+import { after, before, describe, test } from "node:test";
+import assert from "node:assert/strict";
+import { launch } from "./harness.mjs";
+
+let serial = 0;
+function node(type, prefix, x, y, width, height, zIndex, props) {
+  return { id: `${prefix}_${(serial++).toString(16).padStart(12, "0")}`, type, x, y, width, height, rotation: 0, zIndex, props };
+}
+
+// One node of every kind on a grid of 600 × 450 cells, four to a row, so a whole row fits a view at zoom 0.5.
+function everyKindScene() {
+  serial = 0;
+  const nodes = [];
+  let cell = 0;
+  const at = () => {
+    const c = cell++;
+    return [(c % 4) * 600, Math.floor(c / 4) * 450];
+  };
+  const place = (type, prefix, w, h, props, band = 5) => {
+    const [x, y] = at();
+    const n = node(type, prefix, x, y, w, h, band * 100000 + cell, props);
+    nodes.push(n);
+    return n;
+  };
+  place("sticky", "sticky", 200, 200, { text: "Sticky note with some text", fill: "#FFE84A", fontSize: "auto" });
+  place("sticky", "answer", 576, 288, { text: "# Answer\n\nSome **markdown** body text.", fill: "#FFFFFF", aiRole: "answer", aiMeta: { summary: "A short summary", textFormat: "markdown" } });
+  place("shape", "shape", 160, 100, { kind: "ellipse", text: "Shape", fill: "#E3F2FD", stroke: "#1E88E5", strokeWidth: 2, fontSize: 16 });
+  place("text", "text", 240, 80, { text: "Free text box", fontSize: 24, color: "#1a1a1a" });
+  place("code", "code", 384, 192, { text: "const a = 1;\nconsole.log(a);", language: "ts", theme: "dark" });
+  place("frame", "frame", 400, 300, { title: "Frame title", fill: "#F2F2F2", fillAlpha: 0.5 }, 1);
+  place("image", "image", 200, 150, { assetId: "img_00000001", mimeType: "image/png" });
+  place("video", "video", 320, 180, { assetId: "vid_00000001", mimeType: "video/mp4" });
+  place("pdf", "pdf", 300, 400, { assetId: "pdf_00000001", page: 1 });
+  place("fileLink", "file", 280, 56, { path: "/home/u/notes.txt", name: "notes.txt" });
+  place("nestedBoard", "board", 300, 80, { path: "/home/u/plan.nook", name: "plan" });
+  place("web", "web", 400, 300, { mode: "remote", url: "https://example.com" });
+  place("agentRun", "agentRun", 460, 340, { title: "Run", agent: "agent", steps: [{ kind: "user", title: "", body: "hello" }, { kind: "message", title: "", body: "hi" }] });
+  const [cx, cy] = at();
+  nodes.push(node("connector", "conn", cx, cy, 400, 100, 600001, { startX: cx, startY: cy, endX: cx + 400, endY: cy + 100, waypoints: [] }));
+  place("drawing", "drawing", 200, 100, { points: [{ x: 0, y: 0 }, { x: 50, y: 40 }, { x: 100, y: 20 }, { x: 150, y: 80, b: true }, { x: 190, y: 90 }], stroke: "#1a1a1a", strokeWidth: 4 }, 7);
+  const [kx, ky] = at();
+  const kb = node("kanbanBoard", "kb", kx, ky, 256, 300, 200001, { title: "Board", groupIds: [], widthCells: 8 });
+  const kg = node("kanbanGroup", "kg", kx + 4, ky + 70, 248, 200, 300001, { title: "List", cardIds: [], parentId: kb.id, widthCells: 8 });
+  const kc = node("kanbanCard", "kc", kx + 8, ky + 110, 240, 192, 400001, { summary: "Card", body: "Card body", parentId: kg.id, widthCells: 8 });
+  kb.props.groupIds.push(kg.id);
+  kg.props.cardIds.push(kc.id);
+  nodes.push(kb, kg, kc);
+  return { version: 1, nodes };
+}
+
+async function loadBoard(browser, scene, viewport) {
+  await browser.waitUntil(async () => await browser.execute(() => !!window.__nookpaneTest?.editor), {
+    timeout: 10000, interval: 100, timeoutMsg: "the automation seam did not appear (navigator.webdriver not true?)",
+  });
+  await browser.execute((text, vp) => {
+    // Animated, as a board opened from a file: the canvas reveals it from the middle of the view outwards.
+    window.__nookpaneTest.editor.load(JSON.parse(text), { title: "Canvas test", viewport: vp }, { animate: true });
+  }, JSON.stringify(scene), viewport);
+  await browser.waitUntil(async () => await browser.execute(() => !!window.__nookpaneTest?.canvas && !!document.querySelector(".nookpane-canvas-host canvas")), {
+    timeout: 30000, interval: 100, timeoutMsg: "the canvas did not start for the loaded board",
+  });
+}
+
+// n mixed nodes on a square grid of 240-unit cells.
+function mixedScene(n) {
+  serial = 0;
+  const nodes = [];
+  const side = Math.ceil(Math.sqrt(n));
+  for (let i = 0; i < n; i++) {
+    const x = (i % side) * 240;
+    const y = Math.floor(i / side) * 240;
+    const k = i % 4;
+    const z = 500000 + i;
+    if (k === 0) nodes.push(node("sticky", "sticky", x, y, 200, 200, z, { text: `Note ${i}`, fill: "#FFE84A", fontSize: "auto" }));
+    else if (k === 1) nodes.push(node("shape", "shape", x, y, 160, 100, z, { kind: "rect", text: `S${i}`, fill: "#E3F2FD", stroke: "#1E88E5", strokeWidth: 2 }));
+    else if (k === 2) nodes.push(node("text", "text", x, y, 200, 60, z, { text: `Text ${i}`, fontSize: 24 }));
+    else nodes.push(node("frame", "frame", x, y, 220, 220, 100000 + i, { title: `F${i}` }));
+  }
+  return { version: 1, nodes };
+}
+
+async function setZoom(browser, zoom) {
+  await browser.execute((z) => window.__nookpaneTest.editor.setViewport({ x: 20, y: 20, zoom: z }), zoom);
+}
+
+// Level and labels of every node's root, once each node's level is what `wanted(node, level)` accepts and the
+// reveal is over; fails with the nodes still off after a bounded wait.
+async function settledRoots(browser, scene, wanted, what) {
+  let last = null;
+  try {
+    await browser.waitUntil(
+      async () => {
+        last = await browser.execute((ids) => {
+          const c = window.__nookpaneTest.canvas;
+          const stats = window.__nookpaneRenderStats;
+          return {
+            revealActive: !stats || stats.revealActive,
+            roots: Object.fromEntries(ids.map((id) => [id, { level: c.level(id), labels: c.labels(id) }])),
+          };
+        }, scene.nodes.map((n) => n.id));
+        return !last.revealActive && scene.nodes.every((n) => last.roots[n.id].labels !== null && wanted(n, last.roots[n.id].level));
+      },
+      { timeout: 60000, interval: 250 },
+    );
+  } catch {
+    const off = scene.nodes.filter((n) => !last || last.roots[n.id].labels === null || !wanted(n, last.roots[n.id].level));
+    assert.fail(`${what}: still off after 60 s (reveal active: ${last?.revealActive}): ${off.map((n) => `${n.id}@${last?.roots[n.id].level}`).join(", ")}`);
+  }
+  return last.roots;
+}
+
+// Labels each kind's root shows at full detail (beyond the body and its clip, which every boxed kind has).
+const FULL_LABELS = {
+  sticky: ["nookpane-shadow", "nookpane-bg", "nookpane-text-wrap", "nookpane-main-text"],
+  answer: ["nookpane-bg", "nookpane-answer-summary", "nookpane-answer-chevron", "nookpane-answer-divider", "nookpane-answer-body", "nookpane-main-text"],
+  shape: ["nookpane-bg", "nookpane-shape-text"],
+  text: ["nookpane-text-wrap", "nookpane-main-text"],
+  code: [],
+  frame: ["nookpane-frame-title", "nookpane-bg"],
+  image: ["nookpane-bg"],
+  video: ["nookpane-bg", "nookpane-video-badge", "nookpane-video-label"],
+  pdf: ["nookpane-bg", "nookpane-pdf-label"],
+  file: [],
+  board: [],
+  web: [],
+  agentRun: ["nookpane-bg", "nookpane-agentrun-head", "nookpane-agentrun-title", "nookpane-agentrun-body"],
+  conn: [],
+  drawing: ["nookpane-ink"],
+  kb: ["nookpane-bg"],
+  kg: ["nookpane-bg"],
+  kc: ["nookpane-card-divider", "nookpane-card-body-wrap", "nookpane-card-body"],
+};
+
+// Labels of the simplified forms; text turns into character blocks or row bars.
+const SIMPLE_LABELS = {
+  sticky: ["nookpane-bg", "nookpane-char-blocks"],
+  answer: ["nookpane-bg", "nookpane-char-blocks"],
+  shape: ["nookpane-bg", "nookpane-shape-text"],
+  text: ["nookpane-char-blocks"],
+  code: ["nookpane-char-blocks"],
+  frame: ["nookpane-frame-title", "nookpane-bg"],
+  image: ["nookpane-bg"],
+  video: ["nookpane-bg"],
+  pdf: ["nookpane-bg", "nookpane-pdf-lod"],
+  board: ["nookpane-char-blocks"],
+  web: [],
+  agentRun: ["nookpane-bg", "nookpane-char-blocks"],
+  conn: [],
+  drawing: ["nookpane-ink"],
+  kb: ["nookpane-bg", "nookpane-char-blocks"],
+  kg: ["nookpane-bg", "nookpane-char-blocks"],
+  kc: ["nookpane-bg", "nookpane-char-blocks"],
+};
+
+const prefix = (n) => n.id.slice(0, n.id.lastIndexOf("_"));
+const unboxed = (n) => n.type === "connector" || n.type === "drawing";
+
+function checkLabels(scene, roots, table, level) {
+  const problems = [];
+  for (const n of scene.nodes) {
+    const labels = roots[n.id].labels;
+    const has = (label) => labels.includes(label);
+    const simplified = level > 0 && n.type !== "fileLink";
+    const want = simplified ? SIMPLE_LABELS[prefix(n)] : FULL_LABELS[prefix(n)];
+    const missing = want.filter((l) => !has(l));
+    if (!unboxed(n) && !has("nookpane-body")) missing.push("nookpane-body");
+    if (!unboxed(n) && !simplified && !has("nookpane-clip")) missing.push("nookpane-clip");
+    if (missing.length) problems.push(`${n.type} (${n.id}) lacks ${missing.join(", ")}; has ${labels.join(", ")}`);
+    if (unboxed(n) && has("nookpane-body")) problems.push(`${n.type} has a body`);
+    if (simplified) {
+      const fullOnly = ["nookpane-clip", "nookpane-main-text", "nookpane-answer-summary", "nookpane-card-body", "nookpane-pdf-label", "nookpane-video-label", "nookpane-agentrun-title"];
+      const stale = fullOnly.filter(has);
+      if (stale.length) problems.push(`${n.type} (${n.id}) keeps full-detail parts at level ${roots[n.id].level}: ${stale.join(", ")}`);
+    }
+  }
+  assert.deepEqual(problems, []);
+}
+
+describe("board canvas", () => {
+  let app;
+  before(async () => {
+    app = await launch();
+  });
+  after(async () => {
+    await app?.close();
+  });
+
+  test("every kind shows its labelled parts at each level of detail, and full detail again when zoomed back", async () => {
+    const scene = everyKindScene();
+    await loadBoard(app.browser, scene, { x: 20, y: 20, zoom: 0.5 });
+    const host = await app.browser.execute(() => {
+      const el = document.querySelector(".nookpane-canvas-host");
+      return { bg: el?.getAttribute("data-bg"), first: el?.firstElementChild?.className };
+    });
+    assert.deepEqual(host, { bg: "grid", first: "nookpane-board-canvas" });
+
+    const full = await settledRoots(app.browser, scene, (_, level) => level === 0, "zoom 0.5");
+    checkLabels(scene, full, FULL_LABELS, 0);
+
+    // Small text turns into character blocks first.
+    await setZoom(app.browser, 0.1);
+    const blocks = await settledRoots(
+      app.browser,
+      scene,
+      (n, level) => (["sticky", "text"].includes(n.type) ? level === 1 : true),
+      "zoom 0.1",
+    );
+    for (const n of scene.nodes.filter((n) => ["sticky", "text"].includes(n.type))) {
+      assert.ok(blocks[n.id].labels.includes("nookpane-char-blocks"), `${n.id} at zoom 0.1: ${blocks[n.id].labels}`);
+      assert.ok(!blocks[n.id].labels.includes("nookpane-main-text"), `${n.id} at zoom 0.1 keeps its rich text`);
+    }
+
+    // Far out every node but the file link is simplified; nodes with text become row bars, nodes without stay at 1.
+    const withText = new Set(["sticky", "text", "shape", "kanbanCard"]);
+    const noText = new Set(["image", "video", "pdf", "web", "drawing"]);
+    await setZoom(app.browser, 0.01);
+    const far = await settledRoots(
+      app.browser,
+      scene,
+      (n, level) => (n.type === "fileLink" ? level === 0 : withText.has(n.type) ? level === 2 : noText.has(n.type) ? level === 1 : level >= 1),
+      "zoom 0.01",
+    );
+    checkLabels(scene, far, SIMPLE_LABELS, 2);
+
+    await setZoom(app.browser, 0.5);
+    const back = await settledRoots(app.browser, scene, (_, level) => level === 0, "back at zoom 0.5");
+    checkLabels(scene, back, FULL_LABELS, 0);
+
+    // The host follows the board's background.
+    await app.browser.execute(() => window.__nookpaneTest.editor.setBackground("dots"));
+    await app.browser.waitUntil(
+      async () => (await app.browser.execute(() => document.querySelector(".nookpane-canvas-host")?.getAttribute("data-bg"))) === "dots",
+      { timeout: 5000, interval: 100, timeoutMsg: "the canvas host did not take the dots background" },
+    );
+  });
+
+  test("one commit on a 2,000-node board re-signs one node, and a pan visits no node roots", async () => {
+    const scene = mixedScene(2000);
+    // Loaded without the reveal: building 2,000 roots frame by frame under software rendering takes long, and the
+    // checks below are about what happens after the board is shown.
+    await app.browser.execute((text) => {
+      window.__nookpaneTest.editor.load(JSON.parse(text), { title: "Large", viewport: { x: 20, y: 20, zoom: 1 } });
+    }, JSON.stringify(scene));
+    const target = scene.nodes[0].id;
+    // The first node is in view; wait until its root is built and the load has been drawn.
+    await app.browser.waitUntil(
+      async () =>
+        await app.browser.execute((id) => {
+          const s = window.__nookpaneRenderStats;
+          return !!s && !s.revealActive && s.sceneRev === window.__nookpaneTest.editor.sceneRev && window.__nookpaneTest.canvas?.level(id) === 0;
+        }, target),
+      { timeout: 60000, interval: 250, timeoutMsg: "the 2,000-node board did not settle within 60 s" },
+    );
+
+    const commit = await app.browser.execute((id) => {
+      const editor = window.__nookpaneTest.editor;
+      editor.commit((draft) => {
+        draft.nodes.find((n) => n.id === id).props.text = "Changed";
+      });
+      // The canvas redraws as the editor notifies, so the stats now are those of this commit.
+      const s = window.__nookpaneRenderStats;
+      return { incremental: s.incremental, signatureComputations: s.signatureComputations, dirtyCount: s.dirtyCount, sceneRev: s.sceneRev, editorRev: editor.sceneRev, labels: window.__nookpaneTest.canvas.labels(id) };
+    }, target);
+    assert.equal(commit.sceneRev, commit.editorRev, "the commit was not drawn");
+    assert.deepEqual(
+      { incremental: commit.incremental, signatureComputations: commit.signatureComputations, dirtyCount: commit.dirtyCount },
+      { incremental: true, signatureComputations: 1, dirtyCount: 1 },
+    );
+    assert.ok(commit.labels.includes("nookpane-main-text"));
+
+    const pans = await app.browser.execute(() => {
+      const editor = window.__nookpaneTest.editor;
+      const out = [];
+      for (let i = 1; i <= 5; i++) {
+        const v = editor.getMeta().viewport;
+        editor.setViewport({ x: v.x - 37, y: v.y - 21, zoom: v.zoom });
+        const s = window.__nookpaneRenderStats;
+        out.push({ nodeVisits: s.nodeVisits, signatureComputations: s.signatureComputations });
+      }
+      return out;
+    });
+    assert.deepEqual(pans, Array(5).fill({ nodeVisits: 0, signatureComputations: 0 }));
+  });
+});

@@ -1,0 +1,69 @@
+import type { BoardEditor } from "../board";
+import type { SceneRenderer } from "../canvas/renderer";
+
+/**
+ * What end-to-end tests reach inside the page. They drive the real program through WebDriver and must load
+ * generated boards and look at the canvas's display objects, which no user-facing control offers; exposing the
+ * one editor is cheaper and more faithful than simulating file opens for a 2,000-node board. It exists only
+ * while the page runs under automation, so an ordinary session has no such global.
+ */
+export interface TestSeam {
+  editor: BoardEditor;
+  canvas: CanvasProbe | null;
+}
+
+/** Read-only view of the shown node roots. */
+export interface CanvasProbe {
+  /** Labels of every display object below the node's root, depth first; null when the node has no root. */
+  labels(id: string): string[] | null;
+  /** Level of detail the node's root was built at; null when the node has no root. */
+  level(id: string): number | null;
+}
+
+type SeamWindow = { __nookpaneTest?: TestSeam };
+
+export function underAutomation(): boolean {
+  return typeof navigator !== "undefined" && navigator.webdriver === true;
+}
+
+function seamWindow(): SeamWindow | null {
+  return typeof window !== "undefined" && underAutomation() ? (window as unknown as SeamWindow) : null;
+}
+
+/** Puts the editor on the seam; the returned function takes it away again if it is still this editor's. */
+export function exposeEditor(editor: BoardEditor): () => void {
+  const w = seamWindow();
+  if (!w) return () => {};
+  w.__nookpaneTest = { editor, canvas: w.__nookpaneTest?.editor === editor ? w.__nookpaneTest.canvas : null };
+  return () => {
+    if (w.__nookpaneTest?.editor === editor) delete w.__nookpaneTest;
+  };
+}
+
+export function canvasProbe(renderer: SceneRenderer): CanvasProbe {
+  return {
+    labels(id) {
+      const view = renderer.views.get(id);
+      if (!view) return null;
+      const out: string[] = [];
+      const walk = (c: { label: string; children: readonly unknown[] }) => {
+        for (const child of c.children as { label: string; children: readonly unknown[] }[]) {
+          if (child.label) out.push(child.label);
+          walk(child);
+        }
+      };
+      walk(view.root);
+      return out;
+    },
+    level(id) {
+      return renderer.views.get(id)?.lodLevel ?? null;
+    },
+  };
+}
+
+/** Hands the canvas probe to the seam of the given editor (or clears it with null). */
+export function exposeCanvas(editor: BoardEditor, renderer: SceneRenderer | null): void {
+  const w = seamWindow();
+  if (!w || w.__nookpaneTest?.editor !== editor) return;
+  w.__nookpaneTest.canvas = renderer ? canvasProbe(renderer) : null;
+}
