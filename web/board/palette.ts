@@ -237,7 +237,8 @@ export function nodeFillColor(node: BoardNode): string {
 
 // ---- contrast ----
 
-function hexDigits(color: unknown): string | null {
+/** The six hex digits of a "#rrggbb" or "rrggbb" colour text (spaces around allowed), or null. */
+export function hexDigits(color: unknown): string | null {
   if (typeof color !== "string") return null;
   const m = /^#?([0-9a-fA-F]{6})$/.exec(color.trim());
   return m ? m[1] : null;

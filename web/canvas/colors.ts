@@ -1,10 +1,11 @@
 // Colour parsing and the chrome palette of the canvas. Content colours (slots, contrast) come from the
 // board's palette module; these helpers only turn colour texts into numbers for PixiJS.
 
+import { type ChromePalette as ThemeChromePalette, hexDigits, PALETTES } from "../board/palette";
+
 export function parseHex(value: unknown): number | null {
-  if (typeof value !== "string") return null;
-  const m = /^#?([0-9a-fA-F]{6})$/.exec(value.trim());
-  return m ? parseInt(m[1], 16) : null;
+  const digits = hexDigits(value);
+  return digits === null ? null : parseInt(digits, 16);
 }
 
 export function hexOr(value: unknown, fallback: number): number {
@@ -19,30 +20,21 @@ export function fadedColor(value: unknown): number {
   return (ch(16) << 16) | (ch(8) << 8) | ch(0);
 }
 
-export interface ChromePalette {
-  canvas: string;
-  grid: string;
-  gridDot: string;
-  gridLine: string;
-  selection: string;
-  muted: string;
-}
+const CANVAS_CHROME_KEYS = ["canvas", "grid", "gridDot", "gridLine", "selection", "muted"] as const;
 
-export const DEFAULT_CHROME: ChromePalette = {
-  canvas: "#f2f3f5",
-  grid: "#d8dce3",
-  gridDot: "#aab3c0",
-  gridLine: "#d8dce3",
-  selection: "#3d5afe",
-  muted: "#6b778c",
-};
+/** The canvas's share of a theme's chrome colours. */
+export type ChromePalette = Pick<ThemeChromePalette, (typeof CANVAS_CHROME_KEYS)[number]>;
+
+export const DEFAULT_CHROME: ChromePalette = Object.fromEntries(
+  CANVAS_CHROME_KEYS.map((k) => [k, PALETTES.light.chrome[k]]),
+) as ChromePalette;
 
 let chrome: ChromePalette = { ...DEFAULT_CHROME };
 
 /** Set from the canvas's `chrome` property on every render; a missing field keeps the default. */
 export function setChromePalette(next: Partial<ChromePalette> | null | undefined): void {
   const merged = { ...DEFAULT_CHROME };
-  if (next) for (const k of Object.keys(DEFAULT_CHROME) as (keyof ChromePalette)[]) if (typeof next[k] === "string") merged[k] = next[k]!;
+  if (next) for (const k of CANVAS_CHROME_KEYS) if (typeof next[k] === "string") merged[k] = next[k]!;
   chrome = merged;
 }
 
