@@ -251,27 +251,27 @@ export interface ImageProps extends PictureAdjustProps {
   gifFrame?: number;
 }
 
-export interface VideoProps extends PictureAdjustProps {
-  assetId?: string;
-  mimeType?: string;
+/** Where the file of a video or PDF was found, and its natural size. */
+export interface SourceFileFields {
   srcPath?: string;
   srcPaths?: string[];
-  posterAssetId?: string;
   pixelWidth?: number;
   pixelHeight?: number;
+}
+
+export interface VideoProps extends PictureAdjustProps, SourceFileFields {
+  assetId?: string;
+  mimeType?: string;
+  posterAssetId?: string;
   duration?: number;
   loop?: boolean;
   muted?: boolean;
   volume?: number;
 }
 
-export interface PdfProps extends NodeProps {
+export interface PdfProps extends NodeProps, SourceFileFields {
   assetId?: string;
   mimeType?: string;
-  srcPath?: string;
-  srcPaths?: string[];
-  pixelWidth?: number;
-  pixelHeight?: number;
   pageCount?: number;
   name?: string;
   page?: number;

@@ -28,7 +28,7 @@ export const imageKind: KindModule<"image"> = {
   sizeLimits: defaultSizeLimits,
 };
 
-function positive(v: unknown): v is number {
+export function positive(v: unknown): v is number {
   return typeof v === "number" && Number.isFinite(v) && v > 0;
 }
 

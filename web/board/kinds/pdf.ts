@@ -1,7 +1,7 @@
-import type { PdfProps } from "../types";
-import { pixelSize } from "./image";
+import type { PdfProps, SourceFileFields } from "../types";
+import { pixelSize, positive } from "./image";
 import { defaultSizeLimits, type KindModule } from "./kind";
-import { candidatePaths } from "./paths";
+import { sourcePathProps } from "./paths";
 
 export const pdfKind: KindModule<"pdf"> = {
   type: "pdf",
@@ -11,23 +11,14 @@ export const pdfKind: KindModule<"pdf"> = {
   sizeLimits: defaultSizeLimits,
 };
 
-export interface PdfOptions {
-  srcPath?: string;
-  srcPaths?: string[];
-  pixelWidth?: number;
-  pixelHeight?: number;
+export interface PdfOptions extends SourceFileFields {
   pageCount?: number;
   name?: string;
 }
 
 export function newPdfProps(assetId: string, mimeType: string, opts: PdfOptions = {}): PdfProps {
-  const props: PdfProps = { assetId, mimeType, ...pixelSize(opts), page: 1 };
-  if (opts.srcPath) props.srcPath = opts.srcPath;
-  const paths = candidatePaths(opts.srcPath, opts.srcPaths);
-  if (paths.length) props.srcPaths = paths;
-  if (typeof opts.pageCount === "number" && Number.isFinite(opts.pageCount) && opts.pageCount > 0) {
-    props.pageCount = opts.pageCount;
-  }
+  const props: PdfProps = { assetId, mimeType, ...pixelSize(opts), page: 1, ...sourcePathProps(opts) };
+  if (positive(opts.pageCount)) props.pageCount = opts.pageCount;
   if (opts.name) props.name = opts.name;
   return props;
 }

@@ -1,7 +1,7 @@
-import type { VideoProps } from "../types";
-import { PICTURE_ADJUST_ABSENT, pixelSize } from "./image";
+import type { SourceFileFields, VideoProps } from "../types";
+import { PICTURE_ADJUST_ABSENT, pixelSize, positive } from "./image";
 import { defaultSizeLimits, type KindModule } from "./kind";
-import { candidatePaths } from "./paths";
+import { sourcePathProps } from "./paths";
 
 export const videoKind: KindModule<"video"> = {
   type: "video",
@@ -11,21 +11,14 @@ export const videoKind: KindModule<"video"> = {
   sizeLimits: defaultSizeLimits,
 };
 
-export interface VideoOptions {
-  srcPath?: string;
-  srcPaths?: string[];
+export interface VideoOptions extends SourceFileFields {
   posterAssetId?: string;
-  pixelWidth?: number;
-  pixelHeight?: number;
   duration?: number;
 }
 
 export function newVideoProps(assetId: string, mimeType: string, opts: VideoOptions = {}): VideoProps {
-  const props: VideoProps = { assetId, mimeType, ...pixelSize(opts) };
-  if (opts.srcPath) props.srcPath = opts.srcPath;
-  const paths = candidatePaths(opts.srcPath, opts.srcPaths);
-  if (paths.length) props.srcPaths = paths;
+  const props: VideoProps = { assetId, mimeType, ...pixelSize(opts), ...sourcePathProps(opts) };
   if (opts.posterAssetId) props.posterAssetId = opts.posterAssetId;
-  if (typeof opts.duration === "number" && Number.isFinite(opts.duration) && opts.duration > 0) props.duration = opts.duration;
+  if (positive(opts.duration)) props.duration = opts.duration;
   return props;
 }
