@@ -458,40 +458,16 @@ export class BoardEditor {
     return create.addFrame(this, x, y, preset);
   }
 
-  addImage(
-    x: number,
-    y: number,
-    assetId: string,
-    mimeType: string,
-    width: number,
-    height: number,
-    opts?: create.ImageOptions,
-  ): string {
-    return create.addImage(this, x, y, assetId, mimeType, width, height, opts);
+  addImage(...args: create.MediaArgs<"image">): string {
+    return create.addMedia(this, "image", ...args);
   }
 
-  addVideo(
-    x: number,
-    y: number,
-    assetId: string,
-    mimeType: string,
-    width: number,
-    height: number,
-    opts?: create.VideoOptions,
-  ): string {
-    return create.addVideo(this, x, y, assetId, mimeType, width, height, opts);
+  addVideo(...args: create.MediaArgs<"video">): string {
+    return create.addMedia(this, "video", ...args);
   }
 
-  addPdf(
-    x: number,
-    y: number,
-    assetId: string,
-    mimeType: string,
-    width: number,
-    height: number,
-    opts?: create.PdfOptions,
-  ): string {
-    return create.addPdf(this, x, y, assetId, mimeType, width, height, opts);
+  addPdf(...args: create.MediaArgs<"pdf">): string {
+    return create.addMedia(this, "pdf", ...args);
   }
 
   addFileLink(x: number, y: number, path: string, name?: string, opts?: create.FileLinkOptions): string {

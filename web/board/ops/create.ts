@@ -109,43 +109,35 @@ export function addFrame(editor: BoardEditor, x: number, y: number, preset = "cu
   });
 }
 
-export function addImage(
-  editor: BoardEditor,
-  x: number,
-  y: number,
-  assetId: string,
-  mimeType: string,
-  width: number,
-  height: number,
-  opts?: ImageOptions,
-): string {
-  return appendNode(editor, "image", x, y, width, height, newImageProps(assetId, mimeType, opts));
+interface MediaOptions {
+  image: ImageOptions;
+  video: VideoOptions;
+  pdf: PdfOptions;
 }
 
-export function addVideo(
-  editor: BoardEditor,
-  x: number,
-  y: number,
-  assetId: string,
-  mimeType: string,
-  width: number,
-  height: number,
-  opts?: VideoOptions,
-): string {
-  return appendNode(editor, "video", x, y, width, height, newVideoProps(assetId, mimeType, opts));
-}
+export type MediaType = keyof MediaOptions;
 
-export function addPdf(
-  editor: BoardEditor,
+/** Where and how large a picture, video or PDF goes, its asset and the options of its kind. */
+export type MediaArgs<T extends MediaType> = [
   x: number,
   y: number,
   assetId: string,
   mimeType: string,
   width: number,
   height: number,
-  opts?: PdfOptions,
-): string {
-  return appendNode(editor, "pdf", x, y, width, height, newPdfProps(assetId, mimeType, opts));
+  opts?: MediaOptions[T],
+];
+
+const MEDIA_PROPS: { [T in MediaType]: (assetId: string, mimeType: string, opts?: MediaOptions[T]) => NodeProps } = {
+  image: newImageProps,
+  video: newVideoProps,
+  pdf: newPdfProps,
+};
+
+export function addMedia<T extends MediaType>(editor: BoardEditor, type: T, ...args: MediaArgs<T>): string {
+  const [x, y, assetId, mimeType, width, height, opts] = args;
+  const props: (assetId: string, mimeType: string, opts?: MediaOptions[T]) => NodeProps = MEDIA_PROPS[type];
+  return appendNode(editor, type, x, y, width, height, props(assetId, mimeType, opts));
 }
 
 export function addFileLink(
