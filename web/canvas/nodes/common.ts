@@ -98,6 +98,15 @@ export function drawClip(g: Graphics, node: BoardNode): void {
   g.clear().rect(-s, -s, nodeW(node) + 2 * s, nodeH(node) + 2 * s).fill(0xffffff);
 }
 
+/** The body of a node being laid out again, its clip redrawn for the node's size; null without a body. */
+export function layoutBody(root: Container, node: BoardNode): Container | null {
+  const body = findLabel(root, LABEL.body);
+  if (!body) return null;
+  const clip = findLabel<Graphics>(body, LABEL.clip);
+  if (clip) drawClip(clip, node);
+  return body;
+}
+
 /** The body container with its clip mask (level 0). */
 export function makeBody(node: BoardNode, withClip: boolean): Container {
   const body = labelled(new Container(), LABEL.body);

@@ -4,7 +4,7 @@ import { Container, Graphics, HTMLText } from "pixi.js";
 import type { BoardNode } from "../../board/types";
 import { defaultFrameStroke, hexOr } from "../colors";
 import { isDefaultTextColor, resolveColor, resolveTextColor } from "../contentColors";
-import { type BuildContext, type LayoutContext, LABEL, clamp01, drawClip, findLabel, labelled, nodeH, nodeW, num, str } from "./common";
+import { type BuildContext, type LayoutContext, LABEL, clamp01, findLabel, labelled, layoutBody, nodeH, nodeW, num, str } from "./common";
 import type { NodeKindView } from "./kind";
 import { fontStack, richText, runsToHtml } from "./textObjects";
 
@@ -47,10 +47,8 @@ function buildFull(node: BoardNode, root: Container, body: Container | null, ctx
 }
 
 function layout(root: Container, node: BoardNode, ctx: LayoutContext): void {
-  const body = findLabel(root, LABEL.body);
+  const body = layoutBody(root, node);
   if (!body) return;
-  const clip = findLabel<Graphics>(body, LABEL.clip);
-  if (clip) drawClip(clip, node);
   const bg = findLabel<Graphics>(body, LABEL.bg);
   if (bg) paintFrame(bg, node);
   const t = findLabel<HTMLText>(root, LABEL.frameTitle);

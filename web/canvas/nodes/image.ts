@@ -4,7 +4,7 @@ import { AnimatedSprite, Container, Graphics, Sprite } from "pixi.js";
 import type { BoardNode } from "../../board/types";
 import { hexOr } from "../colors";
 import { type ImageView, media } from "../media/hooks";
-import { type BuildContext, type LayoutContext, LABEL, drawClip, findLabel, labelled, nodeH, nodeW, num, str } from "./common";
+import { type BuildContext, type LayoutContext, LABEL, findLabel, labelled, layoutBody, nodeH, nodeW, num, str } from "./common";
 import type { NodeKindView } from "./kind";
 import { applyPictureAdjust } from "./pictureAdjust";
 import { fontStack, plainText } from "./textObjects";
@@ -112,10 +112,8 @@ function buildSimplified(node: BoardNode, _root: Container, body: Container | nu
 }
 
 function layout(root: Container, node: BoardNode, _ctx: LayoutContext): void {
-  const body = findLabel(root, LABEL.body);
+  const body = layoutBody(root, node);
   if (!body) return;
-  const clip = findLabel<Graphics>(body, LABEL.clip);
-  if (clip) drawClip(clip, node);
   const bg = findLabel<Graphics>(body, LABEL.bg);
   const sprite = findLabel<Sprite>(body, LABEL.image);
   if (bg) paintBg(bg, node, !sprite);

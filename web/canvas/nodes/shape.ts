@@ -4,7 +4,7 @@ import { Container, Graphics, Text } from "pixi.js";
 import type { BoardNode } from "../../board/types";
 import { hexOr } from "../colors";
 import { resolveColor, resolveTextColor } from "../contentColors";
-import { type BuildContext, type LayoutContext, LABEL, clamp01, drawClip, findLabel, labelled, nodeH, nodeW, num, str } from "./common";
+import { type BuildContext, type LayoutContext, LABEL, clamp01, findLabel, labelled, layoutBody, nodeH, nodeW, num, str } from "./common";
 import type { NodeKindView } from "./kind";
 import { pathHasCubic, shapeSource, tracePath } from "./shapeOutline";
 import { displayName, fontStack, plainText, richText, runsOf, runsToHtml } from "./textObjects";
@@ -91,10 +91,8 @@ function buildSimplified(node: BoardNode, _root: Container, body: Container | nu
 }
 
 function layout(root: Container, node: BoardNode, ctx: LayoutContext): void {
-  const body = findLabel(root, LABEL.body);
+  const body = layoutBody(root, node);
   if (!body) return;
-  const clip = findLabel<Graphics>(body, LABEL.clip);
-  if (clip) drawClip(clip, node);
   const bg = findLabel<Graphics>(body, LABEL.bg);
   if (bg) paintShape(bg, node);
   const t = findLabel<Text>(body, LABEL.shapeText);

@@ -6,7 +6,7 @@ import { hexOr } from "../colors";
 import { resolveColor, themeTextColor } from "../contentColors";
 import { drawCharBlocks } from "../charBlocksGraphic";
 import { type ScrollBarMetrics, scrollBarPlace } from "../scrollBars";
-import { type BuildContext, type LayoutContext, LABEL, drawClip, findLabel, labelled, nodeH, nodeW, paintScrollBar, str } from "./common";
+import { type BuildContext, type LayoutContext, LABEL, findLabel, labelled, layoutBody, nodeH, nodeW, paintScrollBar, str } from "./common";
 import type { NodeKindView } from "./kind";
 import { richHtmlOf } from "./richHtml";
 import { fontStack, plainTextOf, richText, runsOf, wrapFor } from "./textObjects";
@@ -63,10 +63,8 @@ function scrollBar(root: Container, node: BoardNode, scrollY: number): ScrollBar
 }
 
 function layout(root: Container, node: BoardNode, ctx: LayoutContext): void {
-  const body = findLabel(root, LABEL.body);
+  const body = layoutBody(root, node);
   if (!body) return;
-  const clip = findLabel<import("pixi.js").Graphics>(body, LABEL.clip);
-  if (clip) drawClip(clip, node);
   const main = findLabel<HTMLText>(body, LABEL.mainText);
   const wrap = findLabel(body, LABEL.textWrap);
   if (!main) {
