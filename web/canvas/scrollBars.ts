@@ -36,6 +36,12 @@ export function scrollFromThumbDrag(m: ScrollBarMetrics, ly: number, grabOffset:
   return (pos / travel) * m.overflow;
 }
 
+/** A bar at this place for text overflowing by `overflow`, scrolled within it; null while the text (nearly) fits. */
+export function scrollMetrics(place: { x: number; y: number; trackH: number }, overflow: number, scrollY: number): ScrollBarMetrics | null {
+  if (overflow <= 0.5) return null;
+  return { ...place, overflow, scrollY: Math.min(Math.max(0, scrollY), overflow) };
+}
+
 /** Bar placement by kind; code blocks place their own. */
 export function scrollBarPlace(kind: "card" | "answer" | "sticky" | "text", w: number, h: number, header = 0): { x: number; y: number; trackH: number } {
   switch (kind) {

@@ -5,7 +5,7 @@ import type { BoardNode } from "../../board/types";
 import { hexOr } from "../colors";
 import { isDefaultTextColor, resolveColor } from "../contentColors";
 import { drawCharBlocks } from "../charBlocksGraphic";
-import { type ScrollBarMetrics, scrollBarPlace } from "../scrollBars";
+import { type ScrollBarMetrics, scrollBarPlace, scrollMetrics } from "../scrollBars";
 import { type BuildContext, type LayoutContext, LABEL, clamp01, findLabel, labelled, nodeH, nodeW, paintScrollBar, str } from "./common";
 import type { NodeKindView } from "./kind";
 import { boardCountLineY, boardHeaderHeight, cardHeaderHeight, listHeaderHeight } from "./kanbanHeaders";
@@ -108,9 +108,7 @@ export function cardOverflow(root: Container, node: BoardNode): number {
 
 function cardScrollBar(root: Container, node: BoardNode, scrollY: number): ScrollBarMetrics | null {
   if (node.props.collapsed) return null;
-  const o = cardOverflow(root, node);
-  if (o <= 0.5) return null;
-  return { ...scrollBarPlace("card", nodeW(node), nodeH(node), cardHeaderHeight(node)), overflow: o, scrollY: Math.min(Math.max(0, scrollY), o) };
+  return scrollMetrics(scrollBarPlace("card", nodeW(node), nodeH(node), cardHeaderHeight(node)), cardOverflow(root, node), scrollY);
 }
 
 function dashedRule(y: number, w: number): Graphics {

@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 import { describe, expect, it } from "vitest";
 import type { BoardNode } from "../../board/types";
-import { scrollBarHit, scrollFromThumbDrag, thumbHeight, thumbTop } from "../scrollBars";
+import { scrollBarHit, scrollFromThumbDrag, scrollMetrics, thumbHeight, thumbTop } from "../scrollBars";
 import { agentRunMeta, agentRunText } from "./agentRun";
 import { channelMatrix } from "./pictureAdjust";
 import { stickyFontSize, tagStripHeight } from "./sticky";
@@ -36,6 +36,12 @@ describe("scroll bars", () => {
     expect(scrollFromThumbDrag(m, 4 + 25 + 10, 10)).toBe(50);
     expect(scrollFromThumbDrag(m, 1000, 0)).toBe(100);
     expect(scrollFromThumbDrag({ ...m, trackH: 10 }, 50, 0)).toBe(0); // thumb fills the track: no travel
+  });
+  it("shows no bar for text that fits and keeps the offset within the overflow", () => {
+    const place = { x: 90, y: 4, trackH: 100 };
+    expect(scrollMetrics(place, 0.5, 10)).toBeNull();
+    expect(scrollMetrics(place, 40, -5)).toEqual({ ...place, overflow: 40, scrollY: 0 });
+    expect(scrollMetrics(place, 40, 100)).toEqual({ ...place, overflow: 40, scrollY: 40 });
   });
 });
 

@@ -6,11 +6,12 @@ import { fadedColor, hexOr } from "../colors";
 import { resolveColor, resolveTextColor } from "../contentColors";
 import { drawCharBlocks } from "../charBlocksGraphic";
 import { isAnswerNote } from "../lod";
-import { type ScrollBarMetrics, scrollBarPlace } from "../scrollBars";
+import { type ScrollBarMetrics, scrollBarPlace, scrollMetrics } from "../scrollBars";
 import {
   type BuildContext, type LayoutContext, LABEL, clamp01, drawClip, findLabel, labelled, nodeH, nodeW, paintScrollBar, str,
 } from "./common";
 import type { NodeKindView } from "./kind";
+import { mainTextWrap, refreshMainText, repaintMainScrollBar, scrollMainText, sizeMainText } from "./mainText";
 import { richHtmlOf } from "./richHtml";
 import { canvasTexts } from "./texts";
 import { fontStack, plainText, plainTextOf, richText, wrapFor } from "./textObjects";
@@ -158,14 +159,10 @@ function buildAnswerFull(node: BoardNode, root: Container, body: Container, ctx:
   const innerClip = labelled(new Graphics().rect(0, 0, w, Math.max(1, h - H - 8)).fill(0xffffff), LABEL.answerBodyClip);
   inner.addChild(innerClip);
   inner.mask = innerClip;
-  const wrap = labelled(new Container(), LABEL.textWrap);
-  wrap.y = -ctx.scrollY;
   const size = answerFontSize(node);
   const main = richText(richHtmlOf(node, textColourOf(node)), { fontFamily: fontStack(node.props.fontFamily), fontSize: size, fill: textColourOf(node), align: "left", wordWrapWidth: wrapFor(w, 12), lineHeight: 1.22 * size }, ctx.resolution, LABEL.mainText);
   main.position.set(12, 0);
-  main.visible = !ctx.editing;
-  wrap.addChild(main);
-  inner.addChild(wrap);
+  inner.addChild(mainTextWrap(main, ctx));
   body.addChild(inner);
   paintScrollBar(body, scrollBar(root, node, ctx.scrollY));
 }
@@ -175,14 +172,10 @@ function buildFull(node: BoardNode, root: Container, body: Container | null, ctx
   if (isAnswerNote(node)) return buildAnswerFull(node, root, body, ctx);
   paintBackground(node, root, body, true);
   buildLockDot(node, body);
-  const wrap = labelled(new Container(), LABEL.textWrap);
-  wrap.y = -ctx.scrollY;
   const { style, resolution } = mainTextStyle(node, ctx.resolution);
   const main = richText(richHtmlOf(node, textColourOf(node)), style, resolution, LABEL.mainText);
   placeMainText(node, main);
-  main.visible = !ctx.editing;
-  wrap.addChild(main);
-  body.addChild(wrap);
+  body.addChild(mainTextWrap(main, ctx));
   paintScrollBar(body, scrollBar(root, node, ctx.scrollY));
   buildTags(node, body, true, ctx.resolution);
 }
@@ -237,10 +230,8 @@ export function stickyOverflow(root: Container, node: BoardNode): number {
 }
 
 function scrollBar(root: Container, node: BoardNode, scrollY: number): ScrollBarMetrics | null {
-  const overflow = stickyOverflow(root, node);
-  if (overflow <= 0.5) return null;
   const place = scrollBarPlace(isAnswerNote(node) ? "answer" : "sticky", nodeW(node), nodeH(node));
-  return { ...place, overflow, scrollY: Math.min(Math.max(0, scrollY), overflow) };
+  return scrollMetrics(place, stickyOverflow(root, node), scrollY);
 }
 
 function layout(root: Container, node: BoardNode, ctx: LayoutContext): void {
@@ -269,45 +260,26 @@ function layout(root: Container, node: BoardNode, ctx: LayoutContext): void {
       inner.y = H + 8;
       findLabel<Graphics>(inner, LABEL.answerBodyClip)?.clear().rect(0, 0, nodeW(node), Math.max(1, nodeH(node) - H - 8)).fill(0xffffff);
     }
-    if (main) {
-      const size = answerFontSize(node);
-      main.style.fontSize = size;
-      main.style.wordWrapWidth = wrapFor(nodeW(node), 12);
-      main.style.lineHeight = 1.22 * size;
-      main.resolution = ctx.resolution;
-    }
+    if (main) sizeMainText(main, answerFontSize(node), wrapFor(nodeW(node), 12), 1.22, ctx.resolution);
   } else {
     if (!main) {
       paintScrollBar(body, null);
       return;
     }
-    const size = stickyFontSize(node);
-    main.style.fontSize = size;
-    main.style.wordWrapWidth = wrapFor(nodeW(node), 12);
-    main.style.lineHeight = 1.35 * size;
-    main.resolution = ctx.resolution;
+    sizeMainText(main, stickyFontSize(node), wrapFor(nodeW(node), 12), 1.35, ctx.resolution);
     placeMainText(node, main);
   }
-  const m = scrollBar(root, node, ctx.scrollY);
-  if (wrap) wrap.y = -(m ? m.scrollY : 0);
-  paintScrollBar(body, m);
+  scrollMainText(body, wrap, scrollBar(root, node, ctx.scrollY));
 }
 
 function updateText(root: Container, node: BoardNode, resolution: number): void {
-  const main = findLabel<HTMLText>(root, LABEL.mainText);
-  if (main) {
-    main.text = richHtmlOf(node, textColourOf(node));
-    main.style.fill = textColourOf(node);
-    main.resolution = resolution;
-  }
+  refreshMainText(root, node, textColourOf(node), resolution);
   const summary = findLabel<Text>(root, LABEL.answerSummary);
   if (summary) {
     summary.text = summaryText(node);
     fitSummary(node, summary);
   }
-  const wrap = findLabel(root, LABEL.textWrap);
-  const body = findLabel(root, LABEL.body);
-  if (body) paintScrollBar(body, scrollBar(root, node, wrap ? -wrap.y : 0));
+  repaintMainScrollBar(root, node, scrollBar);
 }
 
 export const stickyView: NodeKindView = {

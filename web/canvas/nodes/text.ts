@@ -1,13 +1,14 @@
 // Free text boxes.
 
-import { Container, Graphics, HTMLText } from "pixi.js";
+import { type Container, Graphics, HTMLText } from "pixi.js";
 import type { BoardNode } from "../../board/types";
 import { hexOr } from "../colors";
 import { resolveColor, themeTextColor } from "../contentColors";
 import { drawCharBlocks } from "../charBlocksGraphic";
-import { type ScrollBarMetrics, scrollBarPlace } from "../scrollBars";
+import { type ScrollBarMetrics, scrollBarPlace, scrollMetrics } from "../scrollBars";
 import { type BuildContext, type LayoutContext, LABEL, findLabel, labelled, layoutBody, nodeH, nodeW, paintScrollBar, str } from "./common";
 import type { NodeKindView } from "./kind";
+import { mainTextWrap, refreshMainText, repaintMainScrollBar, scrollMainText, sizeMainText } from "./mainText";
 import { richHtmlOf } from "./richHtml";
 import { fontStack, plainTextOf, richText, runsOf, wrapFor } from "./textObjects";
 
@@ -20,8 +21,6 @@ const colourOf = (n: BoardNode) => resolveColor(n.props.colorSlot, n.props.color
 
 function buildFull(node: BoardNode, root: Container, body: Container | null, ctx: BuildContext): void {
   if (!body) return;
-  const wrap = labelled(new Container(), LABEL.textWrap);
-  wrap.y = -ctx.scrollY;
   const size = textFontSize(node);
   const main = richText(
     richHtmlOf(node, colourOf(node)),
@@ -30,9 +29,7 @@ function buildFull(node: BoardNode, root: Container, body: Container | null, ctx
     LABEL.mainText,
   );
   main.position.set(4, 4);
-  main.visible = !ctx.editing;
-  wrap.addChild(main);
-  body.addChild(wrap);
+  body.addChild(mainTextWrap(main, ctx));
   paintScrollBar(body, scrollBar(root, node, ctx.scrollY));
 }
 
@@ -57,9 +54,7 @@ function overflow(root: Container, node: BoardNode): number {
 }
 
 function scrollBar(root: Container, node: BoardNode, scrollY: number): ScrollBarMetrics | null {
-  const o = overflow(root, node);
-  if (o <= 0.5) return null;
-  return { ...scrollBarPlace("text", nodeW(node), nodeH(node)), overflow: o, scrollY: Math.min(Math.max(0, scrollY), o) };
+  return scrollMetrics(scrollBarPlace("text", nodeW(node), nodeH(node)), overflow(root, node), scrollY);
 }
 
 function layout(root: Container, node: BoardNode, ctx: LayoutContext): void {
@@ -71,27 +66,14 @@ function layout(root: Container, node: BoardNode, ctx: LayoutContext): void {
     paintScrollBar(body, null);
     return;
   }
-  const size = textFontSize(node);
-  main.style.fontSize = size;
-  main.style.wordWrapWidth = wrapFor(nodeW(node), 4);
-  main.style.lineHeight = 1.35 * size;
-  main.resolution = ctx.resolution;
+  sizeMainText(main, textFontSize(node), wrapFor(nodeW(node), 4), 1.35, ctx.resolution);
   main.position.set(4, 4);
-  const m = scrollBar(root, node, ctx.scrollY);
-  if (wrap) wrap.y = -(m ? m.scrollY : 0);
-  paintScrollBar(body, m);
+  scrollMainText(body, wrap, scrollBar(root, node, ctx.scrollY));
 }
 
 function updateText(root: Container, node: BoardNode, resolution: number): void {
-  const main = findLabel<HTMLText>(root, LABEL.mainText);
-  if (main) {
-    main.text = richHtmlOf(node, colourOf(node));
-    main.style.fill = colourOf(node);
-    main.resolution = resolution;
-  }
-  const body = findLabel(root, LABEL.body);
-  const wrap = findLabel(root, LABEL.textWrap);
-  if (body) paintScrollBar(body, scrollBar(root, node, wrap ? -wrap.y : 0));
+  refreshMainText(root, node, colourOf(node), resolution);
+  repaintMainScrollBar(root, node, scrollBar);
 }
 
 export const textView: NodeKindView = { hasBody: true, buildFull, buildSimplified, layout, updateText, overflow, scrollBar };
