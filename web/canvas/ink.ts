@@ -43,3 +43,26 @@ export function inkStrokes(points: readonly InkPt[]): InkPt[][] {
   }
   return out;
 }
+
+/** What tracing needs of a drawing surface (a PixiJS Graphics is one). */
+export interface InkPath {
+  moveTo(x: number, y: number): unknown;
+  lineTo(x: number, y: number): unknown;
+  bezierCurveTo(c1x: number, c1y: number, c2x: number, c2y: number, x: number, y: number): unknown;
+}
+
+/**
+ * Traces one stroke: a straight line between two points, smooth cubics through more. A lone point
+ * becomes a tiny segment so it still shows as a dot. Returns the points traced.
+ */
+export function traceInkStroke(path: InkPath, stroke: readonly InkPt[]): readonly InkPt[] {
+  const pts = stroke.length === 1 ? [stroke[0], { x: stroke[0].x + 0.001, y: stroke[0].y }] : stroke;
+  path.moveTo(pts[0].x, pts[0].y);
+  if (pts.length === 2) path.lineTo(pts[1].x, pts[1].y);
+  else
+    for (let i = 0; i < pts.length - 1; i++) {
+      const [c1, c2] = inkSegmentControls(pts[Math.max(0, i - 1)], pts[i], pts[i + 1], pts[Math.min(pts.length - 1, i + 2)]);
+      path.bezierCurveTo(c1.x, c1.y, c2.x, c2.y, pts[i + 1].x, pts[i + 1].y);
+    }
+  return pts;
+}

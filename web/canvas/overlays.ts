@@ -5,7 +5,7 @@
 import { Container, Graphics } from "pixi.js";
 import type { BoardNode, Viewport } from "../board/types";
 import { lockedOutlineColor, selectionColor } from "./colors";
-import { type InkPt, inkSegmentControls, inkStrokes } from "./ink";
+import { type InkPt, inkStrokes, traceInkStroke } from "./ink";
 import { nodeBox } from "./spatial/bounds";
 import { handleGeometry } from "./spatial/handles";
 
@@ -91,16 +91,7 @@ function union(rects: ScreenRect[]): ScreenRect | null {
 function drawInkPreview(g: Graphics, p: InkPreview): void {
   let pts = p.points;
   if (pts.length === 1) pts = [pts[0], { x: pts[0].x + 0.001, y: pts[0].y }];
-  for (const stroke of inkStrokes(pts)) {
-    const s = stroke.length === 1 ? [stroke[0], { x: stroke[0].x + 0.001, y: stroke[0].y }] : stroke;
-    g.moveTo(s[0].x, s[0].y);
-    if (s.length === 2) g.lineTo(s[1].x, s[1].y);
-    else
-      for (let i = 0; i < s.length - 1; i++) {
-        const [c1, c2] = inkSegmentControls(s[Math.max(0, i - 1)], s[i], s[i + 1], s[Math.min(s.length - 1, i + 2)]);
-        g.bezierCurveTo(c1.x, c1.y, c2.x, c2.y, s[i + 1].x, s[i + 1].y);
-      }
-  }
+  for (const stroke of inkStrokes(pts)) traceInkStroke(g, stroke);
   g.stroke({ width: Math.max(1, p.width), color: p.stroke, alpha: Math.min(1, Math.max(0, p.opacity)), cap: "round", join: "round" });
 }
 

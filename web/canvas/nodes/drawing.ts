@@ -4,7 +4,7 @@ import { AlphaFilter, Container, Graphics, Rectangle } from "pixi.js";
 import type { BoardNode } from "../../board/types";
 import { hexOr } from "../colors";
 import { resolveColor } from "../contentColors";
-import { type InkPt, inkSegmentControls, inkStrokes } from "../ink";
+import { type InkPt, inkStrokes, traceInkStroke } from "../ink";
 import { type BuildContext, LABEL, clamp01, findLabel, labelled, num } from "./common";
 import type { NodeKindView } from "./kind";
 
@@ -21,18 +21,9 @@ function paintInk(g: Graphics, node: BoardNode): { minX: number; minY: number; m
   const colour = hexOr(resolveColor(node.props.strokeSlot, node.props.stroke, "#172B4D"), 0x172b4d);
   let minX = Infinity, minY = Infinity, maxX = -Infinity, maxY = -Infinity;
   for (const stroke of inkStrokes(points)) {
-    // A lone point still shows as a dot.
-    const pts = stroke.length === 1 ? [stroke[0], { x: stroke[0].x + 0.001, y: stroke[0].y }] : stroke;
-    for (const p of pts) {
+    for (const p of traceInkStroke(g, stroke)) {
       minX = Math.min(minX, p.x); minY = Math.min(minY, p.y); maxX = Math.max(maxX, p.x); maxY = Math.max(maxY, p.y);
     }
-    g.moveTo(pts[0].x, pts[0].y);
-    if (pts.length === 2) g.lineTo(pts[1].x, pts[1].y);
-    else
-      for (let i = 0; i < pts.length - 1; i++) {
-        const [c1, c2] = inkSegmentControls(pts[Math.max(0, i - 1)], pts[i], pts[i + 1], pts[Math.min(pts.length - 1, i + 2)]);
-        g.bezierCurveTo(c1.x, c1.y, c2.x, c2.y, pts[i + 1].x, pts[i + 1].y);
-      }
   }
   g.stroke({ width, color: colour, alpha: 1, cap: "round", join: "round" });
   return { minX, minY, maxX, maxY };
