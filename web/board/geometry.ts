@@ -1,8 +1,11 @@
 import type { BoardNode, Bounds, Point, Rect } from "./types";
 
-function num(v: unknown, fallback = 0): number {
+/** The value when it is a finite number, else the fallback: stored fields may hold anything. */
+export function finiteOr(v: unknown, fallback = 0): number {
   return typeof v === "number" && Number.isFinite(v) ? v : fallback;
 }
+
+const num = finiteOr;
 
 /** Connectors: the box around both ends and every bend point, at least 1 × 1; others: the stored box. */
 export function nodeBounds(node: BoardNode): Rect {

@@ -1,3 +1,4 @@
+import { finiteOr } from "./geometry";
 import type { Scene } from "./types";
 
 export type ZBand = "frame" | "board" | "group" | "card" | "node" | "connector" | "drawing";
@@ -38,9 +39,7 @@ export function zIndexFor(band: ZBand, index = 0): number {
   return Z_BAND_NUMBER[band] * Z_BAND_SIZE + index;
 }
 
-function zKey(z: unknown): number {
-  return typeof z === "number" && Number.isFinite(z) ? z : 0;
-}
+const zKey = (z: unknown): number => finiteOr(z, 0);
 
 /**
  * Restores band × 100000 + rank for every node. The sort is stable and keyed on the current

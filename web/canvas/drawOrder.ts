@@ -1,6 +1,8 @@
 // Stacking order of the scene: roots by zIndex, each container followed by its children.
 // Serves stacking, hit testing from the top, the reveal order and line jumps. Pure: no PixiJS here.
 
+import { finiteOr } from "../board/geometry";
+
 /** The fields of a node that stacking looks at. */
 export interface OrderNode {
   id: string;
@@ -40,7 +42,7 @@ export function containerId(node: OrderNode): string | null {
 }
 
 function zOf(node: OrderNode): number {
-  return typeof node.zIndex === "number" && Number.isFinite(node.zIndex) ? node.zIndex : 0;
+  return finiteOr(node.zIndex, 0);
 }
 
 /** Computes the order afresh (no cache). */

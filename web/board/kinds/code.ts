@@ -1,3 +1,4 @@
+import { finiteOr } from "../geometry";
 import type { CodeProps } from "../types";
 import { atLeast, type KindModule } from "./kind";
 
@@ -18,7 +19,7 @@ export function newCodeProps(
   return {
     text,
     language: opts.language || "text",
-    fontSize: typeof opts.fontSize === "number" && Number.isFinite(opts.fontSize) ? opts.fontSize : 13,
+    fontSize: finiteOr(opts.fontSize, 13),
     showLineNumbers: true,
     wrap: false,
     theme: opts.theme === "light" ? "light" : "dark",

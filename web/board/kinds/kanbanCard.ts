@@ -1,3 +1,4 @@
+import { finiteOr } from "../geometry";
 import { countTextLines } from "../textLines";
 import type { NodeOf } from "../types";
 import { DEFAULT_FONT_FAMILY, type KindModule } from "./kind";
@@ -8,7 +9,7 @@ export const CARD_MIN_BODY = 128;
 /** Height of a card's header (all of a collapsed card) at the given width. */
 export function kanbanCardHeaderHeight(node: NodeOf<"kanbanCard">, width: number): number {
   const p = node.props ?? {};
-  const fontSize = typeof p.fontSize === "number" && Number.isFinite(p.fontSize) ? p.fontSize : 13;
+  const fontSize = finiteOr(p.fontSize, 13);
   const lines = countTextLines(typeof p.summary === "string" ? p.summary : "", Math.max(24, width - 12 - 26), {
     fontSize,
     bold: p.bold !== false,

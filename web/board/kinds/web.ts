@@ -1,3 +1,4 @@
+import { finiteOr } from "../geometry";
 import type { WebProps } from "../types";
 import { defaultSizeLimits, type KindModule } from "./kind";
 
@@ -31,7 +32,7 @@ export function webTitleFromUrl(url: string): string {
 /** The zoom a card is shown at: only cards saved with the current zoom scheme keep theirs. */
 export function effectiveWebZoom(props: WebProps): number {
   if (props.zoomVersion !== WEB_ZOOM_VERSION) return 1;
-  const z = typeof props.zoom === "number" && Number.isFinite(props.zoom) ? props.zoom : 1;
+  const z = finiteOr(props.zoom, 1);
   return Math.min(1.6, Math.max(0.35, z));
 }
 
@@ -43,7 +44,7 @@ export function newWebProps(opts: WebOptions): WebProps {
     mode,
     url,
     title,
-    zoom: typeof opts.zoom === "number" && Number.isFinite(opts.zoom) ? opts.zoom : 1,
+    zoom: finiteOr(opts.zoom, 1),
     zoomVersion: WEB_ZOOM_VERSION,
   };
   if (mode === "local" && opts.assetId) props.assetId = opts.assetId;

@@ -1,4 +1,5 @@
 import type { BoardEditor } from "../editor/BoardEditor";
+import { finiteOr } from "../geometry";
 import { newNodeId } from "../ids";
 import { agentRunSize, newAgentRunProps } from "../kinds/agentRun";
 import { CODE_SIZE, newCodeProps } from "../kinds/code";
@@ -43,10 +44,6 @@ export interface NestedBoardOptions {
   thumbAssetId?: string;
 }
 
-function finite(v: unknown, fallback: number): number {
-  return typeof v === "number" && Number.isFinite(v) ? v : fallback;
-}
-
 /**
  * Appends one node in one recorded step and selects it. By default it stacks at its band plus
  * the number of nodes, which puts it above everything created before it in that band.
@@ -66,8 +63,8 @@ function appendNode(
     const node: BoardNode = {
       id,
       type,
-      x: finite(x, 0),
-      y: finite(y, 0),
+      x: finiteOr(x, 0),
+      y: finiteOr(y, 0),
       width,
       height,
       rotation: 0,
@@ -148,8 +145,8 @@ export function addFileLink(
   name?: string,
   opts: FileLinkOptions = {},
 ): string {
-  const width = finite(opts.width, FILE_LINK_WIDTH);
-  const height = finite(opts.height, opts.showPath ? FILE_LINK_HEIGHT_WITH_PATH : FILE_LINK_HEIGHT);
+  const width = finiteOr(opts.width, FILE_LINK_WIDTH);
+  const height = finiteOr(opts.height, opts.showPath ? FILE_LINK_HEIGHT_WITH_PATH : FILE_LINK_HEIGHT);
   return appendNode(editor, "fileLink", x, y, width, height, newFileLinkProps(path, name, opts));
 }
 
@@ -166,8 +163,8 @@ export function addNestedBoard(
 }
 
 export function addWeb(editor: BoardEditor, x: number, y: number, opts: WebOptions = {}): string {
-  const width = finite(opts.width, WEB_SIZE.width);
-  const height = finite(opts.height, WEB_SIZE.height);
+  const width = finiteOr(opts.width, WEB_SIZE.width);
+  const height = finiteOr(opts.height, WEB_SIZE.height);
   return appendNode(editor, "web", x, y, width, height, newWebProps(opts));
 }
 

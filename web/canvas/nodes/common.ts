@@ -1,6 +1,7 @@
 // What every node module shares: the build context, labels, the body and its clip, scroll bars.
 
 import { Container, Graphics } from "pixi.js";
+import { finiteOr } from "../../board/geometry";
 import type { BoardNode } from "../../board/types";
 import type { LodLevel } from "../lod";
 import { type ScrollBarMetrics, SCROLL_BAR_WIDTH, thumbHeight, thumbTop } from "../scrollBars";
@@ -79,7 +80,7 @@ export function findAllLabel<T extends Container = Container>(root: Container, l
 export const nodeW = (n: BoardNode) => Math.max(1, Number.isFinite(n.width) ? n.width : 1);
 export const nodeH = (n: BoardNode) => Math.max(1, Number.isFinite(n.height) ? n.height : 1);
 export const clamp01 = (v: unknown, fallback = 1) => (typeof v === "number" && Number.isFinite(v) ? Math.min(1, Math.max(0, v)) : fallback);
-export const num = (v: unknown, fallback: number) => (typeof v === "number" && Number.isFinite(v) ? v : fallback);
+export const num = (v: unknown, fallback: number) => finiteOr(v, fallback);
 export const str = (v: unknown, fallback = "") => (typeof v === "string" ? v : fallback);
 
 export function labelled<T extends Container>(obj: T, label: string): T {

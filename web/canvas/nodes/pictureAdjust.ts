@@ -1,6 +1,7 @@
 // Colour-channel view and flips of images, videos and posters.
 
 import { ColorMatrixFilter, type Sprite } from "pixi.js";
+import { finiteOr } from "../../board/geometry";
 import type { BoardNode } from "../../board/types";
 
 type Matrix20 = [number, number, number, number, number, number, number, number, number, number, number, number, number, number, number, number, number, number, number, number];
@@ -10,8 +11,8 @@ export function channelMatrix(props: Record<string, unknown>): Matrix20 | null {
   const ch = props.channels && typeof props.channels === "object" ? (props.channels as Record<string, unknown>) : {};
   const on = (k: string) => ch[k] !== false;
   const r = on("r"), g = on("g"), b = on("b"), a = on("a");
-  const lo = typeof props.rangeMin === "number" && Number.isFinite(props.rangeMin) ? props.rangeMin : 0;
-  const hi = typeof props.rangeMax === "number" && Number.isFinite(props.rangeMax) ? props.rangeMax : 1;
+  const lo = finiteOr(props.rangeMin, 0);
+  const hi = finiteOr(props.rangeMax, 1);
   const fullRange = lo <= 0 && hi >= 1;
   const lum = props.luminance === true;
   if (r && g && b && a && fullRange && !lum) return null;

@@ -15,8 +15,7 @@ const textColourOf = (n: BoardNode) => resolveTextColor(n.props.colorSlot, n.pro
 const kindOf = (n: BoardNode) => str(n.props.kind) || "rect";
 
 export function shapeFontSize(node: BoardNode): number {
-  const f = node.props.fontSize;
-  return typeof f === "number" && Number.isFinite(f) ? f : 16;
+  return num(node.props.fontSize, 16);
 }
 
 function hasText(node: BoardNode): boolean {

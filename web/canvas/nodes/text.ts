@@ -6,15 +6,14 @@ import { hexOr } from "../colors";
 import { resolveColor, themeTextColor } from "../contentColors";
 import { drawCharBlocks } from "../charBlocksGraphic";
 import { type ScrollBarMetrics, scrollBarPlace, scrollMetrics } from "../scrollBars";
-import { type BuildContext, type LayoutContext, LABEL, findLabel, labelled, layoutBody, nodeH, nodeW, paintScrollBar, str } from "./common";
+import { type BuildContext, type LayoutContext, LABEL, findLabel, labelled, layoutBody, nodeH, nodeW, num, paintScrollBar, str } from "./common";
 import type { NodeKindView } from "./kind";
 import { mainTextWrap, refreshMainText, repaintMainScrollBar, scrollMainText, sizeMainText } from "./mainText";
 import { richHtmlOf } from "./richHtml";
 import { fontStack, plainTextOf, richText, runsOf, wrapFor } from "./textObjects";
 
 export function textFontSize(node: BoardNode): number {
-  const f = node.props.fontSize;
-  return typeof f === "number" && Number.isFinite(f) ? f : 24;
+  return num(node.props.fontSize, 24);
 }
 
 const colourOf = (n: BoardNode) => resolveColor(n.props.colorSlot, n.props.color, themeTextColor());

@@ -1,9 +1,9 @@
 // World bounding boxes of nodes and the visibility rectangle of a viewport. Pure.
 
-import { nodeWorldBounds } from "../../board/geometry";
+import { finiteOr, nodeWorldBounds } from "../../board/geometry";
 import type { BoardNode, Bounds, Viewport } from "../../board/types";
 
-const fin = (v: unknown) => (typeof v === "number" && Number.isFinite(v) ? v : 0);
+const fin = (v: unknown) => finiteOr(v, 0);
 
 /** Axis-aligned world box of a node: its rectangle, or for turned nodes and connectors their world bounds. */
 export function nodeBox(node: BoardNode): Bounds {
