@@ -10,16 +10,16 @@ export function isStickySize(v: unknown): v is StickySize {
   return v === "S" || v === "M" || v === "L";
 }
 
+/** The layout every new note is written with, and what a note without these fields reads as. */
+const STICKY_LAYOUT = { stickySize: "M", fontSize: "auto", textAlign: "center", verticalAlign: "middle" } as const;
+
 export const stickyKind: KindModule<"sticky"> = {
   type: "sticky",
   idPrefix: "sticky",
   rotatable: true,
   absent: {
     text: "",
-    stickySize: "M",
-    fontSize: "auto",
-    textAlign: "center",
-    verticalAlign: "middle",
+    ...STICKY_LAYOUT,
     tags: [],
     ideaAge: "new",
     opacity: 1,
@@ -38,10 +38,7 @@ export function newStickyProps(text: string, fill?: string, fillSlot?: string): 
   const props: StickyProps = {
     text,
     fill: hasFill ? fill : currentContentPalette().stickyDefault,
-    stickySize: "M",
-    fontSize: "auto",
-    textAlign: "center",
-    verticalAlign: "middle",
+    ...STICKY_LAYOUT,
     tags: [],
   };
   if (slot) props.fillSlot = slot;
