@@ -13,12 +13,7 @@ export const webKind: KindModule<"web"> = {
   sizeLimits: defaultSizeLimits,
 };
 
-export interface WebOptions {
-  mode?: "remote" | "local";
-  url?: string;
-  title?: string;
-  assetId?: string;
-  zoom?: number;
+export interface WebOptions extends Pick<WebProps, "mode" | "url" | "title" | "assetId" | "zoom"> {
   width?: number;
   height?: number;
 }
