@@ -1,27 +1,21 @@
 // One PDF page: its texture fitted into the node once the PDF cache has it, a status text until then.
 
-import { Container, Graphics, Sprite } from "pixi.js";
+import { Container, Sprite } from "pixi.js";
 import type { BoardNode } from "../../board/types";
 import { media } from "../media/hooks";
 import { type BuildContext, type LayoutContext, LABEL, findLabel, labelled, nodeH, nodeW, num } from "./common";
 import type { NodeKindView } from "./kind";
+import { addMediaStatus, emptyMediaBody, mediaBackdrop } from "./mediaBox";
 import { canvasTexts } from "./texts";
 import { fontStack, plainText } from "./textObjects";
 
 const pageOf = (n: BoardNode) => Math.max(1, Math.floor(num(n.props.page, 1)));
 
-function statusText(node: BoardNode, text: string, resolution: number, body: Container): void {
-  const label = plainText(text, { fontFamily: fontStack(undefined), fontSize: 14, fill: 0xdfe3e8 }, resolution, LABEL.pdfLabel);
-  const h = nodeH(node);
-  label.position.set(8, h - 22 <= 8 ? 8 : h - 22);
-  body.addChild(label);
-}
-
 function buildFull(node: BoardNode, _root: Container, body: Container | null, ctx: BuildContext): void {
   if (!body) return;
   const w = nodeW(node);
   const h = nodeH(node);
-  body.addChild(labelled(new Graphics().rect(0, 0, w, h).fill(0x10131a), LABEL.bg));
+  body.addChild(mediaBackdrop(node));
   const view = media().requestPdf(node, pageOf(node));
   const t = canvasTexts();
   if (view?.doc.state === "ready") {
@@ -35,18 +29,18 @@ function buildFull(node: BoardNode, _root: Container, body: Container | null, ct
       body.addChild(s);
       return;
     }
-    return statusText(node, page?.state === "error" ? t.pdfError : t.pdfLoading, ctx.resolution, body);
+    return addMediaStatus(body, node, page?.state === "error" ? t.pdfError : t.pdfLoading, ctx.resolution, LABEL.pdfLabel);
   }
   const code = view?.doc.code;
   const text = view?.doc.state === "error" ? (code === "password" ? t.pdfPassword : code === "missing" ? t.pdfMissing : t.pdfError) : t.pdfLoading;
-  statusText(node, text, ctx.resolution, body);
+  addMediaStatus(body, node, text, ctx.resolution, LABEL.pdfLabel);
 }
 
 function buildSimplified(node: BoardNode, _root: Container, body: Container | null): void {
   if (!body) return;
   const w = nodeW(node);
   const h = nodeH(node);
-  body.addChild(labelled(new Graphics().rect(0, 0, w, h).fill(0x10131a), LABEL.bg));
+  body.addChild(mediaBackdrop(node));
   const size = Math.min(24, Math.max(12, 0.3 * Math.min(w, h)));
   const cap = plainText(canvasTexts().pdfLabel, { fontFamily: fontStack(undefined), fontSize: size, fill: 0xdfe3e8, align: "center" }, 1, LABEL.pdfLod);
   cap.anchor.set(0.5);
@@ -58,9 +52,7 @@ function layout(root: Container, node: BoardNode, ctx: LayoutContext): void {
   const body = findLabel(root, LABEL.body);
   if (!body) return;
   const simplified = !!findLabel(body, LABEL.pdfLod);
-  const keep = body.mask ? findLabel<Graphics>(body, LABEL.clip) : null;
-  for (const child of [...body.children]) if (child !== keep) child.destroy({ children: true });
-  if (keep) keep.clear().rect(0, 0, nodeW(node), nodeH(node)).fill(0xffffff);
+  emptyMediaBody(body, node);
   const bctx = { resolution: ctx.resolution } as BuildContext;
   if (simplified) buildSimplified(node, root, body);
   else buildFull(node, root, body, bctx);

@@ -5,9 +5,9 @@ import type { BoardNode } from "../../board/types";
 import { media } from "../media/hooks";
 import { type LayoutContext, LABEL, findLabel, labelled, nodeH, nodeW, str } from "./common";
 import type { NodeKindView } from "./kind";
+import { addMediaStatus, emptyMediaBody, mediaBackdrop } from "./mediaBox";
 import { applyPictureAdjust } from "./pictureAdjust";
 import { canvasTexts } from "./texts";
-import { fontStack, plainText } from "./textObjects";
 
 function badge(node: BoardNode): Graphics {
   const w = nodeW(node);
@@ -36,7 +36,7 @@ function poster(node: BoardNode, error: boolean): Sprite | null {
 function build(node: BoardNode, body: Container, withLabel: boolean, resolution: number): void {
   const w = nodeW(node);
   const h = nodeH(node);
-  body.addChild(labelled(new Graphics().rect(0, 0, w, h).fill(0x10131a), LABEL.bg));
+  body.addChild(mediaBackdrop(node));
   const entry = media().requestVideo(node);
   if (withLabel && entry?.state === "ready" && entry.texture) {
     media().applyVideoProps(node);
@@ -52,17 +52,13 @@ function build(node: BoardNode, body: Container, withLabel: boolean, resolution:
   if (!withLabel) return;
   const t = canvasTexts();
   const text = error ? (entry?.code === "unsupported" ? t.videoUnsupported : t.videoError) : entry?.state === "loading" ? t.videoLoading : t.videoLabel;
-  const label = plainText(text, { fontFamily: fontStack(undefined), fontSize: 14, fill: 0xdfe3e8 }, resolution, LABEL.videoLabel);
-  label.position.set(8, h - 22 <= 8 ? 8 : h - 22);
-  body.addChild(label);
+  addMediaStatus(body, node, text, resolution, LABEL.videoLabel);
 }
 
 function layout(root: Container, node: BoardNode, ctx: LayoutContext): void {
   const body = findLabel(root, LABEL.body);
   if (!body) return;
-  const keep = body.mask ? findLabel<Graphics>(body, LABEL.clip) : null;
-  for (const child of [...body.children]) if (child !== keep) child.destroy({ children: true });
-  if (keep) keep.clear().rect(0, 0, nodeW(node), nodeH(node)).fill(0xffffff);
+  emptyMediaBody(body, node);
   build(node, body, true, ctx.resolution);
 }
 
