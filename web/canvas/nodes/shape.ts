@@ -60,11 +60,15 @@ function textStyle(node: BoardNode) {
   };
 }
 
-function buildFull(node: BoardNode, _root: Container, body: Container | null, ctx: BuildContext): void {
-  if (!body) return;
+function addShapeBg(node: BoardNode, body: Container): void {
   const bg = labelled(new Graphics(), LABEL.bg);
   paintShape(bg, node);
   body.addChild(bg);
+}
+
+function buildFull(node: BoardNode, _root: Container, body: Container | null, ctx: BuildContext): void {
+  if (!body) return;
+  addShapeBg(node, body);
   if (ctx.editing || !hasText(node)) return;
   const { box, style } = textStyle(node);
   const t = plainText(displayName(str(node.props.text)), style, ctx.resolution, LABEL.shapeText);
@@ -75,9 +79,7 @@ function buildFull(node: BoardNode, _root: Container, body: Container | null, ct
 
 function buildSimplified(node: BoardNode, _root: Container, body: Container | null, ctx: BuildContext): void {
   if (!body) return;
-  const bg = labelled(new Graphics(), LABEL.bg);
-  paintShape(bg, node);
-  body.addChild(bg);
+  addShapeBg(node, body);
   if (!hasText(node)) return;
   const { box, style } = textStyle(node);
   const runs = runsOf(node);
