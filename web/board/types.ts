@@ -114,27 +114,26 @@ export interface BoardMeta {
 export type TextAlign = "left" | "center" | "right";
 export type VerticalAlign = "top" | "middle" | "bottom";
 
-export interface Run {
-  text: string;
+/** Marks that a run, a node's whole text or a connector label can carry. */
+export interface TextMarks {
   bold?: boolean;
   italic?: boolean;
   underline?: boolean;
   strike?: boolean;
+  href?: string;
+}
+
+export interface Run extends TextMarks {
+  text: string;
   code?: boolean;
   color?: string;
   bgColor?: string;
   fontSize?: number;
   fontFamily?: string;
-  href?: string;
 }
 
-export interface TextStyleProps extends NodeProps {
+export interface TextStyleProps extends NodeProps, TextMarks {
   fontFamily?: string;
-  bold?: boolean;
-  italic?: boolean;
-  underline?: boolean;
-  strike?: boolean;
-  href?: string;
   runs?: Run[];
 }
 
@@ -318,7 +317,7 @@ export interface Point {
   y: number;
 }
 
-export interface ConnectorProps extends NodeProps {
+export interface ConnectorProps extends NodeProps, TextMarks {
   startId?: string | null;
   endId?: string | null;
   startAttach?: Anchor;
@@ -342,11 +341,6 @@ export interface ConnectorProps extends NodeProps {
   colorSlot?: string;
   fontSize?: number;
   textAlign?: TextAlign;
-  bold?: boolean;
-  italic?: boolean;
-  underline?: boolean;
-  strike?: boolean;
-  href?: string;
 }
 
 export interface InkPoint {
