@@ -5,7 +5,7 @@ import { Container, Graphics } from "pixi.js";
 import type { BoardNode } from "../board/types";
 import type { LodLevel } from "./lod";
 import type { ScrollBarMetrics } from "./scrollBars";
-import { type BuildContext, LABEL, drawClip, findLabel, nodeH, nodeW } from "./nodes/common";
+import { type BuildContext, type LayoutContext, LABEL, drawClip, findLabel, makeBody, nodeH, nodeW } from "./nodes/common";
 import { redrawInk } from "./nodes/drawing";
 import { applyGifPlayback } from "./nodes/image";
 import { viewForType } from "./nodes/registry";
@@ -17,14 +17,8 @@ export { applyGifPlayback, redrawInk, countTextLinesPixi };
 export { setCanvasTexts, setShowFileNames, fileNamesRevision } from "./nodes/texts";
 export { rescaleFrameTitle } from "./nodes/frame";
 
-export interface BuildOptions {
-  resolution: number;
+export interface BuildOptions extends Omit<BuildContext, "editing" | "devicePixelRatio"> {
   editingId: string | null;
-  allNodes: readonly BoardNode[];
-  scrollY: number;
-  level: LodLevel;
-  zoom: number;
-  kanbanEditField: "summary" | "body";
   devicePixelRatio?: number;
 }
 
@@ -63,18 +57,7 @@ export function buildNodeRoot(node: BoardNode, o: BuildOptions): Container {
     devicePixelRatio: o.devicePixelRatio ?? dpr(),
   };
   const simplified = level > 0 && view.buildSimplified;
-  let body: Container | null = null;
-  if (view.hasBody) {
-    body = new Container();
-    body.label = LABEL.body;
-    if (!simplified) {
-      const clip = new Graphics();
-      clip.label = LABEL.clip;
-      drawClip(clip, node);
-      body.addChild(clip);
-      body.mask = clip;
-    }
-  }
+  const body = view.hasBody ? makeBody(node, !simplified) : null;
   try {
     if (simplified) view.buildSimplified!(node, root, body, ctx);
     else view.buildFull(node, root, body, ctx);
@@ -86,11 +69,7 @@ export function buildNodeRoot(node: BoardNode, o: BuildOptions): Container {
   return root;
 }
 
-export interface LayoutOptions {
-  resolution: number;
-  scrollY: number;
-  zoom: number;
-}
+export type LayoutOptions = Omit<LayoutContext, "devicePixelRatio">;
 
 export function layoutNodeRoot(root: Container, node: BoardNode, o: LayoutOptions): void {
   if (node.type === "connector" || node.type === "drawing") return;
