@@ -19,11 +19,14 @@ function addButton(w: number): Graphics {
   return g;
 }
 
-function boardBg(node: BoardNode): Graphics {
-  return labelled(new Graphics().roundRect(0, 0, nodeW(node), nodeH(node), 12)
-    .fill({ color: hexOr(node.props.fill, 0xf7f8fa), alpha: clamp01(node.props.fillAlpha) })
-    .stroke({ width: 1.5, color: 0xd0d7e2 }), LABEL.bg);
+/** The rounded panel behind a board, list or card: the node's fill (else the kind's own) inside a fixed outline. */
+function panelBg(node: BoardNode, radius: number, defaultFill: number, outline: { width: number; color: number }): Graphics {
+  return labelled(new Graphics().roundRect(0, 0, nodeW(node), nodeH(node), radius)
+    .fill({ color: hexOr(node.props.fill, defaultFill), alpha: clamp01(node.props.fillAlpha) })
+    .stroke(outline), LABEL.bg);
 }
+
+const boardBg = (node: BoardNode) => panelBg(node, 12, 0xf7f8fa, { width: 1.5, color: 0xd0d7e2 });
 
 export const kanbanBoardView: NodeKindView = {
   hasBody: true,
@@ -49,11 +52,7 @@ export const kanbanBoardView: NodeKindView = {
   },
 };
 
-function listBg(node: BoardNode): Graphics {
-  return labelled(new Graphics().roundRect(0, 0, nodeW(node), nodeH(node), 10)
-    .fill({ color: hexOr(node.props.fill, 0xf1f2f4), alpha: clamp01(node.props.fillAlpha) })
-    .stroke({ width: 1, color: 0xdde1e6 }), LABEL.bg);
-}
+const listBg = (node: BoardNode) => panelBg(node, 10, 0xf1f2f4, { width: 1, color: 0xdde1e6 });
 
 export const kanbanGroupView: NodeKindView = {
   hasBody: true,
@@ -85,11 +84,7 @@ export const kanbanGroupView: NodeKindView = {
 const cardColour = (n: BoardNode, fallback: string) => resolveColor(n.props.colorSlot, n.props.color, fallback);
 const cardBodySize = (n: BoardNode) => (typeof n.props.fontSize === "number" ? n.props.fontSize : 12);
 
-function cardBg(node: BoardNode): Graphics {
-  return labelled(new Graphics().roundRect(0, 0, nodeW(node), nodeH(node), 8)
-    .fill({ color: hexOr(node.props.fill, 0xffffff), alpha: clamp01(node.props.fillAlpha) })
-    .stroke({ width: 1, color: 0xdfe3e8 }), LABEL.bg);
-}
+const cardBg = (node: BoardNode) => panelBg(node, 8, 0xffffff, { width: 1, color: 0xdfe3e8 });
 
 function cardBodyHtml(node: BoardNode): string {
   const body = str(node.props.body);
