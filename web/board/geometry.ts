@@ -5,6 +5,11 @@ export function finiteOr(v: unknown, fallback = 0): number {
   return typeof v === "number" && Number.isFinite(v) ? v : fallback;
 }
 
+/** A finite number clamped into [0, 1]; anything else gives the fallback as it is. */
+export function clamp01(v: unknown, fallback = 1): number {
+  return typeof v === "number" && Number.isFinite(v) ? Math.min(1, Math.max(0, v)) : fallback;
+}
+
 const num = finiteOr;
 
 /** Connectors: the box around both ends and every bend point, at least 1 × 1; others: the stored box. */

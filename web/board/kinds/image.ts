@@ -1,3 +1,4 @@
+import { clamp01 } from "../geometry";
 import type { ImageProps, PictureAdjustProps } from "../types";
 import { defaultSizeLimits, type KindModule } from "./kind";
 
@@ -55,18 +56,13 @@ function round4(v: number): number {
   return Math.round(v * 10000) / 10000;
 }
 
-function clamp01(v: unknown): number {
-  if (typeof v !== "number" || !Number.isFinite(v)) return 0;
-  return Math.min(1, Math.max(0, v));
-}
-
 /**
  * The stored tone range for a requested one: clamped, rounded to 4 decimals, never empty; the
  * full range is stored as no fields at all.
  */
 export function normalizeToneRange(min?: number | null, max?: number | null): { rangeMin?: number; rangeMax?: number } {
-  let lo = round4(min === undefined || min === null ? 0 : clamp01(min));
-  let hi = round4(max === undefined || max === null ? 1 : clamp01(max));
+  let lo = round4(min === undefined || min === null ? 0 : clamp01(min, 0));
+  let hi = round4(max === undefined || max === null ? 1 : clamp01(max, 0));
   if (!(lo < hi)) {
     if (hi <= 0) {
       lo = 0;

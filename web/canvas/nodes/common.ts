@@ -79,7 +79,7 @@ export function findAllLabel<T extends Container = Container>(root: Container, l
 
 export const nodeW = (n: BoardNode) => Math.max(1, Number.isFinite(n.width) ? n.width : 1);
 export const nodeH = (n: BoardNode) => Math.max(1, Number.isFinite(n.height) ? n.height : 1);
-export const clamp01 = (v: unknown, fallback = 1) => (typeof v === "number" && Number.isFinite(v) ? Math.min(1, Math.max(0, v)) : fallback);
+export { clamp01 } from "../../board/geometry";
 export const num = (v: unknown, fallback: number) => finiteOr(v, fallback);
 export const str = (v: unknown, fallback = "") => (typeof v === "string" ? v : fallback);
 
