@@ -59,24 +59,25 @@ function optionalBg(node: BoardNode, body: Container): void {
   }
 }
 
+/** Adds the picture over its optional background, with the node's picture adjustments. */
+function addPicture<S extends Sprite>(node: BoardNode, body: Container, sprite: S): S {
+  optionalBg(node, body);
+  const s = labelled(sprite, LABEL.image);
+  applyPictureAdjust(s, node, nodeW(node), nodeH(node));
+  body.addChild(s);
+  return s;
+}
+
 function buildFull(node: BoardNode, root: Container, body: Container | null, ctx: BuildContext): void {
   if (!body) return;
   const entry = imageEntry(node);
-  const w = nodeW(node);
-  const h = nodeH(node);
   if (entry?.state === "ready" && entry.frames && entry.frames.length > 0) {
-    optionalBg(node, body);
-    const s = labelled(new AnimatedSprite(entry.frames.map((f) => ({ texture: f.texture, time: f.time > 0 ? f.time : 100 }))), LABEL.image);
-    applyPictureAdjust(s, node, w, h);
-    body.addChild(s);
+    addPicture(node, body, new AnimatedSprite(entry.frames.map((f) => ({ texture: f.texture, time: f.time > 0 ? f.time : 100 }))));
     applyGifPlayback(root, node);
     return;
   }
   if (entry?.state === "ready" && entry.texture) {
-    optionalBg(node, body);
-    const s = labelled(new Sprite(entry.texture), LABEL.image);
-    applyPictureAdjust(s, node, w, h);
-    body.addChild(s);
+    addPicture(node, body, new Sprite(entry.texture));
     return;
   }
   placeholder(node, body, entry, true, ctx.resolution);
@@ -85,17 +86,12 @@ function buildFull(node: BoardNode, root: Container, body: Container | null, ctx
 function buildSimplified(node: BoardNode, _root: Container, body: Container | null, ctx: BuildContext): void {
   if (!body) return;
   const entry = imageEntry(node);
-  const w = nodeW(node);
-  const h = nodeH(node);
   const frames = entry?.frames;
   const texture = frames && frames.length > 0
     ? frames[Math.min(frames.length - 1, Math.max(0, Math.floor(num(node.props.gifFrame, 0))))].texture
     : entry?.texture;
   if (entry?.state !== "ready" || !texture) return placeholder(node, body, entry, false, ctx.resolution);
-  optionalBg(node, body);
-  const s = labelled(new Sprite(texture), LABEL.image);
-  applyPictureAdjust(s, node, w, h);
-  body.addChild(s);
+  const s = addPicture(node, body, new Sprite(texture));
   const assetId = str(node.props.assetId);
   if (!frames && !fadedIn.has(assetId)) {
     fadedIn.add(assetId);
