@@ -1,9 +1,10 @@
 // @vitest-environment happy-dom
+import { Sprite, Texture } from "pixi.js";
 import { describe, expect, it } from "vitest";
 import type { BoardNode } from "../../board/types";
 import { scrollBarHit, scrollFromThumbDrag, scrollMetrics, thumbHeight, thumbTop } from "../scrollBars";
 import { agentRunMeta, agentRunText } from "./agentRun";
-import { channelMatrix } from "./pictureAdjust";
+import { applyPictureAdjust, channelMatrix } from "./pictureAdjust";
 import { stickyFontSize, tagStripHeight } from "./sticky";
 import { displayName, runsToHtml } from "./textObjects";
 
@@ -75,6 +76,17 @@ describe("channel matrix", () => {
     const ranged = channelMatrix({ rangeMin: 0.25, rangeMax: 0.75 })!;
     expect(ranged.slice(0, 5)).toEqual([2, 0, 0, 0, -0.5]);
     expect(ranged.slice(10, 15)).toEqual([0, 0, 2, 0, -0.5]);
+  });
+});
+
+describe("picture flips", () => {
+  it("mirrors the sprite inside its box and puts it back when the flip is cleared", () => {
+    const s = new Sprite(Texture.WHITE);
+    const image = (props: Record<string, unknown>): BoardNode => ({ id: "i", type: "image", x: 0, y: 0, width: 100, height: 50, rotation: 0, zIndex: 0, props });
+    applyPictureAdjust(s, image({ flipX: true }), 100, 50);
+    expect([s.x, s.y, Math.sign(s.scale.x), Math.sign(s.scale.y), Math.abs(s.width), s.height]).toEqual([100, 0, -1, 1, 100, 50]);
+    applyPictureAdjust(s, image({ flipY: true }), 100, 50);
+    expect([s.x, s.y, Math.sign(s.scale.x), Math.sign(s.scale.y)]).toEqual([0, 50, 1, -1]);
   });
 });
 

@@ -2,6 +2,7 @@
 
 import { ColorMatrixFilter, type Sprite } from "pixi.js";
 import { finiteOr } from "../../board/geometry";
+import { flipTransform } from "../../board/kinds/image";
 import type { BoardNode } from "../../board/types";
 
 type Matrix20 = [number, number, number, number, number, number, number, number, number, number, number, number, number, number, number, number, number, number, number, number];
@@ -59,12 +60,7 @@ export function applyPictureAdjust(sprite: Sprite, node: BoardNode, w: number, h
   } else sprite.filters = [];
   sprite.width = w;
   sprite.height = h;
-  if (node.props.flipX) {
-    sprite.scale.x = -Math.abs(sprite.scale.x);
-    sprite.x = w;
-  } else sprite.x = 0;
-  if (node.props.flipY) {
-    sprite.scale.y = -Math.abs(sprite.scale.y);
-    sprite.y = h;
-  } else sprite.y = 0;
+  const flip = flipTransform(w, h, !!node.props.flipX, !!node.props.flipY);
+  sprite.scale.set(flip.scaleX * Math.abs(sprite.scale.x), flip.scaleY * Math.abs(sprite.scale.y));
+  sprite.position.set(flip.x, flip.y);
 }
