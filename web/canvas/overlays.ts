@@ -5,6 +5,7 @@
 import { Container, Graphics } from "pixi.js";
 import type { BoardNode, Viewport } from "../board/types";
 import { lockedOutlineColor, selectionColor } from "./colors";
+import { easeOut } from "./easing";
 import { type InkPt, inkStrokes, traceInkStroke } from "./ink";
 import { nodeBox } from "./spatial/bounds";
 import { handleGeometry } from "./spatial/handles";
@@ -50,7 +51,6 @@ export function emptyOverlayValues(): OverlayValues {
   return { marquee: null, connectorPreview: null, branchGhost: null, drawPreview: null, dropFrameId: null, eraserCursor: null, snapCursor: null, guides: null, moving: false, kanbanDrag: null };
 }
 
-const easeOut = (t: number) => 1 - (1 - Math.min(1, Math.max(0, t))) ** 3;
 const CURSOR_LABELS = new Set(["nookpane-eraser-cursor", "nookpane-snap-cursor", "nookpane-guides"]);
 
 interface Fade {

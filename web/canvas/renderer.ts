@@ -8,6 +8,7 @@ import type { BoardNode, UndoPatch, Viewport } from "../board/types";
 import { getChromePalette } from "./colors";
 import { paletteRevision } from "./contentColors";
 import { drawOrder } from "./drawOrder";
+import { easeIn, easeOut } from "./easing";
 import { drawGrid } from "./grid";
 import {
   LOD_COOLDOWN_MS, type LodLevel, type LodState, checkNodeLevel, createLodState, planLodBatch, svgTextureLevel, textResolutionFor,
@@ -71,8 +72,6 @@ const MOTION_MS = 100;
 const RETIRE_MS = 1500;
 const RELAYOUT_MS = 2500;
 const HISTORY = 20;
-const easeOut = (t: number) => 1 - (1 - Math.min(1, Math.max(0, t))) ** 3;
-const easeIn = (t: number) => Math.min(1, Math.max(0, t)) ** 3;
 
 export interface RendererDeps {
   app: Application;
