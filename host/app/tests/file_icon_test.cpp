@@ -7,6 +7,8 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 
+#include "tests/temp_tree.hpp"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -46,8 +48,8 @@ Decoded decode_png(const std::vector<std::uint8_t>& png) {
 }
 
 TEST(FileIcon, TextFileAndFolderGiveSquareRgbaPngs) {
-    char tmpl[] = "/tmp/nookpane-icon-XXXXXX";
-    const fs::path dir = ::mkdtemp(tmpl);
+    nookpane::TempTree tree;
+    const fs::path dir = tree.root;
     std::ofstream(dir / "notes.txt") << "hello";
     std::ofstream(dir / "no-known-type.zzqq") << "\x01\x02\x03";
 

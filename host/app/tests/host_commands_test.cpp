@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/temp_tree.hpp"
+
 #include "app/dispatch.hpp"
 #include "app/external_url.hpp"
 #include "app/host_commands.hpp"
@@ -14,28 +16,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        char tmpl[] = "/tmp/nookpane-cmds-XXXXXX";
-        path = ::mkdtemp(tmpl);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
 
 TEST(InstallKind, OnlyARegularUninstallerBesideTheExecutableMeansInstalled) {
-    TempDir dir;
-    const fs::path exe = dir.path / "nookpane";
+    nookpane::TempTree dir;
+    const fs::path exe = dir.root / "nookpane";
     EXPECT_EQ(nookpane::install_kind_for(exe), "portable");
 
-    fs::create_directory(dir.path / "uninstall.exe");
+    fs::create_directory(dir.root / "uninstall.exe");
     EXPECT_EQ(nookpane::install_kind_for(exe), "portable");  // a folder of that name does not count
 
-    fs::remove(dir.path / "uninstall.exe");
-    std::ofstream(dir.path / "uninstall.exe") << "MZ";
+    fs::remove(dir.root / "uninstall.exe");
+    std::ofstream(dir.root / "uninstall.exe") << "MZ";
     EXPECT_EQ(nookpane::install_kind_for(exe), "installed");
 
     EXPECT_EQ(nookpane::install_kind_for("nookpane"), "portable");  // no folder part
@@ -143,9 +134,9 @@ TEST(HostCommandWiring, BodiesAnswerThroughTheDispatcher) {
     EXPECT_EQ(json_of(dispatch(bodies, "get_file_icon", {{"path", "/nonexistent/x"}})),
               "error: SHGetFileInfoW / SHDefExtractIconW failed");
 
-    TempDir dir;
-    std::ofstream(dir.path / "a.txt") << "a";
-    const nlohmann::json icon = json_of(dispatch(bodies, "get_file_icon", {{"path", (dir.path / "a.txt").string()}}));
+    nookpane::TempTree dir;
+    std::ofstream(dir.root / "a.txt") << "a";
+    const nlohmann::json icon = json_of(dispatch(bodies, "get_file_icon", {{"path", (dir.root / "a.txt").string()}}));
     ASSERT_TRUE(icon.is_array()) << icon;
     ASSERT_GT(icon.size(), 8u);
     EXPECT_EQ(icon[0], 137);
@@ -153,10 +144,10 @@ TEST(HostCommandWiring, BodiesAnswerThroughTheDispatcher) {
 
     const char* saved = std::getenv("LOCALAPPDATA");
     const std::string saved_value = saved ? saved : "";
-    ::setenv("LOCALAPPDATA", dir.path.c_str(), 1);
+    ::setenv("LOCALAPPDATA", dir.root.c_str(), 1);
     const nlohmann::json saved_path = json_of(dispatch(bodies, "perf_save_report", {{"name", "r.json"}, {"contents", "{}"}}));
     if (saved) ::setenv("LOCALAPPDATA", saved_value.c_str(), 1); else ::unsetenv("LOCALAPPDATA");
-    EXPECT_EQ(saved_path, (dir.path / "Nookpane/perf/r.json").string());
+    EXPECT_EQ(saved_path, (dir.root / "Nookpane/perf/r.json").string());
 }
 
 }  // namespace

@@ -6,23 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/temp_tree.hpp"
+
 #include "app/perf_report.hpp"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        char tmpl[] = "/tmp/nookpane-cmds-XXXXXX";
-        path = ::mkdtemp(tmpl);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
 
 std::string read_file(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -50,10 +41,10 @@ TEST(PerfSaveReport, NameFilterKeepsReportsInsideTheFolder) {
         {"中文.json", ""},
         {"", ""},
     };
-    TempDir base;
-    const fs::path folder = base.path / "Nookpane" / "perf";
+    nookpane::TempTree base;
+    const fs::path folder = base.root / "Nookpane" / "perf";
     for (const auto& c : cases) {
-        auto r = nookpane::perf_save_report_under(base.path, c.name, "{\"fps\":60}");
+        auto r = nookpane::perf_save_report_under(base.root, c.name, "{\"fps\":60}");
         if (c.stored.empty()) {
             ASSERT_FALSE(r) << c.name;
             EXPECT_EQ(r.error(), "invalid perf report name");
@@ -64,7 +55,7 @@ TEST(PerfSaveReport, NameFilterKeepsReportsInsideTheFolder) {
         EXPECT_EQ(read_file(folder / c.stored), "{\"fps\":60}");
     }
     // Nothing was written anywhere but the report folder.
-    for (const auto& entry : fs::recursive_directory_iterator(base.path)) {
+    for (const auto& entry : fs::recursive_directory_iterator(base.root)) {
         if (entry.is_regular_file()) {
             EXPECT_EQ(entry.path().parent_path(), folder) << entry.path();
         }
@@ -72,38 +63,38 @@ TEST(PerfSaveReport, NameFilterKeepsReportsInsideTheFolder) {
 }
 
 TEST(PerfSaveReport, RefusedNameCreatesNothingAndRewriteReplaces) {
-    TempDir base;
-    EXPECT_FALSE(nookpane::perf_save_report_under(base.path, "A.JSON", "x"));
-    EXPECT_FALSE(fs::exists(base.path / "Nookpane"));
+    nookpane::TempTree base;
+    EXPECT_FALSE(nookpane::perf_save_report_under(base.root, "A.JSON", "x"));
+    EXPECT_FALSE(fs::exists(base.root / "Nookpane"));
 
-    ASSERT_TRUE(nookpane::perf_save_report_under(base.path, "r.json", "a much longer first report"));
-    ASSERT_TRUE(nookpane::perf_save_report_under(base.path, "r.json", "short"));
-    EXPECT_EQ(read_file(base.path / "Nookpane/perf/r.json"), "short");
+    ASSERT_TRUE(nookpane::perf_save_report_under(base.root, "r.json", "a much longer first report"));
+    ASSERT_TRUE(nookpane::perf_save_report_under(base.root, "r.json", "short"));
+    EXPECT_EQ(read_file(base.root / "Nookpane/perf/r.json"), "short");
 }
 
 TEST(PerfSaveReport, FolderErrorsNameTheStep) {
-    TempDir base;
-    std::ofstream(base.path / "Nookpane") << "a file where the folder goes";
-    auto r = nookpane::perf_save_report_under(base.path, "r.json", "x");
+    nookpane::TempTree base;
+    std::ofstream(base.root / "Nookpane") << "a file where the folder goes";
+    auto r = nookpane::perf_save_report_under(base.root, "r.json", "x");
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().rfind("create perf dir: ", 0), 0u) << r.error();
 
-    TempDir base2;
-    fs::create_directories(base2.path / "Nookpane/perf/r.json");  // a folder where the file goes
-    r = nookpane::perf_save_report_under(base2.path, "r.json", "x");
+    nookpane::TempTree base2;
+    fs::create_directories(base2.root / "Nookpane/perf/r.json");  // a folder where the file goes
+    r = nookpane::perf_save_report_under(base2.root, "r.json", "x");
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().rfind("write perf report: ", 0), 0u) << r.error();
 }
 
 TEST(PerfSaveReport, WritesUnderTheLocalDataRoot) {
-    TempDir root;
+    nookpane::TempTree root;
     const char* saved = std::getenv("LOCALAPPDATA");
     const std::string saved_value = saved ? saved : "";
-    ::setenv("LOCALAPPDATA", root.path.c_str(), 1);
+    ::setenv("LOCALAPPDATA", root.root.c_str(), 1);
     auto r = nookpane::perf_save_report("x.json", "{}");
     if (saved) ::setenv("LOCALAPPDATA", saved_value.c_str(), 1); else ::unsetenv("LOCALAPPDATA");
     ASSERT_TRUE(r) << r.error();
-    EXPECT_EQ(*r, (root.path / "Nookpane/perf/x.json").string());
+    EXPECT_EQ(*r, (root.root / "Nookpane/perf/x.json").string());
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 
 #include "config/capabilities.hpp"
 #include "shell/plugins/plugins.hpp"
-#include "shell/tests/temp_tree.hpp"
+#include "tests/temp_tree.hpp"
 
 namespace nookpane::shell {
 namespace {

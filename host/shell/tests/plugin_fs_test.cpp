@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "shell/plugins/fs.hpp"
-#include "shell/tests/temp_tree.hpp"
+#include "tests/temp_tree.hpp"
 
 namespace nookpane::shell::fsplugin {
 namespace {

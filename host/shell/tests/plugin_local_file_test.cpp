@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "shell/plugins/local_file.hpp"
-#include "shell/tests/temp_tree.hpp"
+#include "tests/temp_tree.hpp"
 
 namespace nookpane::shell {
 namespace {

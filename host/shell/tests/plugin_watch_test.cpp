@@ -5,7 +5,7 @@
 #include <fstream>
 #include <set>
 
-#include "shell/tests/temp_tree.hpp"
+#include "tests/temp_tree.hpp"
 #include "shell/plugins/watch.hpp"
 
 namespace nookpane::shell::fsplugin {

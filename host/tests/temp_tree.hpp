@@ -1,11 +1,11 @@
 #pragma once
-// A throwaway folder for one test, removed with everything in it afterwards.
+// A throwaway folder for one test, removed with everything in it afterwards; shared by the host tests.
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
-namespace nookpane::shell {
+namespace nookpane {
 
 struct TempTree {
     TempTree() {
@@ -22,4 +22,4 @@ struct TempTree {
     std::filesystem::path root;
 };
 
-}  // namespace nookpane::shell
+}  // namespace nookpane
