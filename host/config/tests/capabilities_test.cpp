@@ -62,7 +62,7 @@ TEST(CapabilityTables, CheckPassesOnlyTheMainWindowOfOurOrigin) {
         {"board_zip_save", "main", "", "Command board_zip_save not allowed by ACL"},
         {"plugin:fs|read_file", "main", "http://localhost:1420", "Command plugin:fs|read_file not allowed by ACL"},
         {"plugin:app|shell_version", "main", local, "ok"},
-        {"plugin:app|tauri_version", "main", local, "Command plugin:app|tauri_version not allowed by ACL"},
+        {"plugin:app|set_app_theme", "main", local, "Command plugin:app|set_app_theme not allowed by ACL"},
         {"not_a_command", "main", local, "Command not_a_command not allowed by ACL"},
         {"Board_zip_save", "main", local, "Command Board_zip_save not allowed by ACL"},
     };
