@@ -17,17 +17,11 @@
 namespace nookpane::shell {
 namespace {
 
+// Only the fs plug-in's global scope applies: a file address names no command with a scope of its own.
 fsplugin::FsContext global_fs_context() {
-    fsplugin::FsContext ctx;
     const auto& scopes = app_context().capabilities.global_scopes;
-    if (auto it = scopes.find("fs"); it != scopes.end()) {
-        for (const auto& object : it->second.allow)
-            if (object.path) ctx.scope.allow.push_back(*object.path);
-        for (const auto& object : it->second.deny)
-            if (object.path) ctx.scope.deny.push_back(*object.path);
-    }
-    ctx.vars = plugin_commands::path_variables();
-    return ctx;
+    auto it = scopes.find("fs");
+    return plugin_commands::call_scopes(it == scopes.end() ? config::ScopeRules{} : it->second).paths;
 }
 
 void finish(WebKitURISchemeRequest* request, const LocalFileResponse& plan, GInputStream* stream, gint64 length) {

@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "config/capabilities.hpp"
 #include "shell/bridge.hpp"
 #include "shell/plugins/fs.hpp"
 #include "shell/plugins/scope.hpp"
@@ -12,6 +13,13 @@ namespace nookpane::shell::plugin_commands {
 
 // The path variables of this process, worked out once.
 const PathVariables& path_variables();
+
+// The path and address patterns of a call's scope rules, with this process's path variables.
+struct CallScopes {
+    fsplugin::FsContext paths;
+    PathScope urls;
+};
+CallScopes call_scopes(const config::ScopeRules& rules);
 
 bool app(std::string_view command, const Invocation& call, Responder reply);
 bool dialog(std::string_view command, const Invocation& call, Responder reply);

@@ -14,6 +14,20 @@ const PathVariables& path_variables() {
     return vars;
 }
 
+CallScopes call_scopes(const config::ScopeRules& rules) {
+    CallScopes out;
+    for (const auto& object : rules.allow) {
+        if (object.path) out.paths.scope.allow.push_back(*object.path);
+        if (object.url) out.urls.allow.push_back(*object.url);
+    }
+    for (const auto& object : rules.deny) {
+        if (object.path) out.paths.scope.deny.push_back(*object.path);
+        if (object.url) out.urls.deny.push_back(*object.url);
+    }
+    out.paths.vars = path_variables();
+    return out;
+}
+
 }  // namespace plugin_commands
 
 PathVariables system_path_variables() {
@@ -34,22 +48,6 @@ PathVariables system_path_variables() {
     return vars;
 }
 
-namespace {
-
-// The path and address patterns of a call's scope rules.
-void split_scopes(const config::ScopeRules& rules, PathScope& paths, PathScope& urls) {
-    for (const auto& object : rules.allow) {
-        if (object.path) paths.allow.push_back(*object.path);
-        if (object.url) urls.allow.push_back(*object.url);
-    }
-    for (const auto& object : rules.deny) {
-        if (object.path) paths.deny.push_back(*object.path);
-        if (object.url) urls.deny.push_back(*object.url);
-    }
-}
-
-}  // namespace
-
 bool dispatch_plugin_command(const Invocation& call, Responder reply, const config::ScopeRules& scopes) {
     std::string_view key = call.key;
     if (!key.starts_with("plugin:")) return false;
@@ -61,12 +59,9 @@ bool dispatch_plugin_command(const Invocation& call, Responder reply, const conf
 
     namespace pc = plugin_commands;
     if (plugin == "fs" || plugin == "opener") {
-        fsplugin::FsContext ctx;
-        PathScope urls;
-        split_scopes(scopes, ctx.scope, urls);
-        ctx.vars = pc::path_variables();
-        if (plugin == "fs") return pc::fs(command, call, std::move(reply), ctx);
-        return pc::opener(command, call, std::move(reply), ctx, urls);
+        auto [paths, urls] = pc::call_scopes(scopes);
+        if (plugin == "fs") return pc::fs(command, call, std::move(reply), paths);
+        return pc::opener(command, call, std::move(reply), paths, urls);
     }
     if (plugin == "path") return pc::path(command, call, std::move(reply));
     if (plugin == "dialog") return pc::dialog(command, call, std::move(reply));
