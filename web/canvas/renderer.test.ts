@@ -56,14 +56,14 @@ describe("scene renderer", () => {
   });
 
   it("plays the exit of a deleted node and gives an undone deletion a fresh view", () => {
-    const { editor, r, content, advance } = setup(board(3));
+    const { editor, r, advance } = setup(board(3));
     r.redraw();
     const gone = editor.getScene().nodes[1].id;
     const oldRoot = r.views.get(gone)!.root;
     editor.commit((d) => void d.nodes.splice(1, 1));
     r.redraw();
     expect(r.views.has(gone)).toBe(false);
-    expect(content.children).toContain(oldRoot); // still fading out
+    expect(r.stackedRoots()).toContain(oldRoot); // still fading out
     advance(50);
     editor.undo();
     r.redraw();
@@ -88,7 +88,7 @@ describe("scene renderer", () => {
 
 describe("progressive reveal", () => {
   it("builds eight nodes nearest the view centre in the first frame and the rest in later ones", () => {
-    const { r, stats, tick, advance } = setup(board(200), true);
+    const { editor, r, stats, tick, advance } = setup(board(200), true);
     r.redraw();
     expect(r.views.size).toBe(0);
     expect(stats()).toMatchObject({ revealActive: true, revealTotal: 200 });
@@ -102,5 +102,8 @@ describe("progressive reveal", () => {
     }
     expect(stats()).toMatchObject({ revealActive: false, revealBuilt: 200 });
     expect(r.views.size).toBe(200);
+    // Built nearest first, yet stacked in draw order, each step without walking the board.
+    expect(r.stackedRoots().map((c) => c.label)).toEqual(editor.getScene().nodes.map((n) => n.id));
+    expect(Math.max(...(globalThis as { __nookpaneRenderHistory?: RenderStats[] }).__nookpaneRenderHistory!.map((h) => h.nodeVisits))).toBeLessThan(200);
   });
 });

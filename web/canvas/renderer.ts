@@ -4,7 +4,7 @@
 
 import { type Application, Container, HTMLText, Text } from "pixi.js";
 import type { BoardEditor } from "../board/editor/BoardEditor";
-import type { BoardNode, UndoPatch, Viewport } from "../board/types";
+import type { BoardNode, Bounds, UndoPatch, Viewport } from "../board/types";
 import { getChromePalette } from "./colors";
 import { paletteRevision } from "./contentColors";
 import { drawOrder } from "./drawOrder";
@@ -22,10 +22,11 @@ import { LABEL, findAllLabel, findLabel } from "./nodes/common";
 import { type OverlayPainter, type OverlayValues, createOverlayPainter, emptyOverlayValues, type ScreenRect } from "./overlays";
 import { perfMark } from "./perf";
 import { type RevealPlan, adaptQuota, makeRevealPlan, revealDone, takeRevealStep } from "./reveal";
+import { CHUNK_LABEL, createRootStack } from "./rootStack";
 import {
   classifyRedraw, contentSignature, gifSignature, inkSignature, layoutSignature, nodeAssetIds, textSignature, videoSignature,
 } from "./signatures";
-import { boxesMeet, nodeBox, visibleWorldRect } from "./spatial/bounds";
+import { boxesMeet, nextRenderRect, nodeBox, rectMinus, visibleWorldRect } from "./spatial/bounds";
 import { spatialSearch } from "./spatial/index";
 
 export interface NodeView {
@@ -164,8 +165,16 @@ export function createSceneRenderer(deps: RendererDeps) {
   const scrollFade = new Map<string, { from: number; to: number; start: number }>();
   const scrollInteractions = new Map<string, number>(); // id → linger deadline (Infinity while open)
   const destroyQueue: Container[] = [];
+  const stack = createRootStack(content);
   let lod: LodState = createLodState();
   let visibleIds = new Set<string>();
+  /** The rectangle `visibleIds` was taken for, so a pan looks only at the strips it uncovered or left. */
+  let visibleRect: Bounds | null = null;
+  /** Zoom the shown frame titles were last sized for. */
+  let titleZoom = Number.NaN;
+  /** What the GPU is given: see nextRenderRect. A root is shown when its node meets this rectangle. */
+  let renderRect: Bounds | null = null;
+  let renderedIds = new Set<string>();
   const kanbanPositions = new Map<string, { x: number; y: number }>();
   const kanbanSizes = new Map<string, { w: number; h: number; changedAt: number }>();
   const cardMoves = new Map<string, { dx: number; dy: number; start: number }>();
@@ -480,7 +489,7 @@ export function createSceneRenderer(deps: RendererDeps) {
     lastRevealTick = t;
     const taken = takeRevealStep(reveal, t);
     if (taken.length > 0) {
-      redraw();
+      redraw(undefined, taken);
       if (!reveal) return;
       reveal.frames++;
       reveal.quota = adaptQuota(reveal.quota, frameMs);
@@ -733,6 +742,7 @@ export function createSceneRenderer(deps: RendererDeps) {
     for (const v of exiting.values()) detach(v.root);
     for (const r of held.values()) detach(r);
     for (const r of retiring.values()) detach(r.root);
+    for (const r of stack.clear()) detach(r);
     views.clear();
     exiting.clear();
     entering.clear();
@@ -750,6 +760,10 @@ export function createSceneRenderer(deps: RendererDeps) {
     pendingEnters.clear();
     lod = createLodState();
     visibleIds = new Set();
+    visibleRect = null;
+    titleZoom = Number.NaN;
+    renderRect = null;
+    renderedIds = new Set();
     overlays.reset();
     Object.assign(deps.overlayValues, emptyOverlayValues());
     last = { ...last, sceneRev: -1, viewportKey: "", zoom: Number.NaN, mutation: null, editingId: null, paletteRev: -1 };
@@ -762,6 +776,34 @@ export function createSceneRenderer(deps: RendererDeps) {
   }
 
   // ---- viewport ----
+
+  /**
+   * Ids that stop (`left`) or start (`entered`) meeting a rectangle as it moves from `from` to `to`; `inside` holds
+   * the ids meeting `from`. Only the strips between the two rectangles are searched.
+   */
+  function rectChange(nodes: readonly BoardNode[], inside: ReadonlySet<string>, from: Bounds | null, to: Bounds): { left: string[]; entered: string[] } {
+    const rev = editor.sceneRev;
+    if (!from) {
+      const found = new Set(spatialSearch(nodes, to, rev).map((i) => i.node.id));
+      return { left: [...inside].filter((id) => !found.has(id)), entered: [...found].filter((id) => !inside.has(id)) };
+    }
+    const left = new Set<string>();
+    for (const part of rectMinus(from, to)) for (const item of spatialSearch(nodes, part, rev)) if (inside.has(item.node.id) && !boxesMeet(item, to)) left.add(item.node.id);
+    const entered = new Set<string>();
+    for (const part of rectMinus(to, from)) for (const item of spatialSearch(nodes, part, rev)) if (!inside.has(item.node.id)) entered.add(item.node.id);
+    return { left: [...left], entered: [...entered] };
+  }
+
+  /** Anything on the content layer beside the root chunks, the drop line and the preview is a leftover. */
+  function removeStrays(line: Container | null, preview: Container | null): void {
+    if (content.children.length === 0) return;
+    for (const child of [...content.children]) {
+      if (child === line || child === preview || child.label === CHUNK_LABEL) continue;
+      safeDestroy(child);
+    }
+    // The drop line and the preview stay above the nodes.
+    for (const g of [line, preview]) if (g?.parent === content && content.getChildIndex(g) < content.children.length - 1) content.addChild(g);
+  }
 
   function applyViewportTransform(v: Viewport): void {
     content.position.set(v.x, v.y);
@@ -792,41 +834,57 @@ export function createSceneRenderer(deps: RendererDeps) {
     const preview = overlays.previewGraphic();
     // Only the renderer adds to the content layer, so strays can exist only when the count is off; checking
     // the count keeps a pan from walking every root of a large board.
-    const expected = views.size + exiting.size + retiring.size + (line?.parent === content ? 1 : 0) + (preview?.parent === content ? 1 : 0);
-    if (content.children.length !== expected) {
+    if (stack.count() !== views.size + exiting.size + retiring.size) {
       const keep = new Set<Container>();
       for (const view of views.values()) keep.add(view.root);
       for (const view of exiting.values()) keep.add(view.root);
       for (const r of retiring.values()) keep.add(r.root);
-      if (line) keep.add(line);
-      if (preview) keep.add(preview);
-      for (const child of [...content.children]) if (!keep.has(child)) safeDestroy(child);
+      for (const root of stack.roots()) if (!keep.has(root)) safeDestroy(root);
     }
+    removeStrays(line, preview);
     paintGrid(v, "grid-viewport");
     const nodes = editor.getScene().nodes;
-    const found = new Set(spatialSearch(nodes, currentRect(), editor.sceneRev).map((i) => i.node.id));
-    for (const id of visibleIds) {
-      if (found.has(id)) continue;
+    const rect = currentRect();
+    const seen = rectChange(nodes, visibleIds, visibleRect, rect);
+    visibleRect = rect;
+    for (const id of seen.left) {
+      visibleIds.delete(id);
       const view = views.get(id);
       if (view) {
         view.visible = false;
-        view.root.visible = false;
         if (view.lastNode?.type === "video") media().pauseVideo(view.lastNode);
       }
     }
-    for (const id of found) {
+    for (const id of seen.entered) {
+      visibleIds.add(id);
       const view = views.get(id);
       if (!view) continue;
       if (!view.visible) applyTextRes(view.root);
       view.visible = true;
-      view.root.visible = true;
     }
-    visibleIds = found;
-    for (const id of found) {
+    const nextRender = nextRenderRect(renderRect, rect);
+    if (nextRender !== renderRect) {
+      const shown = rectChange(nodes, renderedIds, renderRect, nextRender);
+      renderRect = nextRender;
+      for (const id of shown.left) {
+        renderedIds.delete(id);
+        const view = views.get(id);
+        if (view) view.root.visible = false;
+      }
+      for (const id of shown.entered) {
+        renderedIds.add(id);
+        const view = views.get(id);
+        if (view) view.root.visible = true;
+      }
+    }
+    // A pan keeps every title's size; only titles coming into view may have been sized for another zoom.
+    const titles = v.zoom === titleZoom ? seen.entered : visibleIds;
+    titleZoom = v.zoom;
+    for (const id of titles) {
       const view = views.get(id);
       if (view?.lastNode?.type === "frame") rescaleFrameTitle(view.root, view.lastNode, v.zoom, dpr());
     }
-    for (const view of exiting.values()) view.root.visible = !!view.lastNode && found.has(view.lastNode.id);
+    for (const view of exiting.values()) view.root.visible = !!view.lastNode && isVisibleNode(view.lastNode, rect);
     paintOverlays(v);
     scheduleTextResolution(v.zoom);
     scheduleCodeReraster(v.zoom);
@@ -835,7 +893,22 @@ export function createSceneRenderer(deps: RendererDeps) {
 
   // ---- the redraw ----
 
-  function redraw(ids?: readonly string[]): void {
+  /** Draw-order position of every node id, kept per cached draw order. */
+  const orderPositions = new WeakMap<readonly BoardNode[], Map<string, number>>();
+  function positionsOf(order: readonly BoardNode[]): Map<string, number> {
+    let m = orderPositions.get(order);
+    if (!m) {
+      m = new Map(order.map((n, i) => [n.id, i]));
+      orderPositions.set(order, m);
+    }
+    return m;
+  }
+
+  /**
+   * `revealed` names nodes the reveal step has just marked as built: when nothing else changed they are built
+   * and slotted into the stack by draw-order position, without walking the board.
+   */
+  function redraw(ids?: readonly string[], revealed?: readonly string[]): void {
     perfMark("redraw-start");
     if (destroyed) return;
     const scene = editor.getScene();
@@ -904,20 +977,27 @@ export function createSceneRenderer(deps: RendererDeps) {
       return;
     }
 
+    const revealOnly =
+      !!revealed && !ids && sameScene && incremental && !viewportChanged && !resetThisRedraw && !o.moving && exiting.size === 0 &&
+      dirty.size === 0 && !levelChanged && !o.marquee && !o.connectorPreview && !o.drawPreview;
     const targetedIds =
       ids && ids.length > 0 && sameScene && incremental && !viewportChanged && !reveal && !resetThisRedraw && !o.moving &&
       ids.every((id) => views.has(id) && !!editor.getNode(id)) && [...dirty].every((id) => ids.includes(id))
         ? [...new Set(ids)]
         : null;
 
-    // Full synchronisation (or the targeted one above it).
+    // Full synchronisation (or one of the targeted ones above it).
     applyViewportTransform(v);
-    if (!targetedIds) paintGrid(v, "grid-full");
+    if (!targetedIds && !revealOnly) paintGrid(v, "grid-full");
     const order = drawOrder(nodes, sceneRev);
-    if (!targetedIds) recordKanban(order, o.moving);
+    if (!targetedIds && !revealOnly) recordKanban(order, o.moving);
     const resolution = Math.max(textRes, textResolutionFor(v.zoom, dpr()));
     const suppressEnter = suppressEnterThisRedraw;
     const rect = currentRect();
+    const lastRender = renderRect;
+    renderRect = nextRenderRect(renderRect, rect);
+    const renderChanged = renderRect !== lastRender;
+    const newRendered = new Set<string>();
     let byIdMap: Map<string, BoardNode> | null = null;
     const byIdOf = () => (byIdMap ??= new Map(order.map((n) => [n.id, n])));
     const visited = new Set<string>();
@@ -949,6 +1029,7 @@ export function createSceneRenderer(deps: RendererDeps) {
         view.visible = true;
         view.root.visible = true;
         newVisible.add(id);
+        newRendered.add(id);
         return view.root;
       }
       const isDirty = everything || dirty.has(id) || !view;
@@ -1044,7 +1125,9 @@ export function createSceneRenderer(deps: RendererDeps) {
       const visible = isDirty || viewportChanged ? isVisibleNode(node, rect) : view.visible;
       if (visible && !view.visible) applyTextRes(view.root);
       view.visible = visible;
-      view.root.visible = visible;
+      const rendered = isDirty || renderChanged || !existed ? boxesMeet(nodeBox(node), renderRect!) : renderedIds.has(id);
+      view.root.visible = rendered;
+      if (rendered) newRendered.add(id);
       if (visible) {
         newVisible.add(id);
         const assets = nodeAssetIds(node);
@@ -1058,16 +1141,39 @@ export function createSceneRenderer(deps: RendererDeps) {
       for (const id of targetedIds) {
         const node = editor.getNode(id)!;
         const oldRoot = views.get(id)!.root;
-        const oldIndex = oldRoot.parent === content ? content.getChildIndex(oldRoot) : content.children.length;
+        const place = stack.placeOf(oldRoot);
         const root = syncNode(node);
+        if (newRendered.has(id)) renderedIds.add(id);
+        else renderedIds.delete(id);
         if (!root || root === oldRoot) continue;
-        if (held.get(id) === oldRoot) content.removeChild(oldRoot);
-        // A retired old root is still at oldIndex and so ends up directly above its successor.
-        content.addChildAt(root, Math.min(oldIndex, content.children.length));
+        if (held.get(id) === oldRoot) stack.remove(oldRoot);
+        // A retired old root is still in that place and so ends up directly above its successor.
+        stack.insertAt(place, root);
       }
       perfMark("nodes-end");
       finishRedraw(v, sceneRev, viewportKey, mutation, editingId, paletteRev, targetedIds);
       return;
+    }
+    if (revealOnly) {
+      const pos = positionsOf(order);
+      const key = (c: Container) => pos.get(c.label.endsWith("\u0000retiring") ? c.label.slice(0, -9) : c.label);
+      let placed = true;
+      for (const id of revealed!) {
+        const node = editor.getNode(id);
+        if (!node || views.has(id)) continue;
+        const root = syncNode(node);
+        if (!root) continue;
+        if (newVisible.has(id)) visibleIds.add(id);
+        if (newRendered.has(id)) renderedIds.add(id);
+        if (placed && !stack.insertByKey(root, key)) placed = false;
+      }
+      perfMark("nodes-end");
+      if (placed) {
+        finishRedraw(v, sceneRev, viewportKey, mutation, editingId, paletteRev, revealed!);
+        return;
+      }
+      // A root without a place in the draw order is on the stack: put everything in order the long way.
+      return redraw();
     }
     for (const node of order) {
       const root = syncNode(node);
@@ -1075,6 +1181,8 @@ export function createSceneRenderer(deps: RendererDeps) {
     }
     perfMark("nodes-end");
     visibleIds = newVisible;
+    visibleRect = rect;
+    renderedIds = newRendered;
 
     const byId = byIdOf();
     // Views whose nodes are gone leave, animated unless this redraw came with a load.
@@ -1126,39 +1234,11 @@ export function createSceneRenderer(deps: RendererDeps) {
       if (i >= 0) desired.splice(i + 1, 0, r.root);
       else desired.push(r.root);
     }
-    const line = overlays.kanbanLineGraphic();
-    if (line) desired.push(line);
-    const preview = overlays.previewGraphic();
-    if (preview) desired.push(preview);
 
-    // Only re-stack the content layer when its children actually changed, so a commit on a large board does
-    // not detach and re-add every root.
-    const current = content.children;
-    let same = current.length === desired.length;
-    for (let i = 0; same && i < desired.length; i++) if (current[i] !== desired[i]) same = false;
-    // Revealing and adding nodes only insert roots: when the present children keep their order, put the new
-    // ones in place instead of re-stacking every root.
-    let matched = 0;
-    const inserts: number[] = [];
-    if (!same) {
-      for (let j = 0; j < desired.length; j++) {
-        if (matched < current.length && current[matched] === desired[j]) matched++;
-        else inserts.push(j);
-      }
-    }
-    if (!same && matched === current.length && inserts.every((j) => desired[j].parent !== content)) {
-      for (const j of inserts) content.addChildAt(desired[j], j);
-    } else if (!same) {
-      const keep = new Set(desired);
-      for (const child of [...current]) {
-        if (keep.has(child)) continue;
-        content.removeChild(child);
-        if (![...held.values()].includes(child)) safeDestroy(child);
-      }
-      content.removeChildren();
-      // One call per child: a spread of a whole large board would exceed the engine's argument limit.
-      for (const child of desired) content.addChild(child);
-    }
+    // The stack moves only the roots whose place changed, so a commit on a large board re-stacks nothing.
+    const heldRoots = new Set(held.values());
+    for (const gone of stack.sync(desired)) if (!heldRoots.has(gone)) safeDestroy(gone);
+    removeStrays(overlays.kanbanLineGraphic(), overlays.previewGraphic());
 
     finishRedraw(v, sceneRev, viewportKey, mutation, editingId, paletteRev, null);
   }
@@ -1174,7 +1254,10 @@ export function createSceneRenderer(deps: RendererDeps) {
         const view = views.get(id);
         if (view?.lastNode?.type === "frame") rescaleFrameTitle(view.root, view.lastNode, v.zoom, dpr());
       }
-    } else rescaleTitles(v.zoom);
+    } else {
+      rescaleTitles(v.zoom);
+      titleZoom = v.zoom;
+    }
     paintOverlays(v);
     last = { ...last, sceneRev, viewportKey, zoom: v.zoom, mutation, editingId, paletteRev };
     publishStats();
@@ -1204,6 +1287,7 @@ export function createSceneRenderer(deps: RendererDeps) {
     for (const r of held.values()) safeDestroy(r);
     for (const r of retiring.values()) safeDestroy(r.root);
     for (const c of destroyQueue) safeDestroy(c);
+    stack.clear();
     views.clear();
     exiting.clear();
     held.clear();
@@ -1219,6 +1303,8 @@ export function createSceneRenderer(deps: RendererDeps) {
     textScroll,
     setScrollInteraction,
     textResolution: () => textRes,
+    /** Roots on the content layer in stacking order. */
+    stackedRoots: () => stack.roots(),
     overlays,
     scrollBarMetrics,
   };

@@ -2,6 +2,7 @@
 
 import { Container, Graphics, HTMLText } from "pixi.js";
 import type { BoardNode } from "../../board/types";
+import { getLodPixels } from "../lod";
 import { defaultFrameStroke, hexOr } from "../colors";
 import { isDefaultTextColor, resolveColor, resolveTextColor } from "../contentColors";
 import { type BuildContext, type LayoutContext, LABEL, clamp01, findLabel, labelled, layoutBody, nodeH, nodeW, num, str } from "./common";
@@ -84,6 +85,10 @@ export function rescaleFrameTitle(root: Container, node: BoardNode, zoom: number
   const z = Math.max(0.0001, zoom);
   const scale = Math.min((size * 16) / 14 / (naturalH * z), nodeW(node) / naturalW);
   if (Math.abs(scale - t.scale.x) > 0.001) t.scale.set(scale);
+  // A title squeezed under the row threshold on screen is only a smudge: it is kept but not drawn, which also
+  // spares a whole board of frames a texture each when zoomed far out.
+  const shown = naturalH * scale * z >= getLodPixels().rowPx;
+  if (t.renderable !== shown) t.renderable = shown;
   t.position.set(0, -naturalH * t.scale.y - 4);
   const res = Math.min(4, Math.max(2, Math.ceil(1.5 * devicePixelRatio)));
   if (t.resolution !== res) t.resolution = res;

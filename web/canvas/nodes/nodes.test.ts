@@ -3,7 +3,9 @@ import { Sprite, Texture } from "pixi.js";
 import { describe, expect, it } from "vitest";
 import type { BoardNode } from "../../board/types";
 import { scrollBarHit, scrollFromThumbDrag, scrollMetrics, thumbHeight, thumbTop } from "../scrollBars";
+import { buildNodeRoot } from "../nodeRoot";
 import { agentRunMeta, agentRunText } from "./agentRun";
+import { LABEL, findLabel } from "./common";
 import { applyPictureAdjust, channelMatrix } from "./pictureAdjust";
 import { stickyFontSize, tagStripHeight } from "./sticky";
 import { displayName, runsToHtml } from "./textObjects";
@@ -100,5 +102,15 @@ describe("text rules", () => {
     expect(html).toContain("&lt;img src=x onerror=1&gt;&amp;");
     expect(html).not.toContain("url(");
     expect(html).toContain("color:#E53935;font-weight:700");
+  });
+});
+
+describe("text too small to read", () => {
+  const shape: BoardNode = { id: "h", type: "shape", x: 0, y: 0, width: 160, height: 100, rotation: 0, zIndex: 0, props: { kind: "rect", text: "S" } };
+  const build = (node: BoardNode, level: 0 | 1 | 2, zoom: number) =>
+    buildNodeRoot(node, { resolution: 1, editingId: null, allNodes: [node], scrollY: 0, level, zoom, kanbanEditField: "body" });
+  it("keeps shape text labelled at the row level without drawing it", () => {
+    expect(findLabel(build(shape, 1, 0.15), LABEL.shapeText)!.renderable).toBe(true);
+    expect(findLabel(build(shape, 2, 0.05), LABEL.shapeText)!.renderable).toBe(false);
   });
 });

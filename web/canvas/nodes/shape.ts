@@ -88,6 +88,8 @@ function buildSimplified(node: BoardNode, _root: Container, body: Container | nu
   const t = richText(runsToHtml(source, String(style.fill), isDefaultTextColor), { fontFamily: style.fontFamily, fontSize: style.fontSize, fill: style.fill, align: style.align, wordWrapWidth: style.wordWrapWidth }, ctx.resolution, LABEL.shapeText);
   t.anchor.set(0.5);
   t.position.set(box.x + box.w / 2, box.y + box.h / 2);
+  // At the row level its glyphs are under the row threshold on screen: kept for its label, never rasterised.
+  if (ctx.level === 2) t.renderable = false;
   body.addChild(t);
 }
 

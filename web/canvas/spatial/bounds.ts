@@ -30,3 +30,32 @@ export function visibleWorldRect(viewport: Viewport, viewW: number, viewH: numbe
 export function boxesMeet(a: Bounds, b: Bounds): boolean {
   return a.minX <= b.maxX && a.maxX >= b.minX && a.minY <= b.maxY && a.maxY >= b.minY;
 }
+
+/**
+ * The rectangle whose nodes are handed to the GPU. Showing or hiding a root makes PixiJS rebuild the draw
+ * instructions of its chunk, so instead of following the visibility rectangle frame by frame this one is
+ * twice its size on each axis and moves only once the visibility rectangle leaves it, or shrinks to less than
+ * a third of it (zooming in), so a steady pan re-culls about once per half a screen.
+ */
+export function nextRenderRect(current: Bounds | null, visible: Bounds): Bounds {
+  const w = visible.maxX - visible.minX;
+  const h = visible.maxY - visible.minY;
+  if (
+    current && current.minX <= visible.minX && current.minY <= visible.minY && current.maxX >= visible.maxX && current.maxY >= visible.maxY &&
+    current.maxX - current.minX <= 3 * w && current.maxY - current.minY <= 3 * h
+  ) return current;
+  return { minX: visible.minX - w / 2, minY: visible.minY - h / 2, maxX: visible.maxX + w / 2, maxY: visible.maxY + h / 2 };
+}
+
+/** The parts of `a` outside `b`, as at most four rectangles (all of `a` when they do not meet). */
+export function rectMinus(a: Bounds, b: Bounds): Bounds[] {
+  if (!boxesMeet(a, b)) return [a];
+  const out: Bounds[] = [];
+  if (a.minY < b.minY) out.push({ minX: a.minX, minY: a.minY, maxX: a.maxX, maxY: b.minY });
+  if (a.maxY > b.maxY) out.push({ minX: a.minX, minY: b.maxY, maxX: a.maxX, maxY: a.maxY });
+  const minY = Math.max(a.minY, b.minY);
+  const maxY = Math.min(a.maxY, b.maxY);
+  if (a.minX < b.minX) out.push({ minX: a.minX, minY, maxX: b.minX, maxY });
+  if (a.maxX > b.maxX) out.push({ minX: b.maxX, minY, maxX: a.maxX, maxY });
+  return out;
+}

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { BoardNode } from "../../board/types";
-import { nodeBox, visibleWorldRect } from "./bounds";
+import { nextRenderRect, nodeBox, rectMinus, visibleWorldRect } from "./bounds";
 import { spatialSearch } from "./index";
 
 const node = (id: string, x: number, y: number, extra: Partial<BoardNode> = {}): BoardNode => ({
@@ -19,6 +19,34 @@ describe("node boxes and the visible rectangle", () => {
   it("grows the view by 160 screen pixels, and by at most 3200 world units when far out", () => {
     expect(visibleWorldRect({ x: -100, y: 0, zoom: 2 }, 200, 100)).toEqual({ minX: -30, minY: -80, maxX: 230, maxY: 130 });
     expect(visibleWorldRect({ x: 0, y: 0, zoom: 0.01 }, 0, 0).maxX).toBe(3200);
+  });
+});
+
+describe("render rectangle", () => {
+  const view = (x: number, w = 100) => ({ minX: x, minY: 0, maxX: x + w, maxY: w });
+  it("holds still while the view pans inside it and jumps once it leaves", () => {
+    const first = nextRenderRect(null, view(0));
+    expect(first).toEqual({ minX: -50, minY: -50, maxX: 150, maxY: 150 });
+    expect(nextRenderRect(first, view(40))).toBe(first);
+    expect(nextRenderRect(first, view(51))).toEqual({ minX: 1, minY: -50, maxX: 201, maxY: 150 });
+  });
+  it("shrinks when the view zooms in far", () => {
+    const wide = nextRenderRect(null, view(0, 300));
+    expect(nextRenderRect(wide, view(100, 250))).toBe(wide);
+    expect(nextRenderRect(wide, view(100, 50))).toEqual({ minX: 75, minY: -25, maxX: 175, maxY: 75 });
+  });
+});
+
+describe("rectMinus", () => {
+  const r = (minX: number, minY: number, maxX: number, maxY: number) => ({ minX, minY, maxX, maxY });
+  const area = (bs: ReturnType<typeof r>[]) => bs.reduce((s, b) => s + (b.maxX - b.minX) * (b.maxY - b.minY), 0);
+  it.each([
+    ["a pan", r(0, 0, 10, 10), r(3, 2, 13, 12), 100 - 7 * 8],
+    ["zooming in", r(0, 0, 10, 10), r(2, 2, 8, 8), 100 - 36],
+    ["zooming out", r(2, 2, 8, 8), r(0, 0, 10, 10), 0],
+    ["apart", r(0, 0, 10, 10), r(20, 20, 30, 30), 100],
+  ])("%s leaves the right area", (_, a, b, left) => {
+    expect(area(rectMinus(a, b))).toBe(left);
   });
 });
 
