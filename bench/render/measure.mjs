@@ -55,12 +55,19 @@ function frames(kind, count, done) {
   requestAnimationFrame(step);
 }
 
-// Level-of-detail batches run until the batch count stops moving.
+// Level-of-detail batches run until the batch count stops moving. A page busy with one long frame does not
+// answer in time; that only means it has not settled yet.
 async function settle(browser) {
   let batches = -1;
-  for (let waited = 0; waited < 600000; waited += 2000) {
+  const until = Date.now() + 20 * 60 * 1000;
+  while (Date.now() < until) {
     await browser.pause(2000);
-    const now = await browser.execute(() => window.__nookpaneRenderStats?.lodBatches ?? 0);
+    let now;
+    try {
+      now = await browser.execute(() => window.__nookpaneRenderStats?.lodBatches ?? 0);
+    } catch {
+      continue;
+    }
     if (now === batches) return;
     batches = now;
   }
@@ -86,6 +93,8 @@ try {
     const revealMs = Date.now() - t0;
     await browser.pause(500);
     const pan = await browser.executeAsync(frames, "pan", 120);
+    const f = (r) => `median ${r.median.toFixed(1)} p95 ${r.p95.toFixed(1)} ms`;
+    console.log(`nodes ${n}: load-to-revealed ${revealMs} ms; pan ${f(pan)}`);
     await browser.execute(() => {
       const e = window.__nookpaneTest.editor;
       let maxX = 0;
@@ -102,8 +111,7 @@ try {
     await settle(browser);
     const zoom = await browser.executeAsync(frames, "zoom", 80);
     results[n] = { revealMs, pan, whole, zoom };
-    const f = (r) => `median ${r.median.toFixed(1)} p95 ${r.p95.toFixed(1)} ms`;
-    console.log(`nodes ${n}: load-to-revealed ${revealMs} ms; pan ${f(pan)}; whole-board pan ${f(whole)}; zoom ${f(zoom)}`);
+    console.log(`nodes ${n}: whole-board pan ${f(whole)}; zoom ${f(zoom)}`);
   }
 } finally {
   await app.close();
