@@ -87,6 +87,21 @@ describe("scene renderer", () => {
 });
 
 describe("progressive reveal", () => {
+  it("keeps roots uncovered by a zoom-out hidden until their simpler level is built", async () => {
+    const nodes = board(400).map((n) => ({ ...n, props: { ...n.props, text: "label" } }));
+    const { editor, r } = setup(nodes);
+    r.redraw();
+    const far = nodes[399].id;
+    expect(r.views.get(far)!.root.visible).toBe(false);
+    editor.setViewport({ x: 0, y: 0, zoom: 0.05 });
+    r.redraw();
+    expect(r.views.get(far)!.lodLevel).toBe(0);
+    expect(r.views.get(far)!.root.visible).toBe(false); // not shown with full text at a zoom that simplifies it
+    await new Promise((done) => setTimeout(done, 600));
+    expect(r.views.get(far)!.lodLevel).toBe(2);
+    expect(r.views.get(far)!.root.visible).toBe(true);
+  });
+
   it("builds eight nodes nearest the view centre in the first frame and the rest in later ones", () => {
     const { editor, r, stats, tick, advance } = setup(board(200), true);
     r.redraw();

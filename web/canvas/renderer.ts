@@ -11,7 +11,8 @@ import { drawOrder } from "./drawOrder";
 import { easeIn, easeOut } from "./easing";
 import { drawGrid } from "./grid";
 import {
-  LOD_COOLDOWN_MS, type LodLevel, type LodState, checkNodeLevel, createLodState, planLodBatch, svgTextureLevel, textResolutionFor,
+  LOD_COOLDOWN_MS, type LodLevel, type LodState, checkNodeLevel, createLodState, getLodPixels, nodeLevel, nodeThresholds, planLodBatch,
+  svgTextureLevel, textResolutionFor,
 } from "./lod";
 import { media } from "./media/hooks";
 import {
@@ -175,6 +176,12 @@ export function createSceneRenderer(deps: RendererDeps) {
   /** What the GPU is given: see nextRenderRect. A root is shown when its node meets this rectangle. */
   let renderRect: Bounds | null = null;
   let renderedIds = new Set<string>();
+  /**
+   * Roots that came into the render rectangle at a zoom that is about to simplify them. They stay hidden until
+   * their level-of-detail batch rebuilds them (or the batch ends): zooming a large board out would otherwise
+   * rasterise the full text of every node it uncovers, only to throw it away a few frames later.
+   */
+  const deferred = new Set<string>();
   const kanbanPositions = new Map<string, { x: number; y: number }>();
   const kanbanSizes = new Map<string, { w: number; h: number; changedAt: number }>();
   const cardMoves = new Map<string, { dx: number; dy: number; start: number }>();
@@ -664,6 +671,11 @@ export function createSceneRenderer(deps: RendererDeps) {
 
   function finishLodBatch(changed = false): void {
     lodBatchRunning = false;
+    for (const id of deferred) {
+      const view = views.get(id);
+      if (view) view.root.visible = renderedIds.has(id);
+    }
+    deferred.clear();
     if (Math.abs(viewportOf(editor).zoom - lodBatchZoom) > 0.000001) scheduleLodBatch(32);
     // A node climbs one level per step and waits out its cooldown in between; without another look after
     // the cooldown it would stay simplified at a zoom that wants full detail.
@@ -764,6 +776,7 @@ export function createSceneRenderer(deps: RendererDeps) {
     titleZoom = Number.NaN;
     renderRect = null;
     renderedIds = new Set();
+    deferred.clear();
     overlays.reset();
     Object.assign(deps.overlayValues, emptyOverlayValues());
     last = { ...last, sceneRev: -1, viewportKey: "", zoom: Number.NaN, mutation: null, editingId: null, paletteRev: -1 };
@@ -792,6 +805,13 @@ export function createSceneRenderer(deps: RendererDeps) {
     const entered = new Set<string>();
     for (const part of rectMinus(to, from)) for (const item of spatialSearch(nodes, part, rev)) if (!inside.has(item.node.id)) entered.add(item.node.id);
     return { left: [...left], entered: [...entered] };
+  }
+
+  /** Whether the node's level of detail will rise at this zoom once its batch reaches it. */
+  function levelAhead(id: string, view: NodeView, zoom: number): boolean {
+    const node = view.lastNode;
+    if (!node || node.type === "fileLink" || id === deps.editingId()) return false;
+    return nodeLevel(lod.level.get(id) ?? 0, zoom, nodeThresholds(node, getLodPixels())) > view.lodLevel;
   }
 
   /** Anything on the content layer beside the root chunks, the drop line and the preview is a leftover. */
@@ -868,13 +888,16 @@ export function createSceneRenderer(deps: RendererDeps) {
       renderRect = nextRender;
       for (const id of shown.left) {
         renderedIds.delete(id);
+        deferred.delete(id);
         const view = views.get(id);
         if (view) view.root.visible = false;
       }
       for (const id of shown.entered) {
         renderedIds.add(id);
         const view = views.get(id);
-        if (view) view.root.visible = true;
+        if (!view) continue;
+        if (levelAhead(id, view, v.zoom)) deferred.add(id);
+        else view.root.visible = true;
       }
     }
     // A pan keeps every title's size; only titles coming into view may have been sized for another zoom.
@@ -1127,6 +1150,7 @@ export function createSceneRenderer(deps: RendererDeps) {
       view.visible = visible;
       const rendered = isDirty || renderChanged || !existed ? boxesMeet(nodeBox(node), renderRect!) : renderedIds.has(id);
       view.root.visible = rendered;
+      deferred.delete(id);
       if (rendered) newRendered.add(id);
       if (visible) {
         newVisible.add(id);
