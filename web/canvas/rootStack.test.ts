@@ -31,6 +31,16 @@ describe("root stack", () => {
     );
   });
 
+  it("splits a chunk that took many inserts at once", () => {
+    const layer = new Container();
+    const stack = createRootStack(layer, 4);
+    const pool = roots(41);
+    stack.sync([pool[0]]);
+    stack.sync(pool);
+    expect(labels(stack.roots())).toEqual(labels(pool));
+    for (const c of layer.children) expect(c.children.length).toBeLessThan(8);
+  });
+
   it("moves only the roots whose place changed", () => {
     const layer = new Container();
     const stack = createRootStack(layer, 4);

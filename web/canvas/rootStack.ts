@@ -16,7 +16,6 @@ export interface RootStack {
   /** Every root in stacking order. */
   roots(): Container[];
   count(): number;
-  has(root: Container): boolean;
   /**
    * Makes the stacking order equal `desired`, touching only the chunks whose roots change. Roots that were on
    * the stack and are not desired are taken off and returned; the caller decides whether to destroy them.
@@ -84,9 +83,11 @@ export function createRootStack(layer: Container, chunkSize = CHUNK_SIZE): RootS
         chunk.parent?.removeChild(chunk);
         chunk.destroy();
       } else if (chunk.children.length >= 2 * chunkSize) {
-        const tail = chunk.children.slice(chunkSize);
-        const next = newChunk(i + 1);
-        for (const r of tail) next.addChild(r);
+        const extra = chunk.children.slice(chunkSize);
+        for (let k = 0; k < extra.length; k += chunkSize) {
+          const next = newChunk(i + 1 + k / chunkSize);
+          for (const r of extra.slice(k, k + chunkSize)) next.addChild(r);
+        }
       }
     }
   };
@@ -110,7 +111,6 @@ export function createRootStack(layer: Container, chunkSize = CHUNK_SIZE): RootS
   return {
     roots,
     count: () => chunks.reduce((n, c) => n + c.children.length, 0),
-    has: (root) => isChunk(root.parent),
     sync(desired) {
       const current = roots();
       let same = current.length === desired.length;
