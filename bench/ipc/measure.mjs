@@ -46,7 +46,8 @@ try {
           if (how === "bridge") {
             bytes = await window.__nookpaneBridge.invoke("board_zip_asset", { path: board, name: "assets/payload.bin" });
           } else {
-            const response = await fetch("nookpane://localhost/__file/" + encodeURIComponent(raw));
+            // The file route serves only addresses carrying the launch token, as the page's own helper builds them.
+            const response = await fetch(`nookpane://localhost/__file/${encodeURIComponent(raw)}?t=${window.__nookpaneBridge.token}`);
             if (!response.ok) throw new Error(`fetch ${response.status}: ${await response.text()}`);
             bytes = await response.arrayBuffer();
           }
