@@ -7,6 +7,7 @@ import {
   nodeLevel,
   nodeThresholds,
   planLodBatch,
+  setNodeLevel,
   svgTextureLevel,
   textResolutionFor,
   type LodLevel,
@@ -92,6 +93,45 @@ describe("cooldown and batches", () => {
       { id: "small", level: 1 },
     ]);
     expect(s.cooldownUntil.get("big")).toBe(180);
+  });
+
+  it("repeats a batch that changed nothing without walking the board, until something it read changes", () => {
+    const px = { charPx: 3.6, rowPx: 1.8 };
+    const walked = (nodes: object[]) => {
+      let reads = 0;
+      const counted = new Proxy(nodes, { get: (t, k, r) => (k === "length" && reads++, Reflect.get(t, k, r)) });
+      return { counted: counted as never, reads: () => reads };
+    };
+    // Each case: after a quiet evaluation at zoom 1 (scene 1, node "cool" cooling until 500), what changed, and
+    // whether the next evaluation must walk the nodes.
+    const cases: [string, (s: ReturnType<typeof createLodState>) => [zoom: number, now: number, sceneRev: number, p: typeof px], boolean][] = [
+      ["nothing", () => [1, 100, 1, px], false],
+      ["zoom", () => [0.5, 100, 1, px], true],
+      ["scene", () => [1, 100, 2, px], true],
+      ["thresholds", () => [1, 100, 1, { charPx: 7, rowPx: 1.8 }], true],
+      ["a level set elsewhere", (s) => (setNodeLevel(s, "n", 1), [1, 100, 1, px]), true],
+      ["a skipped cooldown ended", () => [1, 500, 1, px], true],
+    ];
+    for (const [what, change, walks] of cases) {
+      const s = createLodState();
+      s.cooldownUntil.set("cool", 500);
+      const nodes = [{ ...text24, id: "n", height: 10 }, { ...text24, id: "cool", height: 10 }];
+      expect(planLodBatch(s, nodes, 1, 0, px, 1)).toEqual([]);
+      const [zoom, now, rev, p] = change(s);
+      const w = walked(nodes);
+      planLodBatch(s, w.counted, zoom, now, p, rev);
+      expect(w.reads() > 0, what).toBe(walks);
+    }
+  });
+
+  it("a quiet repeat still finds a node whose cooldown ended", () => {
+    const s = createLodState();
+    const nodes = [{ ...text24, id: "n", height: 10 }];
+    expect(planLodBatch(s, nodes, 0.05, 0, undefined, 1)).toEqual([{ id: "n", level: 2 }]);
+    setNodeLevel(s, "n", 2);
+    expect(planLodBatch(s, nodes, 1, 100, undefined, 1)).toEqual([]);
+    expect(planLodBatch(s, nodes, 1, 150, undefined, 1)).toEqual([]);
+    expect(planLodBatch(s, nodes, 1, 180, undefined, 1)).toEqual([{ id: "n", level: 1 }]);
   });
 });
 

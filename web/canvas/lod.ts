@@ -139,10 +139,22 @@ export const LOD_COOLDOWN_MS = 180;
 export interface LodState {
   level: Map<string, LodLevel>;
   cooldownUntil: Map<string, number>;
+  /** Counts changes of levels and cooldowns made through the functions here. */
+  rev: number;
+  /**
+   * The inputs of the last batch evaluation that changed nothing, and when the first cooldown it skipped ends.
+   * Until then the same inputs change nothing either, so a pan does not re-evaluate the whole board each batch.
+   */
+  quiet: { zoom: number; sceneRev: number; charPx: number; rowPx: number; rev: number; until: number } | null;
 }
 
 export function createLodState(): LodState {
-  return { level: new Map(), cooldownUntil: new Map() };
+  return { level: new Map(), cooldownUntil: new Map(), rev: 0, quiet: null };
+}
+
+export function setNodeLevel(state: LodState, id: string, level: LodLevel): void {
+  state.level.set(id, level);
+  state.rev++;
 }
 
 /**
@@ -162,30 +174,45 @@ export function checkNodeLevel(
   const current = state.level.get(node.id) ?? 0;
   const next = nodeLevel(current, zoom, nodeThresholds(node, px));
   if (next === current) return null;
-  state.level.set(node.id, next);
+  setNodeLevel(state, node.id, next);
   state.cooldownUntil.set(node.id, now + LOD_COOLDOWN_MS);
   return next;
 }
 
-/** Nodes whose level changes at this zoom, largest area first, with their cooldowns started. */
+/**
+ * Nodes whose level changes at this zoom, largest area first, with their cooldowns started. Given the scene
+ * revision, an evaluation that would repeat the last one that changed nothing returns at once.
+ */
 export function planLodBatch(
   state: LodState,
   nodes: readonly (LodNode & { id: string; height: number })[],
   zoom: number,
   now: number,
   px: LodPixels = currentPixels,
+  sceneRev?: number,
 ): { id: string; level: LodLevel }[] {
+  const q = state.quiet;
+  if (
+    sceneRev !== undefined && q && q.sceneRev === sceneRev && q.zoom === zoom && q.rev === state.rev &&
+    q.charPx === px.charPx && q.rowPx === px.rowPx && now < q.until
+  ) return [];
   const queued: { id: string; level: LodLevel; area: number }[] = [];
+  let until = Infinity;
   for (const node of nodes) {
     if (node.type === "fileLink") continue;
-    const until = state.cooldownUntil.get(node.id);
-    if (until !== undefined && now < until) continue;
+    const cooling = state.cooldownUntil.get(node.id);
+    if (cooling !== undefined && now < cooling) {
+      until = Math.min(until, cooling);
+      continue;
+    }
     const current = state.level.get(node.id) ?? 0;
     const next = nodeLevel(current, zoom, nodeThresholds(node, px));
     if (next === current) continue;
     state.cooldownUntil.set(node.id, now + LOD_COOLDOWN_MS);
     queued.push({ id: node.id, level: next, area: Math.max(0, node.width) * Math.max(0, node.height) });
   }
+  if (queued.length > 0) state.rev++;
+  state.quiet = sceneRev !== undefined && queued.length === 0 ? { zoom, sceneRev, charPx: px.charPx, rowPx: px.rowPx, rev: state.rev, until } : null;
   queued.sort((a, b) => b.area - a.area);
   return queued.map(({ id, level }) => ({ id, level }));
 }

@@ -11,7 +11,7 @@ import { drawOrder } from "./drawOrder";
 import { easeIn, easeOut } from "./easing";
 import { drawGrid } from "./grid";
 import {
-  LOD_COOLDOWN_MS, type LodLevel, type LodState, checkNodeLevel, createLodState, getLodPixels, nodeLevel, nodeThresholds, planLodBatch,
+  LOD_COOLDOWN_MS, type LodLevel, type LodState, checkNodeLevel, createLodState, getLodPixels, nodeLevel, nodeThresholds, planLodBatch, setNodeLevel,
   svgTextureLevel, textResolutionFor,
 } from "./lod";
 import { media } from "./media/hooks";
@@ -636,7 +636,7 @@ export function createSceneRenderer(deps: RendererDeps) {
       lodTimer = null;
       if (destroyed) return;
       lodBatchZoom = viewportOf(editor).zoom;
-      lodQueue = planLodBatch(lod, editor.getScene().nodes, lodBatchZoom, now());
+      lodQueue = planLodBatch(lod, editor.getScene().nodes, lodBatchZoom, now(), getLodPixels(), editor.sceneRev);
       if (lodQueue.length === 0) return finishLodBatch();
       lodBatchRunning = true;
       lodFrame = requestAnimationFrame(lodSlice);
@@ -652,7 +652,7 @@ export function createSceneRenderer(deps: RendererDeps) {
       const ids: string[] = [];
       for (let i = 0; i < chunk && lodQueue.length > 0; i++) {
         const e = lodQueue.shift()!;
-        lod.level.set(e.id, e.level);
+        setNodeLevel(lod, e.id, e.level);
         ids.push(e.id);
       }
       lodApplying = true;
