@@ -1,6 +1,6 @@
 // Text objects and text rules shared by the node modules.
 
-import { HTMLText, Text, type TextStyleOptions, type HTMLTextStyleOptions } from "pixi.js";
+import { HTMLText, Text, measureHtmlText, type TextStyleOptions, type HTMLTextStyleOptions } from "pixi.js";
 import type { BoardNode, Run } from "../../board/types";
 
 export const DEFAULT_FONT = "Segoe UI";
@@ -16,9 +16,44 @@ export function plainText(text: string, style: TextStyleOptions, resolution: num
   return t;
 }
 
+/** Sizes of measured rich text: style (its CSS and padding) → markup → size. */
+const measuredHtml = new Map<string, Map<string, { width: number; height: number }>>();
+let measuredCount = 0;
+// Room for every rich text of a very large board, so that rebuilding them all in turn (a zoom across a level of
+// detail) finds each size; the oldest style's sizes go first.
+const MEASURED_HTML_MAX = 1 << 17;
+
+/**
+ * Rich text is measured by laying it out in the document, a millisecond or more each time. A root rebuilt for
+ * another level of detail or another signature brings back text measured before, so sizes are reused by markup
+ * and style (the style's CSS carries everything that shapes the layout).
+ */
+class MeasuredHTMLText extends HTMLText {
+  protected override updateBounds(): void {
+    const styleKey = `${this._style.cssStyle}\u0000${this._style.padding}`;
+    let sizes = measuredHtml.get(styleKey);
+    if (!sizes) measuredHtml.set(styleKey, (sizes = new Map()));
+    let size = sizes.get(this.text);
+    if (!size) {
+      size = measureHtmlText(this.text, this._style);
+      sizes.set(this.text, size);
+      if (++measuredCount > MEASURED_HTML_MAX) {
+        const [oldest, dropped] = measuredHtml.entries().next().value!;
+        measuredHtml.delete(oldest);
+        measuredCount -= dropped.size;
+      }
+    }
+    const bounds = this._bounds;
+    bounds.minX = -this.anchor.x * size.width;
+    bounds.maxX = bounds.minX + size.width;
+    bounds.minY = -this.anchor.y * size.height;
+    bounds.maxY = bounds.minY + size.height;
+  }
+}
+
 export function richText(html: string, style: HTMLTextStyleOptions, resolution: number, label?: string): HTMLText {
   const size = typeof style.fontSize === "number" ? style.fontSize : 16;
-  const t = new HTMLText({
+  const t = new MeasuredHTMLText({
     text: html.length === 0 ? " " : html,
     style: {
       align: "left",
