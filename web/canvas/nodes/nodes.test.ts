@@ -1,9 +1,9 @@
 // @vitest-environment happy-dom
-import { Sprite, Texture } from "pixi.js";
+import { type Graphics, Sprite, Texture } from "pixi.js";
 import { describe, expect, it } from "vitest";
 import type { BoardNode } from "../../board/types";
 import { scrollBarHit, scrollFromThumbDrag, scrollMetrics, thumbHeight, thumbTop } from "../scrollBars";
-import { buildNodeRoot } from "../nodeRoot";
+import { buildNodeRoot, layoutNodeRoot } from "../nodeRoot";
 import { agentRunMeta, agentRunText } from "./agentRun";
 import { LABEL, findLabel } from "./common";
 import { applyPictureAdjust, channelMatrix } from "./pictureAdjust";
@@ -112,5 +112,22 @@ describe("text too small to read", () => {
   it("keeps shape text labelled at the row level without drawing it", () => {
     expect(findLabel(build(shape, 1, 0.15), LABEL.shapeText)!.renderable).toBe(true);
     expect(findLabel(build(shape, 2, 0.05), LABEL.shapeText)!.renderable).toBe(false);
+  });
+
+  it("draws simplified backgrounds with square corners, and again after a resize", () => {
+    type Drawn = { action: string; data: { style?: { join?: string }; path?: { shapePath: { shapePrimitives: { shape: { type: string } }[] } } } };
+    const corners = (root: ReturnType<typeof build>) => {
+      const drawn = (findLabel<Graphics>(root, LABEL.bg)!.context as unknown as { instructions: Drawn[] }).instructions;
+      return drawn.map((d) => d.action === "stroke" ? d.data.style?.join : d.data.path?.shapePath.shapePrimitives[0]?.shape.type).join(",");
+    };
+    const sticky: BoardNode = { ...shape, id: "s", type: "sticky", width: 200, height: 200, props: { text: "N" } };
+    const bigger = (n: BoardNode) => ({ ...n, width: n.width * 2 });
+    for (const [node, full, simplified] of [[shape, "polygon,round", "polygon,miter"], [sticky, "roundedRectangle", "rectangle"]] as const) {
+      expect(corners(build(node, 0, 1))).toBe(full);
+      const root = build(node, 1, 0.1);
+      expect(corners(root)).toBe(simplified);
+      layoutNodeRoot(root, bigger(node), { resolution: 1, scrollY: 0, zoom: 0.1 });
+      expect(corners(root)).toBe(simplified);
+    }
   });
 });

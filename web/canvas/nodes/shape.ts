@@ -22,23 +22,29 @@ function hasText(node: BoardNode): boolean {
   return shapeSource().holdsText(kindOf(node)) && (str(node.props.text).length > 0 || runsOf(node).length > 0);
 }
 
-export function paintShape(g: Graphics, node: BoardNode): void {
+/**
+ * Corners are joined round, except in the simplified form: there a stroke is a fraction of a pixel wide on screen,
+ * where round and mitred corners look alike, and round joins cost several times the vertices, which a software
+ * renderer processes one by one for every shape of a zoomed-out board on every frame.
+ */
+export function paintShape(g: Graphics, node: BoardNode, simplified = false): void {
   const w = nodeW(node);
   const h = nodeH(node);
   const outline = shapeSource().outline(kindOf(node), w, h);
   const stroke = hexOr(resolveColor(node.props.strokeSlot, node.props.stroke, "#1a1a1a"), 0x1a1a1a);
   const fill = hexOr(fillOf(node), 0x90caf9);
   const width = Math.max(1, num(node.props.strokeWidth, 2));
+  const join = (path: Parameters<typeof pathHasCubic>[0]) => (simplified || pathHasCubic(path) ? "miter" : "round");
   g.clear();
   for (const path of outline.fill) {
     tracePath(g, path);
     g.fill(fill);
     tracePath(g, path);
-    g.stroke({ width, color: stroke, cap: "butt", join: pathHasCubic(path) ? "miter" : "round", miterLimit: 2 });
+    g.stroke({ width, color: stroke, cap: "butt", join: join(path), miterLimit: 2 });
   }
   for (const path of outline.detail) {
     tracePath(g, path);
-    g.stroke({ width, color: stroke, cap: "butt", join: pathHasCubic(path) ? "miter" : "round", miterLimit: 2 });
+    g.stroke({ width, color: stroke, cap: "butt", join: join(path), miterLimit: 2 });
   }
   g.alpha = clamp01(node.props.opacity);
 }
@@ -60,15 +66,15 @@ function textStyle(node: BoardNode) {
   };
 }
 
-function addShapeBg(node: BoardNode, body: Container): void {
+function addShapeBg(node: BoardNode, body: Container, simplified: boolean): void {
   const bg = labelled(new Graphics(), LABEL.bg);
-  paintShape(bg, node);
+  paintShape(bg, node, simplified);
   body.addChild(bg);
 }
 
 function buildFull(node: BoardNode, _root: Container, body: Container | null, ctx: BuildContext): void {
   if (!body) return;
-  addShapeBg(node, body);
+  addShapeBg(node, body, false);
   if (ctx.editing || !hasText(node)) return;
   const { box, style } = textStyle(node);
   const t = plainText(displayName(str(node.props.text)), style, ctx.resolution, LABEL.shapeText);
@@ -79,7 +85,7 @@ function buildFull(node: BoardNode, _root: Container, body: Container | null, ct
 
 function buildSimplified(node: BoardNode, _root: Container, body: Container | null, ctx: BuildContext): void {
   if (!body) return;
-  addShapeBg(node, body);
+  addShapeBg(node, body, true);
   if (!hasText(node)) return;
   const { box, style } = textStyle(node);
   const runs = runsOf(node);
@@ -97,7 +103,8 @@ function layout(root: Container, node: BoardNode, ctx: LayoutContext): void {
   const body = layoutBody(root, node);
   if (!body) return;
   const bg = findLabel<Graphics>(body, LABEL.bg);
-  if (bg) paintShape(bg, node);
+  // Only the full form clips its body.
+  if (bg) paintShape(bg, node, !findLabel(body, LABEL.clip));
   const t = findLabel<Text>(body, LABEL.shapeText);
   if (t) {
     const { box, style } = textStyle(node);

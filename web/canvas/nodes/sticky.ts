@@ -58,7 +58,11 @@ function paintBackground(node: BoardNode, root: Container, body: Container, full
   }
   let bg = findLabel<Graphics>(body, LABEL.bg);
   if (!bg) body.addChildAt((bg = labelled(new Graphics(), LABEL.bg)), body.mask ? 1 : 0);
-  bg.clear().roundRect(0, 0, w, h, 2).fill({ color: colour, alpha: clamp01(node.props.opacity) });
+  // The simplified note is drawn under a fifth of its size: its 2-unit corner is under half a pixel there, and a
+  // plain rectangle is a sixth of the vertices.
+  if (full) bg.clear().roundRect(0, 0, w, h, 2);
+  else bg.clear().rect(0, 0, w, h);
+  bg.fill({ color: colour, alpha: clamp01(node.props.opacity) });
   if (full && old) bg.stroke({ width: 1.25, color: 0x78909c, alpha: 0.55 });
 }
 
