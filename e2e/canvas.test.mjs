@@ -1,5 +1,5 @@
 // The board canvas in the real program: every node kind at every level of detail, an incremental commit on a
-// large board and a pan that rebuilds nothing. Boards are generated here and loaded through the page's
+// large board, a pan that rebuilds nothing and the picture a whole board far out is drawn from. Boards are generated here and loaded through the page's
 // automation seam into the window's one editor.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
@@ -111,6 +111,32 @@ async function settledRoots(browser, scene, wanted, what) {
   }
   return last.roots;
 }
+
+// Colour [r, g, b] the window shows at a point of the canvas (CSS pixels from its top left), read off a
+// screenshot: what the web view composited, not what the renderer believes it drew.
+async function canvasPixel(browser, x, y) {
+  const png = await browser.takeScreenshot();
+  return browser.executeAsync(
+    (b64, cx, cy, done) => {
+      const r = document.querySelector(".nookpane-canvas-host canvas").getBoundingClientRect();
+      const img = new Image();
+      img.onload = () => {
+        const k = img.width / window.innerWidth;
+        const c = document.createElement("canvas");
+        c.width = img.width;
+        c.height = img.height;
+        const g = c.getContext("2d");
+        g.drawImage(img, 0, 0);
+        done([...g.getImageData(Math.round((r.left + cx) * k), Math.round((r.top + cy) * k), 1, 1).data.slice(0, 3)]);
+      };
+      img.onerror = () => done(null);
+      img.src = `data:image/png;base64,${b64}`;
+    },
+    png, x, y,
+  );
+}
+
+const near = (rgb, want) => !!rgb && rgb.every((v, i) => Math.abs(v - want[i]) <= 12);
 
 // Labels each kind's root shows at full detail (beyond the body and its clip, which every boxed kind has).
 const FULL_LABELS = {
@@ -283,5 +309,46 @@ describe("board canvas", () => {
       return out;
     });
     assert.deepEqual(pans, Array(5).fill({ nodeVisits: 0, signatureComputations: 0 }));
+  });
+
+  test("zoomed out to a whole board, the board is drawn from one picture that follows an edit and a pan", async () => {
+    const scene = mixedScene(1000);
+    // A shape large enough to read its colour off the screen at this zoom, right of the grid.
+    const big = node("shape", "big", 9000, 0, 4000, 4000, 700000, { kind: "rect", fill: "#1E88E5", stroke: "#1E88E5", strokeWidth: 2 });
+    scene.nodes.push(big);
+    const zoom = 0.015;
+    await app.browser.execute((text, z) => {
+      window.__nookpaneTest.editor.load(JSON.parse(text), { title: "Far", viewport: { x: 40, y: 40, zoom: z } });
+    }, JSON.stringify(scene), zoom);
+    const state = () => app.browser.execute(() => ({ picture: window.__nookpaneTest.canvas?.farPicture() === true, v: window.__nookpaneTest.editor.getMeta().viewport }));
+    // The shape's centre on the canvas for the current viewport, and the colour shown there.
+    const centre = async () => {
+      const { picture, v } = await state();
+      return { picture, rgb: await canvasPixel(app.browser, v.x + 11000 * v.zoom, v.y + 2000 * v.zoom) };
+    };
+    const waitFor = async (what, ok) => {
+      let last = null;
+      await app.browser
+        .waitUntil(async () => ok((last = await centre())), { timeout: 60000, interval: 300 })
+        .catch(() => assert.fail(`${what}: last saw ${JSON.stringify(last)}`));
+    };
+    await waitFor("the board taken as one picture, the shape blue", (s) => s.picture && near(s.rgb, [0x1e, 0x88, 0xe5]));
+
+    await app.browser.execute((id) => {
+      window.__nookpaneTest.editor.commit((draft) => {
+        const n = draft.nodes.find((n) => n.id === id);
+        // Loading matched the colours to palette swatches, which take precedence.
+        delete n.props.fillSlot;
+        delete n.props.strokeSlot;
+        n.props.fill = n.props.stroke = "#D81B60";
+      });
+    }, big.id);
+    await waitFor("the picture retaken after the edit, the shape pink", (s) => s.picture && near(s.rgb, [0xd8, 0x1b, 0x60]));
+
+    await app.browser.execute((z) => window.__nookpaneTest.editor.setViewport({ x: 140, y: 95, zoom: z }), zoom);
+    await waitFor("the picture moved with the pan", (s) => s.picture && near(s.rgb, [0xd8, 0x1b, 0x60]));
+
+    await app.browser.execute(() => window.__nookpaneTest.editor.setViewport({ x: 40, y: 40, zoom: 0.05 }));
+    await app.browser.waitUntil(async () => !(await state()).picture, { timeout: 10000, interval: 100, timeoutMsg: "the picture was kept closer in" });
   });
 });

@@ -18,6 +18,8 @@ export interface CanvasProbe {
   labels(id: string): string[] | null;
   /** Level of detail the node's root was built at; null when the node has no root. */
   level(id: string): number | null;
+  /** Whether the content layer is drawn from one picture of the far-out board. */
+  farPicture(): boolean;
 }
 
 type SeamWindow = { __nookpaneTest?: TestSeam };
@@ -58,6 +60,7 @@ export function canvasProbe(renderer: SceneRenderer): CanvasProbe {
     level(id) {
       return renderer.views.get(id)?.lodLevel ?? null;
     },
+    farPicture: () => renderer.farPictureShowing(),
   };
 }
 

@@ -2,13 +2,15 @@
 // how much must be rebuilt, animating nodes in and out and revealing a freshly opened board progressively.
 // The React component (BoardCanvas) owns the PixiJS application and hands it in.
 
-import { type Application, Container, HTMLText, Text } from "pixi.js";
+import { type Application, Container, HTMLText, Text, UPDATE_PRIORITY } from "pixi.js";
 import type { BoardEditor } from "../board/editor/BoardEditor";
+import { worldBounds } from "../board/geometry";
 import type { BoardNode, Bounds, UndoPatch, Viewport } from "../board/types";
 import { getChromePalette } from "./colors";
 import { paletteRevision } from "./contentColors";
 import { drawOrder } from "./drawOrder";
 import { easeIn, easeOut } from "./easing";
+import { createFarPicture } from "./farPicture";
 import { drawGrid } from "./grid";
 import {
   LOD_COOLDOWN_MS, type LodLevel, type LodState, checkNodeLevel, createLodState, getLodPixels, nodeLevel, nodeThresholds, planLodBatch, setNodeLevel,
@@ -214,6 +216,14 @@ export function createSceneRenderer(deps: RendererDeps) {
   let destroyed = false;
   let suppressEnterThisRedraw = false;
   let lastSelectionKey = "";
+
+  // Asked every frame while the board is far out, so walked once per scene revision.
+  let boundsMemo: { rev: number; bounds: Bounds | null } = { rev: -1, bounds: null };
+  function sceneBounds(): Bounds | null {
+    if (boundsMemo.rev !== editor.sceneRev) boundsMemo = { rev: editor.sceneRev, bounds: worldBounds(editor.getScene().nodes) };
+    return boundsMemo.bounds;
+  }
+  const farPicture = createFarPicture({ content, resolution: () => app.renderer?.resolution ?? dpr(), size: deps.size, sceneBounds });
 
   const overlays: OverlayPainter = createOverlayPainter({
     stage: app.stage,
@@ -743,6 +753,7 @@ export function createSceneRenderer(deps: RendererDeps) {
 
   function reset(): void {
     reveal = null;
+    farPicture.drop();
     for (const t of [textResTimer, svgTimer, codeTimer]) if (t !== null) clearTimeout(t);
     textResTimer = svgTimer = codeTimer = null;
     cancelLod();
@@ -1298,10 +1309,15 @@ export function createSceneRenderer(deps: RendererDeps) {
   };
   const tickers = [guarded("motion", motionTick), guarded("kanban moves", kanbanMoveTick), guarded("kanban resizes", kanbanResizeTick), guarded("reveal", revealTick)];
   for (const fn of tickers) app.ticker.add(fn);
+  // After every other change of the frame and just before the application draws it.
+  const pictureTick = guarded("far picture", farPicture.beforeRender);
+  app.ticker.add(pictureTick, undefined, UPDATE_PRIORITY.LOW + 1);
 
   function destroy(): void {
     destroyed = true;
     for (const fn of tickers) app.ticker.remove(fn);
+    app.ticker.remove(pictureTick);
+    farPicture.drop();
     for (const t of [textResTimer, svgTimer, codeTimer]) if (t !== null) clearTimeout(t);
     cancelLod();
     media().dropAllVideos();
@@ -1327,6 +1343,8 @@ export function createSceneRenderer(deps: RendererDeps) {
     textScroll,
     setScrollInteraction,
     textResolution: () => textRes,
+    /** Whether the content layer is being drawn from one picture (see farPicture). */
+    farPictureShowing: () => farPicture.showing(),
     /** Roots on the content layer in stacking order. */
     stackedRoots: () => stack.roots(),
     overlays,
