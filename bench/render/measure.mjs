@@ -88,7 +88,8 @@ try {
         const s = window.__nookpaneRenderStats;
         return !!s && !s.revealActive && (window.__nookpaneRenderHistory ?? []).some((h) => h.revealActive);
       }),
-      { timeout: 30 * 60 * 1000, interval: 250 },
+      // 100,000 nodes at the reveal's floor of four a frame take about half an hour under software GL.
+      { timeout: 75 * 60 * 1000, interval: 250 },
     );
     const revealMs = Date.now() - t0;
     await browser.pause(500);
