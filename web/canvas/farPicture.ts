@@ -10,12 +10,13 @@
 
 import type { Container, RenderGroup } from "pixi.js";
 import type { Bounds } from "../board/types";
+import { LOD_BAND_LOW, MIN_CHAR_ZOOM } from "./lod";
 
 /**
  * Below this zoom every node kind whose texture changes by itself (a playing video) is simplified to a still
- * form, which a picture cannot miss. Media without text simplify below 0.02, less the 2 % hysteresis band.
+ * form, which a picture cannot miss.
  */
-export const FAR_PICTURE_MAX_ZOOM = 0.0196;
+export const FAR_PICTURE_MAX_ZOOM = LOD_BAND_LOW * MIN_CHAR_ZOOM;
 
 /** How much larger than the canvas, on each axis, the picture of the whole board may be. */
 export const FAR_PICTURE_MAX_SCREENS = 1.5;
@@ -64,6 +65,11 @@ export function createFarPicture(deps: FarPictureDeps) {
     if (group.renderGroupParent) group.renderGroupParent.structureDidChange = true;
   }
 
+  function fitsNow(zoom: number): boolean {
+    const { width, height } = deps.size();
+    return farPictureFits(zoom, deps.sceneBounds(), width, height);
+  }
+
   /** Runs once a frame, after everything else that frame changed and before the application draws it. */
   function beforeRender(): void {
     const group = content.renderGroup;
@@ -74,10 +80,9 @@ export function createFarPicture(deps: FarPictureDeps) {
     // Closer in, nothing is looked at: a zoomed-in frame pays only for the comparison above.
     const far = zoom < FAR_PICTURE_MAX_ZOOM;
     quietFrames = far && !renderGroupPending(group) ? quietFrames + 1 : 0;
-    const size = deps.size();
-    const wanted = steady && quietFrames >= FAR_PICTURE_QUIET_FRAMES && farPictureFits(zoom, deps.sceneBounds(), size.width, size.height);
+    const wanted = steady && quietFrames >= FAR_PICTURE_QUIET_FRAMES && fitsNow(zoom);
     const resolution = wanted ? zoom * deps.resolution() : Number.NaN;
-    if (resolution === shownResolution || (Number.isNaN(resolution) && Number.isNaN(shownResolution))) return;
+    if (Object.is(resolution, shownResolution)) return;
     // A picture still shown while the layer changes is dropped rather than redrawn: one that keeps changing
     // would otherwise be drawn twice every frame.
     show(group, resolution);

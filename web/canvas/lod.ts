@@ -109,27 +109,33 @@ export function referenceFontSize(node: LodNode): number {
 
 const clamp = (v: number, lo: number, hi: number) => Math.min(hi, Math.max(lo, v));
 
+/** The lowest character threshold any node has: below it (less the band) every node is simplified. */
+export const MIN_CHAR_ZOOM = 0.02;
+/** A level drops once the zoom falls below this share of its threshold and climbs above the mirror share. */
+export const LOD_BAND_LOW = 0.98;
+const LOD_BAND_HIGH = 1.02;
+
 /** Zoom thresholds of a node for the given pixel thresholds. */
 export function nodeThresholds(node: LodNode, px: LodPixels = currentPixels): LodThresholds {
   if (node.type === "frame") return { char: 0.1, row: 0.05 };
   let f = referenceFontSize(node);
-  if (f === 0) return { char: node.type === "image" ? 0.05 : 0.02, row: 0 };
+  if (f === 0) return { char: node.type === "image" ? 0.05 : MIN_CHAR_ZOOM, row: 0 };
   if (!Number.isFinite(f) || f <= 0) f = 18;
-  return { char: clamp(px.charPx / f, 0.02, 1), row: clamp(px.rowPx / f, 0.01, 1) };
+  return { char: clamp(px.charPx / f, MIN_CHAR_ZOOM, 1), row: clamp(px.rowPx / f, 0.01, 1) };
 }
 
 /** The next level from the current one, with a 2 % hysteresis band on both sides of each threshold. */
 export function nodeLevel(current: LodLevel, zoom: number, t: LodThresholds): LodLevel {
   const z = Number.isFinite(zoom) ? Math.max(0.01, zoom) : 1;
-  const c = typeof t.char === "number" && t.char > 0 ? t.char : 0.02;
+  const c = typeof t.char === "number" && t.char > 0 ? t.char : MIN_CHAR_ZOOM;
   const r = typeof t.row === "number" && t.row > 0 ? t.row : 0;
-  if (current === 2) return z > 1.02 * r ? 1 : 2;
+  if (current === 2) return z > LOD_BAND_HIGH * r ? 1 : 2;
   if (current === 1) {
-    if (z > 1.02 * c) return 0;
-    if (r > 0 && z < 0.98 * r) return 2;
+    if (z > LOD_BAND_HIGH * c) return 0;
+    if (r > 0 && z < LOD_BAND_LOW * r) return 2;
     return 1;
   }
-  if (z < 0.98 * c) return r > 0 && z < 0.98 * r ? 2 : 1;
+  if (z < LOD_BAND_LOW * c) return r > 0 && z < LOD_BAND_LOW * r ? 2 : 1;
   return 0;
 }
 
