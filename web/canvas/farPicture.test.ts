@@ -62,6 +62,9 @@ describe("far picture", () => {
     picture.beforeRender();
     expect(group.isCachedAsTexture).toBe(true);
     expect(group.textureOptions.resolution).toBeCloseTo(0.01, 9);
+    // Sized from the board's bounds and a margin on screen, not by measuring every object in the layer.
+    const { x, y, width, height } = content.boundsArea;
+    expect([x, y, width, height]).toEqual([-12800, -12800, 75600, 65600]);
     expect(stage.renderGroup!.structureDidChange).toBe(true); // the parent switches to drawing the picture
     rendered(stage.renderGroup!);
 
@@ -71,6 +74,7 @@ describe("far picture", () => {
     root.alpha = 0.5; // a fade, deep inside a chunk
     picture.beforeRender();
     expect(group.isCachedAsTexture).toBe(false);
+    expect(content.boundsArea).toBeFalsy(); // drawn directly, the layer measures itself again
     expect(stage.renderGroup!.structureDidChange).toBe(true);
     rendered(stage.renderGroup!);
     expect([frame(), frame()]).toEqual([false, true]);

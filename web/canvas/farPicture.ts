@@ -8,7 +8,7 @@
 // itself: PixiJS leaves work pending in the layer's render groups for every such change, so no caller has to
 // remember to, and a layer that keeps changing (a level-of-detail batch, an animation) is not drawn twice a frame.
 
-import type { Container, RenderGroup } from "pixi.js";
+import { type Container, Rectangle, type RenderGroup } from "pixi.js";
 import type { Bounds } from "../board/types";
 import { LOD_BAND_LOW, MIN_CHAR_ZOOM } from "./lod";
 
@@ -20,6 +20,13 @@ export const FAR_PICTURE_MAX_ZOOM = LOD_BAND_LOW * MIN_CHAR_ZOOM;
 
 /** How much larger than the canvas, on each axis, the picture of the whole board may be. */
 export const FAR_PICTURE_MAX_SCREENS = 1.5;
+
+/**
+ * Screen pixels around the nodes' boxes that the picture also covers: a frame title sits above its frame and
+ * stays about 16 px high on screen (more only for very large title fonts), strokes and shadows reach a little
+ * past a box.
+ */
+export const FAR_PICTURE_MARGIN_PX = 128;
 
 /** Frames without a change in the layer before it is drawn into a picture. */
 export const FAR_PICTURE_QUIET_FRAMES = 2;
@@ -57,9 +64,18 @@ export function createFarPicture(deps: FarPictureDeps) {
   /** Texture resolution of the picture being shown; NaN when none is. */
   let shownResolution = Number.NaN;
 
-  function show(group: RenderGroup, resolution: number): void {
-    if (Number.isNaN(resolution)) group.disableCacheAsTexture();
-    else group.enableCacheAsTexture({ resolution, antialias: true });
+  function show(group: RenderGroup, resolution: number, zoom: number): void {
+    if (Number.isNaN(resolution)) {
+      group.disableCacheAsTexture();
+      content.boundsArea = null as unknown as Rectangle;
+    } else {
+      // PixiJS sizes the picture by the layer's bounds, which it would otherwise measure by walking every
+      // object on the board (and every rich text not measured yet): seconds on a large board, at every retake.
+      const b = deps.sceneBounds()!;
+      const pad = FAR_PICTURE_MARGIN_PX / zoom;
+      content.boundsArea = new Rectangle(b.minX - pad, b.minY - pad, b.maxX - b.minX + 2 * pad, b.maxY - b.minY + 2 * pad);
+      group.enableCacheAsTexture({ resolution, antialias: true });
+    }
     shownResolution = resolution;
     // The parent draws either the picture or the layer's own instructions and must rebuild its list to switch.
     if (group.renderGroupParent) group.renderGroupParent.structureDidChange = true;
@@ -85,14 +101,14 @@ export function createFarPicture(deps: FarPictureDeps) {
     if (Object.is(resolution, shownResolution)) return;
     // A picture still shown while the layer changes is dropped rather than redrawn: one that keeps changing
     // would otherwise be drawn twice every frame.
-    show(group, resolution);
+    show(group, resolution, zoom);
   }
 
   return {
     beforeRender,
     showing: () => !Number.isNaN(shownResolution),
     drop(): void {
-      if (content.renderGroup && !Number.isNaN(shownResolution)) show(content.renderGroup, Number.NaN);
+      if (content.renderGroup && !Number.isNaN(shownResolution)) show(content.renderGroup, Number.NaN, Number.NaN);
       lastZoom = Number.NaN;
       quietFrames = 0;
     },
