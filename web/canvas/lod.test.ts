@@ -102,12 +102,12 @@ describe("cooldown and batches", () => {
       const counted = new Proxy(nodes, { get: (t, k, r) => (k === "length" && reads++, Reflect.get(t, k, r)) });
       return { counted: counted as never, reads: () => reads };
     };
-    // Each case: after a quiet evaluation at zoom 1 (scene 1, node "cool" cooling until 500), what changed, and
+    // Each case: after a quiet evaluation at zoom 1 (nodes key 1, node "cool" cooling until 500), what changed, and
     // whether the next evaluation must walk the nodes.
-    const cases: [string, (s: ReturnType<typeof createLodState>) => [zoom: number, now: number, sceneRev: number, p: typeof px], boolean][] = [
+    const cases: [string, (s: ReturnType<typeof createLodState>) => [zoom: number, now: number, nodesKey: number, p: typeof px], boolean][] = [
       ["nothing", () => [1, 100, 1, px], false],
       ["zoom", () => [0.5, 100, 1, px], true],
-      ["scene", () => [1, 100, 2, px], true],
+      ["the nodes (scene or set)", () => [1, 100, 2, px], true],
       ["thresholds", () => [1, 100, 1, { charPx: 7, rowPx: 1.8 }], true],
       ["a level set elsewhere", (s) => (setNodeLevel(s, "n", 1), [1, 100, 1, px]), true],
       ["a skipped cooldown ended", () => [1, 500, 1, px], true],
@@ -117,9 +117,9 @@ describe("cooldown and batches", () => {
       s.cooldownUntil.set("cool", 500);
       const nodes = [{ ...text24, id: "n", height: 10 }, { ...text24, id: "cool", height: 10 }];
       expect(planLodBatch(s, nodes, 1, 0, px, 1)).toEqual([]);
-      const [zoom, now, rev, p] = change(s);
+      const [zoom, now, key, p] = change(s);
       const w = walked(nodes);
-      planLodBatch(s, w.counted, zoom, now, p, rev);
+      planLodBatch(s, w.counted, zoom, now, p, key);
       expect(w.reads() > 0, what).toBe(walks);
     }
   });

@@ -151,7 +151,7 @@ export interface LodState {
    * The inputs of the last batch evaluation that changed nothing, and when the first cooldown it skipped ends.
    * Until then the same inputs change nothing either, so a pan does not re-evaluate the whole board each batch.
    */
-  quiet: { zoom: number; sceneRev: number; charPx: number; rowPx: number; rev: number; until: number } | null;
+  quiet: { zoom: number; nodesKey: string | number; charPx: number; rowPx: number; rev: number; until: number } | null;
 }
 
 export function createLodState(): LodState {
@@ -186,8 +186,9 @@ export function checkNodeLevel(
 }
 
 /**
- * Nodes whose level changes at this zoom, largest area first, with their cooldowns started. Given the scene
- * revision, an evaluation that would repeat the last one that changed nothing returns at once.
+ * Nodes whose level changes at this zoom, largest area first, with their cooldowns started. Given a key that
+ * names the nodes passed (equal keys: the same nodes with the same data), an evaluation that would repeat the last
+ * one that changed nothing returns at once.
  */
 export function planLodBatch(
   state: LodState,
@@ -195,11 +196,11 @@ export function planLodBatch(
   zoom: number,
   now: number,
   px: LodPixels = currentPixels,
-  sceneRev?: number,
+  nodesKey?: string | number,
 ): { id: string; level: LodLevel }[] {
   const q = state.quiet;
   if (
-    sceneRev !== undefined && q && q.sceneRev === sceneRev && q.zoom === zoom && q.rev === state.rev &&
+    nodesKey !== undefined && q && q.nodesKey === nodesKey && q.zoom === zoom && q.rev === state.rev &&
     q.charPx === px.charPx && q.rowPx === px.rowPx && now < q.until
   ) return [];
   const queued: { id: string; level: LodLevel; area: number }[] = [];
@@ -218,7 +219,7 @@ export function planLodBatch(
     queued.push({ id: node.id, level: next, area: Math.max(0, node.width) * Math.max(0, node.height) });
   }
   if (queued.length > 0) state.rev++;
-  state.quiet = sceneRev !== undefined && queued.length === 0 ? { zoom, sceneRev, charPx: px.charPx, rowPx: px.rowPx, rev: state.rev, until } : null;
+  state.quiet = nodesKey !== undefined && queued.length === 0 ? { zoom, nodesKey, charPx: px.charPx, rowPx: px.rowPx, rev: state.rev, until } : null;
   queued.sort((a, b) => b.area - a.area);
   return queued.map(({ id, level }) => ({ id, level }));
 }

@@ -102,6 +102,36 @@ describe("progressive reveal", () => {
     expect(r.views.get(far)!.root.visible).toBe(true);
   });
 
+  it("brings only the nodes on the GPU to a new zoom's level, and the others when they come into view", async () => {
+    const nodes = board(400).map((n) => ({ ...n, props: { ...n.props, text: "label" } }));
+    const { editor, r, advance } = setup(nodes);
+    // The renderer's clock runs ahead of the timers, as a real one would be when they fire late.
+    const settle = async () => {
+      for (let i = 0; i < 30; i++) {
+        advance(60);
+        await new Promise((done) => setTimeout(done, 40));
+      }
+    };
+    const near = nodes[0].id;
+    const far = nodes[399].id;
+    r.redraw();
+    editor.setViewport({ x: 0, y: 0, zoom: 0.05 });
+    r.redraw();
+    await settle();
+    expect([r.views.get(near)!.lodLevel, r.views.get(far)!.lodLevel]).toEqual([2, 2]);
+
+    editor.setViewport({ x: 0, y: 0, zoom: 1 });
+    r.redraw();
+    await settle();
+    expect([r.views.get(near)!.lodLevel, r.views.get(far)!.lodLevel]).toEqual([0, 2]);
+
+    const { x, y } = nodes[399];
+    editor.setViewport({ x: 200 - x, y: 200 - y, zoom: 1 });
+    r.redraw();
+    await settle();
+    expect(r.views.get(far)!.lodLevel).toBe(0);
+  });
+
   it("builds eight nodes nearest the view centre in the first frame and the rest in later ones", () => {
     const { editor, r, stats, tick, advance } = setup(board(200), true);
     r.redraw();

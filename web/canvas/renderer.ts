@@ -178,6 +178,13 @@ export function createSceneRenderer(deps: RendererDeps) {
   /** What the GPU is given: see nextRenderRect. A root is shown when its node meets this rectangle. */
   let renderRect: Bounds | null = null;
   let renderedIds = new Set<string>();
+  /** Counts the times `renderedIds` gained ids: with the scene revision it names the nodes a batch evaluates. */
+  let renderedRev = 0;
+  function addRendered(id: string): void {
+    if (renderedIds.has(id)) return;
+    renderedIds.add(id);
+    renderedRev++;
+  }
   /**
    * Roots that came into the render rectangle at a zoom that is about to simplify them. They stay hidden until
    * their level-of-detail batch rebuilds them (or the batch ends): zooming a large board out would otherwise
@@ -646,7 +653,14 @@ export function createSceneRenderer(deps: RendererDeps) {
       lodTimer = null;
       if (destroyed) return;
       lodBatchZoom = viewportOf(editor).zoom;
-      lodQueue = planLodBatch(lod, editor.getScene().nodes, lodBatchZoom, now(), getLodPixels(), editor.sceneRev);
+      // Only nodes on the GPU are brought to the zoom's level: the others are looked at again when they come into
+      // the render rectangle, so a zoom across a threshold rebuilds what can be seen, not the whole board.
+      const nodes: BoardNode[] = [];
+      for (const id of renderedIds) {
+        const n = editor.getNode(id);
+        if (n) nodes.push(n);
+      }
+      lodQueue = planLodBatch(lod, nodes, lodBatchZoom, now(), getLodPixels(), `${editor.sceneRev}:${renderedRev}`);
       if (lodQueue.length === 0) return finishLodBatch();
       lodBatchRunning = true;
       lodFrame = requestAnimationFrame(lodSlice);
@@ -904,7 +918,7 @@ export function createSceneRenderer(deps: RendererDeps) {
         if (view) view.root.visible = false;
       }
       for (const id of shown.entered) {
-        renderedIds.add(id);
+        addRendered(id);
         const view = views.get(id);
         if (!view) continue;
         if (levelAhead(id, view, v.zoom)) deferred.add(id);
@@ -1178,7 +1192,7 @@ export function createSceneRenderer(deps: RendererDeps) {
         const oldRoot = views.get(id)!.root;
         const place = stack.placeOf(oldRoot);
         const root = syncNode(node);
-        if (newRendered.has(id)) renderedIds.add(id);
+        if (newRendered.has(id)) addRendered(id);
         else renderedIds.delete(id);
         if (!root || root === oldRoot) continue;
         if (held.get(id) === oldRoot) stack.remove(oldRoot);
@@ -1199,7 +1213,7 @@ export function createSceneRenderer(deps: RendererDeps) {
         const root = syncNode(node);
         if (!root) continue;
         if (newVisible.has(id)) visibleIds.add(id);
-        if (newRendered.has(id)) renderedIds.add(id);
+        if (newRendered.has(id)) addRendered(id);
         if (placed && !stack.insertByKey(root, key)) placed = false;
       }
       perfMark("nodes-end");
@@ -1218,6 +1232,7 @@ export function createSceneRenderer(deps: RendererDeps) {
     visibleIds = newVisible;
     visibleRect = rect;
     renderedIds = newRendered;
+    renderedRev++;
 
     const byId = byIdOf();
     // Views whose nodes are gone leave, animated unless this redraw came with a load.
