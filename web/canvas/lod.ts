@@ -192,7 +192,7 @@ export function checkNodeLevel(
  */
 export function planLodBatch(
   state: LodState,
-  nodes: readonly (LodNode & { id: string; height: number })[],
+  nodes: Iterable<LodNode & { id: string; height: number }>,
   zoom: number,
   now: number,
   px: LodPixels = currentPixels,

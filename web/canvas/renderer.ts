@@ -654,13 +654,16 @@ export function createSceneRenderer(deps: RendererDeps) {
       if (destroyed) return;
       lodBatchZoom = viewportOf(editor).zoom;
       // Only nodes on the GPU are brought to the zoom's level: the others are looked at again when they come into
-      // the render rectangle, so a zoom across a threshold rebuilds what can be seen, not the whole board.
-      const nodes: BoardNode[] = [];
-      for (const id of renderedIds) {
-        const n = editor.getNode(id);
-        if (n) nodes.push(n);
+      // the render rectangle, so a zoom across a threshold rebuilds what can be seen, not the whole board. Read
+      // lazily: a batch that would repeat a quiet one returns without reading them.
+      const rendered = renderedIds;
+      function* nodes(): Generator<BoardNode> {
+        for (const id of rendered) {
+          const n = editor.getNode(id);
+          if (n) yield n;
+        }
       }
-      lodQueue = planLodBatch(lod, nodes, lodBatchZoom, now(), getLodPixels(), `${editor.sceneRev}:${renderedRev}`);
+      lodQueue = planLodBatch(lod, nodes(), lodBatchZoom, now(), getLodPixels(), `${editor.sceneRev}:${renderedRev}`);
       if (lodQueue.length === 0) return finishLodBatch();
       lodBatchRunning = true;
       lodFrame = requestAnimationFrame(lodSlice);
