@@ -149,7 +149,8 @@ export interface LodState {
   rev: number;
   /**
    * The inputs of the last batch evaluation that changed nothing, and when the first cooldown it skipped ends.
-   * Until then the same inputs change nothing either, so a pan does not re-evaluate every node it was given each batch.
+   * Until then the same inputs change nothing either, so a pan does not re-evaluate the nodes it was given each
+   * batch.
    */
   quiet: { zoom: number; nodesKey: string | number; charPx: number; rowPx: number; rev: number; until: number } | null;
 }
