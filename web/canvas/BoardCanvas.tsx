@@ -15,6 +15,7 @@ import {
 } from "./media/hooks";
 import { emptyOverlayValues, type OverlayValues, type ScreenRect } from "./overlays";
 import { type SceneRenderer, createSceneRenderer } from "./renderer";
+import { trackSpatialIndex } from "./spatial/editorIndex";
 
 export interface InkBrush {
   stroke: string;
@@ -115,6 +116,8 @@ export function BoardCanvas(props: BoardCanvasProps) {
     let cancelled = false;
     let renderer: SceneRenderer | null = null;
     let unsubscribe: (() => void) | null = null;
+    // Subscribed ahead of the renderer, so the index is current when the renderer and the input search it.
+    const stopIndex = trackSpatialIndex(editor);
     let stopBytes: (() => void) | null = null;
     let firstFrame = 0;
     let dprQuery: MediaQueryList | null = null;
@@ -204,6 +207,7 @@ export function BoardCanvas(props: BoardCanvasProps) {
 
     return () => {
       cancelled = true;
+      stopIndex();
       unsubscribe?.();
       stopBytes?.();
       window.removeEventListener("resize", onResize);

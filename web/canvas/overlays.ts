@@ -8,14 +8,9 @@ import { lockedOutlineColor, selectionColor } from "./colors";
 import { easeOut } from "./easing";
 import { type InkPt, inkStrokes, traceInkStroke } from "./ink";
 import { nodeBox } from "./spatial/bounds";
-import { handleGeometry } from "./spatial/handles";
+import { handleGeometry, nodeScreenRect, type ScreenRect, selectionScreenRect } from "./spatial/handles";
 
-export interface ScreenRect {
-  x: number;
-  y: number;
-  w: number;
-  h: number;
-}
+export type { ScreenRect };
 
 export interface InkPreview {
   points: InkPt[];
@@ -71,21 +66,6 @@ export interface OverlayDeps {
   content: Container;
   now(): number;
   onSelectionScreenRect?: (rect: ScreenRect | null) => void;
-}
-
-export function nodeScreenRect(node: BoardNode, v: Viewport, margin: number): ScreenRect {
-  const b = nodeBox(node);
-  const m = node.type === "connector" ? Math.max(margin, 8) : margin;
-  return { x: b.minX * v.zoom + v.x - m, y: b.minY * v.zoom + v.y - m, w: (b.maxX - b.minX) * v.zoom + 2 * m, h: (b.maxY - b.minY) * v.zoom + 2 * m };
-}
-
-function union(rects: ScreenRect[]): ScreenRect | null {
-  if (rects.length === 0) return null;
-  let x0 = Infinity, y0 = Infinity, x1 = -Infinity, y1 = -Infinity;
-  for (const r of rects) {
-    x0 = Math.min(x0, r.x); y0 = Math.min(y0, r.y); x1 = Math.max(x1, r.x + r.w); y1 = Math.max(y1, r.y + r.h);
-  }
-  return { x: x0, y: y0, w: x1 - x0, h: y1 - y0 };
 }
 
 function drawInkPreview(g: Graphics, p: InkPreview): void {
@@ -234,7 +214,7 @@ export function createOverlayPainter(deps: OverlayDeps) {
         }
       }
     } else if (nodes.length > 1) {
-      const u = union(nodes.map((n) => nodeScreenRect(n, v, 1)))!;
+      const u = selectionScreenRect(nodes, v, 1)!;
       g.rect(u.x, u.y, u.w, u.h).stroke({ width: 1.5, color: selectionColor() });
       for (const [x, y] of [[u.x, u.y], [u.x + u.w, u.y], [u.x + u.w, u.y + u.h], [u.x, u.y + u.h]]) hg.circle(x, y, 5).fill(0xffffff).stroke({ width: 1.25, color: 0xb0b8c4 });
     }
@@ -277,7 +257,7 @@ export function createOverlayPainter(deps: OverlayDeps) {
       deps.content.addChild(previews);
     }
 
-    deps.onSelectionScreenRect?.(union(nodes.map((n) => nodeScreenRect(n, v, 0))));
+    deps.onSelectionScreenRect?.(selectionScreenRect(nodes, v, 0));
     paintEraser(v, values.eraserCursor);
     paintSnap(values.snapCursor);
     paintGuides(v, values.guides);

@@ -1,10 +1,12 @@
 // Freehand ink.
 
 import { AlphaFilter, Container, Graphics, Rectangle } from "pixi.js";
+import { worldToLocal } from "../../board/geometry";
 import type { BoardNode } from "../../board/types";
 import { hexOr } from "../colors";
 import { resolveColor } from "../contentColors";
 import { type InkPt, inkStrokes, traceInkStroke } from "../ink";
+import { polylineDistance } from "../spatial/segments";
 import { type BuildContext, LABEL, clamp01, findLabel, labelled, num } from "./common";
 import type { NodeKindView } from "./kind";
 
@@ -60,4 +62,11 @@ export function redrawInk(root: Container, node: BoardNode): boolean {
   return true;
 }
 
-export const drawingView: NodeKindView = { hasBody: false, buildFull: build };
+/** Ink is hit within half its stroke width plus 4 world units of a stroke. */
+function hits(node: BoardNode, x: number, y: number): boolean {
+  const p = worldToLocal(node, x, y);
+  const reach = Math.max(1, num(node.props.strokeWidth, 1)) / 2 + 4;
+  return inkStrokes(pointsOf(node)).some((stroke) => polylineDistance(p.x, p.y, stroke) <= reach);
+}
+
+export const drawingView: NodeKindView = { hasBody: false, buildFull: build, hits };

@@ -1,6 +1,7 @@
 // Screen geometry of a selected node's outline and handles, shared by the overlay painter and the hit test. Pure.
 
 import type { BoardNode, Viewport } from "../../board/types";
+import { nodeBox } from "./bounds";
 
 export interface ScreenPt {
   x: number;
@@ -45,4 +46,66 @@ export function handleGeometry(node: BoardNode, viewport: Viewport): HandleGeome
     e: turn(toScreen(w, te * h), 10, 0),
   };
   return { corners, topMiddle, rotate, conn };
+}
+
+export type HandleName = "rotate" | "nw" | "ne" | "se" | "sw" | "conn-n" | "conn-s" | "conn-w" | "conn-e";
+export type CornerName = "nw" | "ne" | "se" | "sw";
+
+const KANBAN = new Set(["kanbanBoard", "kanbanGroup", "kanbanCard"]);
+const near = (p: ScreenPt, x: number, y: number, r: number) => Math.hypot(p.x - x, p.y - y) <= r;
+
+/** The handle of one selected node under a screen point: rotation first, then corners, then connection handles. */
+export function handleAt(node: BoardNode, viewport: Viewport, sx: number, sy: number): HandleName | null {
+  if (node.type === "connector") return null;
+  const g = handleGeometry(node, viewport);
+  if (g.rotate && near(g.rotate, sx, sy, 12)) return "rotate";
+  const cornerR = KANBAN.has(node.type) ? 20 : 14;
+  const names: CornerName[] = ["nw", "ne", "se", "sw"];
+  for (let i = 0; i < 4; i++) if (near(g.corners[i], sx, sy, cornerR)) return names[i];
+  const sides = node.type === "kanbanCard" ? (["w", "e"] as const) : (["n", "s", "w", "e"] as const);
+  for (const s of sides) if (near(g.conn[s], sx, sy, 10)) return `conn-${s}`;
+  return null;
+}
+
+export interface ScreenRect {
+  x: number;
+  y: number;
+  w: number;
+  h: number;
+}
+
+/** The corner of several nodes' union screen rectangle under a point, within 14 pixels. */
+export function boundsHandleAt(rect: ScreenRect, sx: number, sy: number): CornerName | null {
+  const corners: [CornerName, number, number][] = [
+    ["nw", rect.x, rect.y], ["ne", rect.x + rect.w, rect.y], ["sw", rect.x, rect.y + rect.h], ["se", rect.x + rect.w, rect.y + rect.h],
+  ];
+  for (const [name, x, y] of corners) if (Math.hypot(sx - x, sy - y) <= 14) return name;
+  return null;
+}
+
+/** Whether a screen point lies in a rectangle grown by `grow` pixels on every side. */
+export function insideGrown(rect: ScreenRect, sx: number, sy: number, grow = 14): boolean {
+  return sx >= rect.x - grow && sx <= rect.x + rect.w + grow && sy >= rect.y - grow && sy <= rect.y + rect.h + grow;
+}
+
+/** A node's world box on the screen, grown by the margin (connectors by at least 8). */
+export function nodeScreenRect(node: BoardNode, viewport: Viewport, margin = 0): ScreenRect {
+  const b = nodeBox(node);
+  const m = node.type === "connector" ? Math.max(margin, 8) : margin;
+  const z = viewport.zoom;
+  return { x: b.minX * z + viewport.x - m, y: b.minY * z + viewport.y - m, w: (b.maxX - b.minX) * z + 2 * m, h: (b.maxY - b.minY) * z + 2 * m };
+}
+
+export function unionRect(rects: readonly ScreenRect[]): ScreenRect | null {
+  if (rects.length === 0) return null;
+  let x0 = Infinity, y0 = Infinity, x1 = -Infinity, y1 = -Infinity;
+  for (const r of rects) {
+    x0 = Math.min(x0, r.x); y0 = Math.min(y0, r.y); x1 = Math.max(x1, r.x + r.w); y1 = Math.max(y1, r.y + r.h);
+  }
+  return { x: x0, y: y0, w: x1 - x0, h: y1 - y0 };
+}
+
+/** The union of the nodes' screen rectangles, or null for none. */
+export function selectionScreenRect(nodes: readonly BoardNode[], viewport: Viewport, margin = 0): ScreenRect | null {
+  return unionRect(nodes.map((n) => nodeScreenRect(n, viewport, margin)));
 }

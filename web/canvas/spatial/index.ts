@@ -1,5 +1,6 @@
-// R-tree of node boxes, cached per node array and brought up to date incrementally per revision.
-// The renderer asks it which nodes meet the view, so panning never walks the scene.
+// R-tree of node boxes, cached per node array and brought up to date per revision: from the ids a change
+// names when the caller knows them, else by comparing every node. The renderer asks it which nodes meet the
+// view and the input asks it what lies under the pointer, so neither walks the scene.
 
 import RBush from "rbush";
 import type { BoardNode, Bounds } from "../../board/types";
@@ -8,10 +9,16 @@ import { nodeBox } from "./bounds";
 
 export interface IndexItem extends Bounds {
   node: BoardNode;
-  /** Position in the draw order. */
-  order: number;
-  /** Position in the scene's node array. */
-  inputOrder: number;
+}
+
+/**
+ * What changed between two revisions: the ids of every node added, removed or changed from `fromRev` to the
+ * revision asked for, and how to find a node by id in the live array (absent: removed).
+ */
+export interface SceneChange {
+  fromRev: number;
+  ids: readonly string[];
+  nodeOf: (id: string) => BoardNode | undefined;
 }
 
 interface IndexEntry {
@@ -22,57 +29,111 @@ interface IndexEntry {
 
 const cache = new WeakMap<readonly BoardNode[], IndexEntry>();
 
-function sameItem(a: IndexItem, b: Omit<IndexItem, "node"> & { node: BoardNode }): boolean {
-  return (
-    a.node === b.node && a.order === b.order && a.inputOrder === b.inputOrder &&
-    a.minX === b.minX && a.minY === b.minY && a.maxX === b.maxX && a.maxY === b.maxY
-  );
+function itemOf(node: BoardNode): IndexItem {
+  return { ...nodeBox(node), node };
 }
 
-function freshItems(nodes: readonly BoardNode[], rev: number | undefined): IndexItem[] {
-  const order = drawOrder(nodes, rev);
-  const orderIndex = new Map<string, number>();
-  order.forEach((n, i) => orderIndex.set(n.id, i));
-  return nodes.map((node, inputOrder) => ({ ...nodeBox(node), node, order: orderIndex.get(node.id) ?? inputOrder, inputOrder }));
+function sameBox(a: Bounds, b: Bounds): boolean {
+  return a.minX === b.minX && a.minY === b.minY && a.maxX === b.maxX && a.maxY === b.maxY;
 }
 
-function indexFor(nodes: readonly BoardNode[], rev: number): IndexEntry {
+/** Puts one node's item right; the first node of a duplicated id (a damaged file) is the one indexed. */
+function refresh(entry: IndexEntry, id: string, node: BoardNode | undefined): void {
+  const old = entry.items.get(id);
+  if (!node) {
+    if (old) {
+      entry.tree.remove(old);
+      entry.items.delete(id);
+    }
+    return;
+  }
+  const item = itemOf(node);
+  if (old && sameBox(old, item)) {
+    old.node = node;
+    return;
+  }
+  if (old) entry.tree.remove(old);
+  entry.tree.insert(item);
+  entry.items.set(id, item);
+}
+
+function firstById(nodes: readonly BoardNode[]): Map<string, BoardNode> {
+  const byId = new Map<string, BoardNode>();
+  for (const n of nodes) if (n && typeof n.id === "string" && !byId.has(n.id)) byId.set(n.id, n);
+  return byId;
+}
+
+function build(nodes: readonly BoardNode[], rev: number): IndexEntry {
+  const items = new Map<string, IndexItem>();
+  for (const [id, node] of firstById(nodes)) items.set(id, itemOf(node));
+  const tree = new RBush<IndexItem>();
+  tree.load([...items.values()]);
+  return { rev, tree, items };
+}
+
+function resync(entry: IndexEntry, nodes: readonly BoardNode[]): void {
+  const byId = firstById(nodes);
+  for (const [id, node] of byId) {
+    const old = entry.items.get(id);
+    if (old && old.node === node && sameBox(old, nodeBox(node))) continue;
+    refresh(entry, id, node);
+  }
+  for (const id of [...entry.items.keys()]) if (!byId.has(id)) refresh(entry, id, undefined);
+}
+
+function indexFor(nodes: readonly BoardNode[], rev: number, change?: SceneChange): IndexEntry {
   const entry = cache.get(nodes);
   if (entry && entry.rev === rev) return entry;
-  const items = freshItems(nodes, rev);
   if (!entry) {
-    const tree = new RBush<IndexItem>();
-    tree.load(items);
-    const fresh: IndexEntry = { rev, tree, items: new Map(items.map((i) => [i.node.id, i])) };
+    const fresh = build(nodes, rev);
     cache.set(nodes, fresh);
     return fresh;
   }
-  const present = new Set<string>();
-  for (const item of items) {
-    const id = item.node.id;
-    if (present.has(id)) continue;
-    present.add(id);
-    const old = entry.items.get(id);
-    if (old && sameItem(old, item)) continue;
-    if (old) entry.tree.remove(old);
-    entry.tree.insert(item);
-    entry.items.set(id, item);
-  }
-  for (const [id, item] of entry.items) {
-    if (present.has(id)) continue;
-    entry.tree.remove(item);
-    entry.items.delete(id);
-  }
+  if (change && change.fromRev === entry.rev) for (const id of new Set(change.ids)) refresh(entry, id, change.nodeOf(id));
+  else resync(entry, nodes);
   entry.rev = rev;
   return entry;
 }
 
+/**
+ * Builds or updates the index of this node array for a revision ahead of the first search, so that loading a
+ * board pays for the bulk load instead of the first pan or click.
+ */
+export function warmSpatialIndex(nodes: readonly BoardNode[], rev: number, change?: SceneChange): void {
+  indexFor(nodes, rev, change);
+}
+
 /** Index items whose boxes meet the world rectangle; cached per node array when a revision is given. */
-export function spatialSearch(nodes: readonly BoardNode[], rect: Bounds, rev?: number): IndexItem[] {
-  if (rev === undefined) {
-    const tree = new RBush<IndexItem>();
-    tree.load(freshItems(nodes, undefined));
-    return tree.search(rect);
+export function spatialSearch(nodes: readonly BoardNode[], rect: Bounds, rev?: number, change?: SceneChange): IndexItem[] {
+  if (rev === undefined) return build(nodes, 0).tree.search(rect);
+  return indexFor(nodes, rev, change).tree.search(rect);
+}
+
+const positionCache = new WeakMap<readonly BoardNode[], Map<string, number>>();
+
+function positionsOf(list: readonly BoardNode[]): Map<string, number> {
+  let map = positionCache.get(list);
+  if (!map) {
+    map = new Map();
+    for (let i = list.length - 1; i >= 0; i--) map.set(list[i].id, i);
+    positionCache.set(list, map);
   }
-  return indexFor(nodes, rev).tree.search(rect);
+  return map;
+}
+
+/** Place of each id in the draw order (0 at the bottom); cached with the draw order of the revision. */
+export function drawPositions(nodes: readonly BoardNode[], rev?: number): Map<string, number> {
+  return positionsOf(drawOrder(nodes, rev));
+}
+
+const sceneCache = new WeakMap<readonly BoardNode[], { rev: number; map: Map<string, number> }>();
+
+/** Place of each id in the scene's node array, cached per revision. */
+export function scenePositions(nodes: readonly BoardNode[], rev?: number): Map<string, number> {
+  const hit = rev === undefined ? undefined : sceneCache.get(nodes);
+  if (hit && hit.rev === rev) return hit.map;
+  const map = new Map<string, number>();
+  for (let i = nodes.length - 1; i >= 0; i--) map.set(nodes[i].id, i);
+  if (rev !== undefined) sceneCache.set(nodes, { rev, map });
+  return map;
 }

@@ -1,0 +1,81 @@
+// What lies under a point or inside a marquee. Candidates come from the R-tree; each kind decides whether the
+// point hits what it shows (its display module's `hits`), so no display object is consulted.
+
+import { worldToLocal } from "../../board/geometry";
+import { isNodeType, type BoardNode, type Bounds, type Point } from "../../board/types";
+import type { HitTolerance } from "../nodes/kind";
+import { viewForType } from "../nodes/registry";
+import { drawOrder } from "../drawOrder";
+import { boxesMeet, nodeBox } from "./bounds";
+import { drawPositions, scenePositions, spatialSearch, type SceneChange } from "./index";
+import { connectorPoints } from "../nodes/connector";
+import { segmentsMeet } from "./segments";
+
+/** Tolerances at a zoom: 7 screen pixels beside an outline (at least 3 units), 24 above a title. */
+export function hitTolerance(zoom = 1): HitTolerance {
+  const z = Math.max(0.01, Number.isFinite(zoom) ? zoom : 1);
+  const a = Math.max(3, 7 / z);
+  return { a, t: Math.max(a, 24 / z) };
+}
+
+/** Whether a world point hits the node as its kind draws it. */
+export function nodeHits(node: BoardNode, x: number, y: number, tol: HitTolerance): boolean {
+  const view = isNodeType(node.type) ? viewForType(node.type) : null;
+  if (view?.hits) return view.hits(node, x, y, tol);
+  const p = worldToLocal(node, x, y);
+  return p.x >= 0 && p.y >= 0 && p.x <= node.width && p.y <= node.height;
+}
+
+/** The topmost node hit at a world point, or null. */
+export function hitTest(nodes: readonly BoardNode[], pt: Point, rev?: number, zoom = 1, change?: SceneChange): BoardNode | null {
+  const tol = hitTolerance(zoom);
+  if (rev === undefined) {
+    const order = drawOrder(nodes);
+    for (let i = order.length - 1; i >= 0; i--) if (nodeHits(order[i], pt.x, pt.y, tol)) return order[i];
+    return null;
+  }
+  const found = spatialSearch(nodes, { minX: pt.x - tol.a, minY: pt.y - tol.t, maxX: pt.x + tol.a, maxY: pt.y + tol.t }, rev, change);
+  if (found.length === 0) return null;
+  const pos = drawPositions(nodes, rev);
+  found.sort((p, q) => (pos.get(q.node.id) ?? -1) - (pos.get(p.node.id) ?? -1));
+  for (const item of found) if (nodeHits(item.node, pt.x, pt.y, tol)) return item.node;
+  return null;
+}
+
+function marqueeTouches(node: BoardNode, r: Bounds): boolean {
+  if (node.type === "connector") {
+    const pts = connectorPoints(node);
+    if (pts.length < 2) return false;
+    const a = pts[0];
+    const b = pts[pts.length - 1];
+    const inside = (p: Point) => p.x >= r.minX && p.x <= r.maxX && p.y >= r.minY && p.y <= r.maxY;
+    if (inside(a) || inside(b)) return true;
+    const c = [
+      { x: r.minX, y: r.minY }, { x: r.maxX, y: r.minY }, { x: r.maxX, y: r.maxY }, { x: r.minX, y: r.maxY },
+    ];
+    return c.some((p, i) => segmentsMeet(a, b, p, c[(i + 1) % 4]));
+  }
+  if (node.type === "frame") {
+    const corners = [[r.minX, r.minY], [r.maxX, r.minY], [r.maxX, r.maxY], [r.minX, r.maxY]];
+    const within = corners.every(([x, y]) => {
+      const p = worldToLocal(node, x, y);
+      return p.x > 1 && p.y > 1 && p.x < node.width - 1 && p.y < node.height - 1;
+    });
+    if (within) return false;
+  }
+  return boxesMeet(nodeBox(node), r);
+}
+
+/**
+ * Ids of the nodes a marquee touches, in scene order. A connector counts by its straight start–end segment;
+ * a frame is left out when the marquee lies wholly inside it.
+ */
+export function marqueeHits(nodes: readonly BoardNode[], rect: Bounds, rev?: number, change?: SceneChange): string[] {
+  const candidates = rev === undefined ? nodes : spatialSearch(nodes, rect, rev, change).map((i) => i.node);
+  const hit = candidates.filter((n) => marqueeTouches(n, rect));
+  if (rev !== undefined) {
+    const pos = scenePositions(nodes, rev);
+    hit.sort((p, q) => (pos.get(p.id) ?? 0) - (pos.get(q.id) ?? 0));
+  }
+  return hit.map((n) => n.id);
+}
