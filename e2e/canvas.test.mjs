@@ -286,7 +286,8 @@ describe("board canvas", () => {
       editor.commit((draft) => {
         draft.nodes.find((n) => n.id === id).props.text = "Changed";
       });
-      // The canvas redraws as the editor notifies, so the stats now are those of this commit.
+      // The canvas redraws once per frame; flushing does that frame's redraw now, so the stats are this commit's.
+      window.__nookpaneTest.canvas.flush();
       const s = window.__nookpaneRenderStats;
       return { incremental: s.incremental, signatureComputations: s.signatureComputations, dirtyCount: s.dirtyCount, sceneRev: s.sceneRev, editorRev: editor.sceneRev, labels: window.__nookpaneTest.canvas.labels(id) };
     }, target);
@@ -303,6 +304,7 @@ describe("board canvas", () => {
       for (let i = 1; i <= 5; i++) {
         const v = editor.getMeta().viewport;
         editor.setViewport({ x: v.x - 37, y: v.y - 21, zoom: v.zoom });
+        window.__nookpaneTest.canvas.flush();
         const s = window.__nookpaneRenderStats;
         out.push({ nodeVisits: s.nodeVisits, signatureComputations: s.signatureComputations });
       }

@@ -20,6 +20,8 @@ export interface CanvasProbe {
   level(id: string): number | null;
   /** Whether the content layer is drawn from one picture of the far-out board. */
   farPicture(): boolean;
+  /** Does the redraws the canvas would do in its next frame now, so what a change did can be read at once. */
+  flush(): void;
 }
 
 type SeamWindow = { __nookpaneTest?: TestSeam };
@@ -61,6 +63,7 @@ export function canvasProbe(renderer: SceneRenderer): CanvasProbe {
       return renderer.views.get(id)?.lodLevel ?? null;
     },
     farPicture: () => renderer.farPictureShowing(),
+    flush: () => renderer.flush(),
   };
 }
 

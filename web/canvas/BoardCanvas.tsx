@@ -130,7 +130,7 @@ export function BoardCanvas(props: BoardCanvasProps) {
       if (Math.abs(app.renderer.resolution - ratio) > 0.001) app.renderer.resolution = ratio;
       const { width, height } = propsRef.current;
       app.renderer.resize(Math.max(1, width), Math.max(1, height));
-      renderer.redraw();
+      renderer.requestRedraw();
     };
     const onDprChange = () => {
       onResize();
@@ -183,7 +183,8 @@ export function BoardCanvas(props: BoardCanvasProps) {
         onSelectionScreenRect: (r) => propsRef.current.onSelectionScreenRect?.(r),
       });
       shared.renderer = renderer;
-      const redraw = (ids?: readonly string[]) => renderer?.redraw(ids);
+      // Editor notifications and cache arrivals ask for a redraw; those of one frame are done together.
+      const redraw = (ids?: readonly string[]) => renderer?.requestRedraw(ids);
       shared.redraw = redraw;
       propsRef.current.onShared?.(shared);
       const assetRedraw = () => redraw(assetNodeIds(editor));
@@ -196,7 +197,7 @@ export function BoardCanvas(props: BoardCanvasProps) {
       unsubscribe = editor.subscribe(() => redraw());
       window.addEventListener("resize", onResize);
       watchDpr();
-      redraw();
+      renderer.redraw();
       firstFrame = requestAnimationFrame(() => {
         firstFrame = 0;
         if (cancelled) return;
@@ -237,11 +238,11 @@ export function BoardCanvas(props: BoardCanvasProps) {
     app.renderer.resize(Math.max(1, props.width), Math.max(1, props.height));
     // Setting the viewport to itself lets viewport listeners see the new size.
     props.editor.setViewport(props.editor.getMeta().viewport);
-    r.redraw();
+    r.requestRedraw();
   }, [props.width, props.height, props.editor, shared]);
 
   useEffect(() => {
-    shared.renderer?.redraw();
+    shared.renderer?.requestRedraw();
   }, [props.editingId, shared]);
 
   useEffect(() => {
@@ -249,7 +250,7 @@ export function BoardCanvas(props: BoardCanvasProps) {
     prevChromeKey.current = chromeKey;
     const app = appRef.current;
     if (app?.renderer) app.renderer.background.color = hexOr(getChromePalette().canvas, 0xf2f3f5);
-    shared.renderer?.redraw();
+    shared.renderer?.requestRedraw();
   }, [chromeKey, shared]);
 
   const cursor = shared.overlayValues.snapCursor || props.tool === "precisionEraser" ? "none" : props.tool === "hand" ? "grab" : "default";

@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 // The redraw paths on real display objects, without a GPU: the application is a stage and a ticker.
 import { Container } from "pixi.js";
-import { describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { BoardEditor } from "../board/editor/BoardEditor";
 import { defaultMeta } from "../board/model";
 import type { BoardNode } from "../board/types";
@@ -53,6 +53,30 @@ describe("scene renderer", () => {
     r.redraw();
     expect(stats()).toMatchObject({ incremental: false, signatureComputations: 2000 });
     expect(r.views.get(id)!.root.label).toBe(id);
+  }, 30000);
+
+  it("does the redraws asked for in one frame together, at the frame or at a flush", () => {
+    const { editor, r, stats, tick } = setup(board(50));
+    r.redraw();
+    const history = () => (globalThis as { __nookpaneRenderHistory?: RenderStats[] }).__nookpaneRenderHistory!.length;
+    const before = history();
+    editor.commit((d) => void (d.nodes[3].props.fill = "#FFFFFF"));
+    r.requestRedraw();
+    editor.setSelection([editor.getScene().nodes[3].id]);
+    r.requestRedraw();
+    r.requestRedraw([editor.getScene().nodes[3].id]);
+    expect(history()).toBe(before);
+    tick();
+    // The change and the selection in one redraw, the re-sign of the named node in one more.
+    expect(history()).toBe(before + 2);
+    expect(stats()).toMatchObject({ sceneRev: editor.sceneRev, incremental: true });
+    tick();
+    expect(history()).toBe(before + 2);
+    editor.setViewport({ x: -10, y: 0, zoom: 1 });
+    r.requestRedraw();
+    r.flush();
+    expect(history()).toBe(before + 3);
+    expect(stats().nodeVisits).toBe(0);
   });
 
   it("plays the exit of a deleted node and gives an undone deletion a fresh view", () => {
@@ -87,9 +111,21 @@ describe("scene renderer", () => {
 });
 
 describe("progressive reveal", () => {
-  it("keeps roots uncovered by a zoom-out hidden until their simpler level is built", async () => {
+  // The renderer's timers and its clock run together, a frame every 16 ms.
+  const run = (h: { advance: (ms: number) => void; tick: () => void }, ms: number) => {
+    for (let t = 0; t < ms; t += 16) {
+      h.advance(16);
+      vi.advanceTimersByTime(16);
+      h.tick();
+    }
+  };
+  beforeEach(() => void vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] }));
+  afterEach(() => void vi.useRealTimers());
+
+  it("keeps roots uncovered by a zoom-out hidden until their simpler level is built", () => {
     const nodes = board(400).map((n) => ({ ...n, props: { ...n.props, text: "label" } }));
-    const { editor, r } = setup(nodes);
+    const h = setup(nodes);
+    const { editor, r } = h;
     r.redraw();
     const far = nodes[399].id;
     expect(r.views.get(far)!.root.visible).toBe(false);
@@ -97,38 +133,33 @@ describe("progressive reveal", () => {
     r.redraw();
     expect(r.views.get(far)!.lodLevel).toBe(0);
     expect(r.views.get(far)!.root.visible).toBe(false); // not shown with full text at a zoom that simplifies it
-    await new Promise((done) => setTimeout(done, 600));
+    // The batch waits for the view to settle, then rebuilds in frames.
+    run(h, 600);
     expect(r.views.get(far)!.lodLevel).toBe(2);
     expect(r.views.get(far)!.root.visible).toBe(true);
   });
 
-  it("brings only the nodes on the GPU to a new zoom's level, and the others when they come into view", async () => {
+  it("brings only the nodes on the GPU to a new zoom's level, and the others when they come into view", () => {
     const nodes = board(400).map((n) => ({ ...n, props: { ...n.props, text: "label" } }));
-    const { editor, r, advance } = setup(nodes);
-    // The renderer's clock runs ahead of the timers, as a real one would be when they fire late.
-    const settle = async () => {
-      for (let i = 0; i < 30; i++) {
-        advance(60);
-        await new Promise((done) => setTimeout(done, 40));
-      }
-    };
+    const h = setup(nodes);
+    const { editor, r } = h;
     const near = nodes[0].id;
     const far = nodes[399].id;
     r.redraw();
     editor.setViewport({ x: 0, y: 0, zoom: 0.05 });
     r.redraw();
-    await settle();
+    run(h, 1200);
     expect([r.views.get(near)!.lodLevel, r.views.get(far)!.lodLevel]).toEqual([2, 2]);
 
     editor.setViewport({ x: 0, y: 0, zoom: 1 });
     r.redraw();
-    await settle();
+    run(h, 1200);
     expect([r.views.get(near)!.lodLevel, r.views.get(far)!.lodLevel]).toEqual([0, 2]);
 
     const { x, y } = nodes[399];
     editor.setViewport({ x: 200 - x, y: 200 - y, zoom: 1 });
     r.redraw();
-    await settle();
+    run(h, 1200);
     expect(r.views.get(far)!.lodLevel).toBe(0);
   });
 

@@ -1,0 +1,655 @@
+// Scene sync: brings the node roots in step with the editor. After every change it decides how much must be
+// looked at — the viewport alone, the named nodes, the nodes a reveal step built, or the whole draw order — and
+// re-signs and rebuilds only the roots whose signatures changed.
+
+import type { Application, Container } from "pixi.js";
+import type { BoardEditor } from "../board/editor/BoardEditor";
+import type { BoardNode, Bounds, UndoPatch, Viewport } from "../board/types";
+import { getChromePalette } from "./colors";
+import { paletteRevision } from "./contentColors";
+import { drawOrder } from "./drawOrder";
+import { drawGrid } from "./grid";
+import { type LodLevel, checkNodeLevel, getLodPixels, nodeLevel, nodeThresholds, textResolutionFor } from "./lod";
+import type { LodSchedule } from "./lodSchedule";
+import { media } from "./media/hooks";
+import type { Motion } from "./motion";
+import { RELAYOUT_MS } from "./motion";
+import {
+  applyGifPlayback, buildNodeRoot, fileNamesRevision, layoutNodeRoot, rebuildsOnResize, redrawInk, rescaleFrameTitle, textOverflow,
+  updateNodeText,
+} from "./nodeRoot";
+import { LABEL, findLabel } from "./nodes/common";
+import { type NodeView, type ViewMap, devicePixelRatio, hasHtmlText, safeDestroy, viewportOf } from "./nodeView";
+import type { OverlayPainter, OverlayValues } from "./overlays";
+import { perfMark } from "./perf";
+import type { RevealRun } from "./revealRun";
+import { CHUNK_LABEL, type RootStack } from "./rootStack";
+import type { ScrollFades } from "./scrollFades";
+import {
+  classifyRedraw, contentSignature, gifSignature, inkSignature, layoutSignature, nodeAssetIds, textSignature, videoSignature,
+} from "./signatures";
+import { boxesMeet, nextRenderRect, nodeBox, rectMinus, visibleWorldRect } from "./spatial/bounds";
+import { spatialSearch } from "./spatial/index";
+
+export interface RenderStats {
+  nodeVisits: number;
+  signatureComputations: number;
+  signatureReuses: number;
+  lodChecks: number;
+  lodBatches: number;
+  sceneRev: number;
+  lastSceneRev: number;
+  incremental: boolean;
+  sameScene: boolean;
+  dirtyCount: number;
+  patchIds: number;
+  revealActive: boolean;
+  revealBuilt: number;
+  revealTotal: number;
+  revealVisible: number;
+  revealFirstId: string | null;
+  revealFrames: number;
+  revealFirstBuilt: number;
+}
+
+export function emptyStats(): RenderStats {
+  return {
+    nodeVisits: 0, signatureComputations: 0, signatureReuses: 0, lodChecks: 0, lodBatches: 0, sceneRev: 0, lastSceneRev: -1,
+    incremental: false, sameScene: false, dirtyCount: 0, patchIds: 0, revealActive: false, revealBuilt: 0, revealTotal: 0,
+    revealVisible: 0, revealFirstId: null, revealFrames: 0, revealFirstBuilt: 0,
+  };
+}
+
+function assetStatus(node: BoardNode): string {
+  const p = node.props;
+  const m = media();
+  const id = typeof p.assetId === "string" ? p.assetId : "";
+  switch (node.type) {
+    case "image":
+      if (!id) return "";
+      return typeof p.mimeType === "string" && p.mimeType.includes("svg") ? m.svgStatus(id) : m.imageStatus(id);
+    case "video": {
+      const poster = typeof p.posterAssetId === "string" && p.posterAssetId ? m.imageStatus(p.posterAssetId) : "-";
+      return `${m.videoStatus(node)}|p:${poster}`;
+    }
+    case "pdf":
+      return m.pdfPageStatus(node, typeof p.page === "number" ? p.page : 1);
+    case "nestedBoard":
+      return typeof p.thumbAssetId === "string" && p.thumbAssetId ? m.imageStatus(p.thumbAssetId) : "";
+    case "fileLink":
+      return typeof p.iconAssetId === "string" && p.iconAssetId ? m.imageStatus(p.iconAssetId) : "";
+    default:
+      return "";
+  }
+}
+
+export interface SceneSyncDeps {
+  app: Application;
+  host: HTMLElement;
+  grid: Container;
+  content: Container;
+  editor: BoardEditor;
+  size(): { width: number; height: number };
+  editingId(): string | null;
+  kanbanEditField(): "summary" | "body";
+  overlayValues: OverlayValues;
+  now(): number;
+  views: ViewMap;
+  textScroll: Map<string, number>;
+  stack: RootStack;
+  overlays: OverlayPainter;
+  motion: Motion;
+  scrollFades: ScrollFades;
+  lod: LodSchedule;
+  reveal: RevealRun;
+  disposeView(view: NodeView): void;
+  /** Drops every root and all state kept for the previous board (a load). */
+  resetAll(): void;
+  /** Hands the statistics of a finished redraw out (to the automation seam). */
+  publish(stats: RenderStats): void;
+}
+
+export function createSceneSync(deps: SceneSyncDeps) {
+  const { app, editor, content, views, textScroll, stack, overlays, motion, scrollFades, lod, reveal } = deps;
+  const now = deps.now;
+  const dpr = devicePixelRatio;
+
+  let visibleIds = new Set<string>();
+  /** The rectangle `visibleIds` was taken for, so a pan looks only at the strips it uncovered or left. */
+  let visibleRect: Bounds | null = null;
+  /** Zoom the shown frame titles were last sized for. */
+  let titleZoom = Number.NaN;
+  /** What the GPU is given: see nextRenderRect. A root is shown when its node meets this rectangle. */
+  let renderRect: Bounds | null = null;
+  let renderedIds = new Set<string>();
+  /** Counts the times `renderedIds` gained ids: with the scene revision it names the nodes a batch evaluates. */
+  let renderedRev = 0;
+  function addRendered(id: string): void {
+    if (renderedIds.has(id)) return;
+    renderedIds.add(id);
+    renderedRev++;
+  }
+  let last = { sceneRev: -1, viewportKey: "", zoom: Number.NaN, mutation: null as UndoPatch | null, editingId: null as string | null, paletteRev: -1, loadSerial: -1 };
+  let stats = emptyStats();
+  let lastSelectionKey = "";
+
+  function publishStats(): void {
+    const r = reveal.stats();
+    if (r) Object.assign(stats, r);
+    else stats.revealActive = false;
+    deps.publish(stats);
+  }
+
+  function isVisibleNode(node: BoardNode, rect: Bounds): boolean {
+    return boxesMeet(nodeBox(node), rect);
+  }
+
+  function currentRect(): Bounds {
+    const { width, height } = deps.size();
+    return visibleWorldRect(viewportOf(editor), width, height);
+  }
+
+  // ---- viewport ----
+
+  /**
+   * Ids that stop (`left`) or start (`entered`) meeting a rectangle as it moves from `from` to `to`; `inside` holds
+   * the ids meeting `from`. Only the strips between the two rectangles are searched.
+   */
+  function rectChange(nodes: readonly BoardNode[], inside: ReadonlySet<string>, from: Bounds | null, to: Bounds): { left: string[]; entered: string[] } {
+    const rev = editor.sceneRev;
+    if (!from) {
+      const found = new Set(spatialSearch(nodes, to, rev).map((i) => i.node.id));
+      return { left: [...inside].filter((id) => !found.has(id)), entered: [...found].filter((id) => !inside.has(id)) };
+    }
+    const left = new Set<string>();
+    for (const part of rectMinus(from, to)) for (const item of spatialSearch(nodes, part, rev)) if (inside.has(item.node.id) && !boxesMeet(item, to)) left.add(item.node.id);
+    const entered = new Set<string>();
+    for (const part of rectMinus(to, from)) for (const item of spatialSearch(nodes, part, rev)) if (!inside.has(item.node.id)) entered.add(item.node.id);
+    return { left: [...left], entered: [...entered] };
+  }
+
+  /** Whether the node's level of detail will rise at this zoom once its batch reaches it. */
+  function levelAhead(id: string, view: NodeView, zoom: number): boolean {
+    const node = view.lastNode;
+    if (!node || node.type === "fileLink" || id === deps.editingId()) return false;
+    return nodeLevel(lod.state().level.get(id) ?? 0, zoom, nodeThresholds(node, getLodPixels())) > view.lodLevel;
+  }
+
+  /** Anything on the content layer beside the root chunks, the drop line and the preview is a leftover. */
+  function removeStrays(line: Container | null, preview: Container | null): void {
+    if (content.children.length === 0) return;
+    for (const child of [...content.children]) {
+      if (child === line || child === preview || child.label === CHUNK_LABEL) continue;
+      safeDestroy(child);
+    }
+    // The drop line and the preview stay above the nodes.
+    for (const g of [line, preview]) if (g?.parent === content && content.getChildIndex(g) < content.children.length - 1) content.addChild(g);
+  }
+
+  function applyViewportTransform(v: Viewport): void {
+    content.position.set(v.x, v.y);
+    content.scale.set(v.zoom);
+  }
+
+  function rescaleTitles(zoom: number): void {
+    for (const view of views.values()) if (view.lastNode?.type === "frame") rescaleFrameTitle(view.root, view.lastNode, zoom, dpr());
+  }
+
+  function paintGrid(v: Viewport, mark: "grid-full" | "grid-viewport"): void {
+    perfMark("grid-start");
+    const { width, height } = deps.size();
+    drawGrid(deps.grid, v, width, height, getChromePalette(), editor.getMeta().background, app.renderer?.resolution ?? dpr());
+    perfMark(mark);
+  }
+
+  function paintOverlays(v: Viewport): void {
+    const sel = editor.getSelection();
+    overlays.paint(v, sel, (id) => editor.getNode(id), deps.overlayValues);
+  }
+
+  /** The fast path: move the content layer, refresh visibility from the index, touch no node root. */
+  function applyViewport(): void {
+    const v = viewportOf(editor);
+    applyViewportTransform(v);
+    const line = overlays.kanbanLineGraphic();
+    const preview = overlays.previewGraphic();
+    // Only the renderer adds to the content layer, so strays can exist only when the count is off; checking
+    // the count keeps a pan from walking every root of a large board.
+    if (stack.count() !== views.size + motion.exiting.size + motion.retiring.size) {
+      const keep = new Set<Container>();
+      for (const view of views.values()) keep.add(view.root);
+      for (const view of motion.exiting.values()) keep.add(view.root);
+      for (const r of motion.retiring.values()) keep.add(r.root);
+      for (const root of stack.roots()) if (!keep.has(root)) safeDestroy(root);
+    }
+    removeStrays(line, preview);
+    paintGrid(v, "grid-viewport");
+    const nodes = editor.getScene().nodes;
+    const rect = currentRect();
+    const seen = rectChange(nodes, visibleIds, visibleRect, rect);
+    visibleRect = rect;
+    for (const id of seen.left) {
+      visibleIds.delete(id);
+      const view = views.get(id);
+      if (view) {
+        view.visible = false;
+        if (view.lastNode?.type === "video") media().pauseVideo(view.lastNode);
+      }
+    }
+    for (const id of seen.entered) {
+      visibleIds.add(id);
+      const view = views.get(id);
+      if (!view) continue;
+      if (!view.visible) lod.applyTextRes(view.root);
+      view.visible = true;
+    }
+    const nextRender = nextRenderRect(renderRect, rect);
+    if (nextRender !== renderRect) {
+      const shown = rectChange(nodes, renderedIds, renderRect, nextRender);
+      renderRect = nextRender;
+      for (const id of shown.left) {
+        renderedIds.delete(id);
+        lod.deferred.delete(id);
+        const view = views.get(id);
+        if (view) view.root.visible = false;
+      }
+      for (const id of shown.entered) {
+        addRendered(id);
+        const view = views.get(id);
+        if (!view) continue;
+        if (levelAhead(id, view, v.zoom)) lod.deferred.add(id);
+        else view.root.visible = true;
+      }
+    }
+    // A pan keeps every title's size; only titles coming into view may have been sized for another zoom.
+    const titles = v.zoom === titleZoom ? seen.entered : visibleIds;
+    titleZoom = v.zoom;
+    for (const id of titles) {
+      const view = views.get(id);
+      if (view?.lastNode?.type === "frame") rescaleFrameTitle(view.root, view.lastNode, v.zoom, dpr());
+    }
+    for (const view of motion.exiting.values()) view.root.visible = !!view.lastNode && isVisibleNode(view.lastNode, rect);
+    paintOverlays(v);
+    lod.scheduleTextResolution(v.zoom);
+    lod.scheduleCodeReraster(v.zoom);
+    lod.scheduleSvgLevels();
+  }
+
+  // ---- the redraw ----
+
+  /** Draw-order position of every node id, kept per cached draw order. */
+  const orderPositions = new WeakMap<readonly BoardNode[], Map<string, number>>();
+  function positionsOf(order: readonly BoardNode[]): Map<string, number> {
+    let m = orderPositions.get(order);
+    if (!m) {
+      m = new Map(order.map((n, i) => [n.id, i]));
+      orderPositions.set(order, m);
+    }
+    return m;
+  }
+
+  /**
+   * `revealed` names nodes the reveal step has just marked as built: when nothing else changed they are built
+   * and slotted into the stack by draw-order position, without walking the board.
+   */
+  function redraw(ids?: readonly string[], revealed?: readonly string[]): void {
+    perfMark("redraw-start");
+    const scene = editor.getScene();
+    const nodes = scene.nodes;
+    let resetThisRedraw = false;
+    let suppressEnter: boolean;
+    if (editor.loadSerial !== last.loadSerial) {
+      last.loadSerial = editor.loadSerial;
+      deps.resetAll();
+      resetThisRedraw = true;
+      suppressEnter = editor.consumeSuppressNodeEnter();
+      if (!suppressEnter) {
+        stats = { ...stats, revealActive: false, revealBuilt: 0, revealTotal: 0, revealVisible: 0, revealFirstId: null, revealFrames: 0, revealFirstBuilt: 0 };
+        const rect = currentRect();
+        reveal.start(drawOrder(nodes, editor.sceneRev), (n) => isVisibleNode(n, rect));
+      }
+    } else suppressEnter = editor.consumeSuppressNodeEnter() || false;
+    const bg = editor.getMeta().background ?? "grid";
+    if (deps.host.dataset.bg !== bg) deps.host.dataset.bg = bg;
+
+    const v = viewportOf(editor);
+    const viewportKey = `${v.x.toFixed(2)}|${v.y.toFixed(2)}|${v.zoom.toFixed(4)}`;
+    const sceneRev = editor.sceneRev;
+    const editingId = deps.editingId();
+    const paletteRev = paletteRevision();
+    const mutation = editor.lastMutation;
+    const first = last.sceneRev < 0;
+    const { sameScene, incremental } = classifyRedraw({
+      lastSceneRev: last.sceneRev, sceneRev, lastMutation: mutation, seenMutation: last.mutation,
+      editingChanged: !first && editingId !== last.editingId, paletteChanged: !first && paletteRev !== last.paletteRev,
+    });
+    const everything = !incremental;
+    const dirty = new Set<string>();
+    if (incremental && !sameScene && mutation) for (const id of mutation.ids) dirty.add(id);
+    if (ids) for (const id of ids) dirty.add(id);
+    const viewportChanged = viewportKey !== last.viewportKey;
+    const zoomChanged = v.zoom !== last.zoom;
+
+    stats = { ...emptyStats(), lodBatches: stats.lodBatches, sceneRev, lastSceneRev: last.sceneRev, incremental, sameScene, patchIds: mutation?.ids.length ?? 0 };
+
+    let skipLod = false;
+    if (viewportChanged && sameScene && incremental && !first) {
+      lod.schedule();
+      skipLod = true;
+    }
+    let levelChanged = false;
+    if (!skipLod && !lod.busy()) {
+      const t = now();
+      const all = first || zoomChanged || everything;
+      const state = lod.state();
+      const check = (n: BoardNode) => {
+        stats.lodChecks++;
+        if (checkNodeLevel(state, n, v.zoom, t) !== null) {
+          dirty.add(n.id);
+          levelChanged = true;
+        }
+      };
+      if (all) for (const n of nodes) check(n);
+      else for (const id of dirty) {
+        const n = editor.getNode(id);
+        if (n) check(n);
+      }
+    }
+
+    stats.dirtyCount = everything ? nodes.length : dirty.size;
+    const o = deps.overlayValues;
+    const plan = reveal.plan();
+    if (!resetThisRedraw && last.sceneRev >= 0 && sceneRev === last.sceneRev && viewportChanged && !levelChanged && !ids && !plan && !o.marquee && !o.connectorPreview && !o.drawPreview) {
+      applyViewport();
+      last.viewportKey = viewportKey;
+      last.zoom = v.zoom;
+      publishStats();
+      return;
+    }
+
+    const revealOnly =
+      !!revealed && !ids && sameScene && incremental && !viewportChanged && !resetThisRedraw && !o.moving && motion.exiting.size === 0 &&
+      dirty.size === 0 && !levelChanged && !o.marquee && !o.connectorPreview && !o.drawPreview;
+    const targetedIds =
+      ids && ids.length > 0 && sameScene && incremental && !viewportChanged && !plan && !resetThisRedraw && !o.moving &&
+      ids.every((id) => views.has(id) && !!editor.getNode(id)) && [...dirty].every((id) => ids.includes(id))
+        ? [...new Set(ids)]
+        : null;
+
+    // Full synchronisation (or one of the targeted ones above it).
+    applyViewportTransform(v);
+    if (!targetedIds && !revealOnly) paintGrid(v, "grid-full");
+    const order = drawOrder(nodes, sceneRev);
+    if (!targetedIds && !revealOnly) motion.recordKanban(order, o.moving);
+    const resolution = Math.max(lod.textResolution(), textResolutionFor(v.zoom, dpr()));
+    const rect = currentRect();
+    const lastRender = renderRect;
+    renderRect = nextRenderRect(renderRect, rect);
+    const renderChanged = renderRect !== lastRender;
+    const newRendered = new Set<string>();
+    let byIdMap: Map<string, BoardNode> | null = null;
+    const byIdOf = () => (byIdMap ??= new Map(order.map((n) => [n.id, n])));
+    const visited = new Set<string>();
+    const desired: Container[] = [];
+    const nowMs = now();
+    let newCount = 0;
+    const manyNodes = nodes.length > 40;
+    perfMark("nodes-start");
+    const newVisible = new Set<string>();
+    const selectionKey = editor.getSelection().join(",");
+    const selectionChanged = selectionKey !== lastSelectionKey;
+    lastSelectionKey = selectionKey;
+    const lodState = lod.state();
+    const syncNode = (node: BoardNode): Container | null => {
+      stats.nodeVisits++;
+      const id = node.id;
+      if (reveal.waiting(id)) return null;
+      visited.add(id);
+      motion.cancelExit(id);
+      const editing = editingId === id;
+      const level: LodLevel = editing || node.type === "fileLink" ? 0 : (lodState.level.get(id) ?? 0);
+      let view = views.get(id);
+      if (view && motion.holdResizing(id, view)) {
+        view.visible = true;
+        view.root.visible = true;
+        newVisible.add(id);
+        newRendered.add(id);
+        return view.root;
+      }
+      const isDirty = everything || dirty.has(id) || !view;
+      const scrollY = textScroll.get(id) ?? 0;
+      let contentSig: string, layoutSig: string, textSig: string, inkSig: string, gifSig: string, videoSig: string;
+      if (view && !isDirty) {
+        stats.signatureReuses++;
+        ({ contentSig, layoutSig, textSig, inkSig, gifSig, videoSig } = view);
+      } else {
+        stats.signatureComputations++;
+        const c = getChromePalette();
+        contentSig = contentSignature(node, { editing, level, paletteRev, zoom: v.zoom, assetStatus: assetStatus(node), fileNamesRev: fileNamesRevision(), chromeCanvas: c.canvas, chromeMuted: c.muted });
+        layoutSig = layoutSignature(node, scrollY);
+        textSig = textSignature(node);
+        inkSig = inkSignature(node);
+        gifSig = gifSignature(node);
+        videoSig = videoSignature(node);
+      }
+      const existed = !!view;
+      if (!view || view.contentSig !== contentSig) {
+        if (view) motion.handOver(id, node, view, level, "content", editing);
+        const root = buildNodeRoot(node, { resolution, editingId, allNodes: order, scrollY, level, zoom: v.zoom, kanbanEditField: deps.kanbanEditField() });
+        root.label = id;
+        if (!editing) motion.releaseHeld(id, node, resolution, v.zoom);
+        view = { root, contentSig, layoutSig, textSig, inkSig, gifSig, videoSig, lodLevel: level, phase: "idle", motionStartedAt: 0, cx: 0, cy: 0, lastNode: node, visible: true };
+        views.set(id, view);
+        if (hasHtmlText(root)) motion.pendingRelayout.set(id, { deadline: nowMs + RELAYOUT_MS, res: resolution });
+        if (!existed && !suppressEnter) {
+          const inPlan = plan?.startAt.get(id);
+          if (inPlan !== undefined) {
+            if (plan!.animate && isVisibleNode(node, rect)) motion.startEnter(view, node, inPlan - nowMs);
+            else motion.placeRoot(view, node);
+          } else if ((node.type === "kanbanCard" || node.type === "kanbanGroup") && typeof node.props.parentId === "string") {
+            motion.enterAfterContainer(id, view, node, byIdOf);
+          } else {
+            motion.startEnter(view, node, manyNodes ? Math.min(320, 12 * newCount) : 0);
+            newCount++;
+          }
+        } else motion.placeRoot(view, node);
+        scrollFades.update(id, view, true);
+      } else {
+        if (view.textSig !== textSig) updateNodeText(view.root, node, resolution);
+        // A text node keeps its root while edited in place; only its main text hides under the editor.
+        if (node.type === "text" && (isDirty || editingId !== last.editingId)) {
+          const main = findLabel(view.root, LABEL.mainText);
+          if (main) main.visible = !editing;
+        }
+        if (view.layoutSig !== layoutSig) {
+          if (rebuildsOnResize(node.type)) {
+            const old = view;
+            motion.handOver(id, node, old, level, "layout", editing);
+            const root = buildNodeRoot(node, { resolution, editingId, allNodes: order, scrollY, level, zoom: v.zoom, kanbanEditField: deps.kanbanEditField() });
+            root.label = id;
+            view = { ...old, root, phase: "idle" };
+            views.set(id, view);
+          } else {
+            layoutNodeRoot(view.root, node, { resolution, scrollY, zoom: v.zoom });
+            const overflow = textOverflow(view.root, node);
+            if (scrollY > overflow) {
+              const clamped = Math.max(0, overflow);
+              textScroll.set(id, clamped);
+              layoutNodeRoot(view.root, node, { resolution, scrollY: clamped, zoom: v.zoom });
+              layoutSig = layoutSignature(node, clamped);
+            }
+          }
+        }
+        if (view.gifSig !== gifSig) applyGifPlayback(view.root, node);
+        if (view.videoSig !== videoSig) media().applyVideoProps(node);
+        if (view.inkSig !== inkSig) redrawInk(view.root, node);
+        if (view.phase === "in" && o.moving) view.phase = "idle";
+        if (!motion.gliding(id)) motion.placeRoot(view, node);
+        view.contentSig = contentSig;
+        view.layoutSig = layoutSig;
+        view.textSig = textSig;
+        view.inkSig = inkSig;
+        view.gifSig = gifSig;
+        view.videoSig = videoSig;
+        view.lodLevel = level;
+        if ((isDirty || selectionChanged) && (node.type === "sticky" || node.type === "text" || node.type === "kanbanCard")) scrollFades.update(id, view, false);
+      }
+      view.lastNode = node;
+      if (node.type !== "sticky" && node.type !== "text" && node.type !== "kanbanCard") scrollFades.forget(id);
+      const visible = isDirty || viewportChanged ? isVisibleNode(node, rect) : view.visible;
+      if (visible && !view.visible) lod.applyTextRes(view.root);
+      view.visible = visible;
+      const rendered = isDirty || renderChanged || !existed ? boxesMeet(nodeBox(node), renderRect!) : renderedIds.has(id);
+      view.root.visible = rendered;
+      lod.deferred.delete(id);
+      if (rendered) newRendered.add(id);
+      if (visible) {
+        newVisible.add(id);
+        const assets = nodeAssetIds(node);
+        if (assets.length > 0) media().prefetchAssetBytes(assets);
+      } else if (node.type === "video") media().pauseVideo(node);
+      return view.root;
+    };
+    // Named nodes only, in a scene that did not change and a view that did not move (asset arrivals,
+    // level-of-detail batches): re-sign those nodes and swap their roots in place instead of walking the board.
+    if (targetedIds) {
+      for (const id of targetedIds) {
+        const node = editor.getNode(id)!;
+        const oldRoot = views.get(id)!.root;
+        const place = stack.placeOf(oldRoot);
+        const root = syncNode(node);
+        if (newRendered.has(id)) addRendered(id);
+        else renderedIds.delete(id);
+        if (!root || root === oldRoot) continue;
+        if (motion.held.get(id) === oldRoot) stack.remove(oldRoot);
+        // A retired old root is still in that place and so ends up directly above its successor.
+        stack.insertAt(place, root);
+      }
+      perfMark("nodes-end");
+      finishRedraw(v, sceneRev, viewportKey, mutation, editingId, paletteRev, targetedIds);
+      return;
+    }
+    if (revealOnly) {
+      const pos = positionsOf(order);
+      const key = (c: Container) => pos.get(c.label.endsWith("\u0000retiring") ? c.label.slice(0, -9) : c.label);
+      let placed = true;
+      for (const id of revealed!) {
+        const node = editor.getNode(id);
+        if (!node || views.has(id)) continue;
+        const root = syncNode(node);
+        if (!root) continue;
+        if (newVisible.has(id)) visibleIds.add(id);
+        if (newRendered.has(id)) addRendered(id);
+        if (placed && !stack.insertByKey(root, key)) placed = false;
+      }
+      perfMark("nodes-end");
+      if (placed) {
+        finishRedraw(v, sceneRev, viewportKey, mutation, editingId, paletteRev, revealed!);
+        return;
+      }
+      // A root without a place in the draw order is on the stack: put everything in order the long way.
+      return redraw();
+    }
+    for (const node of order) {
+      const root = syncNode(node);
+      if (root) desired.push(root);
+    }
+    perfMark("nodes-end");
+    visibleIds = newVisible;
+    visibleRect = rect;
+    renderedIds = newRendered;
+    renderedRev++;
+
+    const byId = byIdOf();
+    // Views whose nodes are gone leave, animated unless this redraw came with a load.
+    for (const [id, view] of views) {
+      if (visited.has(id)) continue;
+      if (reveal.waiting(id) && byId.has(id)) continue;
+      views.delete(id);
+      textScroll.delete(id);
+      scrollFades.forget(id);
+      motion.forget(id);
+      if (!view.lastNode || suppressEnter || byId.has(id)) {
+        if (byId.has(id)) continue;
+        deps.disposeView(view);
+      } else motion.startExit(id, view);
+    }
+    for (const id of lodState.level.keys()) if (!byId.has(id)) lodState.level.delete(id);
+    for (const id of lodState.cooldownUntil.keys()) if (!byId.has(id)) lodState.cooldownUntil.delete(id);
+
+    // Kanban drop line and raised cards during a move.
+    const selection = new Set(editor.getSelection());
+    const drag = o.moving ? o.kanbanDrag : null;
+    overlays.showKanbanLine(drag?.drop ?? null, v.zoom);
+    for (const id of selection) {
+      const view = views.get(id);
+      if (view?.lastNode?.type !== "kanbanCard") continue;
+      view.root.alpha = drag && drag.cardId === id && drag.drop ? 0.72 : 1;
+      if (!o.moving) continue;
+      const i = desired.indexOf(view.root);
+      if (i >= 0) {
+        desired.splice(i, 1);
+        desired.push(view.root);
+      }
+    }
+    for (const view of motion.exiting.values()) {
+      view.root.visible = !!view.lastNode && isVisibleNode(view.lastNode, rect);
+      desired.push(view.root);
+    }
+    for (const [id, r] of motion.retiring) {
+      const current = views.get(id);
+      const i = current ? desired.indexOf(current.root) : -1;
+      if (i >= 0) desired.splice(i + 1, 0, r.root);
+      else desired.push(r.root);
+    }
+
+    // The stack moves only the roots whose place changed, so a commit on a large board re-stacks nothing.
+    const heldRoots = new Set(motion.held.values());
+    for (const gone of stack.sync(desired)) if (!heldRoots.has(gone)) safeDestroy(gone);
+    removeStrays(overlays.kanbanLineGraphic(), overlays.previewGraphic());
+
+    finishRedraw(v, sceneRev, viewportKey, mutation, editingId, paletteRev, null);
+  }
+
+  function finishRedraw(v: Viewport, sceneRev: number, viewportKey: string, mutation: UndoPatch | null, editingId: string | null, paletteRev: number, onlyIds: readonly string[] | null): void {
+    lod.scheduleTextResolution(v.zoom);
+    lod.codeDrawnAt(v.zoom);
+    lod.scheduleSvgLevels();
+    if (onlyIds) {
+      for (const id of onlyIds) {
+        const view = views.get(id);
+        if (view?.lastNode?.type === "frame") rescaleFrameTitle(view.root, view.lastNode, v.zoom, dpr());
+      }
+    } else {
+      rescaleTitles(v.zoom);
+      titleZoom = v.zoom;
+    }
+    paintOverlays(v);
+    last = { ...last, sceneRev, viewportKey, zoom: v.zoom, mutation, editingId, paletteRev };
+    publishStats();
+    perfMark("redraw-end");
+  }
+
+  return {
+    redraw,
+    applyViewport,
+    publishStats,
+    rendered: () => ({ ids: renderedIds as ReadonlySet<string>, rev: renderedRev }),
+    countLodSlice(): void {
+      stats.lodBatches++;
+    },
+    isVisibleNode,
+    currentRect,
+    /** Forgets what was shown for the previous board; the next redraw synchronises everything. */
+    reset(): void {
+      visibleIds = new Set();
+      visibleRect = null;
+      titleZoom = Number.NaN;
+      renderRect = null;
+      renderedIds = new Set();
+      last = { ...last, sceneRev: -1, viewportKey: "", zoom: Number.NaN, mutation: null, editingId: null, paletteRev: -1 };
+    },
+  };
+}
+
+export type SceneSync = ReturnType<typeof createSceneSync>;
