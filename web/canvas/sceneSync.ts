@@ -22,7 +22,7 @@ import { LABEL, findLabel } from "./nodes/common";
 import { type NodeView, type ViewMap, devicePixelRatio, hasHtmlText, safeDestroy, viewportOf } from "./nodeView";
 import type { OverlayPainter, OverlayValues } from "./overlays";
 import { perfMark } from "./perf";
-import type { RevealRun } from "./revealRun";
+import { type RevealRun, type RevealStats, emptyRevealStats } from "./revealRun";
 import { CHUNK_LABEL, type RootStack } from "./rootStack";
 import type { ScrollFades } from "./scrollFades";
 import {
@@ -31,7 +31,7 @@ import {
 import { boxesMeet, nextRenderRect, nodeBox, rectMinus, visibleWorldRect } from "./spatial/bounds";
 import { spatialSearch } from "./spatial/index";
 
-export interface RenderStats {
+export interface RenderStats extends RevealStats {
   nodeVisits: number;
   signatureComputations: number;
   signatureReuses: number;
@@ -43,20 +43,12 @@ export interface RenderStats {
   sameScene: boolean;
   dirtyCount: number;
   patchIds: number;
-  revealActive: boolean;
-  revealBuilt: number;
-  revealTotal: number;
-  revealVisible: number;
-  revealFirstId: string | null;
-  revealFrames: number;
-  revealFirstBuilt: number;
 }
 
 export function emptyStats(): RenderStats {
   return {
     nodeVisits: 0, signatureComputations: 0, signatureReuses: 0, lodChecks: 0, lodBatches: 0, sceneRev: 0, lastSceneRev: -1,
-    incremental: false, sameScene: false, dirtyCount: 0, patchIds: 0, revealActive: false, revealBuilt: 0, revealTotal: 0,
-    revealVisible: 0, revealFirstId: null, revealFrames: 0, revealFirstBuilt: 0,
+    incremental: false, sameScene: false, dirtyCount: 0, patchIds: 0, ...emptyRevealStats(),
   };
 }
 
@@ -304,7 +296,7 @@ export function createSceneSync(deps: SceneSyncDeps) {
       resetThisRedraw = true;
       suppressEnter = editor.consumeSuppressNodeEnter();
       if (!suppressEnter) {
-        stats = { ...stats, revealActive: false, revealBuilt: 0, revealTotal: 0, revealVisible: 0, revealFirstId: null, revealFrames: 0, revealFirstBuilt: 0 };
+        stats = { ...stats, ...emptyRevealStats() };
         const rect = currentRect();
         reveal.start(drawOrder(nodes, editor.sceneRev), (n) => isVisibleNode(n, rect));
       }
