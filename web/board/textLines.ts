@@ -65,3 +65,36 @@ export function estimateTextLines(text: string, width: number, fontSize: number)
   }
   return Math.max(1, total);
 }
+
+const WIDE_FROM = 0x2e80;
+
+export interface CharLine {
+  widths: number[];
+  width: number;
+}
+
+/**
+ * Breaks text into lines by the character-block widths, 1 em from U+2E80 on and 0.56 em below: the far-zoom
+ * stand-in for text and the hit box of a text node's letters.
+ */
+export function breakBlockLines(text: string, fontSize: number, wrapWidth: number): CharLine[] {
+  const lines: CharLine[] = [];
+  let cur: CharLine = { widths: [], width: 0 };
+  for (const ch of text) {
+    const cp = ch.codePointAt(0)!;
+    if (cp === 10) {
+      lines.push(cur);
+      cur = { widths: [], width: 0 };
+      continue;
+    }
+    const w = cp >= WIDE_FROM ? fontSize : fontSize * 0.56;
+    if (cur.widths.length > 0 && cur.width + w > wrapWidth) {
+      lines.push(cur);
+      cur = { widths: [], width: 0 };
+    }
+    cur.widths.push(w);
+    cur.width += w;
+  }
+  lines.push(cur);
+  return lines;
+}

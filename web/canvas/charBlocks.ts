@@ -1,6 +1,10 @@
 // Character blocks: the simplified stand-in for text at far zoom, as plain rectangles.
 // The layout is pure so that it tests without a renderer; drawing lives in charBlocksGraphic.ts.
 
+import { breakBlockLines } from "../board/textLines";
+
+export { breakBlockLines, type CharLine } from "../board/textLines";
+
 export interface CharBlockOptions {
   x: number;
   y: number;
@@ -24,36 +28,6 @@ export interface BlockRect {
 }
 
 export const MAX_CHAR_BLOCKS = 1500;
-const WIDE_FROM = 0x2e80;
-
-export interface CharLine {
-  widths: number[];
-  width: number;
-}
-
-/** Breaks text into lines by the block widths: 1 em from U+2E80 on, 0.56 em below. */
-export function breakBlockLines(text: string, fontSize: number, wrapWidth: number): CharLine[] {
-  const lines: CharLine[] = [];
-  let cur: CharLine = { widths: [], width: 0 };
-  for (const ch of text) {
-    const cp = ch.codePointAt(0)!;
-    if (cp === 10) {
-      lines.push(cur);
-      cur = { widths: [], width: 0 };
-      continue;
-    }
-    const w = cp >= WIDE_FROM ? fontSize : fontSize * 0.56;
-    if (cur.widths.length > 0 && cur.width + w > wrapWidth) {
-      lines.push(cur);
-      cur = { widths: [], width: 0 };
-    }
-    cur.widths.push(w);
-    cur.width += w;
-  }
-  lines.push(cur);
-  return lines;
-}
-
 export interface CharBlockLayout {
   rects: BlockRect[];
   alpha: number;

@@ -33,16 +33,7 @@ export function inkSegmentControls(p0: InkPt, p1: InkPt, p2: InkPt, p3: InkPt): 
   return [project({ x: p1.x + m1x / 3, y: p1.y + m1y / 3 }, p1, p2), project({ x: p2.x - m2x / 3, y: p2.y - m2y / 3 }, p1, p2)];
 }
 
-/** Splits points into strokes at every point that starts one. */
-export function inkStrokes(points: readonly InkPt[]): InkPt[][] {
-  const out: InkPt[][] = [];
-  for (const p of points) {
-    if (!p || !Number.isFinite(p.x) || !Number.isFinite(p.y)) continue;
-    if (p.b || out.length === 0) out.push([]);
-    out[out.length - 1].push(p);
-  }
-  return out;
-}
+export { inkStrokes } from "../board/kinds/drawing";
 
 /** What tracing needs of a drawing surface (a PixiJS Graphics is one). */
 export interface InkPath {

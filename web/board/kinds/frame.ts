@@ -1,6 +1,7 @@
+import { finiteOr, worldToLocal } from "../geometry";
 import { currentContentPalette } from "../palette";
-import type { FrameProps } from "../types";
-import { defaultSizeLimits, TEXT_STYLE_ABSENT, type KindModule } from "./kind";
+import type { BoardNode, FrameProps } from "../types";
+import { defaultSizeLimits, type HitTolerance, TEXT_STYLE_ABSENT, type KindModule } from "./kind";
 
 export interface FramePreset {
   id: string;
@@ -32,6 +33,19 @@ export function framePresetLabel(id: unknown, locale: string): string {
   return /^zh/i.test(locale ?? "") ? p.label.zh : p.label.en;
 }
 
+/**
+ * Only a frame's border and title band take the pointer: its inside lets clicks through to what lies behind
+ * it. The band above the frame reaches `t`, the border `a` on either side of each edge.
+ */
+export function frameHits(node: BoardNode, x: number, y: number, { a, t }: HitTolerance): boolean {
+  const p = worldToLocal(node, x, y);
+  const w = finiteOr(node.width);
+  const h = finiteOr(node.height);
+  if (p.x < -a || p.x > w + a || p.y < -t || p.y > h + a) return false;
+  if (Math.abs(p.x) <= a || Math.abs(p.x - w) <= a || Math.abs(p.y) <= a || Math.abs(p.y - h) <= a) return true;
+  return p.y < 0 && p.x >= -2 && p.x <= w + 2;
+}
+
 export const frameKind: KindModule<"frame"> = {
   type: "frame",
   idPrefix: "frame",
@@ -46,6 +60,7 @@ export const frameKind: KindModule<"frame"> = {
     ...TEXT_STYLE_ABSENT,
   },
   sizeLimits: defaultSizeLimits,
+  hits: frameHits,
 };
 
 export function newFrameProps(preset: FramePreset): FrameProps {

@@ -5,6 +5,12 @@ export interface Size {
   height: number;
 }
 
+/** How far from its outline a point still hits a node, in world units: `a` beside it, `t` above a title. */
+export interface HitTolerance {
+  a: number;
+  t: number;
+}
+
 /** Per-kind behaviour of the board model; one module per kind, looked up through the registry. */
 export interface KindModule<T extends NodeType = NodeType> {
   readonly type: T;
@@ -14,6 +20,11 @@ export interface KindModule<T extends NodeType = NodeType> {
   readonly absent: Readonly<Partial<PropsByType[T]>>;
   /** Whether the editor ever rotates nodes of this kind. */
   readonly rotatable: boolean;
+  /**
+   * Whether a world point hits what the node shows. Absent: the point, turned back by the node's rotation,
+   * lies in its rectangle.
+   */
+  hits?(node: NodeOf<T>, x: number, y: number, tol: HitTolerance): boolean;
   /** The size a resize actually gives a node of this kind when asked for width × height. */
   sizeLimits(node: NodeOf<T>, width: number, height: number): Size;
 }

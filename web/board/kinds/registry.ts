@@ -1,3 +1,4 @@
+import { worldToLocal } from "../geometry";
 import type { BoardNode, NodeOf, NodeType } from "../types";
 import { agentRunKind } from "./agentRun";
 import { codeKind } from "./code";
@@ -9,7 +10,7 @@ import { imageKind } from "./image";
 import { kanbanBoardKind } from "./kanbanBoard";
 import { kanbanCardKind } from "./kanbanCard";
 import { kanbanGroupKind } from "./kanbanGroup";
-import { defaultSizeLimits, type KindModule, type Size } from "./kind";
+import { defaultSizeLimits, type HitTolerance, type KindModule, type Size } from "./kind";
 import { nestedBoardKind } from "./nestedBoard";
 import { pdfKind } from "./pdf";
 import { shapeKind } from "./shape";
@@ -63,4 +64,12 @@ export function sizeLimits(node: BoardNode, width: number, height: number): Size
 
 export function isRotatable(type: string): boolean {
   return kindModule(type)?.rotatable ?? true;
+}
+
+/** Whether a world point hits the node as its kind shows it; by default, its (turned) rectangle. */
+export function nodeHits(node: BoardNode, x: number, y: number, tol: HitTolerance): boolean {
+  const hits = kindModule(node.type)?.hits;
+  if (hits) return hits(node as never, x, y, tol);
+  const p = worldToLocal(node, x, y);
+  return p.x >= 0 && p.y >= 0 && p.x <= node.width && p.y <= node.height;
 }

@@ -1,4 +1,4 @@
-import type { BoardNode } from "../types";
+import type { BoardNode, Run } from "../types";
 
 export type LineKind = "body" | "answer" | "card" | "frame" | "cardSummary" | "cardBody" | "code";
 
@@ -49,4 +49,17 @@ export function answerSizeLimits(node: BoardNode, width: number, height: number)
     width: Math.max(ANSWER_HEADER_WIDTH, width),
     height: collapsed ? ANSWER_HEADER_HEIGHT : Math.max(3 * ANSWER_HEADER_HEIGHT, height),
   };
+}
+
+/** A node's runs that hold text; anything else stored there is skipped. */
+export function runsOf(node: BoardNode): Run[] {
+  const runs = node.props.runs;
+  return Array.isArray(runs) ? runs.filter((r): r is Run => !!r && typeof r === "object" && typeof (r as Run).text === "string") : [];
+}
+
+/** The node's text: `text`, else its runs joined. */
+export function plainTextOf(node: BoardNode): string {
+  const t = node.props.text;
+  if (typeof t === "string" && t.length > 0) return t;
+  return runsOf(node).map((r) => r.text).join("");
 }

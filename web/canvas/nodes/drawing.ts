@@ -1,23 +1,18 @@
 // Freehand ink.
 
 import { AlphaFilter, Container, Graphics, Rectangle } from "pixi.js";
-import { worldToLocal } from "../../board/geometry";
+import { inkPointsOf } from "../../board/kinds/drawing";
 import type { BoardNode } from "../../board/types";
 import { hexOr } from "../colors";
 import { resolveColor } from "../contentColors";
 import { type InkPt, inkStrokes, traceInkStroke } from "../ink";
-import { polylineDistance } from "../spatial/segments";
 import { type BuildContext, LABEL, clamp01, findLabel, labelled, num } from "./common";
 import type { NodeKindView } from "./kind";
 
-function pointsOf(node: BoardNode): InkPt[] {
-  const p = node.props.points;
-  return Array.isArray(p) ? (p.filter((x) => x && typeof x === "object") as InkPt[]) : [];
-}
 
 function paintInk(g: Graphics, node: BoardNode): { minX: number; minY: number; maxX: number; maxY: number } | null {
   g.clear();
-  const points = pointsOf(node);
+  const points: InkPt[] = inkPointsOf(node);
   if (points.length < 2) return null;
   const width = Math.max(1, num(node.props.strokeWidth, 1));
   const colour = hexOr(resolveColor(node.props.strokeSlot, node.props.stroke, "#172B4D"), 0x172b4d);
@@ -62,11 +57,4 @@ export function redrawInk(root: Container, node: BoardNode): boolean {
   return true;
 }
 
-/** Ink is hit within half its stroke width plus 4 world units of a stroke. */
-function hits(node: BoardNode, x: number, y: number): boolean {
-  const p = worldToLocal(node, x, y);
-  const reach = Math.max(1, num(node.props.strokeWidth, 1)) / 2 + 4;
-  return inkStrokes(pointsOf(node)).some((stroke) => polylineDistance(p.x, p.y, stroke) <= reach);
-}
-
-export const drawingView: NodeKindView = { hasBody: false, buildFull: build, hits };
+export const drawingView: NodeKindView = { hasBody: false, buildFull: build };

@@ -1,13 +1,12 @@
 // Frames: a filled, stroked area with its title above it at a constant size on screen.
 
 import { Container, Graphics, HTMLText } from "pixi.js";
-import { finiteOr, worldToLocal } from "../../board/geometry";
 import type { BoardNode } from "../../board/types";
 import { getLodPixels } from "../lod";
 import { defaultFrameStroke, hexOr } from "../colors";
 import { isDefaultTextColor, resolveColor, resolveTextColor } from "../contentColors";
 import { type BuildContext, type LayoutContext, LABEL, clamp01, findLabel, labelled, layoutBody, nodeH, nodeW, num, str } from "./common";
-import type { HitTolerance, NodeKindView } from "./kind";
+import type { NodeKindView } from "./kind";
 import { fontStack, richText, runsToHtml } from "./textObjects";
 
 const fillOf = (n: BoardNode) => resolveColor(n.props.fillSlot, n.props.fill, "#F2F2F2");
@@ -95,17 +94,4 @@ export function rescaleFrameTitle(root: Container, node: BoardNode, zoom: number
   if (t.resolution !== res) t.resolution = res;
 }
 
-/**
- * Only a frame's border and title band take the pointer: its inside lets clicks through to what lies behind
- * it. The band above the frame reaches `t`, the border `a` on either side of each edge.
- */
-export function frameHits(node: BoardNode, x: number, y: number, { a, t }: HitTolerance): boolean {
-  const p = worldToLocal(node, x, y);
-  const w = finiteOr(node.width);
-  const h = finiteOr(node.height);
-  if (p.x < -a || p.x > w + a || p.y < -t || p.y > h + a) return false;
-  if (Math.abs(p.x) <= a || Math.abs(p.x - w) <= a || Math.abs(p.y) <= a || Math.abs(p.y - h) <= a) return true;
-  return p.y < 0 && p.x >= -2 && p.x <= w + 2;
-}
-
-export const frameView: NodeKindView = { hasBody: true, buildFull, buildSimplified: buildFull, layout, hits: frameHits };
+export const frameView: NodeKindView = { hasBody: true, buildFull, buildSimplified: buildFull, layout };

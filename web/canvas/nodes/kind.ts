@@ -5,12 +5,6 @@ import type { BoardNode } from "../../board/types";
 import type { ScrollBarMetrics } from "../scrollBars";
 import type { BuildContext, LayoutContext } from "./common";
 
-/** How far from its outline a point still hits a node, in world units: `a` beside it, `t` above a title. */
-export interface HitTolerance {
-  a: number;
-  t: number;
-}
-
 export interface NodeKindView {
   /** False for connectors and drawings, whose graphics sit directly under the root. */
   hasBody: boolean;
@@ -26,11 +20,6 @@ export interface NodeKindView {
   overflow?(root: Container, node: BoardNode): number;
   /** Scroll-bar placement for the given offset, when the kind scrolls. */
   scrollBar?(root: Container, node: BoardNode, scrollY: number): ScrollBarMetrics | null;
-  /**
-   * Whether a world point hits what the node shows. Absent: the point, turned back by the node's rotation,
-   * lies in its rectangle.
-   */
-  hits?(node: BoardNode, x: number, y: number, tol: HitTolerance): boolean;
   /** Kinds rebuilt instead of re-laid out when their size changes. */
   rebuildOnResize?: boolean;
 }

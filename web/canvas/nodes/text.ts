@@ -1,11 +1,9 @@
 // Free text boxes.
 
 import { type Container, Graphics, HTMLText } from "pixi.js";
-import { finiteOr, worldToLocal } from "../../board/geometry";
-import type { BoardNode, Rect } from "../../board/types";
+import type { BoardNode } from "../../board/types";
 import { hexOr } from "../colors";
 import { resolveColor, themeTextColor } from "../contentColors";
-import { breakBlockLines } from "../charBlocks";
 import { drawCharBlocks } from "../charBlocksGraphic";
 import { type ScrollBarMetrics, scrollBarPlace, scrollMetrics } from "../scrollBars";
 import { type BuildContext, type LayoutContext, LABEL, findLabel, labelled, layoutBody, nodeH, nodeW, num, paintScrollBar, str } from "./common";
@@ -77,38 +75,4 @@ function updateText(root: Container, node: BoardNode, resolution: number): void 
   repaintMainScrollBar(root, node, scrollBar);
 }
 
-/**
- * Where a text node's letters lie, in node coordinates, estimated with the character-block widths so that it
- * needs no font: a click beside the last word of a line misses the node.
- */
-export function textInkBox(node: BoardNode): Rect {
-  const fs = node.props.fontSize;
-  const f = fs === "auto" ? 24 : Math.max(4, typeof fs === "number" && Number.isFinite(fs) ? fs : 16);
-  const w = finiteOr(node.width);
-  const h = finiteOr(node.height);
-  const text = plainTextOf(node);
-  const W = Math.max(8, w - 8);
-  const maxH = Math.max(8, h - 8);
-  if (text === "") return { x: 4, y: 4, w: Math.min(24, W), h: Math.min(1.6 * f, maxH) };
-  const lines = breakBlockLines(text, f, W);
-  const widest = Math.max(...lines.map((l) => l.width));
-  const align = str(node.props.textAlign) || "left";
-  const slack = Math.max(0, W - widest);
-  const x0 = align === "center" ? 4 + slack / 2 : align === "right" ? 4 + slack : 4;
-  return { x: x0, y: 4, w: Math.min(Math.max(8, widest), W), h: Math.min(1.35 * f * lines.length, maxH) };
-}
-
-function hasBackground(node: BoardNode): boolean {
-  const alpha = node.props.bgAlpha;
-  if (str(node.props.bgColor) && (typeof alpha === "number" ? alpha : 1) > 0) return true;
-  return runsOf(node).some((r) => !!str(r.bgColor));
-}
-
-function hits(node: BoardNode, x: number, y: number): boolean {
-  const p = worldToLocal(node, x, y);
-  if (hasBackground(node)) return p.x >= 0 && p.y >= 0 && p.x <= finiteOr(node.width) && p.y <= finiteOr(node.height);
-  const b = textInkBox(node);
-  return p.x >= b.x - 2 && p.y >= b.y - 2 && p.x <= b.x + b.w + 2 && p.y <= b.y + b.h + 2;
-}
-
-export const textView: NodeKindView = { hasBody: true, buildFull, buildSimplified, layout, updateText, overflow, scrollBar, hits };
+export const textView: NodeKindView = { hasBody: true, buildFull, buildSimplified, layout, updateText, overflow, scrollBar };

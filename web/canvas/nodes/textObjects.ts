@@ -77,17 +77,7 @@ export function displayName(name: string): string {
   return name.replace(/([\\/._-])/g, "$1\u200b");
 }
 
-export function runsOf(node: BoardNode): Run[] {
-  const runs = node.props.runs;
-  return Array.isArray(runs) ? runs.filter((r): r is Run => !!r && typeof r === "object" && typeof (r as Run).text === "string") : [];
-}
-
-/** The node's text for character blocks: `text`, else its runs joined. */
-export function plainTextOf(node: BoardNode): string {
-  const t = node.props.text;
-  if (typeof t === "string" && t.length > 0) return t;
-  return runsOf(node).map((r) => r.text).join("");
-}
+export { plainTextOf, runsOf } from "../../board/kinds/textStyle";
 
 export function escapeHtml(s: string): string {
   return s.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;").replace(/"/g, "&quot;");

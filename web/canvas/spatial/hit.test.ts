@@ -1,7 +1,6 @@
-// @vitest-environment happy-dom
 import { describe, expect, it } from "vitest";
 import type { BoardNode } from "../../board/types";
-import { textInkBox } from "../nodes/text";
+import { textInkBox } from "../../board/kinds/text";
 import { boundsHandleAt, handleAt, handleGeometry, selectionScreenRect } from "./handles";
 import { hitTest, marqueeHits } from "./hit";
 

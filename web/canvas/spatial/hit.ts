@@ -1,29 +1,21 @@
 // What lies under a point or inside a marquee. Candidates come from the R-tree; each kind decides whether the
-// point hits what it shows (its display module's `hits`), so no display object is consulted.
+// point hits what it shows (its kind module's `hits`), so no display object is consulted.
 
 import { worldToLocal } from "../../board/geometry";
-import { isNodeType, type BoardNode, type Bounds, type Point } from "../../board/types";
-import type { HitTolerance } from "../nodes/kind";
-import { viewForType } from "../nodes/registry";
+import { connectorPoints } from "../../board/kinds/connector";
+import type { HitTolerance } from "../../board/kinds/kind";
+import { nodeHits } from "../../board/kinds/registry";
+import { segmentsMeet } from "../../board/segments";
+import type { BoardNode, Bounds, Point } from "../../board/types";
 import { drawOrder } from "../drawOrder";
 import { boxesMeet, nodeBox } from "./bounds";
 import { drawPositions, scenePositions, spatialSearch, type SceneChange } from "./index";
-import { connectorPoints } from "../nodes/connector";
-import { segmentsMeet } from "./segments";
 
 /** Tolerances at a zoom: 7 screen pixels beside an outline (at least 3 units), 24 above a title. */
 export function hitTolerance(zoom = 1): HitTolerance {
   const z = Math.max(0.01, Number.isFinite(zoom) ? zoom : 1);
   const a = Math.max(3, 7 / z);
   return { a, t: Math.max(a, 24 / z) };
-}
-
-/** Whether a world point hits the node as its kind draws it. */
-export function nodeHits(node: BoardNode, x: number, y: number, tol: HitTolerance): boolean {
-  const view = isNodeType(node.type) ? viewForType(node.type) : null;
-  if (view?.hits) return view.hits(node, x, y, tol);
-  const p = worldToLocal(node, x, y);
-  return p.x >= 0 && p.y >= 0 && p.x <= node.width && p.y <= node.height;
 }
 
 /** The topmost node hit at a world point, or null. */

@@ -1,6 +1,6 @@
 // Distances between points and segments, for the outlines of lines, ink and marquees. Pure.
 
-import type { Point } from "../../board/types";
+import type { Point } from "./types";
 
 export function segmentDistance(px: number, py: number, a: Point, b: Point): number {
   const dx = b.x - a.x;
