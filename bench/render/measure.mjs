@@ -55,6 +55,25 @@ function frames(kind, count, done) {
   requestAnimationFrame(step);
 }
 
+// 10,000 hit tests at points spread over the board, as the canvas input makes them; milliseconds in all.
+function hitTimes(count) {
+  const seam = window.__nookpaneTest;
+  let maxX = 0;
+  let maxY = 0;
+  for (const n of seam.editor.getScene().nodes) {
+    maxX = Math.max(maxX, n.x + n.width);
+    maxY = Math.max(maxY, n.y + n.height);
+  }
+  let seed = 12345;
+  const rand = () => (seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648;
+  const points = Array.from({ length: count }, () => [rand() * maxX, rand() * maxY]);
+  seam.hitTest(0, 0, 1);
+  const t0 = performance.now();
+  let found = 0;
+  for (const [x, y] of points) if (seam.hitTest(x, y, 1) !== null) found++;
+  return { ms: performance.now() - t0, found };
+}
+
 // Level-of-detail batches run until the batch count stops moving. A page busy with one long frame does not
 // answer in time; that only means it has not settled yet.
 async function settle(browser) {
@@ -92,6 +111,8 @@ try {
       { timeout: 75 * 60 * 1000, interval: 250 },
     );
     const revealMs = Date.now() - t0;
+    const hit = await browser.execute(hitTimes, 10000);
+    console.log(`nodes ${n}: 10000 hit tests ${hit.ms.toFixed(1)} ms (${hit.found} found)`);
     await browser.pause(500);
     const pan = await browser.executeAsync(frames, "pan", 120);
     const f = (r) => `median ${r.median.toFixed(1)} p95 ${r.p95.toFixed(1)} ms`;
@@ -111,7 +132,7 @@ try {
     await browser.execute(() => window.__nookpaneTest.editor.setViewport({ x: 40, y: 60, zoom: 1 }));
     await settle(browser);
     const zoom = await browser.executeAsync(frames, "zoom", 80);
-    results[n] = { revealMs, pan, whole, zoom };
+    results[n] = { revealMs, pan, whole, zoom, hit };
     console.log(`nodes ${n}: whole-board pan ${f(whole)}; zoom ${f(zoom)}`);
   }
 } finally {
@@ -122,4 +143,5 @@ const big = results[sizes[sizes.length - 1]];
 if (small && big) {
   console.log(`whole-ratio ${(big.whole.p95 / small.pan.p95).toFixed(2)}`);
   console.log(`pan-ratio ${(big.pan.p95 / small.pan.p95).toFixed(2)}`);
+  console.log(`hit-ratio ${(big.hit.ms / small.hit.ms).toFixed(2)}`);
 }

@@ -29,7 +29,9 @@ describe("automation seam", () => {
     const first = new BoardEditor();
     const second = new BoardEditor();
     const removeFirst = exposeEditor(first);
-    expect(seam()).toEqual({ editor: first, canvas: null });
+    expect(seam()).toMatchObject({ editor: first, canvas: null });
+    first.load({ version: 1, nodes: [{ id: "a", type: "sticky", x: 0, y: 0, width: 10, height: 10, rotation: 0, zIndex: 0, props: {} }] }, first.getMeta());
+    expect([seam()?.hitTest(5, 5), seam()?.hitTest(50, 5)]).toEqual(["a", null]);
     const removeSecond = exposeEditor(second);
     removeFirst();
     expect(seam()?.editor).toBe(second);

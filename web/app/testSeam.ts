@@ -1,5 +1,6 @@
 import type { BoardEditor } from "../board";
 import type { SceneRenderer } from "../canvas/renderer";
+import { hitTest } from "../canvas/spatial/hit";
 
 /**
  * What end-to-end tests reach inside the page. They drive the real program through WebDriver and must load
@@ -10,6 +11,8 @@ import type { SceneRenderer } from "../canvas/renderer";
 export interface TestSeam {
   editor: BoardEditor;
   canvas: CanvasProbe | null;
+  /** The id of the topmost node at a world point as the canvas input finds it, or null. */
+  hitTest(x: number, y: number, zoom?: number): string | null;
 }
 
 /** Read-only view of the shown node roots. */
@@ -38,7 +41,11 @@ function seamWindow(): SeamWindow | null {
 export function exposeEditor(editor: BoardEditor): () => void {
   const w = seamWindow();
   if (!w) return () => {};
-  w.__nookpaneTest = { editor, canvas: w.__nookpaneTest?.editor === editor ? w.__nookpaneTest.canvas : null };
+  w.__nookpaneTest = {
+    editor,
+    canvas: w.__nookpaneTest?.editor === editor ? w.__nookpaneTest.canvas : null,
+    hitTest: (x, y, zoom = editor.getMeta().viewport.zoom) => hitTest(editor.getScene().nodes, { x, y }, editor.sceneRev, zoom)?.id ?? null,
+  };
   return () => {
     if (w.__nookpaneTest?.editor === editor) delete w.__nookpaneTest;
   };
