@@ -23,6 +23,7 @@ import type { AppLocale } from "../settings/messages";
 import { invoke, isDesktopShell } from "../shell/bridge";
 import { CanvasHost } from "./CanvasHost";
 import { ConfirmHost } from "./confirm";
+import { afterNextPaint, loadLateParts } from "./lateParts";
 import { useOverlayRegistration } from "./overlays";
 import { applySettingsChange } from "./settingsChanges";
 import { exposeEditor } from "./testSeam";
@@ -119,20 +120,27 @@ export function App() {
     };
   }, []);
 
-  // The key lives in the system keyring, read once the page is up; the record in memory takes it over.
+  // The parts the home screen does not show start loading once it has been painted, so they are there before a
+  // board opens.
+  useEffect(() => afterNextPaint(() => void loadLateParts()), []);
+
+  // The key lives in the system keyring, read once the page has been painted; the record in memory takes it over.
   useEffect(() => {
     let live = true;
-    void loadApiKey().then((key) => {
-      if (!live || !key) return;
-      setSettings((current) => {
-        if (current.app.apiKey) return current;
-        const next = { ...current, app: { ...current.app, apiKey: key } };
-        settingsRef.current = next;
-        return next;
+    const cancel = afterNextPaint(() => {
+      void loadApiKey().then((key) => {
+        if (!live || !key) return;
+        setSettings((current) => {
+          if (current.app.apiKey) return current;
+          const next = { ...current, app: { ...current.app, apiKey: key } };
+          settingsRef.current = next;
+          return next;
+        });
       });
     });
     return () => {
       live = false;
+      cancel();
     };
   }, []);
 

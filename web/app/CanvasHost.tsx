@@ -1,10 +1,10 @@
 import { useCallback, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore } from "react";
 import { PALETTES } from "../board";
 import type { BoardEditor, ThemeName } from "../board";
-import { BoardCanvas } from "../canvas/BoardCanvas";
 import type { CanvasShared } from "../canvas/BoardCanvas";
 import type { ChromePalette } from "../canvas/colors";
 import { clampLodCharPct, clampLodRowPct } from "../settings/appSettings";
+import { BoardCanvas } from "./lateParts";
 import { exposeCanvas } from "./testSeam";
 
 export interface CanvasHostProps {
