@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 // @vitest-environment-options {"settings": {"navigation": {"disableMainFrameNavigation": true, "disableChildFrameNavigation": true, "disableChildPageNavigation": true, "disableFallbackToSetURL": true}}}
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
-import { installOpenerLinkHandling } from "./opener";
+import { installOpenerLinkHandling, openUrl } from "./opener";
 
 let opened: string[];
 let remove: () => void;
@@ -62,5 +62,20 @@ describe("links that would open a new tab", () => {
     link.dispatchEvent(new MouseEvent("click", { bubbles: true, cancelable: true, button: 0 }));
     await Promise.resolve();
     expect(opened).toEqual([]);
+  });
+});
+
+describe("openUrl", () => {
+  it.each([
+    ["https://example.org/a", true],
+    ["  mailto:someone@example.org", true],
+    ["tel:+4912345", true],
+    ["file:///usr/bin/xterm", false],
+    ["javascript:alert(1)", false],
+    ["/home/u/run.sh", false],
+    ["vscode://open?x", false],
+  ])("%s reaches the host: %s", async (url, allowed) => {
+    await openUrl(url).catch(() => {});
+    expect(opened).toEqual(allowed ? [url.trim()] : []);
   });
 });

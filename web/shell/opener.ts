@@ -7,9 +7,20 @@ export async function onOpenLink(url: string): Promise<void> {
   await invoke("open_external_url", { url });
 }
 
-/** http, https, mailto and tel only; anything else is refused by the host. */
+const OPENABLE = /^(https?:|mailto:|tel:)/i;
+
+/** Web, mail and telephone addresses: the only ones a link on a board may open. */
+export function isOpenableUrl(url: string): boolean {
+  return OPENABLE.test(url.trim());
+}
+
+/**
+ * http, https, mailto and tel only. The host refuses anything else as well; refusing it here first keeps an
+ * address from a board file (a `file:` path, another program's scheme) from ever leaving the page.
+ */
 export async function openUrl(url: string): Promise<void> {
-  await invoke("plugin:opener|open_url", { url });
+  if (!isOpenableUrl(url)) throw new Error(`not a web, mail or telephone address: ${url.slice(0, 80)}`);
+  await invoke("plugin:opener|open_url", { url: url.trim() });
 }
 
 export async function openPath(path: string): Promise<void> {
@@ -19,8 +30,6 @@ export async function openPath(path: string): Promise<void> {
 export async function revealItemInDir(path: string): Promise<void> {
   await invoke("plugin:opener|reveal_item_in_dir", { path });
 }
-
-const EXTERNAL = /^(https?:|mailto:|tel:)/i;
 
 /**
  * A primary click on a link that would open a new tab (target "_blank", or Ctrl or Shift held; not with Meta or
@@ -34,7 +43,7 @@ export function installOpenerLinkHandling(doc: Document = document): () => void 
     const link = start && typeof start.closest === "function" ? start.closest("a[href]") : null;
     if (!link) return;
     const href = (link as HTMLAnchorElement).href || link.getAttribute("href") || "";
-    if (!EXTERNAL.test(href)) return;
+    if (!isOpenableUrl(href)) return;
     const newTab = (link.getAttribute("target") ?? "").toLowerCase() === "_blank" || event.ctrlKey || event.shiftKey;
     if (!newTab || !isDesktopShell()) return;
     event.preventDefault();
