@@ -3,6 +3,7 @@
 
 import { BoardEditor } from "../../web/board/editor/BoardEditor";
 import { defaultMeta } from "../../web/board/model";
+import { addSticky } from "../../web/board/ops/create";
 import type { BoardNode, Scene } from "../../web/board/types";
 
 function generatedScene(count: number): Scene {
@@ -88,7 +89,7 @@ function measure(count: number): Row {
   // Adding a node changes the id sequence, which a step records whole: this one is O(n).
   const adds: number[] = [];
   for (let r = 0; r < 12; r++) {
-    adds.push(time(() => editor.addSticky(0, 0, "new")) + time(() => editor.undo()));
+    adds.push(time(() => addSticky(editor, 0, 0, "new")) + time(() => editor.undo()));
   }
 
   // Drop the warm-up runs so the medians describe the steady state.

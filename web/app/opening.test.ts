@@ -1,11 +1,11 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { BoardEditor, defaultMeta, emptyScene } from "../board";
+import { addSticky, BoardEditor, defaultMeta, emptyScene } from "../board";
 import { startDirtyPoll } from "./dirtyPoll";
 import { createOpeningGuard } from "./opening";
 
 function editorWithSticky(): BoardEditor {
   const editor = new BoardEditor(emptyScene(), defaultMeta("Plan"));
-  editor.addSticky(0, 0, "keep me");
+  addSticky(editor, 0, 0, "keep me");
   return editor;
 }
 

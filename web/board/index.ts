@@ -9,7 +9,16 @@ export * from "./palette";
 export * from "./shapes";
 export * from "./textLines";
 export { assertNever } from "./assertNever";
-export { BoardEditor, HISTORY_LIMIT, type CommitOptions, type LoadOptions, type Mutator, type DraftTools } from "./editor/BoardEditor";
+export {
+  BoardEditor,
+  HISTORY_LIMIT,
+  type CommitOptions,
+  type DraftTools,
+  type EditorPort,
+  type Gesture,
+  type LoadOptions,
+  type Mutator,
+} from "./editor/BoardEditor";
 export { deepCopy } from "./editor/recorder";
 export { installKanbanHooks, type KanbanHooks } from "./editor/kanbanHooks";
 export { KINDS, kindModule, propOr, sizeLimits, isRotatable } from "./kinds/registry";
@@ -30,4 +39,20 @@ export {
   ANSWER_HEADER_WIDTH,
   ANSWER_HEADER_HEIGHT,
 } from "./kinds/textStyle";
-export { switchedNode, type SwitchTarget } from "./ops/reshape";
+export {
+  addAgentRun,
+  addCode,
+  addFileLink,
+  addFrame,
+  addImage,
+  addNestedBoard,
+  addPdf,
+  addShape,
+  addSticky,
+  addText,
+  addVideo,
+  addWeb,
+  type CodeOptions,
+  type MediaArgs,
+} from "./ops/create";
+export { resizeNode, setStickySize, switchedNode, switchType, type SwitchTarget } from "./ops/reshape";

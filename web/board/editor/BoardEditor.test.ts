@@ -1,7 +1,8 @@
 import { describe, expect, it, vi } from "vitest";
 import { defaultMeta } from "../model";
+import { addSticky } from "../ops/create";
 import type { BoardNode, ConnectorProps, Scene } from "../types";
-import { BoardEditor } from "./BoardEditor";
+import { BoardEditor, type DraftTools } from "./BoardEditor";
 import { deepCopy } from "./recorder";
 
 function node(id: string, x = 0, extra: Partial<BoardNode> = {}): BoardNode {
@@ -160,18 +161,46 @@ describe("BoardEditor recording", () => {
     expect(ed.snapshotUndoState().redo).toHaveLength(0);
   });
 
-  it("leaves a throwing mutator's changes in an open step that the next recorded commit takes along", () => {
-    const ed = editorWith([node("a"), node("b")]);
+  // `earlier`: changes (and notifications) that the surrounding step made before the throw.
+  it.each<[string, (ed: BoardEditor, m: (d: Scene, t: DraftTools) => void) => void, number, number]>([
+    ["a recorded commit", (ed, m) => ed.commit(m), 0, 0],
+    ["an unrecorded commit", (ed, m) => ed.commit(m, false), 0, 0],
+    [
+      "a commit joining a gesture",
+      (ed, m) => {
+        const g = ed.beginGesture();
+        g.update((_d, t) => void (t.node("b")!.y = 5));
+        g.update(m);
+      },
+      1,
+      1,
+    ],
+    ["a commit in a transaction", (ed, m) => ed.transact(() => ed.commit(m)), 0, 1],
+  ])("puts back everything a throwing mutator wrote in %s and rethrows", (_name, run, earlier, notes) => {
+    const ed = editorWith([node("a"), node("b"), node("c")]);
+    const before = deepCopy(ed.getScene().nodes);
+    const refs = [...ed.getScene().nodes];
     const rev = ed.sceneRev;
-    expect(() =>
-      ed.commit((_d, t) => {
-        t.node("a")!.x = 1;
-        throw new Error("boom");
-      }),
-    ).toThrow("boom");
-    expect(ed.sceneRev).toBe(rev);
+    let calls = 0;
+    ed.subscribe(() => calls++);
+    const boom = (d: Scene, t: DraftTools) => {
+      t.node("a")!.x = 1;
+      t.node("a")!.props.text = "half";
+      d.nodes.push(node("n"));
+      t.remove(["c"]);
+      d.nodes[0].props.extra = { deep: [1] };
+      throw new Error("boom");
+    };
+    expect(() => run(ed, boom)).toThrow("boom");
+    // The gesture's own earlier update stays; nothing of the throwing call does.
+    const b = ed.getNode("b")!;
+    expect(ed.getScene().nodes).toEqual(before.map((n) => (n.id === "b" ? { ...n, y: b.y } : n)));
+    expect(ed.getScene().nodes.every((n, i) => n === refs[i])).toBe(true);
+    expect(b.y).toBe(earlier ? 5 : 0);
+    expect(ed.sceneRev - rev).toBe(earlier);
+    expect(calls).toBe(notes);
     ed.commit((_d, t) => void (t.node("b")!.x = 2));
-    expect(ed.lastMutation!.ids).toEqual(["a", "b"]);
+    expect(ed.lastMutation!.ids.filter((id) => id !== "b")).toEqual([]);
   });
 
   it("keeps history intact when a node that redo put back is edited again", () => {
@@ -294,7 +323,7 @@ describe("BoardEditor counters and notifications", () => {
     ["setViewport", (ed) => ed.setViewport({ x: 1, y: 1, zoom: 2 }), { viewportRev: 1 }],
     ["rememberViewSlot", (ed) => ed.rememberViewSlot("1"), { viewportRev: 1 }],
     ["setSelection", (ed) => ed.setSelection(["a"]), { uiRev: 1 }],
-    ["selectAll", (ed) => ed.selectAll(), {}],
+    ["selectAll", (ed) => ed.selectAll(), { uiRev: 1 }],
     ["load", (ed) => ed.load({ version: 1, nodes: [] }, defaultMeta()), { sceneRev: 1, docRev: 1, viewportRev: 1, uiRev: 1, loadSerial: 1 }],
   ])("%s advances exactly its counters and notifies once", (_name, act, delta) => {
     const ed = editorWith([node("a")]);
@@ -413,5 +442,125 @@ describe("BoardEditor metadata and loading", () => {
     expect(ed.sceneRev).toBe(rev + 1);
     ed.undo();
     expect(ed.getNode("a")!.x).toBe(0);
+  });
+});
+
+describe("BoardEditor gestures", () => {
+  const state = (ed: BoardEditor) => ({
+    nodes: deepCopy(ed.getScene().nodes),
+    selection: ed.getSelection(),
+    undo: ed.snapshotUndoState().undo,
+    redo: ed.snapshotUndoState().redo,
+  });
+
+  it("cancelled after 30 updates leaves scene, selection and both stacks exactly as before", () => {
+    const ed = editorWith([node("a"), node("b", 50), node("c", 90)]);
+    ed.commit((_d, t) => void (t.node("c")!.y = 3));
+    ed.commit((_d, t) => void (t.node("c")!.y = 4));
+    ed.undo();
+    ed.setSelection(["a"]);
+    const before = state(ed);
+    const g = ed.beginGesture();
+    for (let i = 1; i <= 30; i++) {
+      g.update((d, t) => {
+        t.node("a")!.x = i;
+        t.node("b")!.props.text = `drag ${i}`;
+        if (i === 10) d.nodes.push(node("made"));
+        if (i === 20) t.remove(["c"]);
+      });
+    }
+    ed.setSelection(["made"]);
+    let calls = 0;
+    ed.subscribe(() => calls++);
+    g.cancel();
+    expect(state(ed)).toEqual(before);
+    expect(calls).toBe(1);
+    expect(g.active).toBe(false);
+    g.update((_d, t) => void (t.node("a")!.x = 99));
+    g.cancel();
+    expect(ed.getNode("a")!.x).toBe(0);
+    ed.redo();
+    expect(ed.getNode("c")!.y).toBe(4);
+  });
+
+  it("commits its updates and a last change as one step; a commit without a change pushes nothing", () => {
+    const ed = editorWith([node("a")]);
+    const g = ed.beginGesture("move");
+    g.update((_d, t) => void (t.node("a")!.x = 5));
+    g.commit((_d, t) => void (t.node("a")!.x = 7), { ids: ["a"] });
+    expect(ed.snapshotUndoState().undo).toHaveLength(1);
+    expect(ed.lastMutation).toMatchObject({ label: "move", ids: ["a"] });
+    const idle = ed.beginGesture();
+    idle.commit();
+    expect(ed.snapshotUndoState().undo).toHaveLength(1);
+    expect(idle.active).toBe(false);
+    // Closed by a step of someone else, its last change becomes a step of its own.
+    const late = ed.beginGesture();
+    late.update((_d, t) => void (t.node("a")!.y = 1));
+    ed.commit((_d, t) => void (t.node("a")!.width = 20));
+    late.commit((_d, t) => void (t.node("a")!.x = 9));
+    expect(ed.snapshotUndoState().undo).toHaveLength(3);
+    ed.undo();
+    expect(ed.getNode("a")).toMatchObject({ x: 7, y: 1, width: 20 });
+  });
+
+  it("is closed by a redo pressed mid-drag instead of swallowing the redone step", () => {
+    const ed = editorWith([node("a"), node("b")]);
+    ed.commit((_d, t) => void (t.node("b")!.x = 3));
+    ed.undo();
+    const still = ed.beginGesture();
+    ed.redo(); // the gesture changed nothing: it closes empty and the redo applies on its own
+    expect(still.active).toBe(false);
+    expect(ed.getNode("b")!.x).toBe(3);
+    expect(ed.snapshotUndoState().undo.map((p) => p.label)).toEqual([undefined]);
+
+    ed.undo();
+    const g = ed.beginGesture();
+    g.update((_d, t) => void (t.node("a")!.x = 8));
+    ed.redo(); // the drag's change is a new step, which clears redo as any new step does
+    expect(g.active).toBe(false);
+    expect(ed.getNode("b")!.x).toBe(0);
+    expect(ed.snapshotUndoState().undo.map((p) => p.label)).toEqual(["gesture"]);
+    ed.undo();
+    expect(ed.getNode("a")!.x).toBe(0);
+  });
+});
+
+describe("BoardEditor change reporting", () => {
+  it("tells readers which nodes each scene revision changed, live moves included", () => {
+    const ed = editorWith([node("a"), node("b"), node("c")]);
+    const start = ed.sceneRev;
+    ed.commit((_d, t) => void (t.node("b")!.x = 1), false);
+    expect(ed.changedSince(start)).toEqual(["b"]);
+    const g = ed.beginGesture();
+    g.update((_d, t) => void (t.node("c")!.x = 1));
+    expect(ed.changedSince(start + 1)).toEqual(["c"]);
+    g.update((d) => void d.nodes.push(node("n")));
+    expect(ed.changedSince(start + 2)).toEqual(["n"]);
+    g.commit();
+    ed.undo();
+    expect(new Set(ed.changedSince(start + 3))).toEqual(new Set(["c", "n"]));
+    expect(new Set(ed.changedSince(start))).toEqual(new Set(["b", "c", "n"]));
+    expect(ed.changedSince(ed.sceneRev)).toEqual([]);
+    ed.load({ version: 1, nodes: [] }, defaultMeta());
+    expect(ed.changedSince(start)).toBeNull();
+    expect(ed.changedSince(ed.sceneRev - 1)).toBeNull();
+  });
+
+  it("sends one notification per operation: creating and selecting a node, selecting all", () => {
+    const ed = editorWith([node("a")]);
+    let calls = 0;
+    ed.subscribe(() => calls++);
+    const id = addSticky(ed, 0, 0);
+    expect(calls).toBe(1);
+    expect(ed.getSelection()).toEqual([id]);
+    ed.transact(() => {
+      ed.selectAll();
+      expect(calls).toBe(1);
+    });
+    expect(calls).toBe(2);
+    expect(ed.getSelection()).toEqual(["a", id]);
+    ed.batch(() => ed.batch(() => ed.setSelection([])));
+    expect(calls).toBe(3);
   });
 });

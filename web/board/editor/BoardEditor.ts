@@ -1,38 +1,29 @@
 import { renumberZBands } from "../zbands";
 import { defaultMeta, emptyScene, isViewSlotKey, normalizeBackground } from "../model";
 import { migrateColorSlots } from "../palette";
-import type {
-  AgentRunProps,
-  Background,
-  BoardMeta,
-  BoardNode,
-  Scene,
-  StickySize,
-  UndoPatch,
-  UndoState,
-  Viewport,
-} from "../types";
-import * as create from "../ops/create";
-import { resizeNode, setStickySize, switchType, type SwitchTarget } from "../ops/reshape";
+import type { Background, BoardMeta, BoardNode, Scene, UndoPatch, UndoState, Viewport } from "../types";
 import { kanbanHooks } from "./kanbanHooks";
 import { NodeIndex } from "./nodeIndex";
 import { applyPatchToNodes } from "./patch";
-import { insertInto, PatchRecorder, removeFrom, type DraftTools } from "./recorder";
+import type { CommitOptions, EditorPort, Mutator } from "./port";
+import { PatchRecorder } from "./recorder";
 
 export type { DraftTools } from "./recorder";
+export type { CommitOptions, EditorPort, Mutator } from "./port";
 
 /**
- * A scene change. `draft` reads like the scene and writes straight through to it while the
- * recorder notes what changes. Find nodes with `tools.node(id)` (O(1)) rather than scanning
- * `draft.nodes`, which wraps every node it passes. Draft objects are proxies: copy them with
- * `deepCopy`, not `structuredClone` (which refuses proxies), and never keep them past the call.
+ * One drag, resize, slider move or text edit, as one undo step. `update` applies an intermediate
+ * state; `commit` applies the last one (when given) and pushes the step; `cancel` (Escape, a lost
+ * pointer, a tab switch) puts back every record the gesture touched and the selection it found,
+ * and pushes nothing. Anything that closes the step first (undo, redo, another recorded commit, a
+ * new gesture) ends the gesture: `active` turns false, `update` and `cancel` do nothing, and
+ * `commit` records its last change as a step of its own.
  */
-export type Mutator = (draft: Scene, tools: DraftTools) => void;
-
-export interface CommitOptions {
-  recordHistory?: boolean;
-  label?: string;
-  ids?: readonly string[];
+export interface Gesture {
+  readonly active: boolean;
+  update(mutator: Mutator): void;
+  commit(mutator?: Mutator, options?: { label?: string; ids?: readonly string[] }): void;
+  cancel(): void;
 }
 
 export interface LoadOptions {
@@ -43,13 +34,21 @@ export const HISTORY_LIMIT = 100;
 
 const KANBAN_TYPES = new Set(["kanbanBoard", "kanbanGroup", "kanbanCard"]);
 
+/** How many scene revisions back `changedSince` can still answer. */
+const CHANGE_LOG_LENGTH = 64;
+
+interface SceneChange {
+  /** The ids changed by one scene revision; null when unknown (a load). */
+  ids: readonly string[] | null;
+}
+
 /**
  * The one document object: every change to the loaded board goes through it. Scene changes are
  * mutators run inside `commit`, recorded into one undo step each (or one per gesture or
  * transaction); subscribers hear of every change; the revision counters tell the renderer what
  * kind of change happened.
  */
-export class BoardEditor {
+export class BoardEditor implements EditorPort {
   private scene: Scene;
   private meta: BoardMeta;
   private selection = new Set<string>();
@@ -72,30 +71,15 @@ export class BoardEditor {
   private _loadSerial = 0;
   private suppressNodeEnter = false;
   private readonly index: NodeIndex;
-  private readonly liveTools: DraftTools;
-  /** Depth of unrecorded commits running straight on the live scene. */
-  private unwatched = 0;
+  /** Notifications held back by a transaction or a batch, sent when the last one ends. */
+  private pendingNotify = false;
+  /** One entry per scene revision, the newest last. */
+  private changeLog: SceneChange[] = [];
 
   constructor(scene?: Scene, meta?: BoardMeta) {
     this.scene = scene ?? emptyScene();
     this.meta = meta ?? defaultMeta();
     this.index = new NodeIndex(() => this.scene.nodes);
-    this.liveTools = {
-      indexOf: (id) => this.index.indexOf(id, this.unwatched > 0),
-      node: (id) => {
-        const i = this.index.indexOf(id, this.unwatched > 0);
-        return i < 0 ? undefined : this.scene.nodes[i];
-      },
-      insert: (node, index) => {
-        insertInto(this.scene.nodes, node, index);
-        this.index.invalidate();
-      },
-      remove: (ids) => {
-        const removed = removeFrom(this.scene.nodes, ids, this.index);
-        this.index.invalidate();
-        return removed;
-      },
-    };
   }
 
   // ---- counters ----
@@ -118,6 +102,37 @@ export class BoardEditor {
   get lastMutation(): UndoPatch | null {
     return this._lastMutation;
   }
+  get canUndo(): boolean {
+    return this.undoStack.length > 0;
+  }
+  get canRedo(): boolean {
+    return this.redoStack.length > 0;
+  }
+
+  /**
+   * The ids of the nodes changed since scene revision `rev`, so that a reader redraws only those;
+   * null when that cannot be told (a load in between, or `rev` too old): look at everything.
+   */
+  changedSince(rev: number): readonly string[] | null {
+    const steps = this._sceneRev - rev;
+    if (steps === 0) return [];
+    if (steps < 0 || steps > this.changeLog.length) return null;
+    if (steps === 1) return this.changeLog[this.changeLog.length - 1].ids;
+    const ids = new Set<string>();
+    for (let i = this.changeLog.length - steps; i < this.changeLog.length; i++) {
+      const step = this.changeLog[i].ids;
+      if (!step) return null;
+      for (const id of step) ids.add(id);
+    }
+    return [...ids];
+  }
+
+  private advanceScene(ids: readonly string[] | null, doc = true): void {
+    this._sceneRev++;
+    if (doc) this._docRev++;
+    this.changeLog.push({ ids });
+    if (this.changeLog.length > CHANGE_LOG_LENGTH) this.changeLog.shift();
+  }
 
   // ---- reading ----
 
@@ -136,7 +151,8 @@ export class BoardEditor {
 
   /** The live node (not a copy); change it only through `commit`. */
   getNode(id: string): BoardNode | undefined {
-    return this.liveTools.node(id);
+    const i = this.index.indexOf(id);
+    return i < 0 ? undefined : this.scene.nodes[i];
   }
 
   getBackground(): Background {
@@ -155,11 +171,28 @@ export class BoardEditor {
   }
 
   emit(): void {
+    this.pendingNotify = false;
     for (const l of [...this.listeners]) l();
   }
 
   private notify(): void {
     if (this.quietDepth === 0) this.emit();
+    else this.pendingNotify = true;
+  }
+
+  /**
+   * Runs `fn` with the notifications it causes held back and sent once at its end, so that an
+   * operation made of several changes (a node created and selected) is one notification. Undo
+   * steps stay as `fn` makes them.
+   */
+  batch<T>(fn: () => T): T {
+    this.quietDepth++;
+    try {
+      return fn();
+    } finally {
+      this.quietDepth = Math.max(0, this.quietDepth - 1);
+      if (this.quietDepth === 0 && this.pendingNotify) this.emit();
+    }
   }
 
   // ---- recording ----
@@ -188,46 +221,41 @@ export class BoardEditor {
     this.redoStack = [];
   }
 
-  private finalizeCapture(): void {
+  /** Closes the open step; true when it pushed one (it changed something). */
+  private finalizeCapture(): boolean {
     const cap = this.capture;
-    if (!cap) return;
+    if (!cap) return false;
     const label = this.captureLabel;
     const ids = this.captureIds;
     this.dropCapture();
     const patch = cap.finish(this.getBackground(), ids);
-    if (!patch) return;
+    if (!patch) return false;
     if (label !== null) patch.label = label;
     this.pushStep(patch);
+    return true;
   }
 
+  /**
+   * Runs a scene change; see `Mutator`. Every call is watched on its own, also an unrecorded one
+   * (a live move), so that its changed ids reach `changedSince` and a throw can be rolled back.
+   */
   commit(mutator: Mutator, rec: boolean | CommitOptions = true): void {
     const opts: CommitOptions = typeof rec === "boolean" ? { recordHistory: rec } : rec;
     const recordHistory = opts.recordHistory ?? true;
-    if (!recordHistory && !this.capture && !this.suppressHistory) {
-      this.unwatched++;
-      try {
-        mutator(this.scene, this.liveTools);
-      } finally {
-        this.unwatched--;
-        // The mutator wrote to the live array unwatched: it may have changed its structure.
-        this.index.invalidate();
-      }
-      this._sceneRev++;
-      this._docRev++;
-      this.notify();
-      return;
-    }
-    let opened = false;
-    if (!this.capture) {
-      this.openCapture(opts.label ?? null, opts.ids ?? null);
-      opened = true;
-    } else {
-      this.joinCapture(opts.label, opts.ids);
-    }
+    const opened = !this.capture;
+    if (opened) this.openCapture(opts.label ?? null, opts.ids ?? null);
     const cap = this.capture!;
-    mutator(cap.draft, cap.tools);
-    this._sceneRev++;
-    this._docRev++;
+    // A commit made from inside a mutator is watched as part of the outer call.
+    const own = cap.beginCall();
+    try {
+      mutator(cap.draft, cap.tools);
+    } catch (err) {
+      if (own) cap.rollbackCall();
+      if (opened) this.dropCapture();
+      throw err;
+    }
+    if (!opened) this.joinCapture(opts.label, opts.ids);
+    this.advanceScene(own ? cap.endCall() : []);
     if (!this.suppressHistory) {
       if (recordHistory) this.finalizeCapture();
       else if (opened) this.dropCapture();
@@ -235,10 +263,52 @@ export class BoardEditor {
     this.notify();
   }
 
-  /** Closes any open step and opens one labelled "gesture"; the next recorded commit closes it. */
-  beginGesture(): void {
+  /** Closes any open step and opens one for a gesture (labelled "gesture" unless told). */
+  beginGesture(label = "gesture"): Gesture {
     this.finalizeCapture();
-    this.openCapture("gesture", null);
+    this.openCapture(label, null);
+    const recorder = this.capture!;
+    const selection = [...this.selection];
+    const active = () => this.capture === recorder;
+    return {
+      get active() {
+        return active();
+      },
+      update: (mutator) => {
+        if (active()) this.commit(mutator, false);
+      },
+      commit: (mutator, options = {}) => {
+        if (!active()) {
+          if (mutator) this.commit(mutator, options);
+        } else if (mutator) {
+          this.commit(mutator, { ...options, recordHistory: true });
+        } else {
+          this.joinCapture(options.label, options.ids);
+          if (this.finalizeCapture()) this.notify();
+        }
+      },
+      cancel: () => {
+        if (active()) this.cancelGesture(recorder, selection);
+      },
+    };
+  }
+
+  private cancelGesture(recorder: PatchRecorder, selection: readonly string[]): void {
+    this.dropCapture();
+    let changed = false;
+    const patch = recorder.finish(this.getBackground(), null);
+    if (patch) {
+      applyPatchToNodes(this.scene, patch, true, this.index);
+      this.writeBackground(normalizeBackground(patch.backgroundBefore));
+      this.advanceScene(patch.ids);
+      changed = true;
+    }
+    if (selection.length !== this.selection.size || selection.some((id) => !this.selection.has(id))) {
+      this.selection = new Set(selection);
+      this._uiRev++;
+      changed = true;
+    }
+    if (changed) this.notify();
   }
 
   private beginTransaction(): void {
@@ -281,8 +351,7 @@ export class BoardEditor {
     applyPatchToNodes(this.scene, patch, reverse, this.index);
     const bg = reverse ? patch.backgroundBefore : patch.backgroundAfter;
     this.writeBackground(bg === undefined ? this.getBackground() : normalizeBackground(bg));
-    this._sceneRev++;
-    this._docRev++;
+    this.advanceScene(patch.ids);
     this.emit();
   }
 
@@ -305,7 +374,9 @@ export class BoardEditor {
     this.redoStack.push(patch);
   }
 
+  /** Closes an open step first, as undo does: a redo pressed mid-drag never joins the drag's step. */
   redo(): void {
+    this.finalizeCapture();
     const patch = this.redoStack.pop();
     if (!patch) return;
     const hooks = kanbanHooks();
@@ -322,7 +393,7 @@ export class BoardEditor {
   restoreUndoState(state: UndoState): void {
     this.undoStack = [...state.undo];
     this.redoStack = [...state.redo];
-    this._sceneRev++;
+    this.advanceScene([], false);
   }
 
   // ---- metadata, background, viewport ----
@@ -398,8 +469,7 @@ export class BoardEditor {
   }
 
   selectAll(): void {
-    this.selection = new Set(this.scene.nodes.map((n) => n.id));
-    this.emit();
+    this.setSelection(this.scene.nodes.map((n) => n.id));
   }
 
   // ---- loading ----
@@ -423,8 +493,7 @@ export class BoardEditor {
     this.clipboard = [];
     this.suppressNodeEnter = options.animate !== true;
     this._loadSerial++;
-    this._sceneRev++;
-    this._docRev++;
+    this.advanceScene(null);
     this._viewportRev++;
     this._uiRev++;
     this.emit();
@@ -434,69 +503,5 @@ export class BoardEditor {
     const v = this.suppressNodeEnter;
     this.suppressNodeEnter = false;
     return v;
-  }
-
-  // ---- creating nodes ----
-
-  addSticky(x: number, y: number, text = "", fill?: string, fillSlot?: string): string {
-    return create.addSticky(this, x, y, text, fill, fillSlot);
-  }
-
-  addShape(x: number, y: number, kind = "rect"): string {
-    return create.addShape(this, x, y, kind);
-  }
-
-  addText(x: number, y: number, text = ""): string {
-    return create.addText(this, x, y, text);
-  }
-
-  addCode(x: number, y: number, text = "", opts?: create.CodeOptions): string {
-    return create.addCode(this, x, y, text, opts);
-  }
-
-  addFrame(x: number, y: number, preset = "custom"): string {
-    return create.addFrame(this, x, y, preset);
-  }
-
-  addImage(...args: create.MediaArgs<"image">): string {
-    return create.addMedia(this, "image", ...args);
-  }
-
-  addVideo(...args: create.MediaArgs<"video">): string {
-    return create.addMedia(this, "video", ...args);
-  }
-
-  addPdf(...args: create.MediaArgs<"pdf">): string {
-    return create.addMedia(this, "pdf", ...args);
-  }
-
-  addFileLink(x: number, y: number, path: string, name?: string, opts?: create.FileLinkOptions): string {
-    return create.addFileLink(this, x, y, path, name, opts);
-  }
-
-  addNestedBoard(x: number, y: number, path: string, name?: string, opts?: create.NestedBoardOptions): string {
-    return create.addNestedBoard(this, x, y, path, name, opts);
-  }
-
-  addWeb(x: number, y: number, opts: create.WebOptions): string {
-    return create.addWeb(this, x, y, opts);
-  }
-
-  addAgentRun(x: number, y: number, run: AgentRunProps, opts?: { width?: number; height?: number }): string {
-    return create.addAgentRun(this, x, y, run, opts);
-  }
-
-  // ---- changing kind and size ----
-
-  setStickySize(id: string, size: StickySize): void {
-    setStickySize(this, id, size);
-  }
-
-  switchType(id: string, target: SwitchTarget, shapeKind = "rect"): void {
-    switchType(this, id, target, shapeKind);
-  }
-
-  resizeNode(id: string, width: number, height: number, opts?: { live?: boolean }): void {
-    resizeNode(this, id, width, height, opts);
   }
 }

@@ -18,16 +18,12 @@ export class NodeIndex {
     this.dirty = true;
   }
 
-  /**
-   * `verifyMiss`: the array may have been changed in place without `invalidate` (a mutator
-   * running unwatched), so an id the map lacks is looked for afresh.
-   */
-  indexOf(id: string, verifyMiss = false): number {
+  indexOf(id: string): number {
     const nodes = this.nodes();
     if (this.builtFor === nodes) {
       const i = this.map.get(id);
       if (i !== undefined && nodes[i]?.id === id) return i;
-      if (i === undefined && !verifyMiss && !this.dirty && nodes.length === this.builtLength) return -1;
+      if (i === undefined && !this.dirty && nodes.length === this.builtLength) return -1;
     }
     this.rebuild(nodes);
     return this.map.get(id) ?? -1;

@@ -84,12 +84,53 @@ function arrayIndex(key: string | symbol): number {
   return Number.isInteger(i) && String(i) === key ? i : -1;
 }
 
+/** What one commit call changed, kept so that a throwing mutator can be undone and the rest reported. */
+interface CallFrame {
+  /** The first-touch copy of every record this call wrote to, by the live record. */
+  befores: Map<BoardNode, BoardNode>;
+  /** The node array object the call started with. */
+  array: BoardNode[];
+  /** Its entries before the call's first structural write; null while there was none. */
+  snapshot: BoardNode[] | null;
+  /** Ids whose step-level before state this call made. */
+  firstBefores: string[];
+  /** True when the step's own snapshot was taken during this call. */
+  tookStepSnapshot: boolean;
+}
+
 interface NodeInfo {
   raw: BoardNode;
   id: string;
   /** Position in the array as it was at opening, or -1 when not known without a search. */
   openingIndex: number;
   opening: boolean;
+}
+
+/** Makes `raw` hold exactly what `before` holds again, without replacing the record itself. */
+function restoreRecord(raw: BoardNode, before: BoardNode): void {
+  const rec = raw as unknown as Record<string, unknown>;
+  for (const key of Object.keys(rec)) delete rec[key];
+  const copy = deepCopy(before) as unknown as Record<string, unknown>;
+  for (const key of Object.keys(copy)) {
+    Object.defineProperty(rec, key, { value: copy[key], enumerable: true, writable: true, configurable: true });
+  }
+}
+
+/**
+ * Adds to `ids` the records that differ between two node arrays: present in one only, or one id
+ * standing for another record. The common ends are skipped by reference, as most structural
+ * changes touch one end or a small window.
+ */
+function structuralChanges(before: readonly BoardNode[], after: readonly BoardNode[], ids: Set<string>): void {
+  const shortest = Math.min(before.length, after.length);
+  let pre = 0;
+  while (pre < shortest && before[pre] === after[pre]) pre++;
+  let suf = 0;
+  while (suf < shortest - pre && before[before.length - 1 - suf] === after[after.length - 1 - suf]) suf++;
+  const was = new Set(before.slice(pre, before.length - suf));
+  const is = new Set(after.slice(pre, after.length - suf));
+  for (const n of was) if (isObject(n) && !is.has(n)) ids.add(n.id);
+  for (const n of is) if (isObject(n) && !was.has(n)) ids.add(n.id);
 }
 
 /**
@@ -111,6 +152,7 @@ export class PatchRecorder {
   /** The array as it was at opening, taken at the first structural write. */
   private snapshot: BoardNode[] | null = null;
   private openingRefs: Set<BoardNode> | null = null;
+  private call: CallFrame | null = null;
 
   constructor(
     private readonly scene: Scene,
@@ -146,7 +188,12 @@ export class PatchRecorder {
   private markStructural(): void {
     // Every structural write may move ids, so the lookup map is suspect after each one.
     this.index.invalidate();
-    if (!this.snapshot) this.snapshot = this.scene.nodes.slice();
+    const call = this.call;
+    if (call && !call.snapshot) call.snapshot = this.scene.nodes.slice();
+    if (!this.snapshot) {
+      this.snapshot = call?.snapshot ?? this.scene.nodes.slice();
+      if (call) call.tookStepSnapshot = true;
+    }
   }
 
   private isOpeningNode(raw: BoardNode): boolean {
@@ -156,9 +203,64 @@ export class PatchRecorder {
   }
 
   private touch(info: NodeInfo): void {
+    const call = this.call;
+    let copy: BoardNode | undefined;
+    if (call && !call.befores.has(info.raw)) {
+      copy = deepCopy(info.raw);
+      call.befores.set(info.raw, copy);
+    }
     if (!info.opening || this.befores.has(info.id)) return;
-    this.befores.set(info.id, deepCopy(info.raw));
+    // One copy serves the call and the step: the call only reads it (rolling back copies it again).
+    this.befores.set(info.id, copy ?? deepCopy(info.raw));
     this.touchedIndex.set(info.id, info.openingIndex);
+    call?.firstBefores.push(info.id);
+  }
+
+  /** Starts watching one commit call on its own, within the step; false when a call is already watched. */
+  beginCall(): boolean {
+    if (this.call) return false;
+    this.call = { befores: new Map(), array: this.scene.nodes, snapshot: null, firstBefores: [], tookStepSnapshot: false };
+    return true;
+  }
+
+  /** Ends the call and gives the ids of the records it added, removed, replaced or wrote to. */
+  endCall(): string[] {
+    const call = this.call;
+    this.call = null;
+    if (!call) return [];
+    const ids = new Set<string>();
+    for (const [raw, before] of call.befores) {
+      ids.add(before.id);
+      ids.add(raw.id);
+    }
+    if (call.snapshot) structuralChanges(call.snapshot, this.scene.nodes, ids);
+    return [...ids].filter((id) => typeof id === "string");
+  }
+
+  /**
+   * Puts back everything the current call changed, in place: records keep their identity, so the
+   * step's own bookkeeping (which compares records by reference) stays true.
+   */
+  rollbackCall(): void {
+    const call = this.call;
+    this.call = null;
+    if (!call) return;
+    for (const [raw, before] of call.befores) restoreRecord(raw, before);
+    if (call.snapshot) {
+      const arr = call.array;
+      arr.length = 0;
+      for (const n of call.snapshot) arr.push(n);
+      this.scene.nodes = arr;
+    }
+    for (const id of call.firstBefores) {
+      this.befores.delete(id);
+      this.touchedIndex.delete(id);
+    }
+    if (call.tookStepSnapshot) {
+      this.snapshot = null;
+      this.openingRefs = null;
+    }
+    this.index.invalidate();
   }
 
   private unwrap<T>(value: T): T {

@@ -1,6 +1,20 @@
 import { describe, expect, it } from "vitest";
 import { BoardEditor } from "../editor/BoardEditor";
 import { defaultMeta } from "../model";
+import {
+  addAgentRun,
+  addCode,
+  addFileLink,
+  addFrame,
+  addImage,
+  addNestedBoard,
+  addPdf,
+  addShape,
+  addSticky,
+  addText,
+  addVideo,
+  addWeb,
+} from "./create";
 import type { BoardNode } from "../types";
 
 function editorWithTwo(): BoardEditor {
@@ -34,7 +48,7 @@ type Case = {
 const cases: Case[] = [
   {
     name: "sticky with defaults",
-    run: (ed) => ed.addSticky(5, 6),
+    run: (ed) => addSticky(ed, 5, 6),
     type: "sticky",
     prefix: "sticky_",
     size: [200, 200],
@@ -43,7 +57,7 @@ const cases: Case[] = [
   },
   {
     name: "sticky with a swatch fill infers its slot",
-    run: (ed) => ed.addSticky(0, 0, "hi", "#FFE84A"),
+    run: (ed) => addSticky(ed, 0, 0, "hi", "#FFE84A"),
     type: "sticky",
     prefix: "sticky_",
     size: [200, 200],
@@ -52,7 +66,7 @@ const cases: Case[] = [
   },
   {
     name: "sticky with a custom fill keeps it without a slot",
-    run: (ed) => ed.addSticky(0, 0, "", "#123456"),
+    run: (ed) => addSticky(ed, 0, 0, "", "#123456"),
     type: "sticky",
     prefix: "sticky_",
     size: [200, 200],
@@ -62,7 +76,7 @@ const cases: Case[] = [
   },
   {
     name: "shape of the catalogue size with text fields",
-    run: (ed) => ed.addShape(0, 0, "cylinder"),
+    run: (ed) => addShape(ed, 0, 0, "cylinder"),
     type: "shape",
     prefix: "shape_",
     size: [96, 128],
@@ -71,7 +85,7 @@ const cases: Case[] = [
   },
   {
     name: "brace shape has no text fields",
-    run: (ed) => ed.addShape(0, 0, "braceLeft"),
+    run: (ed) => addShape(ed, 0, 0, "braceLeft"),
     type: "shape",
     prefix: "shape_",
     size: [32, 128],
@@ -81,7 +95,7 @@ const cases: Case[] = [
   },
   {
     name: "unknown shape kind becomes a rectangle",
-    run: (ed) => ed.addShape(0, 0, "hexagonal"),
+    run: (ed) => addShape(ed, 0, 0, "hexagonal"),
     type: "shape",
     prefix: "shape_",
     size: [192, 64],
@@ -90,7 +104,7 @@ const cases: Case[] = [
   },
   {
     name: "text box",
-    run: (ed) => ed.addText(0, 0, "t"),
+    run: (ed) => addText(ed, 0, 0, "t"),
     type: "text",
     prefix: "text_",
     size: [192, 64],
@@ -99,7 +113,7 @@ const cases: Case[] = [
   },
   {
     name: "code block",
-    run: (ed) => ed.addCode(0, 0, "x", { language: "ts" }),
+    run: (ed) => addCode(ed, 0, 0, "x", { language: "ts" }),
     type: "code",
     prefix: "code_",
     size: [384, 192],
@@ -108,7 +122,7 @@ const cases: Case[] = [
   },
   {
     name: "a4 frame counts frames after renumbering",
-    run: (ed) => ed.addFrame(0, 0, "a4"),
+    run: (ed) => addFrame(ed, 0, 0, "a4"),
     type: "frame",
     prefix: "frame_",
     size: [794, 1123],
@@ -117,7 +131,7 @@ const cases: Case[] = [
   },
   {
     name: "unknown frame preset means custom",
-    run: (ed) => ed.addFrame(0, 0, "poster"),
+    run: (ed) => addFrame(ed, 0, 0, "poster"),
     type: "frame",
     prefix: "frame_",
     size: [400, 300],
@@ -126,7 +140,7 @@ const cases: Case[] = [
   },
   {
     name: "image keeps pixel size only when both are positive",
-    run: (ed) => ed.addImage(0, 0, "img_1", "image/webp", 64, 32, { pixelWidth: 640, pixelHeight: 0 }),
+    run: (ed) => addImage(ed, 0, 0, "img_1", "image/webp", 64, 32, { pixelWidth: 640, pixelHeight: 0 }),
     type: "image",
     prefix: "image_",
     size: [64, 32],
@@ -136,7 +150,7 @@ const cases: Case[] = [
   },
   {
     name: "video with a path gets it as a candidate",
-    run: (ed) => ed.addVideo(0, 0, "vid_1", "video/webm", 320, 180, { srcPath: "/v/a.webm", duration: -1 }),
+    run: (ed) => addVideo(ed, 0, 0, "vid_1", "video/webm", 320, 180, { srcPath: "/v/a.webm", duration: -1 }),
     type: "video",
     prefix: "video_",
     size: [320, 180],
@@ -146,7 +160,7 @@ const cases: Case[] = [
   },
   {
     name: "pdf starts on page 1",
-    run: (ed) => ed.addPdf(0, 0, "pdf_1", "application/pdf", 300, 400, { pageCount: 3 }),
+    run: (ed) => addPdf(ed, 0, 0, "pdf_1", "application/pdf", 300, 400, { pageCount: 3 }),
     type: "pdf",
     prefix: "pdf_",
     size: [300, 400],
@@ -155,7 +169,7 @@ const cases: Case[] = [
   },
   {
     name: "file link named by the last segment of a Windows path",
-    run: (ed) => ed.addFileLink(0, 0, "C:\\work\\notes.txt", undefined, { showPath: true }),
+    run: (ed) => addFileLink(ed, 0, 0, "C:\\work\\notes.txt", undefined, { showPath: true }),
     type: "fileLink",
     prefix: "file_",
     size: [280, 88],
@@ -164,7 +178,7 @@ const cases: Case[] = [
   },
   {
     name: "file link with a given size",
-    run: (ed) => ed.addFileLink(0, 0, "/a/b", "B", { width: 100, height: 40 }),
+    run: (ed) => addFileLink(ed, 0, 0, "/a/b", "B", { width: 100, height: 40 }),
     type: "fileLink",
     prefix: "file_",
     size: [100, 40],
@@ -174,7 +188,7 @@ const cases: Case[] = [
   },
   {
     name: "nested board named by its stem without .nook",
-    run: (ed) => ed.addNestedBoard(0, 0, "D:\\boards\\Plan.NOOK"),
+    run: (ed) => addNestedBoard(ed, 0, 0, "D:\\boards\\Plan.NOOK"),
     type: "nestedBoard",
     prefix: "board_",
     size: [300, 80],
@@ -183,7 +197,7 @@ const cases: Case[] = [
   },
   {
     name: "remote web card titled by its host",
-    run: (ed) => ed.addWeb(0, 0, { mode: "remote", url: "HTTPS://example.org/a/b?c" }),
+    run: (ed) => addWeb(ed, 0, 0, { mode: "remote", url: "HTTPS://example.org/a/b?c" }),
     type: "web",
     prefix: "web_",
     size: [820, 620],
@@ -192,7 +206,7 @@ const cases: Case[] = [
   },
   {
     name: "local web page",
-    run: (ed) => ed.addWeb(0, 0, { mode: "local", assetId: "web_1", url: "ignored", width: 500 }),
+    run: (ed) => addWeb(ed, 0, 0, { mode: "local", assetId: "web_1", url: "ignored", width: 500 }),
     type: "web",
     prefix: "web_",
     size: [500, 620],
@@ -202,7 +216,7 @@ const cases: Case[] = [
   },
   {
     name: "agent run with a too-small height",
-    run: (ed) => ed.addAgentRun(0, 0, { steps: [] }, { height: 100 }),
+    run: (ed) => addAgentRun(ed, 0, 0, { steps: [] }, { height: 100 }),
     type: "agentRun",
     prefix: "agentRun_",
     size: [460, 160],
@@ -234,7 +248,7 @@ describe("creating nodes", () => {
     const ed = new BoardEditor();
     const steps = Array.from({ length: 650 }, (_, i) => ({ body: i === 0 ? "x".repeat(5000) : "ok", n: i }));
     const run = { steps, sessionId: "s1" };
-    const id = ed.addAgentRun(0, 0, run, { width: 100 });
+    const id = addAgentRun(ed, 0, 0, run, { width: 100 });
     const node = ed.getNode(id)!;
     const stored = node.props.steps as { body: string; n: number }[];
     expect(stored).toHaveLength(500);

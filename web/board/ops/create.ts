@@ -1,4 +1,4 @@
-import type { BoardEditor } from "../editor/BoardEditor";
+import type { EditorPort } from "../editor/port";
 import { finiteOr } from "../geometry";
 import { newNodeId } from "../ids";
 import { agentRunSize, newAgentRunProps } from "../kinds/agentRun";
@@ -49,7 +49,7 @@ export interface NestedBoardOptions {
  * the number of nodes, which puts it above everything created before it in that band.
  */
 function appendNode(
-  editor: BoardEditor,
+  editor: EditorPort,
   type: NodeType,
   x: number,
   y: number,
@@ -59,44 +59,46 @@ function appendNode(
   zIndexOf: (draft: Scene) => number = (draft) => zIndexFor(zBandOf(type), draft.nodes.length),
 ): string {
   const id = newNodeId(KINDS[type].idPrefix);
-  editor.commit((draft) => {
-    const node: BoardNode = {
-      id,
-      type,
-      x: finiteOr(x, 0),
-      y: finiteOr(y, 0),
-      width,
-      height,
-      rotation: 0,
-      zIndex: zIndexOf(draft),
-      props,
-    };
-    draft.nodes.push(node);
+  editor.batch(() => {
+    editor.commit((draft) => {
+      const node: BoardNode = {
+        id,
+        type,
+        x: finiteOr(x, 0),
+        y: finiteOr(y, 0),
+        width,
+        height,
+        rotation: 0,
+        zIndex: zIndexOf(draft),
+        props,
+      };
+      draft.nodes.push(node);
+    });
+    editor.setSelection([id]);
   });
-  editor.setSelection([id]);
   return id;
 }
 
-export function addSticky(editor: BoardEditor, x: number, y: number, text = "", fill?: string, fillSlot?: string): string {
+export function addSticky(editor: EditorPort, x: number, y: number, text = "", fill?: string, fillSlot?: string): string {
   const size = STICKY_SIZES.M;
   return appendNode(editor, "sticky", x, y, size, size, newStickyProps(text, fill, fillSlot));
 }
 
-export function addShape(editor: BoardEditor, x: number, y: number, kind = "rect"): string {
+export function addShape(editor: EditorPort, x: number, y: number, kind = "rect"): string {
   const props = newShapeProps(kind);
   const size = shapeDefaultSize(props.kind);
   return appendNode(editor, "shape", x, y, size.w, size.h, props);
 }
 
-export function addText(editor: BoardEditor, x: number, y: number, text = ""): string {
+export function addText(editor: EditorPort, x: number, y: number, text = ""): string {
   return appendNode(editor, "text", x, y, TEXT_SIZE.width, TEXT_SIZE.height, newTextProps(text));
 }
 
-export function addCode(editor: BoardEditor, x: number, y: number, text = "", opts?: CodeOptions): string {
+export function addCode(editor: EditorPort, x: number, y: number, text = "", opts?: CodeOptions): string {
   return appendNode(editor, "code", x, y, CODE_SIZE.width, CODE_SIZE.height, newCodeProps(text, opts));
 }
 
-export function addFrame(editor: BoardEditor, x: number, y: number, preset = "custom"): string {
+export function addFrame(editor: EditorPort, x: number, y: number, preset = "custom"): string {
   const p = framePreset(preset);
   return appendNode(editor, "frame", x, y, p.width, p.height, newFrameProps(p), (draft) => {
     renumberZBands(draft);
@@ -131,14 +133,26 @@ const MEDIA_PROPS: { [T in MediaType]: (assetId: string, mimeType: string, opts?
   pdf: newPdfProps,
 };
 
-export function addMedia<T extends MediaType>(editor: BoardEditor, type: T, ...args: MediaArgs<T>): string {
+function addMedia<T extends MediaType>(editor: EditorPort, type: T, ...args: MediaArgs<T>): string {
   const [x, y, assetId, mimeType, width, height, opts] = args;
   const props: (assetId: string, mimeType: string, opts?: MediaOptions[T]) => NodeProps = MEDIA_PROPS[type];
   return appendNode(editor, type, x, y, width, height, props(assetId, mimeType, opts));
 }
 
+export function addImage(editor: EditorPort, ...args: MediaArgs<"image">): string {
+  return addMedia(editor, "image", ...args);
+}
+
+export function addVideo(editor: EditorPort, ...args: MediaArgs<"video">): string {
+  return addMedia(editor, "video", ...args);
+}
+
+export function addPdf(editor: EditorPort, ...args: MediaArgs<"pdf">): string {
+  return addMedia(editor, "pdf", ...args);
+}
+
 export function addFileLink(
-  editor: BoardEditor,
+  editor: EditorPort,
   x: number,
   y: number,
   path: string,
@@ -151,7 +165,7 @@ export function addFileLink(
 }
 
 export function addNestedBoard(
-  editor: BoardEditor,
+  editor: EditorPort,
   x: number,
   y: number,
   path: string,
@@ -162,14 +176,14 @@ export function addNestedBoard(
   return appendNode(editor, "nestedBoard", x, y, NESTED_BOARD_SIZE.width, NESTED_BOARD_SIZE.height, props);
 }
 
-export function addWeb(editor: BoardEditor, x: number, y: number, opts: WebOptions = {}): string {
+export function addWeb(editor: EditorPort, x: number, y: number, opts: WebOptions = {}): string {
   const width = finiteOr(opts.width, WEB_SIZE.width);
   const height = finiteOr(opts.height, WEB_SIZE.height);
   return appendNode(editor, "web", x, y, width, height, newWebProps(opts));
 }
 
 export function addAgentRun(
-  editor: BoardEditor,
+  editor: EditorPort,
   x: number,
   y: number,
   run: AgentRunProps,

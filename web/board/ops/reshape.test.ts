@@ -6,6 +6,7 @@ import { answerSummary } from "../kinds/textStyle";
 import { defaultMeta } from "../model";
 import { setTextLineCounter } from "../textLines";
 import type { BoardNode } from "../types";
+import { resizeNode, setStickySize, switchType } from "./reshape";
 
 function n(type: string, props: Record<string, unknown> = {}, extra: Partial<BoardNode> = {}): BoardNode {
   return { id: "x", type, x: 100, y: 100, width: 120, height: 60, rotation: 30, zIndex: 500004, props, ...extra };
@@ -76,7 +77,7 @@ describe("switchType", () => {
     const framed = { ...from, parentId: "frame_1", groupId: "group_1" };
     const ed = load(framed);
     const loaded = structuredClone(ed.getNode("x")!);
-    ed.switchType("x", to, kind);
+    switchType(ed, "x", to, kind);
     const node = ed.getNode("x")!;
     expect(node.type).toBe(to);
     expect([node.width, node.height]).toEqual(size);
@@ -89,7 +90,7 @@ describe("switchType", () => {
 
   it("leaves a locked node alone", () => {
     const ed = load(n("sticky", { text: "a" }, { locked: true }));
-    ed.switchType("x", "shape");
+    switchType(ed, "x", "shape");
     expect(ed.getNode("x")!.type).toBe("sticky");
     expect(ed.snapshotUndoState().undo).toHaveLength(0);
   });
@@ -98,7 +99,7 @@ describe("switchType", () => {
 describe("sticky sizes and resizing", () => {
   it("changes a sticky's size class around its centre", () => {
     const ed = load(n("sticky", {}, { x: 0, y: 0, width: 200, height: 200 }));
-    ed.setStickySize("x", "L");
+    setStickySize(ed, "x", "L");
     expect(ed.getNode("x")).toMatchObject({ x: -40, y: -40, width: 280, height: 280, props: { stickySize: "L" } });
     expect(ed.snapshotUndoState().undo).toHaveLength(1);
   });
@@ -134,12 +135,12 @@ describe("sticky sizes and resizing", () => {
   it("resizes live without a step and records the final size", () => {
     const ed = load(n("code"));
     ed.beginGesture();
-    ed.resizeNode("x", 300, 50, { live: true });
-    ed.resizeNode("x", 50, 300);
+    resizeNode(ed, "x", 300, 50, { live: true });
+    resizeNode(ed, "x", 50, 300);
     expect(ed.getNode("x")).toMatchObject({ width: 160, height: 300, x: 100 });
     expect(ed.snapshotUndoState().undo).toHaveLength(1);
     const conn = load(n("connector"));
-    conn.resizeNode("x", 500, 500);
+    resizeNode(conn, "x", 500, 500);
     expect(conn.getNode("x")!.width).toBe(120);
   });
 });

@@ -1,5 +1,5 @@
 import { assertNever } from "../assertNever";
-import type { BoardEditor } from "../editor/BoardEditor";
+import type { EditorPort } from "../editor/port";
 import { sizeLimits } from "../kinds/registry";
 import { DEFAULT_STICKY_SLOT, isStickySize, STICKY_SIZES } from "../kinds/sticky";
 import { currentContentPalette, inferFillSlot } from "../palette";
@@ -9,7 +9,7 @@ import type { BoardNode, NodeProps, StickySize } from "../types";
 export type SwitchTarget = "sticky" | "text" | "shape";
 
 /** Sets a sticky's size class, keeping the box centre. */
-export function setStickySize(editor: BoardEditor, id: string, size: StickySize): void {
+export function setStickySize(editor: EditorPort, id: string, size: StickySize): void {
   const node = editor.getNode(id);
   if (!node || node.type !== "sticky" || node.locked || !isStickySize(size)) return;
   const side = STICKY_SIZES[size];
@@ -156,7 +156,7 @@ export function switchedNode(old: BoardNode, target: SwitchTarget, shapeKind = "
 }
 
 /** Replaces an unlocked node by one of the target kind, in its place in the array. */
-export function switchType(editor: BoardEditor, id: string, target: SwitchTarget, shapeKind = "rect"): void {
+export function switchType(editor: EditorPort, id: string, target: SwitchTarget, shapeKind = "rect"): void {
   const node = editor.getNode(id);
   if (!node || node.locked) return;
   if (target !== "sticky" && target !== "text" && target !== "shape") return;
@@ -169,7 +169,7 @@ export function switchType(editor: BoardEditor, id: string, target: SwitchTarget
 
 /** Sets a node's size within its kind's limits; connectors are sized by their ends instead. */
 export function resizeNode(
-  editor: BoardEditor,
+  editor: EditorPort,
   id: string,
   width: number,
   height: number,
