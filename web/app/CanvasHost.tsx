@@ -1,8 +1,8 @@
 import { useCallback, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore } from "react";
 import { PALETTES } from "../board";
 import type { BoardEditor, ThemeName } from "../board";
-import type { CanvasShared } from "../canvas/BoardCanvas";
 import type { ChromePalette } from "../canvas/colors";
+import type { SceneRenderer } from "../canvas/renderer";
 import { clampLodCharPct, clampLodRowPct } from "../settings/appSettings";
 import { BoardCanvas } from "./lateParts";
 import { exposeCanvas } from "./testSeam";
@@ -63,7 +63,7 @@ export function CanvasHost(props: CanvasHostProps) {
   const charPct = clampLodCharPct(props.lodCharPct);
   const rowPct = clampLodRowPct(props.lodRowPct);
   const lod = useMemo(() => ({ charPct, rowPct }), [charPct, rowPct]);
-  const onShared = useCallback((shared: CanvasShared) => exposeCanvas(editor, shared.renderer), [editor]);
+  const onRenderer = useCallback((renderer: SceneRenderer | null) => exposeCanvas(editor, renderer), [editor]);
   return (
     <div ref={hostRef} className="nookpane-canvas-host" data-bg={background}>
       {size ? (
@@ -74,7 +74,7 @@ export function CanvasHost(props: CanvasHostProps) {
           tool="select"
           chrome={chrome}
           lod={lod}
-          onShared={onShared}
+          onRenderer={onRenderer}
         />
       ) : null}
     </div>

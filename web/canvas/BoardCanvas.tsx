@@ -17,59 +17,20 @@ import { emptyOverlayValues, type OverlayValues, type ScreenRect } from "./overl
 import { type SceneRenderer, createSceneRenderer } from "./renderer";
 import { trackSpatialIndex } from "./spatial/editorIndex";
 
-export interface InkBrush {
-  stroke: string;
-  width: number;
-  opacity: number;
-}
-
 export interface BoardCanvasProps {
   editor: BoardEditor;
   width: number;
   height: number;
+  /** The active tool's id; it picks the pointer's cursor. */
   tool?: string;
-  stickyFill?: string;
-  stickyFillSlot?: string;
-  shapeKind?: string;
-  framePreset?: string;
-  inkBrush?: InkBrush;
   editingId?: string | null;
   kanbanEditField?: "summary" | "body";
   lod?: { charPct?: number; rowPct?: number };
   chrome?: Partial<ChromePalette>;
-  keymap?: unknown;
   onSelectionScreenRect?: (rect: ScreenRect | null) => void;
-  onToolUsed?: () => void;
-  onRequestEdit?: (id: string, field?: "summary" | "body") => void;
-  onViewportChange?: () => void;
-  onManipulatingChange?: (manipulating: boolean) => void;
-  onRightDragWindow?: (dx: number, dy: number, starting: boolean) => void;
-  onCanvasContextMenu?: (e: { sx: number; sy: number; clientX: number; clientY: number; nodeId: string | null }) => void;
-  onOpenFileLink?: (id: string) => void;
-  onOpenNestedBoard?: (id: string) => void;
-  onOpenLink?: (href: string) => void;
-  onHoverNode?: (id: string | null) => void;
-  onPlainSelect?: (id: string) => void;
-  onClickSelected?: (id: string) => void;
-  onPointerWorld?: (x: number, y: number) => void;
-  /** Hands the shared canvas state to the input handling and diagnostics once the renderer exists. */
-  onShared?: (shared: CanvasShared) => void;
+  /** Hands the scene renderer to input handling and diagnostics once it exists, and null when it goes. */
+  onRenderer?: (renderer: SceneRenderer | null) => void;
 }
-
-/** What the canvas shares with its input handling as mutable references. */
-export interface CanvasShared {
-  renderer: SceneRenderer | null;
-  overlayValues: OverlayValues;
-  tool: string;
-  stickyFill: string;
-  stickyFillSlot: string | undefined;
-  shapeKind: string;
-  framePreset: string;
-  inkBrush: InkBrush;
-  redraw: (ids?: readonly string[]) => void;
-}
-
-const DEFAULT_BRUSH: InkBrush = { stroke: "#172B4D", width: 4, opacity: 1 };
 
 function assetNodeIds(editor: BoardEditor): string[] {
   return editor
@@ -82,30 +43,15 @@ export function BoardCanvas(props: BoardCanvasProps) {
   const hostRef = useRef<HTMLDivElement | null>(null);
   const propsRef = useRef(props);
   propsRef.current = props;
-  const sharedRef = useRef<CanvasShared>({
-    renderer: null,
-    overlayValues: emptyOverlayValues(),
-    tool: props.tool ?? "select",
-    stickyFill: props.stickyFill ?? "#FFE84A",
-    stickyFillSlot: props.stickyFillSlot,
-    shapeKind: props.shapeKind ?? "rect",
-    framePreset: props.framePreset ?? "custom",
-    inkBrush: props.inkBrush ?? DEFAULT_BRUSH,
-    redraw: () => {},
-  });
+  // The overlay state lives as long as the component; the renderer draws it and the cursor reads it.
+  const overlayValues = useRef<OverlayValues>(emptyOverlayValues()).current;
+  const rendererRef = useRef<SceneRenderer | null>(null);
   const appRef = useRef<Application | null>(null);
 
   // Module-wide settings follow every render.
   setLodSettings(props.lod?.charPct, props.lod?.rowPct);
   const prevChrome = getChromePalette();
   setChromePalette(props.chrome);
-  const shared = sharedRef.current;
-  shared.tool = props.tool ?? "select";
-  shared.stickyFill = props.stickyFill ?? "#FFE84A";
-  shared.stickyFillSlot = props.stickyFillSlot;
-  shared.shapeKind = props.shapeKind ?? "rect";
-  shared.framePreset = props.framePreset ?? "custom";
-  shared.inkBrush = props.inkBrush ?? DEFAULT_BRUSH;
   const chromeKey = JSON.stringify(getChromePalette());
   const prevChromeKey = useRef(JSON.stringify(prevChrome));
 
@@ -179,14 +125,13 @@ export function BoardCanvas(props: BoardCanvasProps) {
         size: () => ({ width: Math.max(1, propsRef.current.width), height: Math.max(1, propsRef.current.height) }),
         editingId: () => propsRef.current.editingId ?? null,
         kanbanEditField: () => propsRef.current.kanbanEditField ?? "body",
-        overlayValues: shared.overlayValues,
+        overlayValues,
         onSelectionScreenRect: (r) => propsRef.current.onSelectionScreenRect?.(r),
       });
-      shared.renderer = renderer;
+      rendererRef.current = renderer;
       // Editor notifications and cache arrivals ask for a redraw; those of one frame are done together.
       const redraw = (ids?: readonly string[]) => renderer?.requestRedraw(ids);
-      shared.redraw = redraw;
-      propsRef.current.onShared?.(shared);
+      propsRef.current.onRenderer?.(renderer);
       const assetRedraw = () => redraw(assetNodeIds(editor));
       setTextureChangeCallback(assetRedraw);
       setSvgTextureReadyCallback(assetRedraw);
@@ -219,9 +164,9 @@ export function BoardCanvas(props: BoardCanvasProps) {
       setVideoChangeCallback(null);
       setPdfChangeCallback(null);
       setCodeTokensCallback(null);
+      if (renderer) propsRef.current.onRenderer?.(null);
       renderer?.destroy();
-      shared.renderer = null;
-      shared.redraw = () => {};
+      rendererRef.current = null;
       if (appRef.current === app) {
         appRef.current = null;
         app.destroy(true, { children: true });
@@ -233,27 +178,27 @@ export function BoardCanvas(props: BoardCanvasProps) {
 
   useEffect(() => {
     const app = appRef.current;
-    const r = shared.renderer;
+    const r = rendererRef.current;
     if (!app?.renderer || !r) return;
     app.renderer.resize(Math.max(1, props.width), Math.max(1, props.height));
     // Setting the viewport to itself lets viewport listeners see the new size.
     props.editor.setViewport(props.editor.getMeta().viewport);
     r.requestRedraw();
-  }, [props.width, props.height, props.editor, shared]);
+  }, [props.width, props.height, props.editor]);
 
   useEffect(() => {
-    shared.renderer?.requestRedraw();
-  }, [props.editingId, shared]);
+    rendererRef.current?.requestRedraw();
+  }, [props.editingId]);
 
   useEffect(() => {
     if (prevChromeKey.current === chromeKey) return;
     prevChromeKey.current = chromeKey;
     const app = appRef.current;
     if (app?.renderer) app.renderer.background.color = hexOr(getChromePalette().canvas, 0xf2f3f5);
-    shared.renderer?.requestRedraw();
-  }, [chromeKey, shared]);
+    rendererRef.current?.requestRedraw();
+  }, [chromeKey]);
 
-  const cursor = shared.overlayValues.snapCursor || props.tool === "precisionEraser" ? "none" : props.tool === "hand" ? "grab" : "default";
+  const cursor = overlayValues.snapCursor || props.tool === "precisionEraser" ? "none" : props.tool === "hand" ? "grab" : "default";
   return (
     <div
       ref={hostRef}
