@@ -7,9 +7,6 @@ import type { HistoryBundle } from "./historyBundle";
 import type { BoardDoc } from "./package";
 import { buildPackageZip } from "./package";
 import { encryptForPath } from "./encryption";
-import { isDesktopShell } from "../shell/bridge";
-import { createShellFileHost } from "./shellFileHost";
-import type { AssetInfo, BoardIndex, BoardSaveAsset, BoardSaveResult, CommandArgs } from "../shell/commands";
 import {
   DEFAULT_BOARD_FILE_NAME,
   ensureBoardExtension,
@@ -76,13 +73,11 @@ export interface BoardFileHooks {
   onAssetLoaded?(id: string, bytes: Uint8Array, ext: string): void;
 }
 
-// undefined: not decided yet (the shell's plug-ins are used when the page runs inside the desktop program);
-// null: no file access (a plain browser).
-let configuredHost: BoardFileHost | null | undefined;
+// null: no file access (a plain browser, or before the app root has installed the shell's).
+let configuredHost: BoardFileHost | null = null;
 let hooks: BoardFileHooks = {};
 
 function currentHost(): BoardFileHost | null {
-  if (configuredHost === undefined) configuredHost = isDesktopShell() ? createShellFileHost() : null;
   return configuredHost;
 }
 
@@ -293,8 +288,47 @@ export const exportFileAccess = { listDir: listFolderNames, writeFile: writeLoca
 
 // ---- host board commands ----
 
-export type { AssetInfo, BoardIndex, BoardSaveAsset, BoardSaveResult };
-export type BoardSaveArgs = CommandArgs<"board_zip_save">;
+export interface BoardSaveAsset {
+  /** Entry name: "assets/" + asset id + extension with its dot. */
+  name: string;
+  /** A local file holding the asset's bytes. */
+  path: string;
+}
+
+export interface AssetInfo {
+  name: string;
+  id: string;
+  ext: string;
+  size: number;
+  crc: number;
+}
+
+export interface BoardIndex {
+  manifest: string;
+  meta: string;
+  scene: string;
+  assets: AssetInfo[];
+  has_history: boolean;
+}
+
+export interface BoardSaveResult {
+  content_hash: string;
+  /** Milliseconds since 1970 of the written file's last change; 0 when unknown. */
+  mtime: number;
+  size: number;
+  assets: AssetInfo[];
+}
+
+/** The arguments of the host's "board_zip_save" command. */
+export interface BoardSaveArgs {
+  source: string;
+  target: string;
+  scene: string;
+  meta: string;
+  manifest: string;
+  assets: BoardSaveAsset[];
+  removed: string[];
+}
 
 export async function boardZipIndex(path: string): Promise<BoardIndex> {
   return (await desktopHost().invoke("board_zip_index", { path })) as BoardIndex;

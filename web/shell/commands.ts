@@ -1,38 +1,8 @@
 // The thirty host commands: their named arguments and replies, and one typed way to call them. Records keep
 // the host's key names (`png_path`, `has_history`, `apiKey`) as they travel.
 
+import type { AssetInfo, BoardIndex, BoardSaveArgs, BoardSaveResult } from "../board/fileHost";
 import { Channel, invoke } from "./bridge";
-
-export interface BoardSaveAsset {
-  /** Entry name: "assets/" + asset id + extension with its dot. */
-  name: string;
-  /** A local file holding the asset's bytes. */
-  path: string;
-}
-
-export interface AssetInfo {
-  name: string;
-  id: string;
-  ext: string;
-  size: number;
-  crc: number;
-}
-
-export interface BoardIndex {
-  manifest: string;
-  meta: string;
-  scene: string;
-  assets: AssetInfo[];
-  has_history: boolean;
-}
-
-export interface BoardSaveResult {
-  content_hash: string;
-  /** Milliseconds since 1970 of the written file's last change; 0 when unknown. */
-  mtime: number;
-  size: number;
-  assets: AssetInfo[];
-}
 
 export interface DesignThumbnail {
   png_path: string;
@@ -111,18 +81,7 @@ export interface Commands {
   claim_clipboard_image: { args: NoArgs; reply: number };
   submit_clipboard_png: { args: { generation: number; path: string }; reply: null };
   cancel_clipboard_image: { args: { generation: number }; reply: null };
-  board_zip_save: {
-    args: {
-      source: string;
-      target: string;
-      scene: string;
-      meta: string;
-      manifest: string;
-      assets: BoardSaveAsset[];
-      removed: string[];
-    };
-    reply: BoardSaveResult;
-  };
+  board_zip_save: { args: BoardSaveArgs; reply: BoardSaveResult };
   board_zip_index: { args: { path: string }; reply: BoardIndex };
   board_zip_asset: { args: { path: string; name: string }; reply: ArrayBuffer };
   design_thumbnail: { args: { path: string; maxEdge?: number | null }; reply: DesignThumbnail };

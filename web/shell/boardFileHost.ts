@@ -1,7 +1,7 @@
 // Board-file access inside the desktop program: the shell's fs, path and dialog plug-ins and its commands.
 
-import { invoke } from "../shell/bridge";
-import type { BoardFileHost, DialogFilter, DirEntry, FileStat } from "./fileHost";
+import type { BoardFileHost, DialogFilter, DirEntry, FileStat } from "../board/fileHost";
+import { invoke } from "./bridge";
 
 function toBytes(reply: unknown): Uint8Array {
   if (reply instanceof Uint8Array) return reply;
