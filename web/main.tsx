@@ -1,18 +1,15 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { App, primeStartupSettings } from "./app/App";
-import { configureBoardFiles } from "./board/fileHost";
 import { configureSecretStore } from "./settings/appSettings";
-import { createShellFileHost } from "./shell/boardFileHost";
 import { isDesktopShell } from "./shell/bridge";
 import { installOpenerLinkHandling } from "./shell/opener";
 import { secretsRemembered, shellSecretStore } from "./shell/secrets";
 import "./styles.css";
 
-// Inside the desktop program board files go through the shell's file access, the AI key lives in the system
-// keyring, and links that would open a new tab go to the system browser.
+// Inside the desktop program the AI key lives in the system keyring, and links that would open a new tab go
+// to the system browser.
 if (isDesktopShell()) {
-  configureBoardFiles({ host: createShellFileHost() });
   configureSecretStore({ ...shellSecretStore, isPersistent: secretsRemembered });
   installOpenerLinkHandling(document);
 }

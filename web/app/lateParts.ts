@@ -5,6 +5,8 @@
 // code that needs it imports it from here, never directly, or it would be back in the first paint's script.
 import { createElement, useEffect, useSyncExternalStore } from "react";
 import type { BoardCanvasProps } from "../canvas/BoardCanvas";
+import { createShellFileHost } from "../shell/boardFileHost";
+import { isDesktopShell } from "../shell/bridge";
 
 interface LatePart<T> {
   label: string;
@@ -56,7 +58,12 @@ function reportLoadFailure(part: LatePart<unknown>, error: unknown): void {
 }
 
 const canvas = latePart("canvas", () => import("../canvas/BoardCanvas"));
-const boardFiles = latePart("board files", () => import("../board/files"));
+// Inside the desktop program board files go through the shell's file access, installed as the part arrives.
+const boardFiles = latePart("board files", async () => {
+  const [files, host] = await Promise.all([import("../board/files"), import("../board/fileHost")]);
+  if (isDesktopShell()) host.configureBoardFiles({ host: createShellFileHost() });
+  return files;
+});
 const LATE_PARTS: readonly LatePart<unknown>[] = [canvas, boardFiles];
 
 export type BoardFiles = typeof import("../board/files");
