@@ -13,7 +13,7 @@ export interface ShortcutCommand {
   fixed?: boolean;
 }
 
-export const SHORTCUT_CATALOGUE: readonly ShortcutCommand[] = [
+const CATALOGUE = [
   { id: "file.save", category: "File", label: "Save", description: "Save the current board." },
   { id: "file.saveAs", category: "File", label: "Save as", description: "Save a copy of the board." },
   { id: "edit.undo", category: "Edit", label: "Undo", description: "Undo the last change." },
@@ -65,4 +65,9 @@ export const SHORTCUT_CATALOGUE: readonly ShortcutCommand[] = [
   { id: "tool.image", category: "Tools", label: "Insert image", description: "Pick an image to place on the board." },
   { id: "tool.video", category: "Tools", label: "Insert video", description: "Pick a video to place on the board." },
   { id: "tool.altTempInk", category: "Tools", label: "Temporary ink (hold Alt)", description: "Hold Alt while using another tool to draw ink temporarily.", fixed: true },
-];
+] as const satisfies readonly ShortcutCommand[];
+
+/** The id of a catalogue command: what shortcuts, menus and toolbars name an action by. */
+export type ShortcutId = (typeof CATALOGUE)[number]["id"];
+
+export const SHORTCUT_CATALOGUE: readonly (ShortcutCommand & { id: ShortcutId })[] = CATALOGUE;

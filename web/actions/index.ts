@@ -1,0 +1,2 @@
+export { createActionRegistry, type Action, type ActionRegistry, type ActionTable } from "./registry";
+export { editorActions } from "./editorActions";
