@@ -1,10 +1,16 @@
 // Runs inside bench/render/run: opens generated boards in the real program through the automation seam and
-// measures frame times (requestAnimationFrame intervals) while panning and zooming.
-import { launch } from "../../e2e/harness.mjs";
+// measures frame times (requestAnimationFrame intervals), the time until what is in view is shown, the web
+// process's CPU and memory. Arguments: sizes of the mixed boards (default 1000,10000,100000), then the parts to
+// run (default mixed,dense).
+import { readFileSync } from "node:fs";
+import { descendantsOf, launch } from "../../e2e/harness.mjs";
 
-const sizes = (process.argv[2] ?? "1000,10000,100000").split(",").map(Number);
+const sizes = (process.argv[2] || "1000,10000,100000").split(",").map(Number);
+const parts = new Set((process.argv[3] || "mixed,dense").split(","));
+const DENSE_SIZES = [0, 1000, 5000, 10000, 20000];
 
-// The board is generated in the page: n mixed nodes on a square grid of 240-unit cells.
+// The board is generated in the page: n mixed nodes on a square grid of 240-unit cells. Resolves with the page
+// time just before the load call.
 function loadMixedBoard(n, done) {
   const nodes = [];
   const side = Math.ceil(Math.sqrt(n));
@@ -21,33 +27,108 @@ function loadMixedBoard(n, done) {
     else nodes.push({ ...base, id: id("frame", i), type: "frame", width: 220, height: 220, zIndex: 100000 + i, props: { title: `F${i}` } });
   }
   window.__nookpaneRenderHistory = [];
+  const t0 = performance.now();
   window.__nookpaneTest.editor.load({ version: 1, nodes }, { title: "Render bench", viewport: { x: 40, y: 60, zoom: 1 } }, { animate: true });
-  done();
+  done(t0);
 }
 
+// n items on a fixed 12,800 × 8,000 board, one per grid cell filling 80 % of it: a rectangle with a one-line
+// label, an ellipse, a 30-point ink stroke and an arrow connector in turn.
+function loadDenseBoard(n, done) {
+  const W = 12800;
+  const H = 8000;
+  const cols = Math.max(1, Math.ceil(Math.sqrt((n * W) / H)));
+  const rows = Math.max(1, Math.ceil(n / cols));
+  const cw = W / cols;
+  const ch = H / rows;
+  const nodes = [];
+  const id = (prefix, i) => `${prefix}_${i.toString(16).padStart(12, "0")}`;
+  for (let i = 0; i < n; i++) {
+    const w = cw * 0.8;
+    const h = ch * 0.8;
+    const x = (i % cols) * cw + cw * 0.1;
+    const y = Math.floor(i / cols) * ch + ch * 0.1;
+    const base = { x, y, width: w, height: h, rotation: 0, zIndex: 500000 + i };
+    const k = i % 4;
+    if (k === 0) nodes.push({ ...base, id: id("rect", i), type: "shape", props: { kind: "rect", text: `Item ${i}`, fill: "#E3F2FD", stroke: "#1E88E5", strokeWidth: 2 } });
+    else if (k === 1) nodes.push({ ...base, id: id("ellipse", i), type: "shape", props: { kind: "ellipse", fill: "#FCE4EC", stroke: "#D81B60", strokeWidth: 2 } });
+    else if (k === 2) {
+      const points = Array.from({ length: 30 }, (_, j) => ({ x: (w * j) / 29, y: h / 2 + (h / 3) * Math.sin(j / 3) }));
+      nodes.push({ ...base, id: id("ink", i), type: "drawing", props: { points, stroke: "#172B4D", strokeWidth: 3 } });
+    } else {
+      nodes.push({ ...base, id: id("arrow", i), type: "connector", props: { startX: x, startY: y + h / 2, endX: x + w, endY: y + h / 2, waypoints: [], endCap: "arrow", stroke: "#37474F", strokeWidth: 2 } });
+    }
+  }
+  window.__nookpaneRenderHistory = [];
+  const t0 = performance.now();
+  window.__nookpaneTest.editor.load({ version: 1, nodes }, { title: "Dense bench", viewport: { x: 0, y: 0, zoom: 1 } }, { animate: true });
+  done(t0);
+}
+
+// Page time at which everything in the view was first shown (checked every frame), or null after `ms`.
+function viewShownAt(ms, done) {
+  const limit = performance.now() + ms;
+  const step = () => {
+    const c = window.__nookpaneTest.canvas;
+    if (c?.viewComplete()) return done(performance.now());
+    if (performance.now() > limit) return done(null);
+    requestAnimationFrame(step);
+  };
+  requestAnimationFrame(step);
+}
+
+// Frame intervals while `kind` changes something every frame: "pan", "zoom", "select" (a different node in
+// view each frame), "drag" (20 selected nodes moved live, unrecorded) or "circle" (the view panned along a
+// circle of 300 screen pixels at 377 px/s).
 function frames(kind, count, done) {
   const e = window.__nookpaneTest.editor;
   const start = { ...e.getMeta().viewport };
   const times = [];
   let prev = 0;
+  let first = 0;
   let i = 0;
   const w = window.innerWidth / 2;
   const h = window.innerHeight / 2;
+  let inView = [];
+  if (kind === "select" || kind === "drag") {
+    const v = start;
+    const x0 = -v.x / v.zoom;
+    const y0 = -v.y / v.zoom;
+    const x1 = x0 + window.innerWidth / v.zoom;
+    const y1 = y0 + window.innerHeight / v.zoom;
+    inView = e.getScene().nodes.filter((n) => n.x >= x0 && n.y >= y0 && n.x + n.width <= x1 && n.y + n.height <= y1).map((n) => n.id).slice(0, 20);
+    if (kind === "drag") e.setSelection(inView);
+  }
   const step = (t) => {
     if (prev) times.push(t - prev);
     prev = t;
-    if (i >= count) {
+    if (!first) first = t;
+    const over = kind === "circle" ? t - first >= count : i >= count;
+    if (over) {
       e.setViewport(start);
+      if (kind === "select" || kind === "drag") e.setSelection([]);
       times.sort((a, b) => a - b);
       const q = (p) => times[Math.min(times.length - 1, Math.round((times.length - 1) * p))];
-      done({ median: q(0.5), p95: q(0.95) });
+      done({ median: q(0.5), p95: q(0.95), frames: times.length });
       return;
     }
     const v = e.getMeta().viewport;
     if (kind === "pan") e.setViewport({ x: v.x - 7, y: v.y - 4, zoom: v.zoom });
-    else {
+    else if (kind === "zoom") {
       const f = i < count / 2 ? 0.97 : 1 / 0.97;
       e.setViewport({ x: w - (w - v.x) * f, y: h - (h - v.y) * f, zoom: v.zoom * f });
+    } else if (kind === "select") e.setSelection(inView.length ? [inView[i % inView.length]] : []);
+    else if (kind === "drag") {
+      const dx = i % 40 < 20 ? 2 : -2;
+      e.commit((d, tools) => {
+        for (const id of inView) {
+          const n = tools.node(id);
+          if (n) n.x += dx;
+        }
+      }, { recordHistory: false });
+    } else if (kind === "circle") {
+      const a = ((t - first) / 1000) * (377 / 300);
+      e.setViewport({ x: start.x + 300 * Math.cos(a) - 300, y: start.y + 300 * Math.sin(a), zoom: start.zoom });
     }
     i++;
     requestAnimationFrame(step);
@@ -75,10 +156,11 @@ function hitTimes(count) {
 }
 
 // Level-of-detail batches run until the batch count stops moving. A page busy with one long frame does not
-// answer in time; that only means it has not settled yet.
-async function settle(browser) {
+// answer in time; that only means it has not settled yet. Returns the seconds it took.
+async function settle(browser, limitMin = 20) {
+  const t0 = Date.now();
   let batches = -1;
-  const until = Date.now() + 20 * 60 * 1000;
+  const until = Date.now() + limitMin * 60 * 1000;
   while (Date.now() < until) {
     await browser.pause(2000);
     let now;
@@ -87,61 +169,134 @@ async function settle(browser) {
     } catch {
       continue;
     }
-    if (now === batches) return;
+    if (now === batches) return (Date.now() - t0 - 2000) / 1000;
     batches = now;
   }
+  return Number.NaN;
 }
 
+function webProcess() {
+  return descendantsOf(process.pid, "WebKitWebProc")[0]?.pid ?? null;
+}
+
+function residentMb() {
+  const pid = webProcess();
+  if (!pid) return Number.NaN;
+  const m = /VmRSS:\s+(\d+) kB/.exec(readFileSync(`/proc/${pid}/status`, "utf8"));
+  return m ? Number(m[1]) / 1024 : Number.NaN;
+}
+
+function cpuTicks() {
+  const pid = webProcess();
+  if (!pid) return Number.NaN;
+  const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
+  const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+  return Number(fields[11]) + Number(fields[12]); // utime + stime, in clock ticks (1/100 s)
+}
+
+async function wholeBoard(browser, margin = 1) {
+  await browser.execute((m) => {
+    const e = window.__nookpaneTest.editor;
+    let maxX = 0;
+    let maxY = 0;
+    for (const n of e.getScene().nodes) {
+      maxX = Math.max(maxX, n.x + n.width);
+      maxY = Math.max(maxY, n.y + n.height);
+    }
+    if (maxX === 0) maxX = 12800;
+    if (maxY === 0) maxY = 8000;
+    e.setViewport({ x: 0, y: 0, zoom: Math.max(0.01, Math.min(window.innerWidth / maxX, window.innerHeight / maxY) * m) });
+  }, margin);
+}
+
+const f = (r) => `median ${r.median.toFixed(1)} p95 ${r.p95.toFixed(1)} ms`;
 const app = await launch({ mountTimeout: 60000 });
 const { browser } = app;
-const results = {};
+const mixed = {};
+const dense = {};
 try {
   await browser.setTimeout({ script: 30 * 60 * 1000 });
-  await browser.waitUntil(() => browser.execute(() => !!window.__nookpaneTest?.editor), { timeout: 30000, interval: 100 });
-  for (const n of sizes) {
+  await browser.waitUntil(() => browser.execute(() => !!window.__nookpaneTest?.canvas), { timeout: 30000, interval: 100 });
+  await browser.setWindowSize(1280, 800).catch(() => {});
+  if (parts.has("mixed")) for (const n of sizes) {
     const t0 = Date.now();
-    await browser.executeAsync(loadMixedBoard, n);
+    const loadAt = await browser.executeAsync(loadMixedBoard, n);
+    const shownAt = await browser.executeAsync(viewShownAt, 10 * 60 * 1000);
+    const viewMs = shownAt === null ? Number.NaN : shownAt - loadAt;
+    console.log(`nodes ${n}: load-to-view-shown ${viewMs.toFixed(0)} ms`);
     // The reveal has ended when a published redraw had it running and the latest one has not.
     await browser.waitUntil(
       () => browser.execute(() => {
         const s = window.__nookpaneRenderStats;
-        return !!s && !s.revealActive && (window.__nookpaneRenderHistory ?? []).some((h) => h.revealActive);
+        return !!s && !s.revealActive && s.sceneRev === window.__nookpaneTest.editor.sceneRev;
       }),
-      // 100,000 nodes at the reveal's floor of four a frame take about half an hour under software GL.
       { timeout: 75 * 60 * 1000, interval: 250 },
     );
     const revealMs = Date.now() - t0;
     const hit = await browser.execute(hitTimes, 10000);
     console.log(`nodes ${n}: 10000 hit tests ${hit.ms.toFixed(1)} ms (${hit.found} found)`);
     await browser.pause(500);
+    let idlePct = Number.NaN;
+    if (n === 1000) {
+      await settle(browser);
+      const c0 = cpuTicks();
+      await browser.pause(10000);
+      idlePct = (cpuTicks() - c0) / 10; // ticks of 10 ms over 10 s, as percent of one core
+      console.log(`nodes ${n}: idle web process CPU ${idlePct.toFixed(1)} %`);
+    }
     const pan = await browser.executeAsync(frames, "pan", 120);
-    const f = (r) => `median ${r.median.toFixed(1)} p95 ${r.p95.toFixed(1)} ms`;
     console.log(`nodes ${n}: load-to-revealed ${revealMs} ms; pan ${f(pan)}`);
-    await browser.execute(() => {
-      const e = window.__nookpaneTest.editor;
-      let maxX = 0;
-      let maxY = 0;
-      for (const n of e.getScene().nodes) {
-        maxX = Math.max(maxX, n.x + n.width);
-        maxY = Math.max(maxY, n.y + n.height);
-      }
-      e.setViewport({ x: 0, y: 0, zoom: Math.max(0.01, Math.min(window.innerWidth / maxX, window.innerHeight / maxY)) });
-    });
-    await settle(browser);
+    const select = await browser.executeAsync(frames, "select", 60);
+    const drag = await browser.executeAsync(frames, "drag", 60);
+    console.log(`nodes ${n}: selection change ${f(select)}; live drag of 20 ${f(drag)}`);
+    await wholeBoard(browser);
+    const zoomoutS = await settle(browser);
     const whole = await browser.executeAsync(frames, "pan", 60);
+    const wholeMb = residentMb();
+    console.log(`nodes ${n}: zoom-out settled in ${zoomoutS.toFixed(1)} s; whole-board pan ${f(whole)}; web process ${wholeMb.toFixed(0)} MB`);
     await browser.execute(() => window.__nookpaneTest.editor.setViewport({ x: 40, y: 60, zoom: 1 }));
     await settle(browser);
     const zoom = await browser.executeAsync(frames, "zoom", 80);
-    results[n] = { revealMs, pan, whole, zoom, hit };
-    console.log(`nodes ${n}: whole-board pan ${f(whole)}; zoom ${f(zoom)}`);
+    console.log(`nodes ${n}: zoom ${f(zoom)}`);
+    mixed[n] = { revealMs, viewMs, pan, whole, zoom, select, drag, zoomoutS, wholeMb, idlePct, hit };
+  }
+  if (parts.has("dense")) for (const n of DENSE_SIZES) {
+    const loadAt = await browser.executeAsync(loadDenseBoard, n);
+    const shownAt = await browser.executeAsync(viewShownAt, 10 * 60 * 1000);
+    const shownMs = shownAt === null ? Number.NaN : shownAt - loadAt;
+    await browser.waitUntil(() => browser.execute(() => !window.__nookpaneRenderStats?.revealActive), { timeout: 30 * 60 * 1000, interval: 250 });
+    await settle(browser);
+    const pan = await browser.executeAsync(frames, "circle", 5000);
+    await wholeBoard(browser);
+    await settle(browser);
+    const fit = await browser.executeAsync(frames, "circle", 5000);
+    const mb = residentMb();
+    dense[n] = { shownMs, pan, fit, mb };
+    console.log(`dense ${n}: view shown ${shownMs.toFixed(0)} ms; pan at zoom 1 ${f(pan)}; fit view ${f(fit)}; web process ${mb.toFixed(0)} MB`);
   }
 } finally {
   await app.close();
 }
-const small = results[sizes[0]];
-const big = results[sizes[sizes.length - 1]];
-if (small && big) {
-  console.log(`whole-ratio ${(big.whole.p95 / small.pan.p95).toFixed(2)}`);
-  console.log(`pan-ratio ${(big.pan.p95 / small.pan.p95).toFixed(2)}`);
-  console.log(`hit-ratio ${(big.hit.ms / small.hit.ms).toFixed(2)}`);
+const line = (key, value, digits = 0) => Number.isFinite(value) && console.log(`${key} ${value.toFixed(digits)}`);
+const small = mixed[sizes[0]];
+const big = mixed[sizes[sizes.length - 1]];
+line("reveal-1k-ms", mixed[1000]?.viewMs);
+line("view-100k-ms", mixed[100000]?.viewMs);
+if (mixed[1000] && mixed[100000]) {
+  line("select-ratio", mixed[100000].select.median / mixed[1000].select.median, 2);
+  line("drag-ratio", mixed[100000].drag.median / mixed[1000].drag.median, 2);
+}
+line("zoomout-100k-s", mixed[100000]?.zoomoutS, 1);
+line("idle-cpu-pct", mixed[1000]?.idlePct, 1);
+line("web-mb-100k", mixed[100000]?.wholeMb);
+line("dense-shown-ms-20k", dense[20000]?.shownMs);
+if (dense[0] && dense[20000]) {
+  line("dense-pan-ratio-20k", dense[20000].pan.median / dense[0].pan.median, 2);
+  line("dense-fit-ratio-20k", dense[20000].fit.median / dense[0].fit.median, 2);
+}
+line("dense-mb-20k", dense[20000]?.mb);
+if (small && big && small !== big) {
+  line("whole-ratio", big.whole.p95 / small.pan.p95, 2);
+  line("pan-ratio", big.pan.p95 / small.pan.p95, 2);
+  line("hit-ratio", big.hit.ms / small.hit.ms, 2);
 }

@@ -5,7 +5,7 @@ import type { ChromePalette } from "../canvas/colors";
 import type { SceneRenderer } from "../canvas/renderer";
 import { clampLodCharPct, clampLodRowPct } from "../settings/appSettings";
 import { BoardCanvas } from "./lateParts";
-import { exposeCanvas } from "./testSeam";
+import { exposeCanvas, publishRenderStats, underAutomation } from "./testSeam";
 
 export interface CanvasHostProps {
   editor: BoardEditor;
@@ -75,6 +75,7 @@ export function CanvasHost(props: CanvasHostProps) {
           chrome={chrome}
           lod={lod}
           onRenderer={onRenderer}
+          onRenderStats={underAutomation() ? publishRenderStats : undefined}
         />
       ) : null}
     </div>

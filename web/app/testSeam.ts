@@ -1,5 +1,5 @@
 import type { BoardEditor } from "../board";
-import type { SceneRenderer } from "../canvas/renderer";
+import type { RenderStats, SceneRenderer } from "../canvas/renderer";
 import { hitTest } from "../canvas/spatial/hit";
 
 /**
@@ -25,6 +25,8 @@ export interface CanvasProbe {
   farPicture(): boolean;
   /** Does the redraws the canvas would do in its next frame now, so what a change did can be read at once. */
   flush(): void;
+  /** Whether every node in the view is built, shown at rest and waiting for nothing. */
+  viewComplete(): boolean;
 }
 
 type SeamWindow = { __nookpaneTest?: TestSeam };
@@ -71,6 +73,7 @@ export function canvasProbe(renderer: SceneRenderer): CanvasProbe {
     },
     farPicture: () => renderer.farPictureShowing(),
     flush: () => renderer.flush(),
+    viewComplete: () => renderer.viewComplete(),
   };
 }
 
@@ -79,4 +82,22 @@ export function exposeCanvas(editor: BoardEditor, renderer: SceneRenderer | null
   const w = seamWindow();
   if (!w || w.__nookpaneTest?.editor !== editor) return;
   w.__nookpaneTest.canvas = renderer ? canvasProbe(renderer) : null;
+}
+
+type StatsWindow = { __nookpaneRenderStats?: RenderStats; __nookpaneRenderHistory?: RenderStats[] };
+
+const STATS_HISTORY = 20;
+
+/**
+ * Publishes the canvas's statistics of one redraw as `__nookpaneRenderStats`, with the last twenty in
+ * `__nookpaneRenderHistory`. Given to the canvas only under automation: an ordinary session keeps none.
+ */
+export function publishRenderStats(stats: RenderStats): void {
+  const g = globalThis as StatsWindow;
+  const copy = { ...stats };
+  g.__nookpaneRenderStats = copy;
+  const history = g.__nookpaneRenderHistory ?? [];
+  history.push({ ...copy });
+  while (history.length > STATS_HISTORY) history.shift();
+  g.__nookpaneRenderHistory = history;
 }

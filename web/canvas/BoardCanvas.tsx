@@ -14,7 +14,7 @@ import {
   setTextureChangeCallback, setVideoChangeCallback,
 } from "./media/hooks";
 import { emptyOverlayValues, type OverlayValues, type ScreenRect } from "./overlays";
-import { type SceneRenderer, createSceneRenderer } from "./renderer";
+import { type RenderStats, type SceneRenderer, createSceneRenderer } from "./renderer";
 import { trackSpatialIndex } from "./spatial/editorIndex";
 
 export interface BoardCanvasProps {
@@ -30,6 +30,8 @@ export interface BoardCanvasProps {
   onSelectionScreenRect?: (rect: ScreenRect | null) => void;
   /** Hands the scene renderer to input handling and diagnostics once it exists, and null when it goes. */
   onRenderer?: (renderer: SceneRenderer | null) => void;
+  /** Hears the statistics of every redraw; for diagnostics under automation only. */
+  onRenderStats?: (stats: RenderStats) => void;
 }
 
 function assetNodeIds(editor: BoardEditor): string[] {
@@ -98,6 +100,8 @@ export function BoardCanvas(props: BoardCanvasProps) {
           resolution: Math.max(1, window.devicePixelRatio || 1),
           autoDensity: true,
           preference: "webgl",
+          // The scene renderer runs and draws a frame only when something changed.
+          autoStart: false,
         });
       } catch (err) {
         console.warn("Pixi init failed:", err);
@@ -127,6 +131,7 @@ export function BoardCanvas(props: BoardCanvasProps) {
         kanbanEditField: () => propsRef.current.kanbanEditField ?? "body",
         overlayValues,
         onSelectionScreenRect: (r) => propsRef.current.onSelectionScreenRect?.(r),
+        onRenderStats: propsRef.current.onRenderStats,
       });
       rendererRef.current = renderer;
       // Editor notifications and cache arrivals ask for a redraw; those of one frame are done together.

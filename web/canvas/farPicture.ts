@@ -107,6 +107,8 @@ export function createFarPicture(deps: FarPictureDeps) {
   return {
     beforeRender,
     showing: () => !Number.isNaN(shownResolution),
+    /** Whether a picture would be taken after a few more quiet frames. */
+    settling: () => Number.isNaN(shownResolution) && content.scale.x < FAR_PICTURE_MAX_ZOOM && fitsNow(content.scale.x),
     drop(): void {
       if (content.renderGroup && !Number.isNaN(shownResolution)) show(content.renderGroup, Number.NaN, Number.NaN);
       lastZoom = Number.NaN;

@@ -379,6 +379,9 @@ export function createMotion(deps: MotionDeps) {
     holdResizing,
     enterAfterContainer,
     recordKanban,
+    /** Whether anything is still fading, gliding or waiting for its text. */
+    active: () =>
+      entering.size + exiting.size + retiring.size + pendingRelayout.size + cardMoves.size + cardResizes.size + pendingEnters.size > 0,
     /** Whether the card glides to a new place (its root is placed by the glide, not the redraw). */
     gliding: (id: string) => cardMoves.has(id),
     reset,

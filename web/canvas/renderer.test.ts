@@ -18,18 +18,26 @@ function board(n: number): BoardNode[] {
 function setup(nodes: BoardNode[], animate = false) {
   const editor = new BoardEditor();
   editor.load({ version: 1, nodes }, { ...defaultMeta(), viewport: { x: 0, y: 0, zoom: 1 } }, { animate });
-  const tickers: (() => void)[] = [];
-  const app = { stage: new Container(), ticker: { add: (f: () => void) => tickers.push(f), remove() {} }, renderer: undefined } as never;
+  const app = { stage: new Container(), renderer: undefined } as never;
   const [grid, content, overlay] = [new Container(), new Container(), new Container()];
   let t = 1000;
+  const history: RenderStats[] = [];
+  let frames: (() => void)[] = [];
   const r = createSceneRenderer({
     app, host: document.createElement("div"), grid, content, overlay, editor,
     size: () => ({ width: 1280, height: 800 }), editingId: () => null, kanbanEditField: () => "body",
     overlayValues: emptyOverlayValues(), now: () => t, reducedMotion: () => !animate,
+    requestAnimationFrame: (cb) => void frames.push(cb),
+    onRenderStats: (s) => void history.push({ ...s }),
   });
-  const stats = () => (globalThis as { __nookpaneRenderStats?: RenderStats }).__nookpaneRenderStats!;
-  const tick = () => tickers.forEach((f) => f());
-  return { editor, r, content, stats, tick, advance: (ms: number) => (t += ms) };
+  const stats = () => history[history.length - 1];
+  /** Runs the frame the renderer asked for, if it asked for one. */
+  const tick = () => {
+    const due = frames;
+    frames = [];
+    for (const f of due) f();
+  };
+  return { editor, r, content, stats, history, tick, framesAsked: () => frames.length, advance: (ms: number) => (t += ms) };
 }
 
 describe("scene renderer", () => {
@@ -56,9 +64,11 @@ describe("scene renderer", () => {
   }, 30000);
 
   it("does the redraws asked for in one frame together, at the frame or at a flush", () => {
-    const { editor, r, stats, tick } = setup(board(50));
+    const h = setup(board(50));
+    const { editor, r, stats, tick } = h;
     r.redraw();
-    const history = () => (globalThis as { __nookpaneRenderHistory?: RenderStats[] }).__nookpaneRenderHistory!.length;
+    tick();
+    const history = () => h.history.length;
     const before = history();
     editor.commit((d) => void (d.nodes[3].props.fill = "#FFFFFF"));
     r.requestRedraw();
@@ -77,6 +87,29 @@ describe("scene renderer", () => {
     r.flush();
     expect(history()).toBe(before + 3);
     expect(stats().nodeVisits).toBe(0);
+  });
+
+  it("asks for frames while something moves and for none once the board is still", () => {
+    const { editor, r, tick, advance, framesAsked } = setup(board(3));
+    r.redraw();
+    expect(framesAsked()).toBe(1);
+    tick();
+    expect(framesAsked()).toBe(0); // nothing moves: no further frame
+    editor.commit((d) => void d.nodes.splice(1, 1));
+    r.requestRedraw();
+    r.requestRedraw();
+    expect(framesAsked()).toBe(1);
+    // The deleted node fades out over 100 ms: a frame each time until it is gone.
+    const frames = [];
+    for (let i = 0; i < 20 && framesAsked() > 0; i++) {
+      advance(16);
+      tick();
+      frames.push(i);
+    }
+    expect(frames.length).toBeGreaterThanOrEqual(6);
+    expect(frames.length).toBeLessThan(20);
+    advance(5000);
+    expect(framesAsked()).toBe(0);
   });
 
   it("plays the exit of a deleted node and gives an undone deletion a fresh view", () => {
@@ -164,7 +197,7 @@ describe("progressive reveal", () => {
   });
 
   it("builds eight nodes nearest the view centre in the first frame and the rest in later ones", () => {
-    const { editor, r, stats, tick, advance } = setup(board(200), true);
+    const { editor, r, stats, history, tick, advance } = setup(board(200), true);
     r.redraw();
     expect(r.views.size).toBe(0);
     expect(stats()).toMatchObject({ revealActive: true, revealTotal: 200 });
@@ -180,6 +213,6 @@ describe("progressive reveal", () => {
     expect(r.views.size).toBe(200);
     // Built nearest first, yet stacked in draw order, each step without walking the board.
     expect(r.stackedRoots().map((c) => c.label)).toEqual(editor.getScene().nodes.map((n) => n.id));
-    expect(Math.max(...(globalThis as { __nookpaneRenderHistory?: RenderStats[] }).__nookpaneRenderHistory!.map((h) => h.nodeVisits))).toBeLessThan(200);
+    expect(Math.max(...history.slice(-20).map((h) => h.nodeVisits))).toBeLessThan(200);
   });
 });

@@ -2,10 +2,11 @@
 // Its parts each own their state: scene sync (sceneSync.ts), level-of-detail and raster scheduling
 // (lodSchedule.ts), the reveal of an opened board (revealRun.ts), motion (motion.ts) and scroll-bar fades
 // (scrollFades.ts). Editor notifications ask for a redraw; the redraws asked for in one frame are done once, at
-// the start of that frame's single entry point (`frame`). The React component (BoardCanvas) owns the PixiJS
-// application and hands it in.
+// the start of that frame's single entry point (`frame`). A frame is run and drawn only when something asked for
+// one or is still moving: an untouched board costs nothing. The React component (BoardCanvas) owns the PixiJS
+// application and hands it in, its ticker stopped.
 
-import { type Application, type Container, UPDATE_PRIORITY } from "pixi.js";
+import type { Application, Container } from "pixi.js";
 import type { BoardEditor } from "../board/editor/BoardEditor";
 import { worldBounds } from "../board/geometry";
 import type { Bounds } from "../board/types";
@@ -20,13 +21,11 @@ import { createRevealRun } from "./revealRun";
 import { createRootStack } from "./rootStack";
 import { type RenderStats, createSceneSync } from "./sceneSync";
 import { createScrollFades } from "./scrollFades";
+import { spatialSearch } from "./spatial/index";
 
 export type { NodeView } from "./nodeView";
 export type { RenderStats } from "./sceneSync";
 
-type Globals = { __nookpaneRenderStats?: RenderStats; __nookpaneRenderHistory?: RenderStats[] };
-
-const HISTORY = 20;
 /** Milliseconds a frame may spend destroying the roots of a board that was replaced. */
 const DESTROY_SLICE_MS = 3;
 
@@ -44,16 +43,10 @@ export interface RendererDeps {
   onSelectionScreenRect?: (rect: ScreenRect | null) => void;
   now?: () => number;
   reducedMotion?: () => boolean;
-}
-
-function publishGlobally(stats: RenderStats): void {
-  const g = globalThis as Globals;
-  const copy = { ...stats };
-  g.__nookpaneRenderStats = copy;
-  const history = g.__nookpaneRenderHistory ?? [];
-  history.push({ ...copy });
-  while (history.length > HISTORY) history.shift();
-  g.__nookpaneRenderHistory = history;
+  /** Runs the callback before the next repaint of the page (window.requestAnimationFrame by default). */
+  requestAnimationFrame?: (callback: () => void) => void;
+  /** Hears the statistics of every redraw (diagnostics under automation); left out, none are kept. */
+  onRenderStats?: (stats: RenderStats) => void;
 }
 
 export function createSceneRenderer(deps: RendererDeps) {
@@ -110,7 +103,7 @@ export function createSceneRenderer(deps: RendererDeps) {
     overlayValues: deps.overlayValues, now, views, textScroll, stack, overlays, motion, scrollFades, lod, reveal,
     disposeView: dispose,
     resetAll: reset,
-    publish: publishGlobally,
+    publish: (stats) => deps.onRenderStats?.(stats),
   });
 
   function drainDestroyQueue(): void {
@@ -147,6 +140,8 @@ export function createSceneRenderer(deps: RendererDeps) {
   function redraw(ids?: readonly string[], revealed?: readonly string[]): void {
     if (destroyed) return;
     sync.redraw(ids, revealed);
+    // A frame's own redraws are drawn by that frame; one from a timer or a caller outside needs a frame.
+    if (!inFrame) requestFrame();
   }
 
   /** Redraws asked for since the last frame: `all` for a change of any kind, `ids` for nodes to re-sign. */
@@ -170,8 +165,38 @@ export function createSceneRenderer(deps: RendererDeps) {
     if (p.ids.size > 0) redraw([...p.ids]);
   }
 
+  const nextFrame = deps.requestAnimationFrame ?? ((cb: () => void) => void requestAnimationFrame(cb));
+  let frameAsked = false;
+  let inFrame = false;
+  /** Whether the last frame's overlay fades were still running. */
+  let overlaysMoving = false;
+
+  /** Asks for one frame to be run and drawn; asking again before it runs changes nothing. */
   function requestFrame(): void {
-    // The application's ticker runs every frame.
+    if (destroyed || frameAsked) return;
+    frameAsked = true;
+    nextFrame(runFrame);
+  }
+
+  function runFrame(): void {
+    frameAsked = false;
+    if (destroyed) return;
+    inFrame = true;
+    try {
+      frame();
+    } finally {
+      inFrame = false;
+    }
+    if (app.renderer) guarded("draw", () => app.render());
+    if (moving()) requestFrame();
+  }
+
+  /** Whether the picture will change again without anyone asking: motion, a reveal, a batch, a playing medium. */
+  function moving(): boolean {
+    return (
+      pending !== null || overlaysMoving || motion.active() || scrollFades.active() || reveal.plan() !== null || lod.running() ||
+      destroyQueue.length > 0 || farPicture.settling() || sync.liveInView()
+    );
   }
 
   const beforeFrame = new Set<() => void>();
@@ -198,7 +223,7 @@ export function createSceneRenderer(deps: RendererDeps) {
     guarded("motion", () => {
       motion.tick(t);
       scrollFades.tick(t);
-      overlays.tick();
+      overlaysMoving = overlays.tick();
     });
     guarded("kanban moves", () => motion.kanbanMoveTick(now()));
     guarded("kanban resizes", () => motion.kanbanResizeTick(now()));
@@ -209,14 +234,24 @@ export function createSceneRenderer(deps: RendererDeps) {
     guarded("level of detail", lod.frame);
     guarded("far picture", farPicture.beforeRender);
   }
-  // After every other change of the frame and just before the application draws it.
-  app.ticker.add(frame, undefined, UPDATE_PRIORITY.LOW + 1);
+
+  // Rich text is rasterised off the frame; the frame after its texture arrives must draw it.
+  const htmlText = (app.renderer as { htmlText?: { getTexturePromise?: (...a: unknown[]) => Promise<unknown> } } | undefined)?.htmlText;
+  const rasterise = htmlText?.getTexturePromise;
+  if (htmlText && rasterise) {
+    // Wraps a PixiJS 8 system method; revisit when upgrading PixiJS.
+    htmlText.getTexturePromise = (...args: unknown[]) => {
+      const promise = rasterise.apply(htmlText, args);
+      void promise.then(requestFrame, requestFrame);
+      return promise;
+    };
+  }
 
   function destroy(): void {
     destroyed = true;
     pending = null;
     beforeFrame.clear();
-    app.ticker.remove(frame);
+    if (htmlText && rasterise) htmlText.getTexturePromise = rasterise;
     farPicture.drop();
     lod.destroy();
     media().dropAllVideos();
@@ -241,6 +276,17 @@ export function createSceneRenderer(deps: RendererDeps) {
     },
     requestFrame,
     applyViewport: () => sync.applyViewport(),
+    /** Whether every node in the view has its root built, shown at rest, and no redraw is waiting. */
+    viewComplete(): boolean {
+      if (pending || destroyed) return false;
+      const nodes = editor.getScene().nodes;
+      for (const item of spatialSearch(nodes, sync.currentRect(), editor.sceneRev)) {
+        const id = item.node.id;
+        const view = views.get(id);
+        if (!view || !view.root.visible || view.phase !== "idle" || lod.deferred.has(id) || reveal.waiting(id)) return false;
+      }
+      return true;
+    },
     destroy,
     views,
     textScroll,

@@ -2,7 +2,7 @@
 // looked at — the viewport alone, the named nodes, the nodes a reveal step built, or the whole draw order — and
 // re-signs and rebuilds only the roots whose signatures changed.
 
-import type { Application, Container } from "pixi.js";
+import { AnimatedSprite, type Application, type Container } from "pixi.js";
 import type { BoardEditor } from "../board/editor/BoardEditor";
 import type { BoardNode, Bounds, UndoPatch, Viewport } from "../board/types";
 import { getChromePalette } from "./colors";
@@ -124,6 +124,28 @@ export function createSceneSync(deps: SceneSyncDeps) {
   let last = { sceneRev: -1, viewportKey: "", zoom: Number.NaN, mutation: null as UndoPatch | null, editingId: null as string | null, paletteRev: -1, loadSerial: -1 };
   let stats = emptyStats();
   let lastSelectionKey = "";
+  /** Nodes whose roots change by themselves (a GIF, a video): frames keep coming while one of them is in view. */
+  const liveIds = new Set<string>();
+
+  function noteLive(id: string, node: BoardNode, root: Container): void {
+    if (node.type === "video" || (node.type === "image" && findLabel(root, LABEL.image) instanceof AnimatedSprite)) liveIds.add(id);
+    else liveIds.delete(id);
+  }
+
+  function liveInView(): boolean {
+    for (const id of liveIds) {
+      const view = views.get(id);
+      if (!view) {
+        liveIds.delete(id);
+        continue;
+      }
+      if (!view.visible || !view.root.visible) continue;
+      if (view.lastNode?.type === "video") return true;
+      const sprite = findLabel(view.root, LABEL.image);
+      if (sprite instanceof AnimatedSprite && sprite.playing) return true;
+    }
+    return false;
+  }
 
   function publishStats(): void {
     const r = reveal.stats();
@@ -432,6 +454,7 @@ export function createSceneSync(deps: SceneSyncDeps) {
         if (!editing) motion.releaseHeld(id, node, resolution, v.zoom);
         view = { root, contentSig, layoutSig, textSig, inkSig, gifSig, videoSig, lodLevel: level, phase: "idle", motionStartedAt: 0, cx: 0, cy: 0, lastNode: node, visible: true };
         views.set(id, view);
+        noteLive(id, node, root);
         if (hasHtmlText(root)) motion.pendingRelayout.set(id, { deadline: nowMs + RELAYOUT_MS, res: resolution });
         if (!existed && !suppressEnter) {
           const inPlan = plan?.startAt.get(id);
@@ -461,6 +484,7 @@ export function createSceneSync(deps: SceneSyncDeps) {
             root.label = id;
             view = { ...old, root, phase: "idle" };
             views.set(id, view);
+            noteLive(id, node, root);
           } else {
             layoutNodeRoot(view.root, node, { resolution, scrollY, zoom: v.zoom });
             const overflow = textOverflow(view.root, node);
@@ -627,6 +651,7 @@ export function createSceneSync(deps: SceneSyncDeps) {
     applyViewport,
     publishStats,
     rendered: () => ({ ids: renderedIds as ReadonlySet<string>, rev: renderedRev }),
+    liveInView,
     countLodSlice(): void {
       stats.lodBatches++;
     },
@@ -639,6 +664,7 @@ export function createSceneSync(deps: SceneSyncDeps) {
       titleZoom = Number.NaN;
       renderRect = null;
       renderedIds = new Set();
+      liveIds.clear();
       last = { ...last, sceneRev: -1, viewportKey: "", zoom: Number.NaN, mutation: null, editingId: null, paletteRev: -1 };
     },
   };
