@@ -41,6 +41,9 @@ struct BoardSaveResult {
     std::uint64_t mtime = 0;  // ms since 1970, 0 before 1970
     std::uint64_t size = 0;
     std::vector<AssetInfo> assets;  // kept in source order, then new in the order given
+    // Old asset entries that could not be read as recorded (wrong CRC, unreadable data). Each was carried over
+    // as stored and is listed in `assets` too, unless its stored bytes could not be read either.
+    std::vector<std::string> damaged;
 };
 
 inline nlohmann::ordered_json to_json(const AssetInfo& a) {
@@ -75,6 +78,7 @@ inline nlohmann::ordered_json to_json(const BoardSaveResult& r) {
     j["mtime"] = r.mtime;
     j["size"] = r.size;
     j["assets"] = to_json(r.assets);
+    j["damaged"] = r.damaged;
     return j;
 }
 

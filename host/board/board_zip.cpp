@@ -1,5 +1,6 @@
 #include "board/board_zip.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -155,40 +156,61 @@ std::expected<ZipPtr, std::string> open_archive(const std::filesystem::path& pat
 }
 
 // Names are read as libzip decodes them (UTF-8, or CP437 for old archives without the UTF-8 flag), so every
-// name that reaches the page is valid UTF-8. Names stored with "\" separators match their "/" form.
+// name that reaches the page is valid UTF-8. Names stored with "\" separators match their "/" form. When a name
+// occurs more than once (repeated, or spelled once with "\" and once with "/"), the first entry in archive order
+// is the one every reader takes, the page's unzip included.
 std::optional<zip_uint64_t> locate_entry(zip_t* z, std::string_view name) {
     const std::string wanted(name);
-    zip_int64_t idx = zip_name_locate(z, wanted.c_str(), 0);
-    if (idx >= 0) return static_cast<zip_uint64_t>(idx);
-    const zip_int64_t n = zip_get_num_entries(z, 0);
-    for (zip_int64_t i = 0; i < n; ++i) {
+    const zip_int64_t exact = zip_name_locate(z, wanted.c_str(), 0);
+    const zip_int64_t end = exact >= 0 ? exact : zip_get_num_entries(z, 0);
+    for (zip_int64_t i = 0; i < end; ++i) {
         const char* raw = zip_get_name(z, static_cast<zip_uint64_t>(i), 0);
         if (raw && normalize_entry_name(raw) == wanted) return static_cast<zip_uint64_t>(i);
     }
+    if (exact >= 0) return static_cast<zip_uint64_t>(exact);
     return std::nullopt;
 }
 
-// Reads a whole entry into memory; a wrong CRC or a short read is an error.
-std::expected<std::string, std::string> read_entry_bytes(zip_t* z, zip_uint64_t idx) {
+// An entry's whole content. `crc_mismatch` marks a content that was read in full but does not match the CRC the
+// archive records: a damaged entry whose bytes may still be intact. Each caller decides what that means.
+template <class Bytes>
+struct EntryContent {
+    Bytes bytes;
+    bool crc_mismatch = false;
+};
+
+// Reads a whole entry straight into one buffer sized by the entry's recorded size, so a large asset is held
+// once.
+template <class Bytes>
+std::expected<EntryContent<Bytes>, std::string> read_entry_bytes(zip_t* z, zip_uint64_t idx) {
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_stat_index(z, idx, 0, &st) != 0) return std::unexpected(zip_error_text(z));
+    if (!(st.valid & ZIP_STAT_SIZE)) return std::unexpected("entry size unknown");
     ZipFilePtr f(zip_fopen_index(z, idx, 0));
     if (!f) return std::unexpected(zip_error_text(z));
-    std::string out;
+    EntryContent<Bytes> out;
     try {
-        if (st.valid & ZIP_STAT_SIZE) out.reserve(st.size);
+        out.bytes.resize(st.size);
     } catch (const std::exception&) {
         return std::unexpected("entry too large to read into memory");
     }
-    char buf[kChunk];
-    for (;;) {
-        zip_int64_t got = zip_fread(f.get(), buf, sizeof buf);
+    zip_uint64_t done = 0;
+    while (done < st.size) {
+        const zip_int64_t got = zip_fread(f.get(), out.bytes.data() + done, st.size - done);
         if (got < 0) return std::unexpected(zip_file_error_text(f.get()));
-        if (got == 0) break;
-        out.append(buf, static_cast<std::size_t>(got));
+        if (got == 0) return std::unexpected("entry shorter than recorded");
+        done += static_cast<zip_uint64_t>(got);
     }
-    if ((st.valid & ZIP_STAT_SIZE) && out.size() != st.size) return std::unexpected("entry shorter than recorded");
+    // libzip checks the CRC on the read that meets the end of the entry.
+    char probe = 0;
+    const zip_int64_t tail = zip_fread(f.get(), &probe, 1);
+    if (tail > 0) return std::unexpected("entry longer than recorded");
+    if (tail < 0) {
+        if (zip_error_code_zip(zip_file_get_error(f.get())) != ZIP_ER_CRC)
+            return std::unexpected(zip_file_error_text(f.get()));
+        out.crc_mismatch = true;
+    }
     return out;
 }
 
@@ -232,11 +254,12 @@ bool valid_utf8(std::string_view s) {
 std::expected<std::string, std::string> read_zip_entry_string(zip_t* z, std::string_view name) {
     auto idx = locate_entry(z, name);
     if (!idx) return std::unexpected("zip entry " + std::string(name) + ": " + zip_error_code_text(ZIP_ER_NOENT));
-    auto bytes = read_entry_bytes(z, *idx);
-    if (!bytes) return std::unexpected("read zip entry " + std::string(name) + ": " + bytes.error());
-    if (!valid_utf8(*bytes))
+    auto content = read_entry_bytes<std::string>(z, *idx);
+    if (!content) return std::unexpected("read zip entry " + std::string(name) + ": " + content.error());
+    if (content->crc_mismatch) return std::unexpected("read zip entry " + std::string(name) + ": Invalid checksum");
+    if (!valid_utf8(content->bytes))
         return std::unexpected("read zip entry " + std::string(name) + ": stream did not contain valid UTF-8");
-    return std::move(*bytes);
+    return std::move(content->bytes);
 }
 
 bool is_document_entry(std::string_view name) {
@@ -260,7 +283,8 @@ mode_t current_umask() {
     return 022;
 }
 
-// Entry stamping shared by every written entry; `method` is ZIP_CM_STORE or ZIP_CM_DEFLATE (level 6).
+// Entry stamping shared by every written entry; `method` is ZIP_CM_STORE, ZIP_CM_DEFLATE (level 6), or
+// ZIP_CM_DEFAULT for an entry copied in its compressed form, which keeps its method.
 bool stamp_entry(zip_t* z, zip_uint64_t idx, zip_int32_t method) {
     return zip_set_file_compression(z, idx, method, method == ZIP_CM_DEFLATE ? 6 : 0) == 0 &&
            zip_file_set_dostime(z, idx, kDosTime, kDosDate, 0) == 0 &&
@@ -279,6 +303,143 @@ std::expected<void, std::string> add_entry(zip_t* z, const std::string& name, zi
     if (!stamp_entry(z, static_cast<zip_uint64_t>(idx), method))
         return std::unexpected(std::string(start_step) + ": " + zip_error_text(z));
     return {};
+}
+
+// The recorded number of bytes of an entry's content, read without the CRC check that libzip makes on the
+// read that meets the entry's end: that check is what a damaged stored entry fails, and its bytes are carried
+// over all the same. Fed to the archive being written as a source of its own.
+class UncheckedContent {
+public:
+    static zip_source_t* source(zip_t* dst, zip_t* src, zip_uint64_t idx, zip_uint64_t size) {
+        auto* self = new UncheckedContent(src, idx, size);
+        zip_source_t* s = zip_source_function(dst, &UncheckedContent::callback, self);
+        if (!s) delete self;
+        return s;
+    }
+
+    // The CRC-32 of the content as it is, or an error when it cannot be read in full.
+    static std::expected<std::uint32_t, std::string> crc(zip_t* src, zip_uint64_t idx, zip_uint64_t size) {
+        UncheckedContent reader(src, idx, size);
+        if (reader.open() < 0) return std::unexpected(zip_error_strerror(&reader.error_));
+        Crc32 crc;
+        std::vector<std::uint8_t> buf(kChunk);
+        for (;;) {
+            const zip_int64_t got = reader.read(buf.data(), buf.size());
+            if (got < 0) return std::unexpected(zip_error_strerror(&reader.error_));
+            if (got == 0) return crc.value();
+            crc.update(buf.data(), static_cast<std::size_t>(got));
+        }
+    }
+
+    UncheckedContent(const UncheckedContent&) = delete;
+    UncheckedContent& operator=(const UncheckedContent&) = delete;
+    ~UncheckedContent() { zip_error_fini(&error_); }
+
+private:
+    UncheckedContent(zip_t* src, zip_uint64_t idx, zip_uint64_t size) : src_(src), idx_(idx), size_(size) {
+        zip_error_init(&error_);
+    }
+
+    zip_int64_t open() {
+        file_.reset(zip_fopen_index(src_, idx_, 0));
+        done_ = 0;
+        if (!file_) {
+            zip_error_set(&error_, zip_error_code_zip(zip_get_error(src_)), 0);
+            return -1;
+        }
+        return 0;
+    }
+
+    zip_int64_t read(void* data, zip_uint64_t len) {
+        if (done_ >= size_) return 0;
+        const zip_int64_t got = zip_fread(file_.get(), data, std::min(len, size_ - done_));
+        if (got <= 0) {
+            zip_error_set(&error_, got < 0 ? zip_error_code_zip(zip_file_get_error(file_.get())) : ZIP_ER_EOF, 0);
+            return -1;
+        }
+        done_ += static_cast<zip_uint64_t>(got);
+        return got;
+    }
+
+    static zip_int64_t callback(void* ud, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+        auto* self = static_cast<UncheckedContent*>(ud);
+        switch (cmd) {
+            case ZIP_SOURCE_OPEN:
+                return self->open();
+            case ZIP_SOURCE_READ:
+                return self->read(data, len);
+            case ZIP_SOURCE_CLOSE:
+                self->file_.reset();
+                return 0;
+            case ZIP_SOURCE_STAT: {
+                auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, &self->error_);
+                if (!st) return -1;
+                zip_stat_init(st);
+                st->valid = ZIP_STAT_SIZE;
+                st->size = self->size_;
+                return sizeof(*st);
+            }
+            case ZIP_SOURCE_ERROR:
+                return zip_error_to_data(&self->error_, data, len);
+            case ZIP_SOURCE_FREE:
+                delete self;
+                return 0;
+            case ZIP_SOURCE_SUPPORTS:
+                return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                                      ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+            default:
+                zip_error_set(&self->error_, ZIP_ER_OPNOTSUPP, 0);
+                return -1;
+        }
+    }
+
+    zip_t* src_;
+    zip_uint64_t idx_;
+    zip_uint64_t size_;
+    zip_uint64_t done_ = 0;
+    ZipFilePtr file_;
+    zip_error_t error_;
+};
+
+// The CRC-32 of an entry's compressed bytes as they are stored; fails when they cannot be read in full.
+std::expected<std::uint32_t, std::string> compressed_bytes_crc(zip_t* z, zip_uint64_t idx, zip_uint64_t comp_size) {
+    ZipFilePtr f(zip_fopen_index(z, idx, ZIP_FL_COMPRESSED));
+    if (!f) return std::unexpected(zip_error_text(z));
+    Crc32 crc;
+    std::vector<std::uint8_t> buf(kChunk);
+    std::uint64_t total = 0;
+    for (;;) {
+        const zip_int64_t got = zip_fread(f.get(), buf.data(), buf.size());
+        if (got < 0) return std::unexpected(zip_file_error_text(f.get()));
+        if (got == 0) break;
+        crc.update(buf.data(), static_cast<std::size_t>(got));
+        total += static_cast<std::uint64_t>(got);
+    }
+    if (total != comp_size) return std::unexpected("entry shorter than recorded");
+    return crc.value();
+}
+
+// A damaged asset entry as it goes into the new archive: its stored bytes, and the CRC the new entry records.
+struct CarriedEntry {
+    zip_source_t* source;
+    zip_int32_t method;
+    std::uint32_t crc;
+};
+
+// Stored bytes are the content: they are copied as read, and libzip records their CRC afresh. Compressed bytes
+// are copied as they are, not inflated again, and keep the CRC they had. Fails when the stored bytes cannot be
+// read in full.
+std::expected<CarriedEntry, std::string> carry_damaged_entry(zip_t* dst, zip_t* src, zip_uint64_t idx,
+                                                             const zip_stat_t& st) {
+    if (st.comp_method == ZIP_CM_STORE) {
+        auto crc = UncheckedContent::crc(src, idx, st.size);
+        if (!crc) return std::unexpected(crc.error());
+        return CarriedEntry{UncheckedContent::source(dst, src, idx, st.size), ZIP_CM_STORE, *crc};
+    }
+    auto readable = compressed_bytes_crc(src, idx, st.comp_size);
+    if (!readable) return std::unexpected(readable.error());
+    // ZIP_CM_DEFAULT keeps the method of compressed data handed over as it is.
+    return CarriedEntry{zip_source_zip(dst, src, idx, ZIP_FL_COMPRESSED, 0, -1), ZIP_CM_DEFAULT, st.crc};
 }
 
 void fsync_dir(const std::filesystem::path& dir) {
@@ -353,7 +514,7 @@ std::expected<BoardIndex, std::string> board_zip_index(const std::filesystem::pa
         *out = std::move(*text);
     }
     const zip_int64_t n = zip_get_num_entries(z->get(), 0);
-    std::set<std::string> seen;
+    std::set<std::string> seen;  // asset ids
     for (zip_int64_t i = 0; i < n; ++i) {
         zip_stat_t st;
         zip_stat_init(&st);
@@ -363,8 +524,9 @@ std::expected<BoardIndex, std::string> board_zip_index(const std::filesystem::pa
         std::string name = normalize_entry_name(st.name);
         if (is_history_entry(name)) index.has_history = true;
         auto asset = parse_asset_entry_name(name);
-        // A repeated name is one entry to every reader (they look entries up by name): list it once.
-        if (!asset || !seen.insert(name).second) continue;
+        // A repeated name, or one asset id under two names, is one asset to every reader: the first in archive
+        // order, which is also the entry a lookup by name finds.
+        if (!asset || !seen.insert(asset->id).second) continue;
         index.assets.push_back(AssetInfo{name, asset->id, asset->ext, st.size, st.crc});
     }
     return index;
@@ -377,9 +539,11 @@ std::expected<std::vector<std::uint8_t>, std::string> board_zip_asset(const std:
     if (!z) return std::unexpected(z.error());
     auto idx = locate_entry(z->get(), name);
     if (!idx) return std::unexpected("zip entry " + std::string(name) + ": " + zip_error_code_text(ZIP_ER_NOENT));
-    auto bytes = read_entry_bytes(z->get(), *idx);
-    if (!bytes) return std::unexpected("read asset " + std::string(name) + ": " + bytes.error());
-    return std::vector<std::uint8_t>(bytes->begin(), bytes->end());
+    // A damaged asset (wrong CRC) is handed out all the same: the page compares the bytes with the CRC of the
+    // index, tells the user, and the save carries the entry over as it is stored.
+    auto content = read_entry_bytes<std::vector<std::uint8_t>>(z->get(), *idx);
+    if (!content) return std::unexpected("read asset " + std::string(name) + ": " + content.error());
+    return std::move(content->bytes);
 }
 
 std::expected<BoardSaveResult, std::string> board_zip_save(const BoardSaveArgs& args) {
@@ -414,6 +578,7 @@ std::expected<BoardSaveResult, std::string> board_zip_save(const BoardSaveArgs& 
     BoardSaveResult result;
     std::map<std::string, HashedAsset> table;
     std::set<std::string> written;
+    std::set<std::string> kept_ids;
 
     // 3. Entries kept from the source, in their old order; their bytes are copied when the archive is finished.
     const zip_int64_t n = zip_get_num_entries(src->get(), 0);
@@ -437,27 +602,50 @@ std::expected<BoardSaveResult, std::string> board_zip_save(const BoardSaveArgs& 
         }
         if (new_names.contains(name) || removed.contains(name)) continue;
         auto asset = parse_asset_entry_name(name);
-        if (!asset) continue;
+        // A second entry of an asset id is read by nobody (every reader takes the first): it is not carried on.
+        if (!asset || !kept_ids.insert(asset->id).second) continue;
 
         // Kept assets are hashed afresh: the content hash covers the bytes really written.
         ZipFilePtr f(zip_fopen_index(src->get(), ui, 0));
-        if (!f) return std::unexpected("read " + name + ": " + zip_error_text(src->get()));
         Sha256 sha;
         std::uint64_t size = 0;
-        for (;;) {
+        bool damaged = !f;
+        bool complete = false;
+        while (f) {
             zip_int64_t got = zip_fread(f.get(), buf.data(), buf.size());
-            if (got < 0) return std::unexpected("read " + name + ": " + zip_file_error_text(f.get()));
+            if (got < 0) {
+                damaged = true;
+                complete = size == st.size && zip_error_code_zip(zip_file_get_error(f.get())) == ZIP_ER_CRC;
+                break;
+            }
             if (got == 0) break;
             sha.update(buf.data(), static_cast<std::size_t>(got));
             size += static_cast<std::uint64_t>(got);
         }
-        // libzip checked the CRC at the end of the read, so the directory's CRC is the content's.
-        auto added = add_entry(dst.get(), name, zip_source_zip(dst.get(), src->get(), ui, 0, 0, -1), ZIP_CM_STORE,
-                               "write entry " + name);
+        f.reset();
+        if (!damaged) {
+            // libzip checked the CRC at the end of the read, so the directory's CRC is the content's.
+            auto added = add_entry(dst.get(), name, zip_source_zip(dst.get(), src->get(), ui, 0, 0, -1),
+                                   ZIP_CM_STORE, "write entry " + name);
+            if (!added) return std::unexpected(added.error());
+            written.insert(name);
+            table[asset->id] = HashedAsset{asset->ext, sha.hex()};
+            result.assets.push_back(AssetInfo{name, asset->id, asset->ext, size, st.crc});
+            continue;
+        }
+
+        // A damaged asset (wrong CRC, a stream that does not inflate, a method we cannot read) never blocks the
+        // save: it is carried over as it is stored, without inflating it again. Only an entry whose stored bytes
+        // cannot be read either is left out. Its content counts in the hash only when it was read in full, as
+        // the page then holds the same bytes.
+        result.damaged.push_back(name);
+        auto carried = carry_damaged_entry(dst.get(), src->get(), ui, st);
+        if (!carried) continue;
+        auto added = add_entry(dst.get(), name, carried->source, carried->method, "write entry " + name);
         if (!added) return std::unexpected(added.error());
         written.insert(name);
-        table[asset->id] = HashedAsset{asset->ext, sha.hex()};
-        result.assets.push_back(AssetInfo{name, asset->id, asset->ext, size, st.crc});
+        if (complete) table[asset->id] = HashedAsset{asset->ext, sha.hex()};
+        result.assets.push_back(AssetInfo{name, asset->id, asset->ext, st.size, carried->crc});
     }
 
     // 4. New assets in the order given; a later one of the same name replaces an earlier one.

@@ -317,6 +317,8 @@ export interface BoardSaveResult {
   mtime: number;
   size: number;
   assets: AssetInfo[];
+  /** Old asset entries that did not read as recorded; each was carried over as stored where it could be read. */
+  damaged?: string[];
 }
 
 /** The arguments of the host's "board_zip_save" command. */

@@ -191,7 +191,7 @@ describe("unzipInWorker", () => {
     const w = fakeWorker((worker, msg) =>
       setTimeout(() => {
         worker.onmessage?.({ data: { id: msg.id + 1, entries: [] } } as MessageEvent); // not ours: ignored
-        worker.onmessage?.({ data: { id: msg.id, entries: [...unzipPackage(msg.bytes)] } } as MessageEvent);
+        worker.onmessage?.({ data: { id: msg.id, entries: [...unzipPackage(msg.bytes).entries] } } as MessageEvent);
       }),
     );
     const doc = await unzipInWorker(zip(), { createWorker: () => w });
@@ -336,7 +336,7 @@ describe("saving whole", () => {
 describe("folder boards", () => {
   it("saving prunes removed assets and history but keeps the user's own files", async () => {
     const doc = boardWith({ img_a: "a", img_b: "b" });
-    for (const [name, bytes] of unzipPackage(buildPackageZip(doc, true))) host.put("/f/" + name, bytes);
+    for (const [name, bytes] of unzipPackage(buildPackageZip(doc, true)).entries) host.put("/f/" + name, bytes!);
     host.put("/f/history/scenes/old.json", "{}");
     host.put("/f/notes.txt", "mine");
     const opened = await openBoard("/f");
@@ -353,7 +353,7 @@ describe("folder boards", () => {
 
   it("reads no links and refuses to write through one", async () => {
     const doc = boardWith({ img_a: "a" });
-    for (const [name, bytes] of unzipPackage(buildPackageZip(doc, true))) host.put("/f/" + name, bytes);
+    for (const [name, bytes] of unzipPackage(buildPackageZip(doc, true)).entries) host.put("/f/" + name, bytes!);
     host.put("/f/assets/linked.png", "outside");
     host.links.add("/f/assets/linked.png");
     const opened = await openBoard("/f");

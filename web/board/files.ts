@@ -56,6 +56,7 @@ import {
   type LazyAssetInfo,
 } from "./package";
 import type { BoardMeta, Scene } from "./types";
+import type { DamagedEntry } from "./zipEntries";
 
 export const LAZY_OPEN_THRESHOLD = 32 * 1024 * 1024;
 export const UNZIP_WORKER_TIMEOUT_MS = 120_000;
@@ -155,8 +156,13 @@ function defaultWorker(): UnzipWorkerLike | null {
   return new Worker(new URL("../workers/unzip.worker.ts", import.meta.url), { type: "module" });
 }
 
+interface WorkerUnzipped {
+  entries: Array<[string, Uint8Array | null]>;
+  damaged: Array<[string, DamagedEntry]>;
+}
+
 function unzipEntriesInWorker(worker: UnzipWorkerLike, bytes: Uint8Array, timeoutMs: number) {
-  return new Promise<Array<[string, Uint8Array]>>((resolve, reject) => {
+  return new Promise<WorkerUnzipped>((resolve, reject) => {
     const id = ++unzipRequestCounter;
     const finish = (fn: () => void) => {
       clearTimeout(timer);
@@ -165,11 +171,11 @@ function unzipEntriesInWorker(worker: UnzipWorkerLike, bytes: Uint8Array, timeou
     };
     const timer = setTimeout(() => finish(() => reject(new Error("unpack timeout"))), timeoutMs);
     worker.onmessage = (event) => {
-      const data = event.data as { id?: number; entries?: Array<[string, Uint8Array]>; error?: string };
+      const data = event.data as { id?: number; error?: string } & Partial<WorkerUnzipped>;
       if (data?.id !== id) return;
       finish(() => {
         if (data.error || !data.entries) reject(new Error(data.error || "unpack failed"));
-        else resolve(data.entries);
+        else resolve({ entries: data.entries, damaged: data.damaged ?? [] });
       });
     };
     worker.onerror = (event) => finish(() => reject(new Error(event.message || "worker error")));
@@ -189,8 +195,8 @@ export async function unzipInWorker(bytes: Uint8Array, options: UnzipOptions = {
   }
   if (!worker) return readPackageZip(bytes);
   try {
-    const entries = await unzipEntriesInWorker(worker, bytes, options.timeoutMs ?? UNZIP_WORKER_TIMEOUT_MS);
-    return readPackageEntries(entries);
+    const { entries, damaged } = await unzipEntriesInWorker(worker, bytes, options.timeoutMs ?? UNZIP_WORKER_TIMEOUT_MS);
+    return readPackageEntries(entries, damaged);
   } catch {
     return readPackageZip(bytes);
   }

@@ -1,13 +1,14 @@
 // The board package: the in-memory document, its ZIP layout, and the content hash that tells two versions of
 // a board apart. The host writes the same layout and the same hash for large boards (board_zip_save).
 
-import { unzipSync, zipSync, type Zippable } from "fflate";
+import { zipSync, type Zippable } from "fflate";
 
 import { EncryptedBoardError, isEncryptedContainer } from "./encryption";
 import { assetEntryName, normalizeEntryName, parseAssetEntryName } from "./entryNames";
 import { compareCodePoints, canonicalJson, sha256Hex } from "./hash";
 import { historyEntries, readHistoryBundle, type HistoryBundle } from "./historyBundle";
 import type { BoardMeta, Scene } from "./types";
+import { unzipEntries, type DamagedEntry, type UnzippedEntries } from "./zipEntries";
 
 export const MANIFEST_ENTRY = "manifest.json";
 export const META_ENTRY = "meta/doc.json";
@@ -35,6 +36,14 @@ export interface AssetSource {
   size?: number;
 }
 
+/** An asset entry that did not read as the package records it (wrong CRC, unreadable data). */
+export interface DamagedAsset {
+  /** The entry name, "assets/" + id + ext. */
+  name: string;
+  /** CRC-32 of the bytes as read, which are then in `assets`; absent when nothing could be read. */
+  contentCrc?: number;
+}
+
 export interface BoardDoc {
   manifest: BoardManifest;
   meta: BoardMeta;
@@ -48,6 +57,11 @@ export interface BoardDoc {
   assetIndex?: Map<string, LazyAssetInfo>;
   /** Only for a lazily opened board: the file whose assets are read on demand. */
   assetSource?: AssetSource;
+  /**
+   * Damaged asset entries found so far, by asset id. Saving carries such an entry over as it is stored while
+   * the board still holds the asset and its bytes are the ones read.
+   */
+  damagedAssets?: Map<string, DamagedAsset>;
 }
 
 export function isLazyDoc(doc: BoardDoc): doc is BoardDoc & { assetIndex: Map<string, LazyAssetInfo>; assetSource: AssetSource } {
@@ -165,15 +179,12 @@ export function buildPackageZip(doc: BoardDoc, skipHash = false): Uint8Array {
   return zipSync(zippable);
 }
 
-/** Unzips a package with every reader's name rules: "\" reads as "/", folder entries are dropped. */
-export function unzipPackage(bytes: Uint8Array, filter?: (name: string) => boolean): Map<string, Uint8Array> {
-  const raw = unzipSync(bytes, filter ? { filter: (f) => filter(normalizeEntryName(f.name)) } : undefined);
-  const out = new Map<string, Uint8Array>();
-  for (const [name, data] of Object.entries(raw)) {
-    const n = normalizeEntryName(name);
-    if (!n.endsWith("/") && !out.has(n)) out.set(n, data);
-  }
-  return out;
+/**
+ * Unzips a package with every reader's rules: "\" reads as "/", folder entries are dropped, the first copy of a
+ * repeated name wins, and an entry that does not read as recorded is reported instead of failing the package.
+ */
+export function unzipPackage(bytes: Uint8Array, filter?: (name: string) => boolean): UnzippedEntries {
+  return unzipEntries(bytes, filter);
 }
 
 function requiredJson(entries: ReadonlyMap<string, Uint8Array>, name: string): unknown {
@@ -183,37 +194,51 @@ function requiredJson(entries: ReadonlyMap<string, Uint8Array>, name: string): u
 }
 
 /** The reading step shared by the ZIP reader, the worker unzip and folder boards. */
-export function readPackageEntries(input: ReadonlyMap<string, Uint8Array> | Iterable<[string, Uint8Array]>): BoardDoc {
-  const entries = new Map<string, Uint8Array>();
+export function readPackageEntries(
+  input: Iterable<[string, Uint8Array | null]>,
+  damagedEntries: Iterable<[string, DamagedEntry]> = [],
+): BoardDoc {
+  // Every name in archive order, null for a damaged entry that could not be read at all.
+  const all = new Map<string, Uint8Array | null>();
   for (const [name, bytes] of input) {
     const n = normalizeEntryName(name);
-    if (!n.endsWith("/") && !entries.has(n)) entries.set(n, bytes);
+    if (!n.endsWith("/") && !all.has(n)) all.set(n, bytes);
   }
+  const entries = new Map<string, Uint8Array>();
+  for (const [name, bytes] of all) if (bytes) entries.set(name, bytes);
+  const damaged = new Map(damagedEntries);
   const manifest = requiredJson(entries, MANIFEST_ENTRY) as BoardManifest;
   const meta = requiredJson(entries, META_ENTRY) as BoardMeta;
   const scene = requiredJson(entries, SCENE_ENTRY) as Scene;
   const assets = new Map<string, Uint8Array>();
   const assetExt = new Map<string, string>();
-  for (const [name, bytes] of entries) {
+  const damagedAssets = new Map<string, DamagedAsset>();
+  // Archive order decides which entry of an asset id counts, as it does for a repeated name: the first.
+  for (const name of all.keys()) {
     const asset = parseAssetEntryName(name);
-    if (!asset) continue;
-    assets.set(asset.id, bytes);
+    if (!asset || assetExt.has(asset.id)) continue;
     assetExt.set(asset.id, asset.ext);
+    const bytes = entries.get(name);
+    if (bytes) assets.set(asset.id, bytes);
+    const bad = damaged.get(name);
+    if (bad) damagedAssets.set(asset.id, { name, contentCrc: bad.contentCrc });
   }
   const history = readHistoryBundle(entries, String(manifest?.boardId ?? ""));
-  return { manifest, meta, scene, assets, assetExt, history };
+  const doc: BoardDoc = { manifest, meta, scene, assets, assetExt, history };
+  if (damagedAssets.size > 0) doc.damagedAssets = damagedAssets;
+  return doc;
 }
 
 export function readPackageZip(bytes: Uint8Array): BoardDoc {
   if (isEncryptedContainer(bytes)) throw new EncryptedBoardError();
-  return readPackageEntries(unzipPackage(bytes));
+  const { entries, damaged } = unzipPackage(bytes);
+  return readPackageEntries(entries, damaged);
 }
 
 /** The contentHash stored in a package's manifest, or undefined when it cannot be read. */
 export function manifestContentHash(zip: Uint8Array): string | undefined {
   try {
-    const entries = unzipPackage(zip, (name) => name === MANIFEST_ENTRY);
-    const bytes = entries.get(MANIFEST_ENTRY);
+    const bytes = unzipPackage(zip, (name) => name === MANIFEST_ENTRY).entries.get(MANIFEST_ENTRY);
     if (!bytes) return undefined;
     const manifest = JSON.parse(new TextDecoder().decode(bytes)) as { contentHash?: unknown };
     return typeof manifest?.contentHash === "string" ? manifest.contentHash : undefined;

@@ -1,5 +1,6 @@
-// Unzips a board package off the page's thread. Request {id, bytes}; reply {id, entries: [name, bytes][]}
-// with every entry's buffer transferred, or {id, error}.
+// Unzips a board package off the page's thread. Request {id, bytes}; reply {id, entries: [name, bytes][],
+// damaged: [name, DamagedEntry][]} with every entry's buffer transferred (bytes null for an entry that could not
+// be read), or {id, error}.
 
 import { unzipPackage } from "../board/package";
 
@@ -16,10 +17,11 @@ const scope = self as unknown as {
 scope.onmessage = (event) => {
   const { id, bytes } = event.data;
   try {
-    const entries = [...unzipPackage(bytes)];
+    const unzipped = unzipPackage(bytes);
+    const entries = [...unzipped.entries];
     const buffers = new Set<ArrayBuffer>();
-    for (const [, data] of entries) buffers.add(data.buffer as ArrayBuffer);
-    scope.postMessage({ id, entries }, [...buffers]);
+    for (const [, data] of entries) if (data) buffers.add(data.buffer as ArrayBuffer);
+    scope.postMessage({ id, entries, damaged: [...unzipped.damaged] }, [...buffers]);
   } catch (err) {
     scope.postMessage({ id, error: err instanceof Error ? err.message : String(err) });
   }

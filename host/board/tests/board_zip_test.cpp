@@ -469,3 +469,108 @@ TEST(BoardZipSave, ConcurrentSavesToOneTargetLeaveAReadableBoard) {
     }
     EXPECT_TRUE(leftovers(dir.path()).empty());
 }
+
+namespace {
+
+std::string base64_decode(const std::string& in) {
+    static const std::string digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    std::uint32_t acc = 0;
+    int bits = 0;
+    for (char c : in) {
+        const auto v = digits.find(c);
+        if (v == std::string::npos) continue;  // padding
+        acc = (acc << 6) | static_cast<std::uint32_t>(v);
+        if ((bits += 6) >= 8) out.push_back(static_cast<char>((acc >> (bits -= 8)) & 0xFF));
+    }
+    return out;
+}
+
+// The stored (possibly compressed) bytes of one entry, read without inflating or checking them.
+std::string stored_bytes(const fs::path& path, const std::string& name) {
+    int err = 0;
+    zip_t* z = zip_open(path.c_str(), ZIP_RDONLY, &err);
+    if (!z) return "<no zip>";
+    zip_stat_t st;
+    std::string out;
+    if (zip_stat(z, name.c_str(), 0, &st) == 0) {
+        out.resize(st.comp_size);
+        zip_file_t* f = zip_fopen(z, name.c_str(), ZIP_FL_COMPRESSED);
+        if (f) {
+            zip_fread(f, out.data(), out.size());
+            zip_fclose(f);
+        }
+    }
+    zip_discard(z);
+    return out;
+}
+
+}  // namespace
+
+// The same fixtures are read by the page's reader in web/board/oddPackages.test.ts.
+TEST(BoardOddPackages, HostReadsTheFirstCopyAndCarriesDamagedAssetsOver) {
+    std::ifstream in(fs::path(NOOKPANE_SOURCE_DIR) / "testdata/board/odd-packages.json");
+    ASSERT_TRUE(in) << "fixture missing";
+    const auto fixtures = nlohmann::json::parse(in);
+    for (const auto& c : fixtures["cases"]) {
+        const std::string name = c["name"];
+        SCOPED_TRACE(name);
+        const auto& expect = c["expect"];
+        TempDir dir;
+        write_file(dir / "odd.nook", base64_decode(c["zipBase64"]));
+        write_file(dir / "orig.nook", base64_decode(c["zipBase64"]));
+
+        auto index = board_zip_index(dir / "odd.nook");
+        ASSERT_TRUE(index) << index.error();
+        std::vector<std::string> node_ids;
+        const auto scene = nlohmann::json::parse(index->scene);
+        for (const auto& node : scene["nodes"]) node_ids.push_back(node["id"]);
+        EXPECT_EQ(node_ids, expect["nodeIds"].get<std::vector<std::string>>());
+
+        ASSERT_EQ(index->assets.size(), expect["assets"].size());
+        std::map<std::string, HashedAsset> table;
+        for (const auto& a : index->assets) {
+            SCOPED_TRACE(a.id);
+            ASSERT_TRUE(expect["assets"].contains(a.id));
+            const auto& want = expect["assets"][a.id];
+            EXPECT_EQ(a.ext, want["ext"].get<std::string>());
+            EXPECT_EQ(a.crc, want["crc"].get<std::uint32_t>());
+            auto bytes = board_zip_asset(dir / "odd.nook", a.name);
+            if (want["text"].is_null()) {
+                EXPECT_FALSE(bytes);
+                continue;
+            }
+            ASSERT_TRUE(bytes) << bytes.error();
+            const std::string text(bytes->begin(), bytes->end());
+            EXPECT_EQ(text, want["text"].get<std::string>());
+            EXPECT_EQ(a.size, text.size());
+            table[a.id] = HashedAsset{a.ext, sha256_hex(std::string_view(text))};
+        }
+        EXPECT_EQ(board_content_hash(index->meta, index->scene, table), expect["contentHash"].get<std::string>());
+
+        // Saved in place and as a copy: the save succeeds, the hash is the page's, every damaged asset is named
+        // once and its stored bytes survive, and the copy holds one entry per asset.
+        for (const fs::path& target : {dir / "copy.nook", dir / "odd.nook"}) {
+            BoardSaveArgs args = save_args(dir / "odd.nook", target);
+            args.meta = index->meta;
+            args.scene = index->scene;
+            auto saved = board_zip_save(args);
+            ASSERT_TRUE(saved) << saved.error();
+            EXPECT_EQ(saved->content_hash, expect["contentHash"].get<std::string>());
+            std::vector<std::string> damaged;
+            for (const auto& id : expect["damaged"]) damaged.push_back("assets/" + id.get<std::string>() + ".png");
+            EXPECT_EQ(saved->damaged, damaged);
+            auto again = board_zip_index(target);
+            ASSERT_TRUE(again) << again.error();
+            EXPECT_EQ(again->assets.size(), expect["assets"].size());
+            for (const auto& a : saved->assets) {
+                const auto match = std::find_if(again->assets.begin(), again->assets.end(),
+                                                [&](const AssetInfo& x) { return x.name == a.name; });
+                ASSERT_NE(match, again->assets.end()) << a.name;
+                EXPECT_EQ(match->crc, a.crc) << a.name;
+                EXPECT_EQ(match->size, a.size) << a.name;
+            }
+            for (const auto& d : damaged) EXPECT_EQ(stored_bytes(target, d), stored_bytes(dir / "orig.nook", d)) << d;
+        }
+    }
+}
