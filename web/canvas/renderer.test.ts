@@ -41,7 +41,7 @@ function setup(nodes: BoardNode[], animate = false) {
 }
 
 describe("scene renderer", () => {
-  it("re-signs only the committed node, pans without visiting roots, and goes full after two commits", () => {
+  it("re-signs only the changed nodes, pans without visiting roots, and goes full only after a load", () => {
     const { editor, r, stats } = setup(board(2000));
     r.redraw();
     expect(r.views.size).toBe(2000);
@@ -56,8 +56,15 @@ describe("scene renderer", () => {
     expect(r.views.get("shape_000000000000")!.root).toBe(before);
     expect(r.views.get("shape_000000000000")!.visible).toBe(true);
     expect(r.views.get(editor.getScene().nodes[1999].id)!.visible).toBe(false);
+    // Two steps, a live one and an undo between redraws: still only the nodes they touched.
     editor.commit((d) => void (d.nodes[1].props.fill = "#000000"));
-    editor.commit((d) => void (d.nodes[2].props.fill = "#000000"));
+    editor.commit((d) => void (d.nodes[2].props.fill = "#000000"), false);
+    r.redraw();
+    expect(stats()).toMatchObject({ incremental: true, signatureComputations: 2, patchIds: 2 });
+    editor.undo();
+    r.redraw();
+    expect(stats()).toMatchObject({ incremental: true, signatureComputations: 1, patchIds: 1 });
+    editor.load(editor.getScene(), editor.getMeta());
     r.redraw();
     expect(stats()).toMatchObject({ incremental: false, signatureComputations: 2000 });
     expect(r.views.get(id)!.root.label).toBe(id);

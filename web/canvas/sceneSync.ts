@@ -4,7 +4,7 @@
 
 import { AnimatedSprite, type Application, type Container } from "pixi.js";
 import type { BoardEditor } from "../board/editor/BoardEditor";
-import type { BoardNode, Bounds, UndoPatch, Viewport } from "../board/types";
+import type { BoardNode, Bounds, Viewport } from "../board/types";
 import { getChromePalette } from "./colors";
 import { paletteRevision } from "./contentColors";
 import { drawOrder } from "./drawOrder";
@@ -121,7 +121,7 @@ export function createSceneSync(deps: SceneSyncDeps) {
     renderedIds.add(id);
     renderedRev++;
   }
-  let last = { sceneRev: -1, viewportKey: "", zoom: Number.NaN, mutation: null as UndoPatch | null, editingId: null as string | null, paletteRev: -1, loadSerial: -1 };
+  let last = { sceneRev: -1, viewportKey: "", zoom: Number.NaN, editingId: null as string | null, paletteRev: -1, loadSerial: -1 };
   let stats = emptyStats();
   let lastSelectionKey = "";
   /** Nodes whose roots change by themselves (a GIF, a video): frames keep coming while one of them is in view. */
@@ -331,20 +331,20 @@ export function createSceneSync(deps: SceneSyncDeps) {
     const sceneRev = editor.sceneRev;
     const editingId = deps.editingId();
     const paletteRev = paletteRevision();
-    const mutation = editor.lastMutation;
     const first = last.sceneRev < 0;
+    const changed = first ? null : editor.changedSince(last.sceneRev);
     const { sameScene, incremental } = classifyRedraw({
-      lastSceneRev: last.sceneRev, sceneRev, lastMutation: mutation, seenMutation: last.mutation,
+      lastSceneRev: last.sceneRev, sceneRev, changed,
       editingChanged: !first && editingId !== last.editingId, paletteChanged: !first && paletteRev !== last.paletteRev,
     });
     const everything = !incremental;
     const dirty = new Set<string>();
-    if (incremental && !sameScene && mutation) for (const id of mutation.ids) dirty.add(id);
+    if (incremental && !sameScene && changed) for (const id of changed) dirty.add(id);
     if (ids) for (const id of ids) dirty.add(id);
     const viewportChanged = viewportKey !== last.viewportKey;
     const zoomChanged = v.zoom !== last.zoom;
 
-    stats = { ...emptyStats(), lodBatches: stats.lodBatches, sceneRev, lastSceneRev: last.sceneRev, incremental, sameScene, patchIds: mutation?.ids.length ?? 0 };
+    stats = { ...emptyStats(), lodBatches: stats.lodBatches, sceneRev, lastSceneRev: last.sceneRev, incremental, sameScene, patchIds: changed?.length ?? 0 };
 
     let skipLod = false;
     if (viewportChanged && sameScene && incremental && !first) {
@@ -542,7 +542,7 @@ export function createSceneSync(deps: SceneSyncDeps) {
         stack.insertAt(place, root);
       }
       perfMark("nodes-end");
-      finishRedraw(v, sceneRev, viewportKey, mutation, editingId, paletteRev, targetedIds);
+      finishRedraw(v, sceneRev, viewportKey, editingId, paletteRev, targetedIds);
       return;
     }
     if (revealOnly) {
@@ -560,7 +560,7 @@ export function createSceneSync(deps: SceneSyncDeps) {
       }
       perfMark("nodes-end");
       if (placed) {
-        finishRedraw(v, sceneRev, viewportKey, mutation, editingId, paletteRev, revealed!);
+        finishRedraw(v, sceneRev, viewportKey, editingId, paletteRev, revealed!);
         return;
       }
       // A root without a place in the draw order is on the stack: put everything in order the long way.
@@ -624,10 +624,10 @@ export function createSceneSync(deps: SceneSyncDeps) {
     for (const gone of stack.sync(desired)) if (!heldRoots.has(gone)) safeDestroy(gone);
     removeStrays(overlays.kanbanLineGraphic(), overlays.previewGraphic());
 
-    finishRedraw(v, sceneRev, viewportKey, mutation, editingId, paletteRev, null);
+    finishRedraw(v, sceneRev, viewportKey, editingId, paletteRev, null);
   }
 
-  function finishRedraw(v: Viewport, sceneRev: number, viewportKey: string, mutation: UndoPatch | null, editingId: string | null, paletteRev: number, onlyIds: readonly string[] | null): void {
+  function finishRedraw(v: Viewport, sceneRev: number, viewportKey: string, editingId: string | null, paletteRev: number, onlyIds: readonly string[] | null): void {
     lod.scheduleTextResolution(v.zoom);
     lod.codeDrawnAt(v.zoom);
     lod.scheduleSvgLevels();
@@ -641,7 +641,7 @@ export function createSceneSync(deps: SceneSyncDeps) {
       titleZoom = v.zoom;
     }
     paintOverlays(v);
-    last = { ...last, sceneRev, viewportKey, zoom: v.zoom, mutation, editingId, paletteRev };
+    last = { ...last, sceneRev, viewportKey, zoom: v.zoom, editingId, paletteRev };
     publishStats();
     perfMark("redraw-end");
   }
@@ -665,7 +665,7 @@ export function createSceneSync(deps: SceneSyncDeps) {
       renderRect = null;
       renderedIds = new Set();
       liveIds.clear();
-      last = { ...last, sceneRev: -1, viewportKey: "", zoom: Number.NaN, mutation: null, editingId: null, paletteRev: -1 };
+      last = { ...last, sceneRev: -1, viewportKey: "", zoom: Number.NaN, editingId: null, paletteRev: -1 };
     },
   };
 }

@@ -27,16 +27,14 @@ describe("content signature", () => {
 });
 
 describe("redraw classification", () => {
-  const m1 = {};
-  const m2 = {};
+  const base = { editingChanged: false, paletteChanged: false };
   const table: [string, Parameters<typeof classifyRedraw>[0], boolean, boolean][] = [
-    ["first redraw", { lastSceneRev: -1, sceneRev: 0, lastMutation: null, seenMutation: null, editingChanged: false, paletteChanged: false }, false, false],
-    ["same scene", { lastSceneRev: 5, sceneRev: 5, lastMutation: m1, seenMutation: m1, editingChanged: false, paletteChanged: false }, true, true],
-    ["one commit", { lastSceneRev: 5, sceneRev: 6, lastMutation: m2, seenMutation: m1, editingChanged: false, paletteChanged: false }, false, true],
-    ["two commits", { lastSceneRev: 5, sceneRev: 7, lastMutation: m2, seenMutation: m1, editingChanged: false, paletteChanged: false }, false, false],
-    ["a step without a new mutation", { lastSceneRev: 5, sceneRev: 6, lastMutation: m1, seenMutation: m1, editingChanged: false, paletteChanged: false }, false, false],
-    ["editing changed", { lastSceneRev: 5, sceneRev: 5, lastMutation: m1, seenMutation: m1, editingChanged: true, paletteChanged: false }, true, false],
-    ["palette changed", { lastSceneRev: 5, sceneRev: 6, lastMutation: m2, seenMutation: m1, editingChanged: false, paletteChanged: true }, false, false],
+    ["first redraw", { ...base, lastSceneRev: -1, sceneRev: 0, changed: null }, false, false],
+    ["same scene", { ...base, lastSceneRev: 5, sceneRev: 5, changed: [] }, true, true],
+    ["known changes", { ...base, lastSceneRev: 5, sceneRev: 7, changed: ["a", "b"] }, false, true],
+    ["unknown changes (a load)", { ...base, lastSceneRev: 5, sceneRev: 6, changed: null }, false, false],
+    ["editing changed", { ...base, lastSceneRev: 5, sceneRev: 5, changed: [], editingChanged: true }, true, false],
+    ["palette changed", { ...base, lastSceneRev: 5, sceneRev: 6, changed: ["a"], paletteChanged: true }, false, false],
   ];
   for (const [name, input, same, inc] of table) it(name, () => expect(classifyRedraw(input)).toEqual({ sameScene: same, incremental: inc }));
 });

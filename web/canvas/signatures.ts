@@ -106,16 +106,18 @@ export function nodeAssetIds(node: BoardNode): string[] {
   return out;
 }
 
-/** Whether the viewport change, sceneRev step and mutation make this redraw an incremental one. */
+/**
+ * Whether this redraw can look at the changed nodes alone: the scene is the same, or the editor can tell which
+ * nodes changed since the last redraw (`changed`, from `changedSince`; null when it cannot).
+ */
 export function classifyRedraw(a: {
   lastSceneRev: number;
   sceneRev: number;
-  lastMutation: unknown;
-  seenMutation: unknown;
+  changed: readonly string[] | null;
   editingChanged: boolean;
   paletteChanged: boolean;
 }): { sameScene: boolean; incremental: boolean } {
   const sameScene = a.lastSceneRev >= 0 && a.lastSceneRev === a.sceneRev;
-  const oneStep = a.lastSceneRev >= 0 && a.sceneRev === a.lastSceneRev + 1 && !!a.lastMutation && a.lastMutation !== a.seenMutation;
-  return { sameScene, incremental: (sameScene || oneStep) && !a.editingChanged && !a.paletteChanged };
+  const known = a.lastSceneRev >= 0 && a.changed !== null;
+  return { sameScene, incremental: (sameScene || known) && !a.editingChanged && !a.paletteChanged };
 }
