@@ -21,7 +21,18 @@ export {
 } from "./editor/BoardEditor";
 export { deepCopy } from "./editor/recorder";
 export { installKanbanHooks, type KanbanHooks } from "./editor/kanbanHooks";
-export { KINDS, kindModule, propOr, sizeLimits, isRotatable } from "./kinds/registry";
+export {
+  KINDS,
+  hasTextBody,
+  isAiAnswer,
+  isKanbanKind,
+  isRotatable,
+  kindModule,
+  nodeAssetIds,
+  propOr,
+  sceneAssetIds,
+  sizeLimits,
+} from "./kinds/registry";
 export type { KindModule, Size } from "./kinds/kind";
 export { DEFAULT_FONT_FAMILY } from "./kinds/kind";
 export { STICKY_SIZES, isStickySize } from "./kinds/sticky";

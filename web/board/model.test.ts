@@ -2,7 +2,8 @@ import { describe, expect, it } from "vitest";
 import { containerChain, containerOf, descendantsOf } from "./containment";
 import { localToWorld, nodeBounds, worldBounds, worldToLocal } from "./geometry";
 import { newNodeId } from "./ids";
-import { defaultMeta, normalizeBackground, sceneAssetIds, snapAngle, viewSlotKeyAction } from "./model";
+import { defaultMeta, normalizeBackground, snapAngle, viewSlotKeyAction } from "./model";
+import { sceneAssetIds } from "./kinds/registry";
 import type { BoardNode, Scene } from "./types";
 import { renumberZBands } from "./zbands";
 

@@ -13,47 +13,6 @@ export function normalizeBackground(value: unknown): Background {
   return value === "dots" || value === "blank" ? value : "grid";
 }
 
-/** Asset ids the nodes refer to, distinct, in first-seen order. */
-export function sceneAssetIds(nodes: readonly BoardNode[]): string[] {
-  const out: string[] = [];
-  const seen = new Set<string>();
-  const add = (v: unknown) => {
-    if (typeof v === "string" && v !== "" && !seen.has(v)) {
-      seen.add(v);
-      out.push(v);
-    }
-  };
-  for (const n of nodes) {
-    const p = n.props ?? {};
-    switch (n.type) {
-      case "image":
-      case "pdf":
-        add(p.assetId);
-        break;
-      case "video":
-        add(p.assetId);
-        add(p.posterAssetId);
-        break;
-      case "fileLink":
-        add(p.iconAssetId);
-        break;
-      case "nestedBoard":
-        add(p.thumbAssetId);
-        break;
-      case "web":
-        if (p.mode === "local") add(p.assetId);
-        break;
-      default:
-        break;
-    }
-  }
-  return out;
-}
-
-export function isAiAnswer(node: BoardNode | null | undefined): boolean {
-  return !!node && (node.type === "sticky" || node.type === "text") && node.props?.aiRole === "answer";
-}
-
 export interface ViewSlotKeyEvent {
   code: string;
   altKey?: boolean;

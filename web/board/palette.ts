@@ -1,4 +1,5 @@
-import type { BoardNode } from "./types";
+import { assertNever } from "./assertNever";
+import { isNodeType, type BoardNode } from "./types";
 
 // Nodes store a colour together with an optional slot naming a palette entry. A slot that
 // resolves in the current content palette wins, so default-coloured content follows the theme
@@ -394,7 +395,7 @@ export function migrateColorSlots(nodes: BoardNode[]): boolean {
   let changed = false;
   for (const node of nodes) {
     const p = node?.props;
-    if (!p || typeof p !== "object") continue;
+    if (!p || typeof p !== "object" || !isNodeType(node.type)) continue;
     switch (node.type) {
       case "sticky":
         if (!hasSlot(p, "fillSlot")) changed = setIf(p, "fillSlot", inferFillSlot("sticky", p.fill)) || changed;
@@ -433,8 +434,20 @@ export function migrateColorSlots(nodes: BoardNode[]): boolean {
       case "drawing":
         if (!hasSlot(p, "strokeSlot")) changed = setIf(p, "strokeSlot", inferStrokeSlot("drawing", p.stroke)) || changed;
         break;
-      default:
+      case "code":
+      case "image":
+      case "video":
+      case "pdf":
+      case "fileLink":
+      case "nestedBoard":
+      case "web":
+      case "kanbanBoard":
+      case "kanbanGroup":
+      case "kanbanCard":
+      case "agentRun":
         break;
+      default:
+        assertNever(node.type, "node kind");
     }
   }
   return changed;

@@ -1,5 +1,6 @@
 import { finiteOr } from "./geometry";
-import type { Scene } from "./types";
+import { assertNever } from "./assertNever";
+import { isNodeType, type Scene } from "./types";
 
 export type ZBand = "frame" | "board" | "group" | "card" | "node" | "connector" | "drawing";
 
@@ -17,6 +18,7 @@ export const Z_BAND_SIZE = 100000;
 
 /** Unknown kinds stack with ordinary nodes. */
 export function zBandOf(type: string): ZBand {
+  if (!isNodeType(type)) return "node";
   switch (type) {
     case "frame":
       return "frame";
@@ -30,8 +32,20 @@ export function zBandOf(type: string): ZBand {
       return "connector";
     case "drawing":
       return "drawing";
-    default:
+    case "sticky":
+    case "shape":
+    case "text":
+    case "code":
+    case "image":
+    case "video":
+    case "pdf":
+    case "fileLink":
+    case "nestedBoard":
+    case "web":
+    case "agentRun":
       return "node";
+    default:
+      return assertNever(type, "node kind");
   }
 }
 

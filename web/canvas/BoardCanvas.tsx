@@ -7,6 +7,7 @@ import "pixi.js/unsafe-eval";
 import { Application, Container } from "pixi.js";
 import { useEffect, useRef } from "react";
 import type { BoardEditor } from "../board/editor/BoardEditor";
+import { nodeAssetIds } from "../board/kinds/registry";
 import { type ChromePalette, hexOr, setChromePalette, getChromePalette } from "./colors";
 import { setLodSettings } from "./lod";
 import {
@@ -37,7 +38,7 @@ export interface BoardCanvasProps {
 function assetNodeIds(editor: BoardEditor): string[] {
   return editor
     .getScene()
-    .nodes.filter((n) => ["assetId", "posterAssetId", "thumbAssetId", "iconAssetId"].some((k) => typeof n.props[k] === "string"))
+    .nodes.filter((n) => nodeAssetIds(n).length > 0)
     .map((n) => n.id);
 }
 

@@ -1,6 +1,10 @@
 // Level of detail: which of the three compositions a node is drawn in at a zoom.
 // 0 = full, 1 = character blocks, 2 = row bars. Pure: no PixiJS here.
 
+import { assertNever } from "../board/assertNever";
+import { isAiAnswer } from "../board/kinds/registry";
+import { isNodeType } from "../board/types";
+
 export type LodLevel = 0 | 1 | 2;
 
 export interface LodThresholds {
@@ -59,13 +63,6 @@ function runsHaveText(v: unknown): boolean {
   return Array.isArray(v) && v.some((r) => r && typeof r === "object" && hasText((r as { text?: unknown }).text));
 }
 
-/** An answer note is a sticky note that carries the AI answer role. */
-export function isAnswerNote(node: { type: string; props?: unknown }): boolean {
-  if (node.type !== "sticky") return false;
-  const p = node.props && typeof node.props === "object" ? (node.props as Record<string, unknown>) : {};
-  return p.aiRole === "answer";
-}
-
 function autoOrNumber(v: unknown, auto: number, absent: number): number {
   if (v === "auto") return auto;
   if (typeof v === "number") return v;
@@ -75,11 +72,12 @@ function autoOrNumber(v: unknown, auto: number, absent: number): number {
 /** The font size whose on-screen height is compared with the thresholds; 0 for a node without text. */
 export function referenceFontSize(node: LodNode): number {
   const p = propsOf(node);
+  if (!isNodeType(node.type)) return 0;
   switch (node.type) {
     case "text":
       return autoOrNumber(p.fontSize, 24, 24);
     case "sticky": {
-      if (isAnswerNote(node)) return 18;
+      if (isAiAnswer(node)) return 18;
       if (typeof p.fontSize === "number") return p.fontSize;
       return Math.min(28, Math.max(12, node.width / 10));
     }
@@ -102,8 +100,16 @@ export function referenceFontSize(node: LodNode): number {
       if (hasBody && !p.collapsed) return typeof p.fontSize === "number" ? p.fontSize : 12;
       return 13;
     }
-    default:
+    case "code":
+    case "image":
+    case "video":
+    case "pdf":
+    case "web":
+    case "drawing":
+    case "agentRun":
       return 0;
+    default:
+      return assertNever(node.type, "node kind");
   }
 }
 

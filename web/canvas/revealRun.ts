@@ -6,7 +6,7 @@ import type { BoardNode } from "../board/types";
 import { media } from "./media/hooks";
 import { viewportOf } from "./nodeView";
 import { type RevealPlan, adaptQuota, makeRevealPlan, revealDone, takeRevealStep } from "./reveal";
-import { nodeAssetIds } from "./signatures";
+import { nodeAssetIds } from "../board/kinds/registry";
 
 export interface RevealRunDeps {
   editor: BoardEditor;

@@ -4,7 +4,9 @@
 
 import { AnimatedSprite, type Application, type Container } from "pixi.js";
 import type { BoardEditor } from "../board/editor/BoardEditor";
-import type { BoardNode, Bounds, Viewport } from "../board/types";
+import { assertNever } from "../board/assertNever";
+import { hasTextBody, nodeAssetIds } from "../board/kinds/registry";
+import { isNodeType, type BoardNode, type Bounds, type Viewport } from "../board/types";
 import { getChromePalette } from "./colors";
 import { paletteRevision } from "./contentColors";
 import { drawOrder } from "./drawOrder";
@@ -26,7 +28,7 @@ import { type RevealRun, type RevealStats, emptyRevealStats } from "./revealRun"
 import { CHUNK_LABEL, type RootStack } from "./rootStack";
 import type { ScrollFades } from "./scrollFades";
 import {
-  classifyRedraw, contentSignature, gifSignature, inkSignature, layoutSignature, nodeAssetIds, textSignature, videoSignature,
+  classifyRedraw, contentSignature, gifSignature, inkSignature, layoutSignature, textSignature, videoSignature,
 } from "./signatures";
 import { boxesMeet, nextRenderRect, nodeBox, rectMinus, visibleWorldRect } from "./spatial/bounds";
 import { spatialSearch } from "./spatial/index";
@@ -56,7 +58,8 @@ function assetStatus(node: BoardNode): string {
   const p = node.props;
   const m = media();
   const id = typeof p.assetId === "string" ? p.assetId : "";
-  switch (node.type) {
+  const type = isNodeType(node.type) ? node.type : null;
+  switch (type) {
     case "image":
       if (!id) return "";
       return typeof p.mimeType === "string" && p.mimeType.includes("svg") ? m.svgStatus(id) : m.imageStatus(id);
@@ -70,8 +73,22 @@ function assetStatus(node: BoardNode): string {
       return typeof p.thumbAssetId === "string" && p.thumbAssetId ? m.imageStatus(p.thumbAssetId) : "";
     case "fileLink":
       return typeof p.iconAssetId === "string" && p.iconAssetId ? m.imageStatus(p.iconAssetId) : "";
-    default:
+    case "sticky":
+    case "shape":
+    case "text":
+    case "code":
+    case "frame":
+    case "web":
+    case "connector":
+    case "drawing":
+    case "kanbanBoard":
+    case "kanbanGroup":
+    case "kanbanCard":
+    case "agentRun":
+    case null:
       return "";
+    default:
+      return assertNever(type, "node kind");
   }
 }
 
@@ -511,7 +528,7 @@ export function createSceneSync(deps: SceneSyncDeps) {
         if ((isDirty || selectionChanged) && (node.type === "sticky" || node.type === "text" || node.type === "kanbanCard")) scrollFades.update(id, view, false);
       }
       view.lastNode = node;
-      if (node.type !== "sticky" && node.type !== "text" && node.type !== "kanbanCard") scrollFades.forget(id);
+      if (!hasTextBody(node.type)) scrollFades.forget(id);
       const visible = isDirty || viewportChanged ? isVisibleNode(node, rect) : view.visible;
       if (visible && !view.visible) lod.applyTextRes(view.root);
       view.visible = visible;

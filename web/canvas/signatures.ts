@@ -1,7 +1,8 @@
 // Signatures that decide how much of a node's display tree must change. Pure: the asset status and the
 // other per-frame facts are passed in.
 
-import type { BoardNode } from "../board/types";
+import { assertNever } from "../board/assertNever";
+import { isNodeType, type BoardNode } from "../board/types";
 import { codeRasterScale, type LodLevel } from "./lod";
 
 export interface SignatureInputs {
@@ -23,7 +24,8 @@ function stripped(node: BoardNode, zoom: number): Record<string, unknown> {
   const keepSize = node.type === "code";
   for (const k of GEOMETRY_KEYS) if (!(keepSize && (k === "width" || k === "height"))) delete out[k];
   const props: Record<string, unknown> = { ...node.props };
-  switch (node.type) {
+  const type = isNodeType(node.type) ? node.type : null;
+  switch (type) {
     case "code":
       out.scale = codeRasterScale(zoom);
       break;
@@ -53,6 +55,20 @@ function stripped(node: BoardNode, zoom: number): Record<string, unknown> {
         props.aiMeta = meta;
       }
       break;
+    case "shape":
+    case "frame":
+    case "pdf":
+    case "fileLink":
+    case "nestedBoard":
+    case "web":
+    case "connector":
+    case "kanbanBoard":
+    case "kanbanGroup":
+    case "agentRun":
+    case null:
+      break;
+    default:
+      assertNever(type, "node kind");
   }
   out.props = props;
   return out;
@@ -94,16 +110,6 @@ export function videoSignature(node: BoardNode): string {
   if (node.type !== "video") return "";
   const p = node.props;
   return `${p.muted ? 1 : 0}|${typeof p.volume === "number" ? p.volume : 1}|${p.loop ? 1 : 0}`;
-}
-
-/** Ids of the assets a node shows (image, video, its poster, icons, thumbnails, PDF and web pages). */
-export function nodeAssetIds(node: BoardNode): string[] {
-  const out: string[] = [];
-  for (const k of ["assetId", "posterAssetId", "thumbAssetId", "iconAssetId"]) {
-    const v = node.props[k];
-    if (typeof v === "string" && v) out.push(v);
-  }
-  return out;
 }
 
 /**

@@ -1,6 +1,7 @@
 import { renumberZBands } from "../zbands";
 import { defaultMeta, emptyScene, isViewSlotKey, normalizeBackground } from "../model";
 import { migrateColorSlots } from "../palette";
+import { isKanbanKind } from "../kinds/registry";
 import type { Background, BoardMeta, BoardNode, Scene, UndoPatch, UndoState, Viewport } from "../types";
 import { kanbanHooks } from "./kanbanHooks";
 import { NodeIndex } from "./nodeIndex";
@@ -32,7 +33,6 @@ export interface LoadOptions {
 
 export const HISTORY_LIMIT = 100;
 
-const KANBAN_TYPES = new Set(["kanbanBoard", "kanbanGroup", "kanbanCard"]);
 
 /** How many scene revisions back `changedSince` can still answer. */
 const CHANGE_LOG_LENGTH = 64;
@@ -358,7 +358,7 @@ export class BoardEditor implements EditorPort {
   private kanbanIds(): string[] | null {
     if (!kanbanHooks()) return null;
     const ids: string[] = [];
-    for (const n of this.scene.nodes) if (KANBAN_TYPES.has(n.type)) ids.push(n.id);
+    for (const n of this.scene.nodes) if (isKanbanKind(n.type)) ids.push(n.id);
     return ids;
   }
 

@@ -1,5 +1,5 @@
 import type { AgentRunProps } from "../types";
-import { defaultSizeLimits, type KindModule } from "./kind";
+import { defaultSizeLimits, type KindModule, noAssets } from "./kind";
 
 export const AGENT_RUN_MAX_STEPS = 500;
 export const AGENT_RUN_MAX_BODY = 4000;
@@ -8,6 +8,10 @@ export const agentRunKind: KindModule<"agentRun"> = {
   type: "agentRun",
   idPrefix: "agentRun",
   rotatable: true,
+  answerNote: false,
+  hasText: false,
+  kanban: false,
+  assetIds: noAssets,
   absent: {},
   sizeLimits: defaultSizeLimits,
 };

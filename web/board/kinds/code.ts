@@ -1,6 +1,6 @@
 import { finiteOr } from "../geometry";
 import type { CodeProps } from "../types";
-import { atLeast, type KindModule } from "./kind";
+import { atLeast, type KindModule, noAssets } from "./kind";
 
 export const CODE_SIZE = { width: 384, height: 192 };
 
@@ -8,6 +8,10 @@ export const codeKind: KindModule<"code"> = {
   type: "code",
   idPrefix: "code",
   rotatable: true,
+  answerNote: false,
+  hasText: false,
+  kanban: false,
+  assetIds: noAssets,
   absent: { text: "", showLineNumbers: true, wrap: false, theme: "dark" },
   sizeLimits: (_node, w, h) => atLeast(160, 96, w, h),
 };

@@ -1,6 +1,6 @@
 import { polylineDistance } from "../segments";
 import type { BoardNode, Point } from "../types";
-import { defaultSizeLimits, type KindModule } from "./kind";
+import { defaultSizeLimits, type KindModule, noAssets } from "./kind";
 
 /** The world points of the line: start, bend points, end; unreadable ones are left out. */
 export function connectorPoints(node: BoardNode): Point[] {
@@ -22,6 +22,10 @@ export const connectorKind: KindModule<"connector"> = {
   type: "connector",
   idPrefix: "conn",
   rotatable: false,
+  answerNote: false,
+  hasText: false,
+  kanban: false,
+  assetIds: noAssets,
   absent: { opacity: 1, fontSize: 14 },
   // Connectors are sized by their ends; resizing never applies to them.
   sizeLimits: defaultSizeLimits,

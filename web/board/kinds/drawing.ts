@@ -1,7 +1,7 @@
 import { finiteOr, worldToLocal } from "../geometry";
 import { polylineDistance } from "../segments";
 import type { BoardNode, InkPoint } from "../types";
-import { defaultSizeLimits, type KindModule } from "./kind";
+import { defaultSizeLimits, type KindModule, noAssets } from "./kind";
 
 /** A drawing's points relative to its box; anything that is not an object is skipped. */
 export function inkPointsOf(node: BoardNode): InkPoint[] {
@@ -24,6 +24,10 @@ export const drawingKind: KindModule<"drawing"> = {
   type: "drawing",
   idPrefix: "drawing",
   rotatable: true,
+  answerNote: false,
+  hasText: false,
+  kanban: false,
+  assetIds: noAssets,
   absent: {},
   sizeLimits: defaultSizeLimits,
   // Ink is hit within half its stroke width plus 4 world units of a stroke.

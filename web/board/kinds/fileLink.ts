@@ -1,5 +1,5 @@
 import type { FileLinkProps } from "../types";
-import { defaultSizeLimits, type KindModule } from "./kind";
+import { assetsIn, defaultSizeLimits, type KindModule } from "./kind";
 import { candidatePaths, lastSegment } from "./paths";
 
 export const FILE_LINK_WIDTH = 280;
@@ -10,6 +10,10 @@ export const fileLinkKind: KindModule<"fileLink"> = {
   type: "fileLink",
   idPrefix: "file",
   rotatable: true,
+  answerNote: false,
+  hasText: false,
+  kanban: false,
+  assetIds: assetsIn("iconAssetId"),
   absent: { showPath: false, display: "compact", bgColor: "#ffffff", bgAlpha: 1 },
   sizeLimits: defaultSizeLimits,
 };

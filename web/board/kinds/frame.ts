@@ -1,7 +1,7 @@
 import { finiteOr, worldToLocal } from "../geometry";
 import { currentContentPalette } from "../palette";
 import type { BoardNode, FrameProps } from "../types";
-import { defaultSizeLimits, type HitTolerance, TEXT_STYLE_ABSENT, type KindModule } from "./kind";
+import { defaultSizeLimits, type HitTolerance, type KindModule, noAssets, TEXT_STYLE_ABSENT } from "./kind";
 
 export interface FramePreset {
   id: string;
@@ -50,6 +50,10 @@ export const frameKind: KindModule<"frame"> = {
   type: "frame",
   idPrefix: "frame",
   rotatable: false,
+  answerNote: false,
+  hasText: false,
+  kanban: false,
+  assetIds: noAssets,
   absent: {
     title: "",
     fillAlpha: 0.5,

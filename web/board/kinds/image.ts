@@ -1,6 +1,6 @@
 import { clamp01 } from "../geometry";
 import type { ImageProps, PictureAdjustProps } from "../types";
-import { defaultSizeLimits, type KindModule } from "./kind";
+import { assetsIn, defaultSizeLimits, type KindModule } from "./kind";
 
 /** Absent values of the picture adjustments shared by images and videos. */
 export const PICTURE_ADJUST_ABSENT: Readonly<PictureAdjustProps> = {
@@ -16,6 +16,10 @@ export const imageKind: KindModule<"image"> = {
   type: "image",
   idPrefix: "image",
   rotatable: true,
+  answerNote: false,
+  hasText: false,
+  kanban: false,
+  assetIds: assetsIn("assetId"),
   absent: {
     mimeType: "image/png",
     lockAspect: true,

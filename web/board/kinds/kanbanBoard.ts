@@ -1,10 +1,14 @@
-import { type KindModule } from "./kind";
+import { type KindModule, noAssets } from "./kind";
 import { snapKanbanWidth } from "./kanbanWidth";
 
 export const kanbanBoardKind: KindModule<"kanbanBoard"> = {
   type: "kanbanBoard",
   idPrefix: "kb",
   rotatable: false,
+  answerNote: false,
+  hasText: false,
+  kanban: true,
+  assetIds: noAssets,
   absent: { title: "", groupIds: [], widthCells: 8, fillAlpha: 1 },
   sizeLimits: (_node, w, h) => ({ width: snapKanbanWidth(w), height: Math.max(64, h) }),
 };

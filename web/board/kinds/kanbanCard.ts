@@ -1,7 +1,7 @@
 import { finiteOr } from "../geometry";
 import { countTextLines } from "../textLines";
 import type { NodeOf } from "../types";
-import { DEFAULT_FONT_FAMILY, type KindModule } from "./kind";
+import { DEFAULT_FONT_FAMILY, type KindModule, noAssets } from "./kind";
 import { snapKanbanWidth } from "./kanbanWidth";
 
 export const CARD_MIN_BODY = 128;
@@ -22,6 +22,10 @@ export const kanbanCardKind: KindModule<"kanbanCard"> = {
   type: "kanbanCard",
   idPrefix: "kc",
   rotatable: false,
+  answerNote: false,
+  hasText: true,
+  kanban: true,
+  assetIds: noAssets,
   absent: {
     summary: "",
     body: "",

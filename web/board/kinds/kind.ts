@@ -20,6 +20,14 @@ export interface KindModule<T extends NodeType = NodeType> {
   readonly absent: Readonly<Partial<PropsByType[T]>>;
   /** Whether the editor ever rotates nodes of this kind. */
   readonly rotatable: boolean;
+  /** Whether a node of this kind can be an AI answer note (`props.aiRole` "answer"). */
+  readonly answerNote: boolean;
+  /** Whether its body is a text of its own that scrolls inside the node (text box, scroll bar, fades). */
+  readonly hasText: boolean;
+  /** Whether it is part of a kanban board (board, list or card), which lays it out and never rotates it. */
+  readonly kanban: boolean;
+  /** The ids of the assets a node shows or carries: saved with the board, redrawn when their bytes arrive. */
+  assetIds(node: NodeOf<T>): string[];
   /**
    * Whether a world point hits what the node shows. Absent: the point, turned back by the node's rotation,
    * lies in its rectangle.
@@ -31,6 +39,24 @@ export interface KindModule<T extends NodeType = NodeType> {
 
 export function atLeast(minWidth: number, minHeight: number, width: number, height: number): Size {
   return { width: Math.max(minWidth, width), height: Math.max(minHeight, height) };
+}
+
+/** `assetIds` of a kind without assets. */
+export function noAssets(): string[] {
+  return [];
+}
+
+/** `assetIds` reading the given props fields, each when it holds a non-empty string. */
+export function assetsIn(...keys: string[]): (node: { props: object }) => string[] {
+  return (node) => {
+    const props = (node.props ?? {}) as Record<string, unknown>;
+    const out: string[] = [];
+    for (const k of keys) {
+      const v = props[k];
+      if (typeof v === "string" && v !== "") out.push(v);
+    }
+    return out;
+  };
 }
 
 export function defaultSizeLimits(_node: unknown, width: number, height: number): Size {

@@ -1,5 +1,5 @@
 import type { NestedBoardProps } from "../types";
-import { defaultSizeLimits, type KindModule } from "./kind";
+import { assetsIn, defaultSizeLimits, type KindModule } from "./kind";
 import { candidatePaths, lastSegment } from "./paths";
 
 export const NESTED_BOARD_SIZE = { width: 300, height: 80 };
@@ -8,6 +8,10 @@ export const nestedBoardKind: KindModule<"nestedBoard"> = {
   type: "nestedBoard",
   idPrefix: "board",
   rotatable: true,
+  answerNote: false,
+  hasText: false,
+  kanban: false,
+  assetIds: assetsIn("thumbAssetId"),
   absent: {},
   sizeLimits: defaultSizeLimits,
 };

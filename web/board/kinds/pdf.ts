@@ -1,12 +1,16 @@
 import type { PdfProps, SourceFileFields } from "../types";
 import { pixelSize, positive } from "./image";
-import { defaultSizeLimits, type KindModule } from "./kind";
+import { assetsIn, defaultSizeLimits, type KindModule } from "./kind";
 import { sourcePathProps } from "./paths";
 
 export const pdfKind: KindModule<"pdf"> = {
   type: "pdf",
   idPrefix: "pdf",
   rotatable: true,
+  answerNote: false,
+  hasText: false,
+  kanban: false,
+  assetIds: assetsIn("assetId"),
   absent: { page: 1 },
   sizeLimits: defaultSizeLimits,
 };

@@ -66,6 +66,35 @@ export function isRotatable(type: string): boolean {
   return kindModule(type)?.rotatable ?? true;
 }
 
+/** An AI answer note: a node of a kind that can be one, whose `aiRole` is "answer". */
+export function isAiAnswer(node: { type: string; props?: unknown } | null | undefined): boolean {
+  if (!node || !kindModule(node.type)?.answerNote) return false;
+  const props = node.props;
+  return typeof props === "object" && props !== null && (props as { aiRole?: unknown }).aiRole === "answer";
+}
+
+/** Whether nodes of this kind show a text body of their own that scrolls inside them. */
+export function hasTextBody(type: string): boolean {
+  return kindModule(type)?.hasText ?? false;
+}
+
+export function isKanbanKind(type: string): boolean {
+  return kindModule(type)?.kanban ?? false;
+}
+
+/** The asset ids one node refers to, as its kind reads them; none for an unknown kind. */
+export function nodeAssetIds(node: BoardNode): string[] {
+  const mod = kindModule(node.type);
+  return mod ? mod.assetIds(node as never) : [];
+}
+
+/** Asset ids the nodes refer to, distinct, in first-seen order. */
+export function sceneAssetIds(nodes: readonly BoardNode[]): string[] {
+  const seen = new Set<string>();
+  for (const n of nodes) for (const id of nodeAssetIds(n)) seen.add(id);
+  return [...seen];
+}
+
 /** Whether a world point hits the node as its kind shows it; by default, its (turned) rectangle. */
 export function nodeHits(node: BoardNode, x: number, y: number, tol: HitTolerance): boolean {
   const hits = kindModule(node.type)?.hits;

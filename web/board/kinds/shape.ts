@@ -1,12 +1,16 @@
 import { currentContentPalette } from "../palette";
 import { normalizeShapeKind, shapeHasText } from "../shapes";
 import type { ShapeProps } from "../types";
-import { defaultSizeLimits, TEXT_STYLE_ABSENT, type KindModule } from "./kind";
+import { defaultSizeLimits, type KindModule, noAssets, TEXT_STYLE_ABSENT } from "./kind";
 
 export const shapeKind: KindModule<"shape"> = {
   type: "shape",
   idPrefix: "shape",
   rotatable: true,
+  answerNote: false,
+  hasText: false,
+  kanban: false,
+  assetIds: noAssets,
   absent: { kind: "rect", strokeWidth: 2, opacity: 1, text: "", ...TEXT_STYLE_ABSENT },
   sizeLimits: defaultSizeLimits,
 };

@@ -1,6 +1,6 @@
 import { currentContentPalette, inferFillSlot, swatchSlot } from "../palette";
 import type { StickyProps, StickySize } from "../types";
-import { defaultSizeLimits, TEXT_STYLE_ABSENT, type KindModule } from "./kind";
+import { defaultSizeLimits, type KindModule, noAssets, TEXT_STYLE_ABSENT } from "./kind";
 import { answerSizeLimits } from "./textStyle";
 
 export const STICKY_SIZES: Record<StickySize, number> = { S: 140, M: 200, L: 280 };
@@ -17,6 +17,10 @@ export const stickyKind: KindModule<"sticky"> = {
   type: "sticky",
   idPrefix: "sticky",
   rotatable: true,
+  answerNote: true,
+  hasText: true,
+  kanban: false,
+  assetIds: noAssets,
   absent: {
     text: "",
     ...STICKY_LAYOUT,

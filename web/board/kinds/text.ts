@@ -2,7 +2,7 @@ import { finiteOr, worldToLocal } from "../geometry";
 import { currentContentPalette } from "../palette";
 import { breakBlockLines } from "../textLines";
 import type { BoardNode, Rect, TextProps } from "../types";
-import { atLeast, TEXT_STYLE_ABSENT, type KindModule } from "./kind";
+import { atLeast, type KindModule, noAssets, TEXT_STYLE_ABSENT } from "./kind";
 import { answerSizeLimits, DEFAULT_TEXT_FONT_SIZE, plainTextOf, runsOf } from "./textStyle";
 
 /** A text box's "auto" font size is drawn at this size. */
@@ -48,6 +48,10 @@ export const textKind: KindModule<"text"> = {
   type: "text",
   idPrefix: "text",
   rotatable: true,
+  answerNote: true,
+  hasText: true,
+  kanban: false,
+  assetIds: noAssets,
   absent: { text: "", fontSize: TEXT_AUTO_FONT_SIZE, textAlign: "left", ...TEXT_STYLE_ABSENT },
   sizeLimits: (node, w, h) => answerSizeLimits(node, w, h) ?? atLeast(64, 32, w, h),
   hits: textHits,

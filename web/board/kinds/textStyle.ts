@@ -40,9 +40,9 @@ export function answerSummary(text: string): string {
   return cut === "" ? ANSWER_FALLBACK_SUMMARY : `${cut}…`;
 }
 
-/** Size limits of an AI answer note, or null when the node is not one. */
+/** Size limits of an AI answer note, or null when the node is not one; for the kinds that can be answer notes. */
 export function answerSizeLimits(node: BoardNode, width: number, height: number): { width: number; height: number } | null {
-  if ((node.type !== "sticky" && node.type !== "text") || node.props?.aiRole !== "answer") return null;
+  if (node.props?.aiRole !== "answer") return null;
   const meta = node.props.aiMeta as { bodyCollapsed?: unknown } | undefined;
   const collapsed = meta?.bodyCollapsed === true;
   return {

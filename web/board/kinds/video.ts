@@ -1,12 +1,16 @@
 import type { SourceFileFields, VideoProps } from "../types";
 import { PICTURE_ADJUST_ABSENT, pixelSize, positive } from "./image";
-import { defaultSizeLimits, type KindModule } from "./kind";
+import { assetsIn, defaultSizeLimits, type KindModule } from "./kind";
 import { sourcePathProps } from "./paths";
 
 export const videoKind: KindModule<"video"> = {
   type: "video",
   idPrefix: "video",
   rotatable: true,
+  answerNote: false,
+  hasText: false,
+  kanban: false,
+  assetIds: assetsIn("assetId", "posterAssetId"),
   absent: { mimeType: "video/mp4", loop: false, muted: false, volume: 1, ...PICTURE_ADJUST_ABSENT },
   sizeLimits: defaultSizeLimits,
 };

@@ -1,6 +1,6 @@
 import { finiteOr } from "../geometry";
 import type { WebProps } from "../types";
-import { defaultSizeLimits, type KindModule } from "./kind";
+import { assetsIn, defaultSizeLimits, type KindModule } from "./kind";
 
 export const WEB_SIZE = { width: 820, height: 620 };
 export const WEB_ZOOM_VERSION = 2;
@@ -9,6 +9,10 @@ export const webKind: KindModule<"web"> = {
   type: "web",
   idPrefix: "web",
   rotatable: true,
+  answerNote: false,
+  hasText: false,
+  kanban: false,
+  assetIds: (node) => (node.props?.mode === "local" ? assetsIn("assetId")(node) : []),
   absent: {},
   sizeLimits: defaultSizeLimits,
 };

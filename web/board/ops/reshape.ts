@@ -4,7 +4,7 @@ import { sizeLimits } from "../kinds/registry";
 import { DEFAULT_STICKY_SLOT, isStickySize, STICKY_SIZES } from "../kinds/sticky";
 import { currentContentPalette, inferFillSlot } from "../palette";
 import { normalizeShapeKind, shapeHasText } from "../shapes";
-import type { BoardNode, NodeProps, StickySize } from "../types";
+import { isNodeType, type BoardNode, type NodeProps, type StickySize } from "../types";
 
 export type SwitchTarget = "sticky" | "text" | "shape";
 
@@ -45,6 +45,7 @@ function carriedStyle(old: BoardNode): NodeProps {
 
 function carriedText(old: BoardNode): string | undefined {
   const p = old.props ?? {};
+  if (!isNodeType(old.type)) return undefined;
   switch (old.type) {
     case "sticky":
     case "text":
@@ -53,8 +54,22 @@ function carriedText(old: BoardNode): string | undefined {
       return str(p.text) ?? "";
     case "frame":
       return str(p.title);
-    default:
+    case "code":
+    case "image":
+    case "video":
+    case "pdf":
+    case "fileLink":
+    case "nestedBoard":
+    case "web":
+    case "connector":
+    case "drawing":
+    case "kanbanBoard":
+    case "kanbanGroup":
+    case "kanbanCard":
+    case "agentRun":
       return undefined;
+    default:
+      return assertNever(old.type, "node kind");
   }
 }
 

@@ -7,7 +7,7 @@ import type { DraftTools } from "../editor/recorder";
 import { finiteOr, nodeBounds, normalizeAngleDeg, worldBounds } from "../geometry";
 import { GROUP_ID_PREFIX, newNodeId } from "../ids";
 import { kanbanHooks } from "../editor/kanbanHooks";
-import { isRotatable, sizeLimits } from "../kinds/registry";
+import { isKanbanKind, isRotatable, sizeLimits } from "../kinds/registry";
 import { snapKanbanCells } from "../kinds/kanbanWidth";
 import { currentContentPalette } from "../palette";
 import type { BoardNode, Bounds, Point, Rect } from "../types";
@@ -21,7 +21,6 @@ export interface LiveOption {
   live?: boolean;
 }
 
-const KANBAN = new Set(["kanbanBoard", "kanbanGroup", "kanbanCard"]);
 
 function str(v: unknown): string | null {
   return typeof v === "string" && v !== "" ? v : null;
@@ -173,7 +172,7 @@ export function setNodeBounds(editor: SelectionEditor, id: string, x: number, y:
     n.y = y;
     n.width = size.width;
     n.height = size.height;
-    if (n.type === "kanbanBoard" || (KANBAN.has(n.type) && !str(n.props.parentId))) n.props.widthCells = snapKanbanCells(size.width);
+    if (n.type === "kanbanBoard" || (isKanbanKind(n.type) && !str(n.props.parentId))) n.props.widthCells = snapKanbanCells(size.width);
     if (n.type === "image") carryInk(tools, live, id, old, { x, y, w: size.width, h: size.height });
     put();
   }, !opts.live);
@@ -182,7 +181,7 @@ export function setNodeBounds(editor: SelectionEditor, id: string, x: number, y:
 /** Turns an unlocked node that can turn; −90 is stored as 270. */
 export function setNodeRotation(editor: SelectionEditor, id: string, degrees: number, opts: LiveOption = {}): void {
   const node = editor.getNode(id);
-  if (!node || node.locked || !isRotatable(node.type) || KANBAN.has(node.type) || !Number.isFinite(degrees)) return;
+  if (!node || node.locked || !isRotatable(node.type) || isKanbanKind(node.type) || !Number.isFinite(degrees)) return;
   const live = editor.getScene().nodes;
   editor.commit((_d, tools) => {
     const put = reanchorAround(tools, live, new Set([id]));
@@ -323,7 +322,7 @@ export function deleteSelection(editor: SelectionEditor & Pick<BoardEditor, "get
   if (!start.length) return;
   const gone = new Set(start);
   for (const n of live) {
-    if (!KANBAN.has(n.type)) continue;
+    if (!isKanbanKind(n.type)) continue;
     // Lists and cards go with their board or list, however deep.
     let cur: BoardNode | undefined = n;
     for (let step = 0; cur && step < 16 && !gone.has(n.id); step++) {

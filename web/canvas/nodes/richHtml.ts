@@ -3,7 +3,7 @@
 import MarkdownIt from "markdown-it";
 import type { BoardNode } from "../../board/types";
 import { isDefaultTextColor } from "../contentColors";
-import { isAnswerNote } from "../lod";
+import { isAiAnswer } from "../../board/kinds/registry";
 import { runsOf, runsToHtml, textToHtml } from "./textObjects";
 
 // Raw HTML in answers stays text: answers come from a remote model.
@@ -21,7 +21,7 @@ export function answerTextFormat(node: BoardNode): "markdown" | "plain" {
 export function richHtmlOf(node: BoardNode, textColour: string): string {
   if (node.type !== "sticky" && node.type !== "text") return " ";
   const text = typeof node.props.text === "string" ? node.props.text : "";
-  if (isAnswerNote(node)) {
+  if (isAiAnswer(node)) {
     const meta = aiMetaOf(node);
     if (meta.revealing) return textToHtml(text) || " ";
     if (answerTextFormat(node) === "markdown") return markdown.render(text) || " ";

@@ -5,7 +5,7 @@ import type { BoardNode, Tag } from "../../board/types";
 import { fadedColor, hexOr } from "../colors";
 import { resolveColor, resolveTextColor } from "../contentColors";
 import { drawCharBlocks } from "../charBlocksGraphic";
-import { isAnswerNote } from "../lod";
+import { isAiAnswer } from "../../board/kinds/registry";
 import { type ScrollBarMetrics, scrollBarPlace, scrollMetrics } from "../scrollBars";
 import {
   type BuildContext, type LayoutContext, LABEL, clamp01, drawClip, findLabel, labelled, nodeH, nodeW, paintScrollBar, str,
@@ -173,7 +173,7 @@ function buildAnswerFull(node: BoardNode, root: Container, body: Container, ctx:
 
 function buildFull(node: BoardNode, root: Container, body: Container | null, ctx: BuildContext): void {
   if (!body) return;
-  if (isAnswerNote(node)) return buildAnswerFull(node, root, body, ctx);
+  if (isAiAnswer(node)) return buildAnswerFull(node, root, body, ctx);
   paintBackground(node, root, body, true);
   buildLockDot(node, body);
   const { style, resolution } = mainTextStyle(node, ctx.resolution);
@@ -209,7 +209,7 @@ function buildSimplified(node: BoardNode, root: Container, body: Container | nul
   const h = nodeH(node);
   const mode = ctx.level === 2 ? "row" : "char";
   const colour = hexOr(textColourOf(node), 0x1a1a1a);
-  if (isAnswerNote(node)) {
+  if (isAiAnswer(node)) {
     const H = answerHeader(node);
     body.addChild(drawCharBlocks(summaryText(node), { x: 12, y: 6, wrapWidth: Math.max(24, w - 50), maxHeight: H - 10, fontSize: 15, bold: true, color: colour, mode }));
     if (answerCollapsed(node)) return;
@@ -226,15 +226,15 @@ function buildSimplified(node: BoardNode, root: Container, body: Container | nul
 }
 
 export function stickyOverflow(root: Container, node: BoardNode): number {
-  if (isAnswerNote(node) && answerCollapsed(node)) return 0;
+  if (isAiAnswer(node) && answerCollapsed(node)) return 0;
   const main = findLabel<HTMLText>(root, LABEL.mainText);
   if (!main) return 0;
-  const inset = isAnswerNote(node) ? 24 + 104 : 24;
+  const inset = isAiAnswer(node) ? 24 + 104 : 24;
   return Math.max(0, main.height - Math.max(1, nodeH(node) - inset));
 }
 
 function scrollBar(root: Container, node: BoardNode, scrollY: number): ScrollBarMetrics | null {
-  const place = scrollBarPlace(isAnswerNote(node) ? "answer" : "sticky", nodeW(node), nodeH(node));
+  const place = scrollBarPlace(isAiAnswer(node) ? "answer" : "sticky", nodeW(node), nodeH(node));
   return scrollMetrics(place, stickyOverflow(root, node), scrollY);
 }
 
@@ -246,7 +246,7 @@ function layout(root: Container, node: BoardNode, ctx: LayoutContext): void {
   paintBackground(node, root, body, !!findLabel(root, LABEL.shadow));
   const wrap = findLabel(body, LABEL.textWrap);
   const main = findLabel<HTMLText>(body, LABEL.mainText);
-  if (isAnswerNote(node)) {
+  if (isAiAnswer(node)) {
     const summary = findLabel<Text>(body, LABEL.answerSummary);
     if (summary) {
       summary.resolution = ctx.resolution;

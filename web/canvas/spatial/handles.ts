@@ -1,5 +1,6 @@
 // Screen geometry of a selected node's outline and handles, shared by the overlay painter and the hit test. Pure.
 
+import { isKanbanKind, isRotatable } from "../../board/kinds/registry";
 import type { BoardNode, Viewport } from "../../board/types";
 import { nodeBox } from "./bounds";
 
@@ -15,7 +16,6 @@ export interface HandleGeometry {
   conn: { n: ScreenPt; s: ScreenPt; w: ScreenPt; e: ScreenPt };
 }
 
-const NO_ROTATE = new Set(["frame", "kanbanBoard", "kanbanGroup", "kanbanCard"]);
 
 export function handleGeometry(node: BoardNode, viewport: Viewport): HandleGeometry {
   const z = Math.max(0.0001, viewport.zoom);
@@ -35,7 +35,7 @@ export function handleGeometry(node: BoardNode, viewport: Viewport): HandleGeome
   const corners: HandleGeometry["corners"] = [toScreen(-p, -p), toScreen(w + p, -p), toScreen(w + p, h + p), toScreen(-p, h + p)];
   const topMiddle = toScreen(w / 2, 0);
   const turn = (base: ScreenPt, ox: number, oy: number): ScreenPt => ({ x: base.x + ox * cos - oy * sin, y: base.y + ox * sin + oy * cos });
-  const rotate = NO_ROTATE.has(node.type) ? null : turn(topMiddle, 0, -28);
+  const rotate = !isRotatable(node.type) ? null : turn(topMiddle, 0, -28);
   let te = 0.5;
   const answer = node.type === "sticky" && node.props.aiRole === "answer";
   if ((node.type === "sticky" && !answer) || node.type === "text") te = h === 0 ? 0.5 : Math.min(0.85, Math.max(0.15, (h / 2 - 24 / z) / h));
@@ -51,7 +51,6 @@ export function handleGeometry(node: BoardNode, viewport: Viewport): HandleGeome
 export type HandleName = "rotate" | "nw" | "ne" | "se" | "sw" | "conn-n" | "conn-s" | "conn-w" | "conn-e";
 export type CornerName = "nw" | "ne" | "se" | "sw";
 
-const KANBAN = new Set(["kanbanBoard", "kanbanGroup", "kanbanCard"]);
 const near = (p: ScreenPt, x: number, y: number, r: number) => Math.hypot(p.x - x, p.y - y) <= r;
 
 /** The handle of one selected node under a screen point: rotation first, then corners, then connection handles. */
@@ -59,7 +58,7 @@ export function handleAt(node: BoardNode, viewport: Viewport, sx: number, sy: nu
   if (node.type === "connector") return null;
   const g = handleGeometry(node, viewport);
   if (g.rotate && near(g.rotate, sx, sy, 12)) return "rotate";
-  const cornerR = KANBAN.has(node.type) ? 20 : 14;
+  const cornerR = isKanbanKind(node.type) ? 20 : 14;
   const names: CornerName[] = ["nw", "ne", "se", "sw"];
   for (let i = 0; i < 4; i++) if (near(g.corners[i], sx, sy, cornerR)) return names[i];
   const sides = node.type === "kanbanCard" ? (["w", "e"] as const) : (["n", "s", "w", "e"] as const);

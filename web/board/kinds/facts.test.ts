@@ -1,0 +1,63 @@
+import { describe, expect, it } from "vitest";
+import { NODE_TYPES, type BoardNode, type NodeType } from "../types";
+import { hasTextBody, isAiAnswer, isKanbanKind, isRotatable, KINDS, nodeAssetIds, sceneAssetIds } from "./registry";
+
+// One table per kind fact, typed over every kind: a new kind must be added to each or this file fails to compile.
+const ROTATABLE: Record<NodeType, boolean> = {
+  sticky: true, shape: true, text: true, code: true, frame: false, image: true, video: true, pdf: true, fileLink: true,
+  nestedBoard: true, web: true, connector: false, drawing: true, kanbanBoard: false, kanbanGroup: false, kanbanCard: false,
+  agentRun: true,
+};
+const ANSWER_NOTE: Record<NodeType, boolean> = {
+  sticky: true, shape: false, text: true, code: false, frame: false, image: false, video: false, pdf: false, fileLink: false,
+  nestedBoard: false, web: false, connector: false, drawing: false, kanbanBoard: false, kanbanGroup: false, kanbanCard: false,
+  agentRun: false,
+};
+const HAS_TEXT: Record<NodeType, boolean> = {
+  sticky: true, shape: false, text: true, code: false, frame: false, image: false, video: false, pdf: false, fileLink: false,
+  nestedBoard: false, web: false, connector: false, drawing: false, kanbanBoard: false, kanbanGroup: false, kanbanCard: true,
+  agentRun: false,
+};
+const KANBAN: Record<NodeType, boolean> = {
+  sticky: false, shape: false, text: false, code: false, frame: false, image: false, video: false, pdf: false, fileLink: false,
+  nestedBoard: false, web: false, connector: false, drawing: false, kanbanBoard: true, kanbanGroup: true, kanbanCard: true,
+  agentRun: false,
+};
+/** What a node carrying every asset field reports, per kind (a web page only in local mode). */
+const ASSETS: Record<NodeType, string[]> = {
+  sticky: [], shape: [], text: [], code: [], frame: [], image: ["a"], video: ["a", "poster"], pdf: ["a"], fileLink: ["icon"],
+  nestedBoard: ["thumb"], web: ["a"], connector: [], drawing: [], kanbanBoard: [], kanbanGroup: [], kanbanCard: [], agentRun: [],
+};
+
+const withEverything = (type: string, extra: Record<string, unknown> = {}): BoardNode => ({
+  id: `${type}_1`, type, x: 0, y: 0, width: 10, height: 10, rotation: 0, zIndex: 0,
+  props: { assetId: "a", posterAssetId: "poster", thumbAssetId: "thumb", iconAssetId: "icon", mode: "local", aiRole: "answer", ...extra },
+});
+
+describe("kind facts", () => {
+  it("the registry holds exactly the known kinds", () => {
+    expect(Object.keys(KINDS).sort()).toEqual([...NODE_TYPES].sort());
+  });
+
+  it.each(NODE_TYPES)("%s answers every fact from its own module", (type) => {
+    expect({
+      rotatable: isRotatable(type),
+      answerNote: isAiAnswer(withEverything(type)),
+      hasText: hasTextBody(type),
+      kanban: isKanbanKind(type),
+      assets: nodeAssetIds(withEverything(type)),
+    }).toEqual({ rotatable: ROTATABLE[type], answerNote: ANSWER_NOTE[type], hasText: HAS_TEXT[type], kanban: KANBAN[type], assets: ASSETS[type] });
+  });
+
+  it("treats an unknown kind as plain: rotatable, no text body, no assets, never an answer note", () => {
+    const odd = withEverything("hologram");
+    expect([isRotatable(odd.type), hasTextBody(odd.type), isKanbanKind(odd.type), isAiAnswer(odd), nodeAssetIds(odd)]).toEqual([true, false, false, false, []]);
+  });
+
+  it("counts a remote web page, an empty id and a question note as nothing", () => {
+    expect(nodeAssetIds(withEverything("web", { mode: "remote" }))).toEqual([]);
+    expect(nodeAssetIds(withEverything("image", { assetId: "" }))).toEqual([]);
+    expect(isAiAnswer(withEverything("text", { aiRole: "ask" }))).toBe(false);
+    expect(sceneAssetIds([withEverything("video"), withEverything("image"), withEverything("fileLink")])).toEqual(["a", "poster", "icon"]);
+  });
+});
