@@ -7,6 +7,9 @@ import { installOpenerLinkHandling } from "./shell/opener";
 import { secretsRemembered, shellSecretStore } from "./shell/secrets";
 import "./styles.css";
 
+// Every module the first paint needs has been evaluated by now; bench/startup reads this mark.
+performance.mark("nookpane:entry-evaluated");
+
 // Inside the desktop program the AI key lives in the system keyring, and links that would open a new tab go
 // to the system browser.
 if (isDesktopShell()) {

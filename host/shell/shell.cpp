@@ -53,6 +53,13 @@ bool env_flag(const char* name) {
     return v != nullptr && std::string_view(v) == "1";
 }
 
+/** Under NOOKPANE_BENCH_PAINT: a start-up step's wall-clock time, for bench/startup's phases. */
+void bench_mark(const char* step) {
+    if (!state().bench_paint) return;
+    std::printf("nookpane:startup-mark %s %.3f\n", step, static_cast<double>(g_get_real_time()) / 1000.0);
+    std::fflush(stdout);
+}
+
 void answer_asset(WebKitURISchemeRequest* request) {
     const char* uri = webkit_uri_scheme_request_get_uri(request);
     auto answer = asset_key_for_request(state().context->assets, uri != nullptr ? uri : "");
@@ -162,14 +169,27 @@ gboolean on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminat
     return TRUE;
 }
 
+// Reports the first paint with the page's own timings (epoch milliseconds), for bench/startup's phases.
 constexpr char kFirstPaintScript[] = R"JS(
 (function () {
+  const at = (ms) => (ms === undefined || ms === null ? null : performance.timeOrigin + ms);
+  let committed = null;
   const report = () =>
-    requestAnimationFrame(() => requestAnimationFrame(() => window.webkit.messageHandlers.nookpaneBench.postMessage("")));
+    requestAnimationFrame(() => requestAnimationFrame(() => {
+      const nav = performance.getEntriesByType("navigation")[0];
+      const evaluated = performance.getEntriesByName("nookpane:entry-evaluated")[0];
+      window.webkit.messageHandlers.nookpaneBench.postMessage(JSON.stringify({
+        navigation: performance.timeOrigin,
+        page: at(nav && nav.responseEnd),
+        evaluated: at(evaluated && evaluated.startTime),
+        committed: at(committed),
+        painted: at(performance.now()),
+      }));
+    }));
   const root = document.getElementById("root");
   if (!root || root.childElementCount > 0) { report(); return; }
   new MutationObserver((_, observer) => {
-    if (root.childElementCount > 0) { observer.disconnect(); report(); }
+    if (root.childElementCount > 0) { committed = performance.now(); observer.disconnect(); report(); }
   }).observe(root, { childList: true });
 })();
 )JS";
@@ -191,8 +211,10 @@ WebKitWebView* create_web_view() {
         webkit_user_script_unref(paint);
         webkit_user_content_manager_register_script_message_handler(content, "nookpaneBench");
         g_signal_connect(content, "script-message-received::nookpaneBench",
-                         G_CALLBACK(+[](WebKitUserContentManager*, WebKitJavascriptResult*, gpointer) {
-                             std::fputs("nookpane:first-paint\n", stdout);
+                         G_CALLBACK(+[](WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer) {
+                             gchar* timings = jsc_value_to_string(webkit_javascript_result_get_js_value(result));
+                             std::printf("nookpane:first-paint %s\n", timings != nullptr ? timings : "{}");
+                             g_free(timings);
                              std::fflush(stdout);
                          }),
                          nullptr);
@@ -243,6 +265,7 @@ void create_window(const config::WindowConfig& cfg) {
 
     const std::string url = std::string(kAppOrigin) + "/" + cfg.url;
     webkit_web_view_load_uri(view, url.c_str());
+    bench_mark("load");
     if (cfg.maximized) gtk_window_maximize(GTK_WINDOW(window));
     if (cfg.visible) {
         gtk_widget_show_all(window);
@@ -284,12 +307,15 @@ std::expected<void, std::string> build_application(config::AppContext context) {
     auto& s = state();
     s.context = std::move(context);
     s.automation = env_flag("NOOKPANE_AUTOMATION");
-    // Set by bench/startup only: prints "nookpane:first-paint" on standard output once the mounted page has painted.
+    // Set by bench/startup only: prints "nookpane:first-paint" with the page's timings on standard output once the
+    // mounted page has painted, and the start-up steps' times before it.
     s.bench_paint = env_flag("NOOKPANE_BENCH_PAINT");
+    bench_mark("shell");
 
     // X11 first: keep-above and window moves need it.
     gdk_set_allowed_backends("x11,wayland");
     if (!gtk_init_check(nullptr, nullptr)) return std::unexpected(std::string("gtk init: cannot open display"));
+    bench_mark("gtk");
 
     const auto data_dir = paths::web_data_dir();
     std::error_code ec;

@@ -7,6 +7,7 @@ import { createElement, useEffect, useSyncExternalStore } from "react";
 import type { BoardCanvasProps } from "../canvas/BoardCanvas";
 import { createShellFileHost } from "../shell/boardFileHost";
 import { isDesktopShell } from "../shell/bridge";
+import { exposeLateParts, latePartsOnDemand } from "./testSeam";
 
 interface LatePart<T> {
   label: string;
@@ -83,8 +84,13 @@ export function BoardCanvas(props: BoardCanvasProps) {
   return module ? createElement(module.BoardCanvas, props) : null;
 }
 
-/** Loads every late part, one after the other so that each arrives as soon as it can; failures are logged. */
+/**
+ * Loads every late part, one after the other so that each arrives as soon as it can; failures are logged. App
+ * calls it once the first paint is done.
+ */
 export async function loadLateParts(): Promise<void> {
+  exposeLateParts(() => LATE_PARTS.filter((part) => part.current() !== null).map((part) => part.label));
+  if (latePartsOnDemand()) return;
   for (const part of LATE_PARTS) {
     try {
       await part.load();

@@ -29,7 +29,7 @@ export interface CanvasProbe {
   viewComplete(): boolean;
 }
 
-type SeamWindow = { __nookpaneTest?: TestSeam };
+type SeamWindow = { __nookpaneTest?: TestSeam; __nookpaneLateParts?: () => string[] };
 
 export function underAutomation(): boolean {
   return typeof navigator !== "undefined" && navigator.webdriver === true;
@@ -100,4 +100,18 @@ export function publishRenderStats(stats: RenderStats): void {
   history.push({ ...copy });
   while (history.length > STATS_HISTORY) history.shift();
   g.__nookpaneRenderHistory = history;
+}
+
+/**
+ * Whether the late-loaded parts wait until something needs them instead of loading after the first paint: only
+ * under automation, for a page opened with `?late-parts-on-demand`, so a test can open a board before they arrive.
+ */
+export function latePartsOnDemand(): boolean {
+  return seamWindow() !== null && new URLSearchParams(window.location.search).has("late-parts-on-demand");
+}
+
+/** Lets tests see which late-loaded parts have arrived. */
+export function exposeLateParts(loaded: () => string[]): void {
+  const w = seamWindow();
+  if (w) w.__nookpaneLateParts = loaded;
 }
