@@ -1,2 +1,5 @@
 export { createActionRegistry, type Action, type ActionRegistry, type ActionTable } from "./registry";
 export { editorActions } from "./editorActions";
+export { shellActions, zoomAboutCentre, type ShellCommandHost, type ShellTool } from "./shellActions";
+export { createKeyboardDispatcher, matchesCommand, isEditableTarget, type KeyboardHost } from "./keyboard";
+export { useKeyboardCommands, type KeyboardCommandsHost } from "./useKeyboardCommands";
