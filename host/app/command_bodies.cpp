@@ -2,6 +2,7 @@
 #include "app/command_router.hpp"
 #include "app/host_commands.hpp"
 #include "board/board_commands.hpp"
+#include "imaging/imaging_commands.hpp"
 
 namespace nookpane::app {
 
@@ -9,6 +10,7 @@ CommandBodies build_command_bodies() {
     CommandBodies bodies;
     register_host_commands(bodies);
     board::register_board_commands(bodies);
+    imaging::register_imaging_commands(bodies);
     return bodies;
 }
 

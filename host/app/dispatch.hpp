@@ -69,7 +69,8 @@ struct CommandBodies {
     std::function<CommandResult<board::BoardIndex>(const std::string& path)> board_zip_index;
     std::function<CommandResult<RawBytes>(const std::string& path, const std::string& name)> board_zip_asset;
 
-    std::function<CommandResult<imaging::DesignThumbnail>(const std::string& path, std::optional<std::uint32_t> max_edge)>
+    std::function<CommandResult<std::optional<imaging::DesignThumbnail>>(const std::string& path,
+                                                                         std::optional<std::uint32_t> max_edge)>
         design_thumbnail;
     std::function<CommandResult<RawBytes>(const std::string& path, const std::optional<std::string>& hint_ext)>
         rasterize_image_file;

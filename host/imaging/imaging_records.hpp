@@ -2,6 +2,7 @@
 // Reply record of design_thumbnail; the JSON writer keeps the keys in record order.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -22,6 +23,11 @@ inline nlohmann::ordered_json to_json(const DesignThumbnail& t) {
     j["height"] = t.height;
     j["kind"] = t.kind;
     return j;
+}
+
+// design_thumbnail answers null when no method made a picture.
+inline nlohmann::ordered_json to_json(const std::optional<DesignThumbnail>& t) {
+    return t ? to_json(*t) : nlohmann::ordered_json(nullptr);
 }
 
 }  // namespace nookpane::imaging

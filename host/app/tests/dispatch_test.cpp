@@ -216,7 +216,7 @@ TEST(CommandArguments, ValuesReachTheBody) {
     };
     std::vector<std::optional<std::uint32_t>> edges;
     d.bodies.design_thumbnail = [&](const std::string&, std::optional<std::uint32_t> edge)
-        -> app::CommandResult<imaging::DesignThumbnail> {
+        -> app::CommandResult<std::optional<imaging::DesignThumbnail>> {
         edges.push_back(edge);
         return imaging::DesignThumbnail{"/t/p.png", 3, 4, "psd"};
     };
