@@ -89,14 +89,14 @@ export const notifyCodeTokens = () => callbacks.code?.();
 export const notifyVideoChange = () => callbacks.video?.();
 export const notifyPdfChange = () => callbacks.pdf?.();
 
-const bytesListeners = new Set<() => void>();
+const bytesListeners = new Set<(assetId: string) => void>();
 
 /** Listens for bytes of a lazily opened board arriving; returns the function that stops listening. */
-export function onAssetBytesLoaded(listener: () => void): () => void {
+export function onAssetBytesLoaded(listener: (assetId: string) => void): () => void {
   bytesListeners.add(listener);
-  return () => bytesListeners.delete(listener);
+  return () => void bytesListeners.delete(listener);
 }
 
-export function notifyAssetBytesLoaded(): void {
-  for (const l of [...bytesListeners]) l();
+export function notifyAssetBytesLoaded(assetId: string): void {
+  for (const l of [...bytesListeners]) l(assetId);
 }

@@ -3,6 +3,7 @@
 import { AnimatedSprite, Container, Graphics, Sprite } from "pixi.js";
 import type { BoardNode } from "../../board/types";
 import { hexOr } from "../colors";
+import { assetExt } from "../media/assetStore";
 import { type ImageView, media } from "../media/hooks";
 import { type BuildContext, type LayoutContext, LABEL, findLabel, labelled, layoutBody, nodeH, nodeW, num, str } from "./common";
 import type { NodeKindView } from "./kind";
@@ -18,8 +19,7 @@ function imageEntry(node: BoardNode): ImageView | null {
   const assetId = str(node.props.assetId);
   if (!assetId) return null;
   if (isSvg(node)) return media().requestSvg(assetId);
-  const extMap = (globalThis as { __nookpaneAssetExt?: Record<string, string> }).__nookpaneAssetExt;
-  return media().requestImage(assetId, str(node.props.mimeType) || "image/png", extMap?.[assetId] || ".png");
+  return media().requestImage(assetId, str(node.props.mimeType) || "image/png", assetExt(assetId) || ".png");
 }
 
 function paintBg(g: Graphics, node: BoardNode, placeholder: boolean): void {
