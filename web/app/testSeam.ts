@@ -1,4 +1,6 @@
 import type { BoardEditor } from "../board";
+import { embedImageBytes } from "../canvas/media/imageImport";
+import { imageAssetStatus } from "../canvas/media/textureCache";
 import type { RenderStats, SceneRenderer } from "../canvas/renderer";
 import { hitTest } from "../canvas/spatial/hit";
 
@@ -13,6 +15,17 @@ export interface TestSeam {
   canvas: CanvasProbe | null;
   /** The id of the topmost node at a world point as the canvas input finds it, or null. */
   hitTest(x: number, y: number, zoom?: number): string | null;
+  /** Image import as the file picker and drops will call it (the window has neither yet): base64 bytes. */
+  importImage(base64: string, name: string, x: number, y: number): Promise<string>;
+  /** The texture cache's status of an asset ("ready:static:WxH", "error:…"). */
+  imageStatus(assetId: string): string;
+}
+
+function fromBase64(text: string): Uint8Array {
+  const binary = atob(text);
+  const out = new Uint8Array(binary.length);
+  for (let i = 0; i < binary.length; i++) out[i] = binary.charCodeAt(i);
+  return out;
 }
 
 /** Read-only view of the shown node roots. */
@@ -47,6 +60,8 @@ export function exposeEditor(editor: BoardEditor): () => void {
     editor,
     canvas: w.__nookpaneTest?.editor === editor ? w.__nookpaneTest.canvas : null,
     hitTest: (x, y, zoom = editor.getMeta().viewport.zoom) => hitTest(editor.getScene().nodes, { x, y }, editor.sceneRev, zoom)?.id ?? null,
+    importImage: (base64, name, x, y) => embedImageBytes(editor, fromBase64(base64), name, x, y),
+    imageStatus: imageAssetStatus,
   };
   return () => {
     if (w.__nookpaneTest?.editor === editor) delete w.__nookpaneTest;
