@@ -101,6 +101,9 @@ describe("image import", () => {
     const { browser } = app;
     await browser.waitUntil(async () => await browser.execute(() => !!window.__nookpaneTest?.editor), { timeout: 10000, interval: 100 });
     await browser.execute(() => window.__nookpaneTest.editor.load({ version: 1, nodes: [] }, { title: "Images", viewport: { x: 0, y: 0, zoom: 0.5 } }));
+    await browser.waitUntil(async () => await browser.execute(() => !!window.__nookpaneTest?.canvas), {
+      timeout: 30000, interval: 100, timeoutMsg: "the canvas did not start for the loaded board",
+    });
   });
   after(async () => app?.close());
 

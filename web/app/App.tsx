@@ -1,7 +1,5 @@
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore } from "react";
 import { BoardEditor, contentPaletteWithOverrides, setContentPalette } from "../board";
-import { installImageMedia } from "../canvas/media/imageMedia";
-import { installNativeRasterizeHook } from "../canvas/media/imageImport";
 import { setShowFileNames } from "../canvas/nodes/texts";
 import {
   applyStartupTheme,
@@ -82,12 +80,6 @@ export function App() {
   const boardLoaded = useSyncExternalStore(subscribeEditor, () => editor.loadSerial > 0);
 
   useEffect(() => exposeEditor(editor), [editor]);
-
-  // Pictures decode through the page's own decoders; formats it cannot read go through the host first.
-  useEffect(() => {
-    installImageMedia();
-    if (isDesktopShell()) installNativeRasterizeHook();
-  }, []);
 
   const settingsRef = useRef(settings);
   settingsRef.current = settings;

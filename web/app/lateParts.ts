@@ -58,7 +58,13 @@ function reportLoadFailure(part: LatePart<unknown>, error: unknown): void {
   console.error(`[nookpane] loading the ${part.label} failed`, error);
 }
 
-const canvas = latePart("canvas", () => import("../canvas/BoardCanvas"));
+const canvas = latePart("canvas", async () => {
+  const [module, images] = await Promise.all([import("../canvas/BoardCanvas"), import("../canvas/media/imageMedia")]);
+  // Pictures decode through the page's own decoders; inside the desktop program, formats it cannot read go
+  // through the host first.
+  images.installImageMedia(isDesktopShell());
+  return module;
+});
 // Inside the desktop program board files go through the shell's file access, installed as the part arrives.
 const boardFiles = latePart("board files", async () => {
   const [files, host] = await Promise.all([import("../board/files"), import("../board/fileHost")]);

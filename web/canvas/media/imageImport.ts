@@ -2,7 +2,7 @@
 // decode go through the host's decoder (`rasterize_image_file`) first; anything the page fails to decode is
 // tried there once more.
 
-import type { BoardEditor } from "../../board";
+import { type BoardEditor, addImage } from "../../board";
 import { command } from "../../shell/commands";
 import { mkdir, remove, toBytes, writeFile } from "../../shell/fs";
 import { join, tempDir } from "../../shell/path";
@@ -83,7 +83,7 @@ export async function embedImageBytes(
     const { width: w, height: h } = await measureImageAsset(assetId, data, mime, ext);
     const scale = Math.min(1, maxSide / Math.max(w, h, 1));
     const width = Math.max(16, w * scale), height = Math.max(16, h * scale);
-    return editor.addImage(x - width / 2, y - height / 2, assetId, mime, width, height, { pixelWidth: w, pixelHeight: h });
+    return addImage(editor, x - width / 2, y - height / 2, assetId, mime, width, height, { pixelWidth: w, pixelHeight: h });
   };
   const ext = extFromName(name);
   try {

@@ -1,11 +1,11 @@
-// Plugs the image and SVG caches into the renderer's media seam, with the page's decoders behind them.
+// Plugs the image and SVG caches into the renderer's media seam.
 
 import type { Texture } from "pixi.js";
 import { assetBytes, assetExt, prefetchAssetBytes } from "./assetStore";
 import { type ImageView, media, setMediaProvider } from "./hooks";
-import { decodePageImage } from "./pageDecode";
+import { installNativeRasterizeHook } from "./imageImport";
 import { dropSvgTexture, loadSvgTextureLevel, requestSvgTexture, svgTextureStatus } from "./svgTextures";
-import { imageAssetStatus, imageTextureEntry, requestImageTexture, setImageDecoder } from "./textureCache";
+import { imageAssetStatus, imageTextureEntry, requestImageTexture } from "./textureCache";
 
 function imageView(assetId: string, mimeType: string, ext: string): ImageView {
   const e = requestImageTexture(assetId, assetBytes(assetId), mimeType, assetExt(assetId) ?? ext);
@@ -21,8 +21,8 @@ function svgView(assetId: string): ImageView | null {
   return ready ? { state: "ready", texture: ready.texture } : { state: "loading" };
 }
 
-export function installImageMedia(): void {
-  setImageDecoder(decodePageImage);
+export function installImageMedia(withHostDecoder: boolean): void {
+  if (withHostDecoder) installNativeRasterizeHook();
   setMediaProvider({
     ...media(),
     imageStatus: imageAssetStatus,

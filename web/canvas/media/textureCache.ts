@@ -34,7 +34,8 @@ export interface TextureEntry {
 
 const LIMIT = TEXTURE_BUDGET_BYTES;
 
-let decoder: ImageDecoder = () => Promise.reject(new Error("no image decoder"));
+// The page's decoders need PixiJS, which the first paint does without: they load with the first picture.
+let decoder: ImageDecoder = (bytes, mimeType, ext) => import("./pageDecode").then((m) => m.decodePageImage(bytes, mimeType, ext));
 const entries = new Map<string, TextureEntry>();
 const costs = new Map<string, number>();
 const lastUse = new Map<string, number>();
