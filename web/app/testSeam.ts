@@ -1,6 +1,4 @@
 import type { BoardEditor } from "../board";
-import { embedImageBytes } from "../canvas/media/imageImport";
-import { imageAssetStatus } from "../canvas/media/textureCache";
 import type { RenderStats, SceneRenderer } from "../canvas/renderer";
 import { hitTest } from "../canvas/spatial/hit";
 
@@ -18,7 +16,7 @@ export interface TestSeam {
   /** Image import as the file picker and drops will call it (the window has neither yet): base64 bytes. */
   importImage(base64: string, name: string, x: number, y: number): Promise<string>;
   /** The texture cache's status of an asset ("ready:static:WxH", "error:…"). */
-  imageStatus(assetId: string): string;
+  imageStatus(assetId: string): Promise<string>;
 }
 
 function fromBase64(text: string): Uint8Array {
@@ -60,8 +58,10 @@ export function exposeEditor(editor: BoardEditor): () => void {
     editor,
     canvas: w.__nookpaneTest?.editor === editor ? w.__nookpaneTest.canvas : null,
     hitTest: (x, y, zoom = editor.getMeta().viewport.zoom) => hitTest(editor.getScene().nodes, { x, y }, editor.sceneRev, zoom)?.id ?? null,
-    importImage: (base64, name, x, y) => embedImageBytes(editor, fromBase64(base64), name, x, y),
-    imageStatus: imageAssetStatus,
+    // Image code loads with the first use, as the canvas does: it stays out of the first paint's script.
+    importImage: async (base64, name, x, y) =>
+      (await import("../canvas/media/imageImport")).embedImageBytes(editor, fromBase64(base64), name, x, y),
+    imageStatus: async (assetId) => (await import("../canvas/media/textureCache")).imageAssetStatus(assetId),
   };
   return () => {
     if (w.__nookpaneTest?.editor === editor) delete w.__nookpaneTest;
