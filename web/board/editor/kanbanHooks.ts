@@ -1,5 +1,5 @@
 import type { Scene } from "../types";
-import type { BoardEditor } from "./BoardEditor";
+import type { EditorPort } from "./port";
 
 /**
  * The editor lays kanban boards out after load, undo and redo and cancels their size
@@ -10,8 +10,8 @@ export interface KanbanHooks {
   /** Lays out every board and free list of a scene in place, without recording (load). */
   layoutScene(scene: Scene): void;
   /** Lays out every board and free list through an unrecorded commit (after undo/redo). */
-  relayoutAll(editor: BoardEditor): void;
-  cancelAnimations(editor: BoardEditor): void;
+  relayoutAll(editor: EditorPort): void;
+  cancelAnimations(editor: EditorPort): void;
 }
 
 let hooks: KanbanHooks | null = null;

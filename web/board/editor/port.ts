@@ -1,4 +1,4 @@
-import type { BoardNode, Scene } from "../types";
+import type { BoardMeta, BoardNode, Scene } from "../types";
 import type { DraftTools } from "./recorder";
 
 /**
@@ -22,10 +22,14 @@ export interface CommitOptions {
  */
 export interface EditorPort {
   commit(mutator: Mutator, rec?: boolean | CommitOptions): void;
+  /** Runs `fn` as one undo step with one notification at its end. */
+  transact<T>(fn: () => T): T;
   getScene(): Scene;
   getNode(id: string): BoardNode | undefined;
   getSelection(): string[];
   setSelection(ids: Iterable<string>): void;
   /** Runs `fn` with the notifications it causes held back and sent once at its end. */
   batch<T>(fn: () => T): T;
+  getMeta(): BoardMeta;
+  setMeta(partial: Partial<BoardMeta>): void;
 }

@@ -1,15 +1,15 @@
 // Starred places on the board. Markers live in the metadata: changing them takes no undo step but counts
 // as a change of the document, so the dirty check sees it.
 
-import type { BoardEditor } from "../editor/BoardEditor";
+import type { EditorPort } from "../editor/port";
 import { worldBounds } from "../geometry";
 import { MARKER_ID_PREFIX, newNodeId } from "../ids";
 import type { Marker } from "../types";
 import { expandSelectionToGroups } from "./selection";
 
-type MarkerEditor = Pick<BoardEditor, "getMeta" | "setMeta" | "getScene" | "getNode" | "getSelection">;
+type MarkerEditor = Pick<EditorPort, "getMeta" | "setMeta" | "getScene" | "getNode" | "getSelection">;
 
-export function getMarkers(editor: Pick<BoardEditor, "getMeta">): Marker[] {
+export function getMarkers(editor: Pick<EditorPort, "getMeta">): Marker[] {
   const list = editor.getMeta().markers;
   return Array.isArray(list) ? list.map((m) => ({ ...m })) : [];
 }

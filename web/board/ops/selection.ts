@@ -2,7 +2,7 @@
 // rotation, frames and containment, deletion, locking, stacking, alignment and arrangement.
 
 import { containerOf } from "../containment";
-import type { BoardEditor } from "../editor/BoardEditor";
+import type { EditorPort } from "../editor/port";
 import type { DraftTools } from "../editor/recorder";
 import { finiteOr, nodeBounds, normalizeAngleDeg, worldBounds } from "../geometry";
 import { GROUP_ID_PREFIX, newNodeId } from "../ids";
@@ -15,7 +15,7 @@ import { renumberZBands, zIndexFor } from "../zbands";
 import { reanchorAround, shiftConnector } from "./connectorEnds";
 
 /** What these operations need of the editor. */
-export type SelectionEditor = Pick<BoardEditor, "getScene" | "getNode" | "getSelection" | "setSelection" | "commit" | "transact">;
+export type SelectionEditor = EditorPort;
 
 export interface LiveOption {
   live?: boolean;
@@ -31,7 +31,7 @@ const finite = (...vs: number[]) => vs.every((v) => Number.isFinite(v));
 // ---- selection and groups ----
 
 /** Each id's node, or its whole group; missing ids dropped, each id once. */
-export function expandSelectionToGroups(editor: Pick<BoardEditor, "getScene" | "getNode">, ids: Iterable<string>): string[] {
+export function expandSelectionToGroups(editor: Pick<EditorPort, "getScene" | "getNode">, ids: Iterable<string>): string[] {
   const out = new Set<string>();
   const groups = new Set<string>();
   for (const id of ids) {
@@ -54,7 +54,7 @@ export function toggleSelectionWithGroups(editor: SelectionEditor, id: string): 
   editor.setSelection(sel);
 }
 
-export function isGrouped(editor: Pick<BoardEditor, "getNode">, id: string): boolean {
+export function isGrouped(editor: Pick<EditorPort, "getNode">, id: string): boolean {
   return !!str(editor.getNode(id)?.groupId);
 }
 
@@ -316,7 +316,7 @@ export function dropFrameTarget(nodes: readonly BoardNode[], ids: readonly strin
 const KANBAN_RELAYOUT_MS = 110;
 
 /** Deletes the selected unlocked nodes and the kanban lists and cards inside them; frame children stay. */
-export function deleteSelection(editor: SelectionEditor & Pick<BoardEditor, "getSelection">): void {
+export function deleteSelection(editor: SelectionEditor): void {
   const live = editor.getScene().nodes;
   const start = selectedNodes(editor).filter((n) => !n.locked).map((n) => n.id);
   if (!start.length) return;
@@ -358,7 +358,7 @@ export function deleteSelection(editor: SelectionEditor & Pick<BoardEditor, "get
   if (relayout.size) {
     setTimeout(() => {
       const hooks = kanbanHooks();
-      if (hooks && [...relayout].some((id) => editor.getNode(id))) hooks.relayoutAll(editor as BoardEditor);
+      if (hooks && [...relayout].some((id) => editor.getNode(id))) hooks.relayoutAll(editor);
     }, KANBAN_RELAYOUT_MS);
   }
   editor.setSelection(editor.getSelection().filter((id) => !gone.has(id)));
