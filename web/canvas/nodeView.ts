@@ -21,6 +21,8 @@ export interface NodeView {
   cy: number;
   lastNode: BoardNode | null;
   visible: boolean;
+  /** What the node's place in the draw order depended on when it was last synchronised. */
+  orderKey: string;
 }
 
 /** The shown views by node id, shared by the renderer's parts. */

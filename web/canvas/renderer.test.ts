@@ -23,10 +23,11 @@ function setup(nodes: BoardNode[], animate = false) {
   let t = 1000;
   const history: RenderStats[] = [];
   let frames: (() => void)[] = [];
+  const overlayValues = emptyOverlayValues();
   const r = createSceneRenderer({
     app, host: document.createElement("div"), grid, content, overlay, editor,
     size: () => ({ width: 1280, height: 800 }), editingId: () => null, kanbanEditField: () => "body",
-    overlayValues: emptyOverlayValues(), now: () => t, reducedMotion: () => !animate,
+    overlayValues, now: () => t, reducedMotion: () => !animate,
     requestAnimationFrame: (cb) => void frames.push(cb),
     onRenderStats: (s) => void history.push({ ...s }),
   });
@@ -37,18 +38,18 @@ function setup(nodes: BoardNode[], animate = false) {
     frames = [];
     for (const f of due) f();
   };
-  return { editor, r, content, stats, history, tick, framesAsked: () => frames.length, advance: (ms: number) => (t += ms) };
+  return { editor, r, content, overlayValues, stats, history, tick, framesAsked: () => frames.length, advance: (ms: number) => (t += ms) };
 }
 
 describe("scene renderer", () => {
-  it("re-signs only the changed nodes, pans without visiting roots, and goes full only after a load", () => {
+  it("re-signs only the changed nodes without walking the board, pans without visiting roots, and goes full only after a load", () => {
     const { editor, r, stats } = setup(board(2000));
     r.redraw();
     expect(r.views.size).toBe(2000);
     const id = editor.getScene().nodes[7].id;
     editor.commit((d) => void (d.nodes[7].props.fill = "#FFFFFF"));
     r.redraw();
-    expect(stats()).toMatchObject({ incremental: true, signatureComputations: 1, signatureReuses: 1999, patchIds: 1 });
+    expect(stats()).toMatchObject({ incremental: true, signatureComputations: 1, nodeVisits: 1, patchIds: 1 });
     const before = r.views.get("shape_000000000000")!.root;
     editor.setViewport({ x: -300, y: -200, zoom: 1 });
     r.redraw();
@@ -60,15 +61,48 @@ describe("scene renderer", () => {
     editor.commit((d) => void (d.nodes[1].props.fill = "#000000"));
     editor.commit((d) => void (d.nodes[2].props.fill = "#000000"), false);
     r.redraw();
-    expect(stats()).toMatchObject({ incremental: true, signatureComputations: 2, patchIds: 2 });
+    expect(stats()).toMatchObject({ incremental: true, signatureComputations: 2, nodeVisits: 2, patchIds: 2 });
     editor.undo();
     r.redraw();
     expect(stats()).toMatchObject({ incremental: true, signatureComputations: 1, patchIds: 1 });
-    editor.load(editor.getScene(), editor.getMeta());
+    editor.load({ version: 1, nodes: board(10) }, editor.getMeta());
     r.redraw();
-    expect(stats()).toMatchObject({ incremental: false, signatureComputations: 2000 });
+    expect(stats()).toMatchObject({ incremental: false, signatureComputations: 10 });
     expect(r.views.get(id)!.root.label).toBe(id);
   }, 30000);
+
+  it("repaints the overlay alone for a selection or a marquee, and moves re-sign the moved nodes only", () => {
+    const { editor, r, stats, content, overlayValues } = setup(board(2000));
+    r.redraw();
+    const ids = editor.getScene().nodes.slice(0, 20).map((n) => n.id);
+    editor.setSelection(ids);
+    r.redraw();
+    expect(stats()).toMatchObject({ nodeVisits: 0, signatureComputations: 0 });
+    overlayValues.marquee = { x: 10, y: 10, w: 300, h: 200 };
+    r.redraw();
+    expect(stats().nodeVisits).toBe(0);
+    overlayValues.marquee = null;
+    editor.setSelection([]);
+    r.redraw();
+    expect(stats().nodeVisits).toBe(0);
+    // The roots of the moved nodes move; the rest of the stack stays as it was.
+    const stacked = r.stackedRoots();
+    editor.setSelection(ids);
+    // A live move: unrecorded, as each step of a drag.
+    editor.commit((d, tools) => {
+      for (const id of ids) tools.node(id)!.x += 30;
+    }, { recordHistory: false });
+    r.redraw();
+    expect(stats()).toMatchObject({ incremental: true, nodeVisits: 20, signatureComputations: 20 });
+    expect(r.views.get(ids[0])!.root.position.x).toBeGreaterThan(30);
+    expect(r.stackedRoots()).toEqual(stacked);
+    expect(content.children.length).toBeGreaterThan(0);
+    // A move into a new stacking place takes the long way.
+    editor.commit((d, tools) => void (tools.node(ids[0])!.zIndex = 900000));
+    r.redraw();
+    expect(stats().nodeVisits).toBe(2000);
+    expect(r.stackedRoots().at(-1)!.label).toBe(ids[0]);
+  });
 
   it("does the redraws asked for in one frame together, at the frame or at a flush", () => {
     const h = setup(board(50));

@@ -5,11 +5,11 @@
 import { AnimatedSprite, type Application, type Container } from "pixi.js";
 import type { BoardEditor } from "../board/editor/BoardEditor";
 import { assertNever } from "../board/assertNever";
-import { hasTextBody, nodeAssetIds } from "../board/kinds/registry";
+import { hasTextBody, isKanbanKind, nodeAssetIds } from "../board/kinds/registry";
 import { isNodeType, type BoardNode, type Bounds, type Viewport } from "../board/types";
 import { getChromePalette } from "./colors";
 import { paletteRevision } from "./contentColors";
-import { drawOrder } from "./drawOrder";
+import { containerId, drawOrder } from "./drawOrder";
 import { drawGrid } from "./grid";
 import { type LodLevel, checkNodeLevel, getLodPixels, nodeLevel, nodeThresholds, textResolutionFor } from "./lod";
 import type { LodSchedule } from "./lodSchedule";
@@ -140,7 +140,7 @@ export function createSceneSync(deps: SceneSyncDeps) {
   }
   let last = { sceneRev: -1, viewportKey: "", zoom: Number.NaN, editingId: null as string | null, paletteRev: -1, loadSerial: -1 };
   let stats = emptyStats();
-  let lastSelectionKey = "";
+  let lastSelection = new Set<string>();
   /** Nodes whose roots change by themselves (a GIF, a video): frames keep coming while one of them is in view. */
   const liveIds = new Set<string>();
 
@@ -163,6 +163,19 @@ export function createSceneSync(deps: SceneSyncDeps) {
     }
     return false;
   }
+
+  /** Notes the current selection; returns the ids that joined or left it since the last call. */
+  function takeSelection(): Set<string> {
+    const now = new Set(editor.getSelection());
+    const moved = new Set<string>();
+    for (const id of now) if (!lastSelection.has(id)) moved.add(id);
+    for (const id of lastSelection) if (!now.has(id)) moved.add(id);
+    lastSelection = now;
+    return moved;
+  }
+
+  /** What the stacking of a node depends on beside the order of the scene's records. */
+  const orderKeyOf = (node: BoardNode) => `${node.type}|${containerId(node) ?? ""}|${node.zIndex}`;
 
   function publishStats(): void {
     const r = reveal.stats();
@@ -350,18 +363,18 @@ export function createSceneSync(deps: SceneSyncDeps) {
     const paletteRev = paletteRevision();
     const first = last.sceneRev < 0;
     const changed = first ? null : editor.changedSince(last.sceneRev);
-    const { sameScene, incremental } = classifyRedraw({
+    const { sameScene, incremental, dirty: told } = classifyRedraw({
       lastSceneRev: last.sceneRev, sceneRev, changed,
-      editingChanged: !first && editingId !== last.editingId, paletteChanged: !first && paletteRev !== last.paletteRev,
+      editing: !first && editingId !== last.editingId ? { from: last.editingId, to: editingId } : null,
+      paletteChanged: !first && paletteRev !== last.paletteRev,
     });
     const everything = !incremental;
-    const dirty = new Set<string>();
-    if (incremental && !sameScene && changed) for (const id of changed) dirty.add(id);
+    const dirty = new Set<string>(told);
     if (ids) for (const id of ids) dirty.add(id);
     const viewportChanged = viewportKey !== last.viewportKey;
     const zoomChanged = v.zoom !== last.zoom;
 
-    stats = { ...emptyStats(), lodBatches: stats.lodBatches, sceneRev, lastSceneRev: last.sceneRev, incremental, sameScene, patchIds: changed?.length ?? 0 };
+    stats = { ...emptyStats(), lodBatches: stats.lodBatches, sceneRev, lastSceneRev: last.sceneRev, incremental, sameScene, patchIds: sameScene ? 0 : (changed?.length ?? 0) };
 
     let skipLod = false;
     if (viewportChanged && sameScene && incremental && !first) {
@@ -398,6 +411,23 @@ export function createSceneSync(deps: SceneSyncDeps) {
       return;
     }
 
+    // A change of the selection, the hover or an overlay value alone: only the overlay layer is repainted.
+    if (sameScene && incremental && !viewportChanged && !ids && !revealed && dirty.size === 0 && !levelChanged && !resetThisRedraw && !o.moving) {
+      for (const id of takeSelection()) {
+        const view = views.get(id);
+        if (view?.lastNode && hasTextBody(view.lastNode.type)) scrollFades.update(id, view, false);
+      }
+      for (const id of lastSelection) {
+        const view = views.get(id);
+        if (view?.lastNode?.type === "kanbanCard") view.root.alpha = 1;
+      }
+      overlays.showKanbanLine(null, v.zoom);
+      paintOverlays(v);
+      last = { ...last, sceneRev, viewportKey, zoom: v.zoom, editingId, paletteRev };
+      publishStats();
+      return;
+    }
+
     const revealOnly =
       !!revealed && !ids && sameScene && incremental && !viewportChanged && !resetThisRedraw && !o.moving && motion.exiting.size === 0 &&
       dirty.size === 0 && !levelChanged && !o.marquee && !o.connectorPreview && !o.drawPreview;
@@ -406,12 +436,29 @@ export function createSceneSync(deps: SceneSyncDeps) {
       ids.every((id) => views.has(id) && !!editor.getNode(id)) && [...dirty].every((id) => ids.includes(id))
         ? [...new Set(ids)]
         : null;
+    // A scene change whose changed nodes all keep their place in the draw order (a live move, a restyle): those
+    // nodes are re-signed and their roots swapped in place, without walking the board. Kanban nodes lay out and
+    // animate with their board, so they take the long way.
+    const sceneTargets = ((): string[] | null => {
+      if (targetedIds || revealOnly || sameScene || !incremental || viewportChanged || plan || resetThisRedraw || dirty.size === 0) return null;
+      for (const id of dirty) {
+        const view = views.get(id);
+        const node = editor.getNode(id);
+        if (!view || !node || isKanbanKind(node.type)) return null;
+        if (view.orderKey !== orderKeyOf(node)) return null;
+      }
+      if (o.moving) for (const id of editor.getSelection()) if (editor.getNode(id)?.type === "kanbanCard") return null;
+      return [...dirty];
+    })();
+    const inPlace = targetedIds ?? sceneTargets;
 
     // Full synchronisation (or one of the targeted ones above it).
     applyViewportTransform(v);
-    if (!targetedIds && !revealOnly) paintGrid(v, "grid-full");
-    const order = drawOrder(nodes, sceneRev);
-    if (!targetedIds && !revealOnly) motion.recordKanban(order, o.moving);
+    if (!inPlace && !revealOnly) paintGrid(v, "grid-full");
+    // Asked for only by the paths that need it: on a new revision it costs a look at every node.
+    let orderMemo: BoardNode[] | null = null;
+    const orderOf = () => (orderMemo ??= drawOrder(nodes, sceneRev));
+    if (!inPlace && !revealOnly) motion.recordKanban(orderOf(), o.moving);
     const resolution = Math.max(lod.textResolution(), textResolutionFor(v.zoom, dpr()));
     const rect = currentRect();
     const lastRender = renderRect;
@@ -419,7 +466,7 @@ export function createSceneSync(deps: SceneSyncDeps) {
     const renderChanged = renderRect !== lastRender;
     const newRendered = new Set<string>();
     let byIdMap: Map<string, BoardNode> | null = null;
-    const byIdOf = () => (byIdMap ??= new Map(order.map((n) => [n.id, n])));
+    const byIdOf = () => (byIdMap ??= new Map(orderOf().map((n) => [n.id, n])));
     const visited = new Set<string>();
     const desired: Container[] = [];
     const nowMs = now();
@@ -427,9 +474,7 @@ export function createSceneSync(deps: SceneSyncDeps) {
     const manyNodes = nodes.length > 40;
     perfMark("nodes-start");
     const newVisible = new Set<string>();
-    const selectionKey = editor.getSelection().join(",");
-    const selectionChanged = selectionKey !== lastSelectionKey;
-    lastSelectionKey = selectionKey;
+    const selectionChanged = takeSelection().size > 0;
     const lodState = lod.state();
     const syncNode = (node: BoardNode): Container | null => {
       stats.nodeVisits++;
@@ -466,10 +511,10 @@ export function createSceneSync(deps: SceneSyncDeps) {
       const existed = !!view;
       if (!view || view.contentSig !== contentSig) {
         if (view) motion.handOver(id, node, view, level, "content", editing);
-        const root = buildNodeRoot(node, { resolution, editingId, allNodes: order, scrollY, level, zoom: v.zoom, kanbanEditField: deps.kanbanEditField() });
+        const root = buildNodeRoot(node, { resolution, editingId, allNodes: nodes, scrollY, level, zoom: v.zoom, kanbanEditField: deps.kanbanEditField() });
         root.label = id;
         if (!editing) motion.releaseHeld(id, node, resolution, v.zoom);
-        view = { root, contentSig, layoutSig, textSig, inkSig, gifSig, videoSig, lodLevel: level, phase: "idle", motionStartedAt: 0, cx: 0, cy: 0, lastNode: node, visible: true };
+        view = { root, contentSig, layoutSig, textSig, inkSig, gifSig, videoSig, lodLevel: level, phase: "idle", motionStartedAt: 0, cx: 0, cy: 0, lastNode: node, visible: true, orderKey: "" };
         views.set(id, view);
         noteLive(id, node, root);
         if (hasHtmlText(root)) motion.pendingRelayout.set(id, { deadline: nowMs + RELAYOUT_MS, res: resolution });
@@ -497,7 +542,7 @@ export function createSceneSync(deps: SceneSyncDeps) {
           if (rebuildsOnResize(node.type)) {
             const old = view;
             motion.handOver(id, node, old, level, "layout", editing);
-            const root = buildNodeRoot(node, { resolution, editingId, allNodes: order, scrollY, level, zoom: v.zoom, kanbanEditField: deps.kanbanEditField() });
+            const root = buildNodeRoot(node, { resolution, editingId, allNodes: nodes, scrollY, level, zoom: v.zoom, kanbanEditField: deps.kanbanEditField() });
             root.label = id;
             view = { ...old, root, phase: "idle" };
             views.set(id, view);
@@ -525,10 +570,11 @@ export function createSceneSync(deps: SceneSyncDeps) {
         view.gifSig = gifSig;
         view.videoSig = videoSig;
         view.lodLevel = level;
-        if ((isDirty || selectionChanged) && (node.type === "sticky" || node.type === "text" || node.type === "kanbanCard")) scrollFades.update(id, view, false);
+        if ((isDirty || selectionChanged) && hasTextBody(node.type)) scrollFades.update(id, view, false);
       }
       view.lastNode = node;
       if (!hasTextBody(node.type)) scrollFades.forget(id);
+      view.orderKey = orderKeyOf(node);
       const visible = isDirty || viewportChanged ? isVisibleNode(node, rect) : view.visible;
       if (visible && !view.visible) lod.applyTextRes(view.root);
       view.visible = visible;
@@ -545,23 +591,26 @@ export function createSceneSync(deps: SceneSyncDeps) {
     };
     // Named nodes only, in a scene that did not change and a view that did not move (asset arrivals,
     // level-of-detail batches): re-sign those nodes and swap their roots in place instead of walking the board.
-    if (targetedIds) {
-      for (const id of targetedIds) {
+    if (inPlace) {
+      for (const id of inPlace) {
         const node = editor.getNode(id)!;
         const oldRoot = views.get(id)!.root;
         const place = stack.placeOf(oldRoot);
         const root = syncNode(node);
         if (newRendered.has(id)) addRendered(id);
         else renderedIds.delete(id);
+        if (newVisible.has(id)) visibleIds.add(id);
+        else visibleIds.delete(id);
         if (!root || root === oldRoot) continue;
         if (motion.held.get(id) === oldRoot) stack.remove(oldRoot);
         // A retired old root is still in that place and so ends up directly above its successor.
         stack.insertAt(place, root);
       }
       perfMark("nodes-end");
-      finishRedraw(v, sceneRev, viewportKey, editingId, paletteRev, targetedIds);
+      finishRedraw(v, sceneRev, viewportKey, editingId, paletteRev, inPlace);
       return;
     }
+    const order = orderOf();
     if (revealOnly) {
       const pos = positionsOf(order);
       const key = (c: Container) => pos.get(c.label.endsWith("\u0000retiring") ? c.label.slice(0, -9) : c.label);

@@ -27,14 +27,16 @@ describe("content signature", () => {
 });
 
 describe("redraw classification", () => {
-  const base = { editingChanged: false, paletteChanged: false };
-  const table: [string, Parameters<typeof classifyRedraw>[0], boolean, boolean][] = [
-    ["first redraw", { ...base, lastSceneRev: -1, sceneRev: 0, changed: null }, false, false],
-    ["same scene", { ...base, lastSceneRev: 5, sceneRev: 5, changed: [] }, true, true],
-    ["known changes", { ...base, lastSceneRev: 5, sceneRev: 7, changed: ["a", "b"] }, false, true],
-    ["unknown changes (a load)", { ...base, lastSceneRev: 5, sceneRev: 6, changed: null }, false, false],
-    ["editing changed", { ...base, lastSceneRev: 5, sceneRev: 5, changed: [], editingChanged: true }, true, false],
-    ["palette changed", { ...base, lastSceneRev: 5, sceneRev: 6, changed: ["a"], paletteChanged: true }, false, false],
+  const base = { lastSceneRev: 5, sceneRev: 6, changed: ["a"], editing: null, paletteChanged: false };
+  const table: [string, Partial<Parameters<typeof classifyRedraw>[0]>, ReturnType<typeof classifyRedraw>][] = [
+    ["first redraw", { lastSceneRev: -1, sceneRev: 0, changed: null }, { sameScene: false, incremental: false, dirty: [] }],
+    ["same scene", { sceneRev: 5, changed: [] }, { sameScene: true, incremental: true, dirty: [] }],
+    ["one commit", {}, { sameScene: false, incremental: true, dirty: ["a"] }],
+    ["several changes, all told", { sceneRev: 9, changed: ["a", "b", "c"] }, { sameScene: false, incremental: true, dirty: ["a", "b", "c"] }],
+    ["changes that cannot be told", { changed: null }, { sameScene: false, incremental: false, dirty: [] }],
+    ["editing moves to another node", { sceneRev: 5, changed: [], editing: { from: "x", to: "y" } }, { sameScene: true, incremental: true, dirty: ["x", "y"] }],
+    ["editing ends with a commit", { editing: { from: "a", to: null } }, { sameScene: false, incremental: true, dirty: ["a"] }],
+    ["palette changed", { paletteChanged: true }, { sameScene: false, incremental: false, dirty: [] }],
   ];
-  for (const [name, input, same, inc] of table) it(name, () => expect(classifyRedraw(input)).toEqual({ sameScene: same, incremental: inc }));
+  for (const [name, input, want] of table) it(name, () => expect(classifyRedraw({ ...base, ...input })).toEqual(want));
 });

@@ -113,17 +113,23 @@ export function videoSignature(node: BoardNode): string {
 }
 
 /**
- * Whether this redraw can look at the changed nodes alone: the scene is the same, or the editor can tell which
- * nodes changed since the last redraw (`changed`, from `changedSince`; null when it cannot).
+ * Whether a redraw can look at named nodes only, and which. `changed` holds the ids the editor changed since the
+ * last redraw's scene revision (null when it cannot tell); a node that starts or stops being edited is named too.
+ * A palette change, or changes that cannot be told, re-sign everything.
  */
 export function classifyRedraw(a: {
   lastSceneRev: number;
   sceneRev: number;
   changed: readonly string[] | null;
-  editingChanged: boolean;
+  editing: { from: string | null; to: string | null } | null;
   paletteChanged: boolean;
-}): { sameScene: boolean; incremental: boolean } {
+}): { sameScene: boolean; incremental: boolean; dirty: string[] } {
   const sameScene = a.lastSceneRev >= 0 && a.lastSceneRev === a.sceneRev;
-  const known = a.lastSceneRev >= 0 && a.changed !== null;
-  return { sameScene, incremental: (sameScene || known) && !a.editingChanged && !a.paletteChanged };
+  const known = a.lastSceneRev >= 0 && (sameScene || a.changed !== null);
+  const incremental = known && !a.paletteChanged;
+  if (!incremental) return { sameScene, incremental, dirty: [] };
+  const dirty = new Set(sameScene ? [] : a.changed);
+  if (a.editing?.from) dirty.add(a.editing.from);
+  if (a.editing?.to) dirty.add(a.editing.to);
+  return { sameScene, incremental, dirty: [...dirty] };
 }
