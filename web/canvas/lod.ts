@@ -170,6 +170,19 @@ export function setNodeLevel(state: LodState, id: string, level: LodLevel): void
   state.rev++;
 }
 
+/** Sets a node straight to the level its zoom wants, as for a node being built for the first time. */
+export function settleNodeLevel(state: LodState, node: LodNode & { id: string }, zoom: number, px: LodPixels = currentPixels): void {
+  if (node.type === "fileLink") return;
+  const from = state.level.get(node.id) ?? 0;
+  let level = from;
+  for (let i = 0; i < 3; i++) {
+    const next = nodeLevel(level, zoom, nodeThresholds(node, px));
+    if (next === level) break;
+    level = next;
+  }
+  if (level !== from) setNodeLevel(state, node.id, level);
+}
+
 /**
  * Re-evaluates one node; returns the new level when it changed (and starts its cooldown), else null.
  * A node on cooldown is skipped. File links always stay at level 0.

@@ -11,8 +11,9 @@ import {
 } from "./lod";
 import { media } from "./media/hooks";
 import { LABEL } from "./nodes/common";
-import { type ViewMap, allTextObjects, devicePixelRatio, viewportOf } from "./nodeView";
+import { type ViewMap, allTextObjects, devicePixelRatio } from "./nodeView";
 import { perfMark } from "./perf";
+import { viewportOf } from "./viewport";
 
 const BATCH_DELAY_MS = 48;
 const CHAINED_DELAY_MS = 32;

@@ -2,7 +2,7 @@
 
 import { type Container, HTMLText, Text } from "pixi.js";
 import type { BoardEditor } from "../board/editor/BoardEditor";
-import type { BoardNode, Viewport } from "../board/types";
+import type { BoardNode } from "../board/types";
 import type { LodLevel } from "./lod";
 import { media } from "./media/hooks";
 
@@ -82,11 +82,6 @@ export function disposeView(editor: BoardEditor, view: NodeView): void {
   safeDestroy(view.root);
 }
 
-export function viewportOf(editor: BoardEditor): Viewport {
-  const v = editor.getMeta().viewport;
-  const zoom = Number.isFinite(v?.zoom) && v.zoom > 0 ? v.zoom : 1;
-  return { x: Number.isFinite(v?.x) ? v.x : 0, y: Number.isFinite(v?.y) ? v.y : 0, zoom };
-}
 
 export function devicePixelRatio(): number {
   return typeof window !== "undefined" ? Math.max(1, window.devicePixelRatio || 1) : 1;

@@ -45,7 +45,8 @@ describe("scene renderer", () => {
   it("re-signs only the changed nodes without walking the board, pans without visiting roots, and goes full only after a load", () => {
     const { editor, r, stats } = setup(board(2000));
     r.redraw();
-    expect(r.views.size).toBe(2000);
+    // Only the nodes near the view are built.
+    expect(r.views.size).toBe(96);
     const id = editor.getScene().nodes[7].id;
     editor.commit((d) => void (d.nodes[7].props.fill = "#FFFFFF"));
     r.redraw();
@@ -56,7 +57,7 @@ describe("scene renderer", () => {
     expect(stats().nodeVisits).toBe(0);
     expect(r.views.get("shape_000000000000")!.root).toBe(before);
     expect(r.views.get("shape_000000000000")!.visible).toBe(true);
-    expect(r.views.get(editor.getScene().nodes[1999].id)!.visible).toBe(false);
+    expect(r.views.has(editor.getScene().nodes[1999].id)).toBe(false);
     // Two steps, a live one and an undo between redraws: still only the nodes they touched.
     editor.commit((d) => void (d.nodes[1].props.fill = "#000000"));
     editor.commit((d) => void (d.nodes[2].props.fill = "#000000"), false);
@@ -74,7 +75,7 @@ describe("scene renderer", () => {
   it("repaints the overlay alone for a selection or a marquee, and moves re-sign the moved nodes only", () => {
     const { editor, r, stats, content, overlayValues } = setup(board(2000));
     r.redraw();
-    const ids = editor.getScene().nodes.slice(0, 20).map((n) => n.id);
+    const ids = [...r.views.keys()].slice(0, 20);
     editor.setSelection(ids);
     r.redraw();
     expect(stats()).toMatchObject({ nodeVisits: 0, signatureComputations: 0 });
@@ -196,21 +197,31 @@ describe("progressive reveal", () => {
   beforeEach(() => void vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] }));
   afterEach(() => void vi.useRealTimers());
 
-  it("keeps roots uncovered by a zoom-out hidden until their simpler level is built", () => {
+  it("builds far nodes when they come near, at their zoom's level, and keeps built roots hidden until simplified", () => {
     const nodes = board(400).map((n) => ({ ...n, props: { ...n.props, text: "label" } }));
     const h = setup(nodes);
     const { editor, r } = h;
     r.redraw();
+    const near = nodes[0].id;
     const far = nodes[399].id;
-    expect(r.views.get(far)!.root.visible).toBe(false);
+    expect(r.views.has(far)).toBe(false);
+    // Panned to the far corner: the far node is built, shown at rest; the near one leaves the GPU.
+    editor.setViewport({ x: 200 - nodes[399].x, y: 200 - nodes[399].y, zoom: 1 });
+    r.redraw();
+    expect(r.views.get(far)).toMatchObject({ lodLevel: 0, phase: "idle" });
+    expect(r.views.get(far)!.root.visible).toBe(true);
+    expect(r.views.get(near)!.root.visible).toBe(false);
+    // Zoomed out over everything: nodes never built start simplified; a root built at full detail stays hidden
+    // until its level-of-detail batch has simplified it.
     editor.setViewport({ x: 0, y: 0, zoom: 0.05 });
     r.redraw();
-    expect(r.views.get(far)!.lodLevel).toBe(0);
-    expect(r.views.get(far)!.root.visible).toBe(false); // not shown with full text at a zoom that simplifies it
+    expect(r.views.get(nodes[370].id)).toMatchObject({ lodLevel: 2 });
+    expect(r.views.get(near)!.lodLevel).toBe(0);
+    expect(r.views.get(near)!.root.visible).toBe(false); // not shown with full text at a zoom that simplifies it
     // The batch waits for the view to settle, then rebuilds in frames.
     run(h, 600);
-    expect(r.views.get(far)!.lodLevel).toBe(2);
-    expect(r.views.get(far)!.root.visible).toBe(true);
+    expect(r.views.get(near)!.lodLevel).toBe(2);
+    expect(r.views.get(near)!.root.visible).toBe(true);
   });
 
   it("brings only the nodes on the GPU to a new zoom's level, and the others when they come into view", () => {
@@ -241,7 +252,8 @@ describe("progressive reveal", () => {
     const { editor, r, stats, history, tick, advance } = setup(board(200), true);
     r.redraw();
     expect(r.views.size).toBe(0);
-    expect(stats()).toMatchObject({ revealActive: true, revealTotal: 200 });
+    // The plan holds the nodes near the view (twelve columns of four); the others wait until they come near.
+    expect(stats()).toMatchObject({ revealActive: true, revealTotal: 48 });
     advance(100);
     tick();
     expect(r.views.size).toBe(8);
@@ -250,10 +262,17 @@ describe("progressive reveal", () => {
       advance(16);
       tick();
     }
-    expect(stats()).toMatchObject({ revealActive: false, revealBuilt: 200 });
-    expect(r.views.size).toBe(200);
+    expect(stats()).toMatchObject({ revealActive: false, revealBuilt: 48 });
+    expect(r.views.size).toBe(48);
     // Built nearest first, yet stacked in draw order, each step without walking the board.
-    expect(r.stackedRoots().map((c) => c.label)).toEqual(editor.getScene().nodes.map((n) => n.id));
-    expect(Math.max(...history.slice(-20).map((h) => h.nodeVisits))).toBeLessThan(200);
+    expect(r.stackedRoots().map((c) => c.label)).toEqual(editor.getScene().nodes.filter((n) => r.views.has(n.id)).map((n) => n.id));
+    expect(Math.max(...history.slice(-20).map((h) => h.nodeVisits))).toBeLessThan(48);
+    // Panned to the end of the board: the nodes there are built at rest, in their draw-order places.
+    editor.setViewport({ x: -8600, y: 0, zoom: 1 });
+    r.redraw();
+    const last = editor.getScene().nodes[199].id;
+    expect(r.views.get(last)).toMatchObject({ phase: "idle" });
+    expect(r.views.get(last)!.root.alpha).toBe(1);
+    expect(r.stackedRoots().map((c) => c.label)).toEqual(editor.getScene().nodes.filter((n) => r.views.has(n.id)).map((n) => n.id));
   });
 });

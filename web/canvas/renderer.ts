@@ -15,13 +15,14 @@ import { createLodSchedule } from "./lodSchedule";
 import { media } from "./media/hooks";
 import { createMotion } from "./motion";
 import { scrollBarMetrics } from "./nodeRoot";
-import { type NodeView, type ViewMap, devicePixelRatio, disposeView, htmlReady, safeDestroy, viewportOf } from "./nodeView";
+import { type NodeView, type ViewMap, devicePixelRatio, disposeView, htmlReady, safeDestroy } from "./nodeView";
 import { type OverlayPainter, type OverlayValues, createOverlayPainter, emptyOverlayValues, type ScreenRect } from "./overlays";
 import { createRevealRun } from "./revealRun";
 import { createRootStack } from "./rootStack";
 import { type RenderStats, createSceneSync } from "./sceneSync";
 import { createScrollFades } from "./scrollFades";
 import { spatialSearch } from "./spatial/index";
+import { viewportOf } from "./viewport";
 
 export type { NodeView } from "./nodeView";
 export type { RenderStats } from "./sceneSync";
@@ -275,7 +276,6 @@ export function createSceneRenderer(deps: RendererDeps) {
       return () => void beforeFrame.delete(fn);
     },
     requestFrame,
-    applyViewport: () => sync.applyViewport(),
     /** Whether every node in the view has its root built, shown at rest, and no redraw is waiting. */
     viewComplete(): boolean {
       if (pending || destroyed) return false;

@@ -1,6 +1,8 @@
 import { describe, expect, it } from "vitest";
 import type { BoardNode } from "../board/types";
-import { adaptQuota, makeRevealPlan, revealDone, takeRevealStep } from "./reveal";
+import { BoardEditor } from "../board/editor/BoardEditor";
+import { makeRevealPlan, revealDone, revealQuota, takeRevealStep } from "./reveal";
+import { createRevealRun } from "./revealRun";
 
 const node = (id: string, x: number, y: number, extra: Partial<BoardNode> = {}): BoardNode => ({
   id, type: "sticky", x, y, width: 10, height: 10, rotation: 0, zIndex: 500000, props: {}, ...extra,
@@ -54,9 +56,33 @@ describe("reveal plan", () => {
   });
 });
 
-describe("quota adaptation", () => {
+describe("reveal batch sizing", () => {
+  // Build cost a node (ms) × frame interval (ms) → nodes built a frame once the first step has been measured.
+  // The frame interval changes nothing: under software GL every frame is slow, however little the reveal builds.
   const table: [number, number, number][] = [
-    [8, 30, 4], [8, 23, 4], [64, 30, 32], [8, 10, 10], [96, 10, 96], [8, 20, 8], [5, 40, 4],
+    [0.1, 16, 80], [0.1, 60, 80], [0.4, 16, 20], [0.4, 60, 20], [1, 40, 8], [3, 40, 4], [0.05, 16, 96], [0.05, 120, 96],
   ];
-  for (const [q, ms, want] of table) it(`quota ${q} after a ${ms} ms frame -> ${want}`, () => expect(adaptQuota(q, ms)).toBe(want));
+  for (const [cost, frameMs, want] of table) {
+    it(`${cost} ms a node, ${frameMs} ms frames -> ${want} a frame`, () => {
+      let t = 0;
+      const steps: number[] = [];
+      const order = Array.from({ length: 2000 }, (_, i) => node(`n${i}`, (i % 50) * 10, Math.floor(i / 50) * 10));
+      const run = createRevealRun({
+        editor: new BoardEditor(), size: () => ({ width: 100, height: 100 }), now: () => t, reducedMotion: () => true,
+        build: (ids) => {
+          steps.push(ids.length);
+          t += cost * ids.length;
+        },
+        done: () => {},
+      });
+      run.start(order, () => true);
+      for (let frame = 0; frame < 5; frame++) {
+        t += frameMs;
+        run.frame();
+      }
+      expect(steps[0]).toBe(8);
+      expect(steps.slice(1)).toEqual(Array(4).fill(want));
+    });
+  }
+  it("an empty step keeps the starting quota", () => expect(revealQuota(0, 0)).toBe(8));
 });

@@ -1,5 +1,5 @@
 // Progressive reveal of a freshly opened board: nearest the view centre first, containers before their
-// children, in an adaptive number of nodes per frame. Pure: no PixiJS here.
+// children, as many nodes a frame as a few milliseconds of building hold. Pure: no PixiJS here.
 
 import type { BoardNode, Viewport } from "../board/types";
 import { containerId } from "./drawOrder";
@@ -97,11 +97,21 @@ export function makeRevealPlan(
   };
 }
 
-/** Frame-time feedback: halve on slow frames, creep up on fast ones, within 4..96 nodes per frame. */
-export function adaptQuota(quota: number, frameMs: number): number {
-  if (frameMs > 22) return Math.max(4, Math.floor(quota * 0.5));
-  if (frameMs < 18.5) return Math.min(96, quota + 2);
-  return quota;
+/** Milliseconds of building a reveal step may take per frame. */
+export const REVEAL_BUILD_BUDGET_MS = 8;
+export const REVEAL_MIN_QUOTA = 4;
+export const REVEAL_MAX_QUOTA = 96;
+
+/**
+ * Nodes for the next reveal step, from what building the last one cost: as many as the build budget holds at
+ * that cost a node, within 4..96. The frame interval plays no part: without a GPU every frame is slow, however
+ * little the reveal builds in it.
+ */
+export function revealQuota(built: number, buildMs: number, budgetMs = REVEAL_BUILD_BUDGET_MS): number {
+  if (built <= 0) return REVEAL_START_QUOTA;
+  const perNode = Math.max(buildMs, 0) / built;
+  const fits = perNode > 0 ? Math.floor(budgetMs / perNode + 1e-9) : REVEAL_MAX_QUOTA;
+  return Math.min(REVEAL_MAX_QUOTA, Math.max(REVEAL_MIN_QUOTA, fits));
 }
 
 /**

@@ -4,9 +4,9 @@
 import type { BoardEditor } from "../board/editor/BoardEditor";
 import type { BoardNode } from "../board/types";
 import { media } from "./media/hooks";
-import { viewportOf } from "./nodeView";
-import { type RevealPlan, adaptQuota, makeRevealPlan, revealDone, takeRevealStep } from "./reveal";
 import { nodeAssetIds } from "../board/kinds/registry";
+import { type RevealPlan, makeRevealPlan, revealDone, revealQuota, takeRevealStep } from "./reveal";
+import { viewportOf } from "./viewport";
 
 export interface RevealRunDeps {
   editor: BoardEditor;
@@ -36,14 +36,15 @@ export function emptyRevealStats(): RevealStats {
 export function createRevealRun(deps: RevealRunDeps) {
   const { editor, now } = deps;
   let plan: RevealPlan | null = null;
-  let lastTick = 0;
 
-  /** Plans the reveal of a loaded board; `isVisible` tells the nodes in the view at the load. */
+  /**
+   * Plans the reveal of a loaded board: `order` holds the nodes near the view in draw order (the others are
+   * built when they come near it), `isVisible` tells those in the view.
+   */
   function start(order: BoardNode[], isVisible: (node: BoardNode) => boolean): void {
     const { width, height } = deps.size();
     const animate = !(deps.reducedMotion?.() ?? (typeof matchMedia === "function" && matchMedia("(prefers-reduced-motion: reduce)").matches));
     plan = makeRevealPlan(order, viewportOf(editor), width, height, isVisible, animate, now());
-    lastTick = 0;
     if (plan) {
       const firstVisible = plan.ids.slice(0, plan.visibleCount);
       const byId = new Map(order.map((n) => [n.id, n]));
@@ -54,15 +55,13 @@ export function createRevealRun(deps: RevealRunDeps) {
 
   function frame(): void {
     if (!plan) return;
-    const t = now();
-    const frameMs = lastTick === 0 ? 16.7 : t - lastTick;
-    lastTick = t;
-    const taken = takeRevealStep(plan, t);
+    const taken = takeRevealStep(plan, now());
     if (taken.length > 0) {
+      const start = now();
       deps.build(taken);
       if (!plan) return;
       plan.frames++;
-      plan.quota = adaptQuota(plan.quota, frameMs);
+      plan.quota = revealQuota(taken.length, now() - start);
     }
     if (revealDone(plan)) {
       plan = null;

@@ -11,7 +11,7 @@ import { getChromePalette } from "./colors";
 import { paletteRevision } from "./contentColors";
 import { containerId, drawOrder } from "./drawOrder";
 import { drawGrid } from "./grid";
-import { type LodLevel, checkNodeLevel, getLodPixels, nodeLevel, nodeThresholds, textResolutionFor } from "./lod";
+import { type LodLevel, checkNodeLevel, getLodPixels, nodeLevel, nodeThresholds, settleNodeLevel, textResolutionFor } from "./lod";
 import type { LodSchedule } from "./lodSchedule";
 import { media } from "./media/hooks";
 import type { Motion } from "./motion";
@@ -21,7 +21,7 @@ import {
   updateNodeText,
 } from "./nodeRoot";
 import { LABEL, findLabel } from "./nodes/common";
-import { type NodeView, type ViewMap, devicePixelRatio, hasHtmlText, safeDestroy, viewportOf } from "./nodeView";
+import { type NodeView, type ViewMap, devicePixelRatio, hasHtmlText, safeDestroy } from "./nodeView";
 import type { OverlayPainter, OverlayValues } from "./overlays";
 import { perfMark } from "./perf";
 import { type RevealRun, type RevealStats, emptyRevealStats } from "./revealRun";
@@ -32,6 +32,7 @@ import {
 } from "./signatures";
 import { boxesMeet, nextRenderRect, nodeBox, rectMinus, visibleWorldRect } from "./spatial/bounds";
 import { spatialSearch } from "./spatial/index";
+import { viewportOf } from "./viewport";
 
 export interface RenderStats extends RevealStats {
   nodeVisits: number;
@@ -141,6 +142,8 @@ export function createSceneSync(deps: SceneSyncDeps) {
   let last = { sceneRev: -1, viewportKey: "", zoom: Number.NaN, editingId: null as string | null, paletteRev: -1, loadSerial: -1 };
   let stats = emptyStats();
   let lastSelection = new Set<string>();
+  /** Nodes never built because they were far from the view; each is built when it comes near. */
+  const unbuilt = new Set<string>();
   /** Nodes whose roots change by themselves (a GIF, a video): frames keep coming while one of them is in view. */
   const liveIds = new Set<string>();
 
@@ -251,8 +254,12 @@ export function createSceneSync(deps: SceneSyncDeps) {
     overlays.paint(v, sel, (id) => editor.getNode(id), deps.overlayValues);
   }
 
-  /** The fast path: move the content layer, refresh visibility from the index, touch no node root. */
-  function applyViewport(): void {
+  /**
+   * The fast path: move the content layer, refresh visibility from the index, touch no node root. Returns the
+   * ids that came into the render rectangle without a root: they were never built and are built now.
+   */
+  function applyViewport(): string[] {
+    const unbuiltEntered: string[] = [];
     const v = viewportOf(editor);
     applyViewportTransform(v);
     const line = overlays.kanbanLineGraphic();
@@ -300,7 +307,10 @@ export function createSceneSync(deps: SceneSyncDeps) {
       for (const id of shown.entered) {
         addRendered(id);
         const view = views.get(id);
-        if (!view) continue;
+        if (!view) {
+          if (unbuilt.has(id)) unbuiltEntered.push(id);
+          continue;
+        }
         if (levelAhead(id, view, v.zoom)) lod.deferred.add(id);
         else view.root.visible = true;
       }
@@ -317,6 +327,7 @@ export function createSceneSync(deps: SceneSyncDeps) {
     lod.scheduleTextResolution(v.zoom);
     lod.scheduleCodeReraster(v.zoom);
     lod.scheduleSvgLevels();
+    return unbuiltEntered;
   }
 
   // ---- the redraw ----
@@ -350,7 +361,9 @@ export function createSceneSync(deps: SceneSyncDeps) {
       if (!suppressEnter) {
         stats = { ...stats, ...emptyRevealStats() };
         const rect = currentRect();
-        reveal.start(drawOrder(nodes, editor.sceneRev), (n) => isVisibleNode(n, rect));
+        const near = nextRenderRect(null, rect);
+        const order = drawOrder(nodes, editor.sceneRev).filter((n) => boxesMeet(nodeBox(n), near));
+        reveal.start(order, (n) => isVisibleNode(n, rect));
       }
     } else suppressEnter = editor.consumeSuppressNodeEnter() || false;
     const bg = editor.getMeta().background ?? "grid";
@@ -404,9 +417,10 @@ export function createSceneSync(deps: SceneSyncDeps) {
     const o = deps.overlayValues;
     const plan = reveal.plan();
     if (!resetThisRedraw && last.sceneRev >= 0 && sceneRev === last.sceneRev && viewportChanged && !levelChanged && !ids && !plan && !o.marquee && !o.connectorPreview && !o.drawPreview) {
-      applyViewport();
+      const toBuild = applyViewport();
       last.viewportKey = viewportKey;
       last.zoom = v.zoom;
+      if (toBuild.length > 0) return redraw(undefined, toBuild);
       publishStats();
       return;
     }
@@ -480,11 +494,19 @@ export function createSceneSync(deps: SceneSyncDeps) {
       stats.nodeVisits++;
       const id = node.id;
       if (reveal.waiting(id)) return null;
+      let view = views.get(id);
+      // A node far from the view is built when it comes near it.
+      if (!view && !boxesMeet(nodeBox(node), renderRect!)) {
+        unbuilt.add(id);
+        return null;
+      }
+      const late = !view && unbuilt.delete(id);
       visited.add(id);
       motion.cancelExit(id);
       const editing = editingId === id;
+      // Built late, a node starts at the level of the zoom it is first seen at instead of climbing to it.
+      if (late && !editing) settleNodeLevel(lodState, node, v.zoom);
       const level: LodLevel = editing || node.type === "fileLink" ? 0 : (lodState.level.get(id) ?? 0);
-      let view = views.get(id);
       if (view && motion.holdResizing(id, view)) {
         view.visible = true;
         view.root.visible = true;
@@ -518,7 +540,7 @@ export function createSceneSync(deps: SceneSyncDeps) {
         views.set(id, view);
         noteLive(id, node, root);
         if (hasHtmlText(root)) motion.pendingRelayout.set(id, { deadline: nowMs + RELAYOUT_MS, res: resolution });
-        if (!existed && !suppressEnter) {
+        if (!existed && !suppressEnter && !late) {
           const inPlan = plan?.startAt.get(id);
           if (inPlan !== undefined) {
             if (plan!.animate && isVisibleNode(node, rect)) motion.startEnter(view, node, inPlan - nowMs);
@@ -731,6 +753,7 @@ export function createSceneSync(deps: SceneSyncDeps) {
       renderRect = null;
       renderedIds = new Set();
       liveIds.clear();
+      unbuilt.clear();
       last = { ...last, sceneRev: -1, viewportKey: "", zoom: Number.NaN, editingId: null, paletteRev: -1 };
     },
   };

@@ -1,5 +1,6 @@
 // Viewport arithmetic: screen = world × zoom + (x, y). Pure.
 
+import type { BoardEditor } from "../board/editor/BoardEditor";
 import type { BoardNode, Bounds, Point, Viewport } from "../board/types";
 import { nodeBounds } from "../board/geometry";
 
@@ -67,4 +68,11 @@ export function popupPlacement(
   const above = rect.y - 12 - popup.height;
   if (above >= 8) return { centerX, top: above, below: false };
   return { centerX, top: Math.min(rect.y + rect.h + 12, container.height - popup.height - 8), below: true };
+}
+
+/** The editor's viewport with unreadable fields replaced (zoom 1, origin 0). */
+export function viewportOf(editor: BoardEditor): Viewport {
+  const v = editor.getMeta().viewport;
+  const zoom = Number.isFinite(v?.zoom) && v.zoom > 0 ? v.zoom : 1;
+  return { x: Number.isFinite(v?.x) ? v.x : 0, y: Number.isFinite(v?.y) ? v.y : 0, zoom };
 }
