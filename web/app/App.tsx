@@ -106,17 +106,21 @@ export function App() {
 
   const onLocaleChange = useCallback((next: AppLocale) => changeSettings({ kind: "locale", locale: next }), [changeSettings]);
 
+  // Only the About and settings dialogs show the version, so the request waits until the first paint is done.
   useEffect(() => {
     if (!isDesktopShell()) return;
     let live = true;
-    invoke<string>("plugin:app|version").then(
-      (text) => {
-        if (live && typeof text === "string" && text) setVersion(text);
-      },
-      () => {},
-    );
+    const cancel = afterNextPaint(() => {
+      invoke<string>("plugin:app|version").then(
+        (text) => {
+          if (live && typeof text === "string" && text) setVersion(text);
+        },
+        () => {},
+      );
+    });
     return () => {
       live = false;
+      cancel();
     };
   }, []);
 
