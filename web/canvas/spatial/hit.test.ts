@@ -3,6 +3,7 @@ import type { BoardNode } from "../../board/types";
 import { textInkBox } from "../../board/kinds/text";
 import { boundsHandleAt, handleAt, handleGeometry, selectionScreenRect } from "./handles";
 import { hitTest, marqueeHits } from "./hit";
+import { linkAt } from "./links";
 
 let z = 0;
 const node = (id: string, type: string, x: number, y: number, w: number, h: number, props: Record<string, unknown> = {}, extra: Partial<BoardNode> = {}): BoardNode => ({
@@ -100,5 +101,19 @@ describe("handles", () => {
     expect(r).toEqual({ x: 0, y: 0, w: 300, h: 300 });
     expect(boundsHandleAt(r, 310, 295)).toBe("se");
     expect(boundsHandleAt(r, 150, 0)).toBeNull();
+  });
+});
+
+describe("linkAt", () => {
+  const source = (nodes: BoardNode[]) => ({ getScene: () => ({ nodes }), sceneRev: 1 });
+  it("opens a link only on its own word, and a node whose runs all link anywhere in it", () => {
+    // "go here": 7 characters of 0.56 × 20 = 11.2 wide from x 4; "here" spans 41.6 … 86.4.
+    const one = node("t", "text", 0, 0, 400, 100, { text: "go here", fontSize: 20, runs: [{ text: "go " }, { text: "here", href: "https://example.org" }] });
+    expect(linkAt(source([one]), { x: 60, y: 15 }, 1)).toBe("https://example.org");
+    expect(linkAt(source([one]), { x: 15, y: 15 }, 1)).toBeNull();
+    const all = node("s", "sticky", 0, 0, 200, 200, { text: "ab", runs: [{ text: "a", href: "mailto:x@y" }, { text: "b", href: "mailto:x@y" }] });
+    expect(linkAt(source([all]), { x: 150, y: 150 }, 1)).toBe("mailto:x@y");
+    const web = node("w", "web", 0, 0, 200, 200, { url: " https://a.example " });
+    expect(linkAt(source([web]), { x: 10, y: 10 }, 1)).toBe("https://a.example");
   });
 });
