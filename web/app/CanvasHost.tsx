@@ -4,6 +4,8 @@ import type { BoardEditor, ThemeName } from "../board";
 import type { ChromePalette } from "../canvas/colors";
 import type { SceneRenderer } from "../canvas/renderer";
 import { clampLodCharPct, clampLodRowPct } from "../settings/appSettings";
+import { openUrl } from "../shell/opener";
+import type { CanvasInputCallbacks } from "../tools/canvasInput";
 import { BoardCanvas } from "./lateParts";
 import { exposeCanvas, publishRenderStats, underAutomation } from "./testSeam";
 
@@ -64,6 +66,10 @@ export function CanvasHost(props: CanvasHostProps) {
   const rowPct = clampLodRowPct(props.lodRowPct);
   const lod = useMemo(() => ({ charPct, rowPct }), [charPct, rowPct]);
   const onRenderer = useCallback((renderer: SceneRenderer | null) => exposeCanvas(editor, renderer), [editor]);
+  const input = useMemo<CanvasInputCallbacks>(
+    () => ({ onOpenLink: (href) => void openUrl(href).catch((error) => console.warn("[nookpane] opening a link failed", error)) }),
+    [],
+  );
   return (
     <div ref={hostRef} className="nookpane-canvas-host" data-bg={background}>
       {size ? (
@@ -76,6 +82,7 @@ export function CanvasHost(props: CanvasHostProps) {
           lod={lod}
           onRenderer={onRenderer}
           onRenderStats={underAutomation() ? publishRenderStats : undefined}
+          input={input}
         />
       ) : null}
     </div>

@@ -17,6 +17,7 @@ import {
 import { emptyOverlayValues, type OverlayValues, type ScreenRect } from "./overlays";
 import { type RenderStats, type SceneRenderer, createSceneRenderer } from "./renderer";
 import { trackSpatialIndex } from "./spatial/editorIndex";
+import { attachCanvasInput, type CanvasInput, type CanvasInputCallbacks } from "../tools/canvasInput";
 
 export interface BoardCanvasProps {
   editor: BoardEditor;
@@ -29,6 +30,8 @@ export interface BoardCanvasProps {
   lod?: { charPct?: number; rowPct?: number };
   chrome?: Partial<ChromePalette>;
   onSelectionScreenRect?: (rect: ScreenRect | null) => void;
+  /** What the pointer, wheel and keys on the canvas report to its owner. */
+  input?: CanvasInputCallbacks;
   /** Hands the scene renderer to input handling and diagnostics once it exists, and null when it goes. */
   onRenderer?: (renderer: SceneRenderer | null) => void;
   /** Hears the statistics of every redraw; for diagnostics under automation only. */
@@ -65,6 +68,7 @@ export function BoardCanvas(props: BoardCanvasProps) {
     let cancelled = false;
     let renderer: SceneRenderer | null = null;
     let unsubscribe: (() => void) | null = null;
+    let input: CanvasInput | null = null;
     // Subscribed ahead of the renderer, so the index is current when the renderer and the input search it.
     const stopIndex = trackSpatialIndex(editor);
     let stopBytes: (() => void) | null = null;
@@ -135,6 +139,17 @@ export function BoardCanvas(props: BoardCanvasProps) {
         onRenderStats: propsRef.current.onRenderStats,
       });
       rendererRef.current = renderer;
+      const shown = renderer;
+      input = attachCanvasInput({
+        host,
+        editor,
+        overlays: overlayValues,
+        repaint: () => shown.requestRedraw(),
+        viewSize: () => ({ width: Math.max(1, propsRef.current.width), height: Math.max(1, propsRef.current.height) }),
+        toolId: () => propsRef.current.tool ?? "select",
+        editingId: () => propsRef.current.editingId ?? null,
+        callbacks: () => propsRef.current.input ?? {},
+      });
       // Editor notifications and cache arrivals ask for a redraw; those of one frame are done together.
       const redraw = (ids?: readonly string[]) => renderer?.requestRedraw(ids);
       propsRef.current.onRenderer?.(renderer);
@@ -159,6 +174,7 @@ export function BoardCanvas(props: BoardCanvasProps) {
 
     return () => {
       cancelled = true;
+      input?.dispose();
       stopIndex();
       unsubscribe?.();
       stopBytes?.();

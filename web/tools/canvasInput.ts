@@ -1,0 +1,190 @@
+// The canvas host's pointer, wheel and keyboard listeners. Pointer events become tool pointers and go through
+// the one pointer router to the active tool; the wheel zooms once a frame; Escape and a lost pointer cancel the
+// drag. Tools added later register in `tools` by id and get the same events.
+
+import type { BoardEditor } from "../board";
+import { deleteSelection } from "../board/ops/selection";
+import type { OverlayValues } from "../canvas/overlays";
+import { getGridStep } from "../canvas/gridPlan";
+import { createHandTool } from "./hand";
+import { createPointerRouter, type PointerRouter } from "./router";
+import { hitTest } from "../canvas/spatial/hit";
+import { doubleClick, type DoubleClickCallbacks } from "./doubleClick";
+import { type CanvasCallbacks, createSelectTool } from "./select";
+import { toolPointer, type Tool } from "./tool";
+import { createWheelZoom } from "./wheel";
+
+export interface CanvasInputDeps {
+  host: HTMLElement;
+  editor: BoardEditor;
+  overlays: OverlayValues;
+  repaint(): void;
+  viewSize(): { width: number; height: number };
+  /** The active tool's id; unknown ids fall back to the select tool. */
+  toolId(): string;
+  /** The node being edited in place, if any: keys then belong to the editor field. */
+  editingId(): string | null;
+  callbacks(): CanvasInputCallbacks;
+}
+
+export interface CanvasInputCallbacks extends CanvasCallbacks, DoubleClickCallbacks {
+  /** The sticky note, text node, kanban card or code block under the pointer when it changes, else null. */
+  onHoverNode?: (id: string | null) => void;
+}
+
+const HOVER_KINDS = new Set(["sticky", "text", "kanbanCard", "code"]);
+
+export interface CanvasInput {
+  readonly router: PointerRouter;
+  /** Tools by id; the select and hand tools are there from the start. */
+  readonly tools: Map<string, Tool>;
+  dispose(): void;
+}
+
+function editableTarget(t: EventTarget | null): boolean {
+  const el = t as HTMLElement | null;
+  if (!el || typeof el.tagName !== "string") return false;
+  return el.tagName === "INPUT" || el.tagName === "TEXTAREA" || el.isContentEditable === true;
+}
+
+export function attachCanvasInput(deps: CanvasInputDeps): CanvasInput {
+  const { host, editor } = deps;
+  let space = false;
+  const origin = () => {
+    const r = host.getBoundingClientRect();
+    return { left: r.left, top: r.top };
+  };
+  const viewport = () => editor.getMeta().viewport;
+  const select = createSelectTool({
+    editor,
+    overlays: deps.overlays,
+    repaint: deps.repaint,
+    gridStep: getGridStep,
+    spaceHeld: () => space,
+    viewSize: deps.viewSize,
+    hostOrigin: origin,
+    callbacks: deps.callbacks,
+  });
+  const tools = new Map<string, Tool>([["select", select], ["hand", createHandTool()]]);
+  const router = createPointerRouter({ editor }, select);
+  const pick = () => tools.get(deps.toolId()) ?? select;
+  const wheel = createWheelZoom({
+    viewport,
+    setViewport: (v) => {
+      editor.setViewport(v);
+      deps.callbacks().onViewportChange?.(v);
+    },
+    requestFrame: (cb) => requestAnimationFrame(cb),
+    cancelFrame: (h) => cancelAnimationFrame(h),
+  });
+
+  const onPointerDown = (e: PointerEvent) => {
+    // The middle button would scroll or paste the primary selection.
+    if (e.button === 1) e.preventDefault();
+    router.setTool(pick());
+    if (router.down(toolPointer(e, origin(), viewport()))) {
+      try {
+        host.setPointerCapture(e.pointerId);
+      } catch {
+        // A pointer that is already gone cannot be captured; its up or cancel still reaches the router.
+      }
+    }
+  };
+  let hovered: string | null = null;
+  const hover = (id: string | null) => {
+    if (id === hovered) return;
+    hovered = id;
+    deps.callbacks().onHoverNode?.(id);
+  };
+  const onPointerMove = (e: PointerEvent) => {
+    const p = toolPointer(e, origin(), viewport());
+    if (router.dragging) {
+      router.move(p);
+      return;
+    }
+    const node = hitTest(editor.getScene().nodes, p, editor.sceneRev, viewport().zoom);
+    hover(node && HOVER_KINDS.has(node.type) ? node.id : null);
+  };
+  const onPointerLeave = () => {
+    deps.overlays.guides = null;
+    hover(null);
+    deps.repaint();
+  };
+  const onDoubleClick = (e: MouseEvent) => {
+    if (e.button !== 0 || deps.editingId()) return;
+    const o = origin();
+    doubleClick(editor, e.clientX - o.left, e.clientY - o.top, deps.toolId(), deps.callbacks());
+  };
+  const onPointerUp = (e: PointerEvent) => {
+    router.up(toolPointer(e, origin(), viewport()));
+    if (host.hasPointerCapture?.(e.pointerId)) host.releasePointerCapture(e.pointerId);
+  };
+  const onPointerCancel = (e: PointerEvent) => router.cancel(e.pointerId);
+  const onWheel = (e: WheelEvent) => {
+    e.preventDefault();
+    const o = origin();
+    wheel.push(e.deltaY, e.clientX - o.left, e.clientY - o.top);
+  };
+  // The web view's own menu would take the pointer and break the right-button drag; the canvas reports its
+  // own menu on release instead.
+  const onContextMenu = (e: Event) => e.preventDefault();
+  const onKeyDown = (e: KeyboardEvent) => {
+    if (e.key === "Escape" && router.dragging) {
+      router.cancel();
+      e.preventDefault();
+      return;
+    }
+    if (editableTarget(e.target)) return;
+    if (e.key === " ") space = true;
+    if (deps.editingId() || router.dragging) return;
+    const mod = e.ctrlKey || e.metaKey;
+    const key = e.key.toLowerCase();
+    if (mod && key === "z") {
+      if (e.shiftKey) editor.redo();
+      else editor.undo();
+      e.preventDefault();
+    } else if (!mod && (e.key === "Delete" || e.key === "Backspace")) {
+      deleteSelection(editor);
+      e.preventDefault();
+    }
+  };
+  const onKeyUp = (e: KeyboardEvent) => {
+    if (e.key === " ") space = false;
+  };
+  const onBlur = () => {
+    space = false;
+    deps.overlays.guides = null;
+    deps.repaint();
+  };
+
+  // Every listener once, so that dispose takes away exactly what was added.
+  const onHost: [string, EventListener, AddEventListenerOptions?][] = [
+    ["pointerdown", onPointerDown as EventListener],
+    ["pointermove", onPointerMove as EventListener],
+    ["pointerup", onPointerUp as EventListener],
+    ["pointercancel", onPointerCancel as EventListener],
+    ["lostpointercapture", onPointerCancel as EventListener],
+    ["wheel", onWheel as EventListener, { passive: false }],
+    ["contextmenu", onContextMenu],
+    ["pointerleave", onPointerLeave],
+    ["dblclick", onDoubleClick as EventListener],
+  ];
+  const onWindow: [string, EventListener][] = [
+    ["keydown", onKeyDown as EventListener],
+    ["keyup", onKeyUp as EventListener],
+    ["blur", onBlur],
+  ];
+  for (const [type, fn, opts] of onHost) host.addEventListener(type, fn, opts);
+  for (const [type, fn] of onWindow) window.addEventListener(type, fn);
+
+  return {
+    router,
+    tools,
+    dispose() {
+      router.cancel();
+      wheel.dispose();
+      for (const [type, fn] of onHost) host.removeEventListener(type, fn);
+      for (const [type, fn] of onWindow) window.removeEventListener(type, fn);
+    },
+  };
+}

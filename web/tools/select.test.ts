@@ -1,0 +1,136 @@
+import { describe, expect, it, vi } from "vitest";
+import { BoardEditor } from "../board/editor/BoardEditor";
+import { defaultMeta } from "../board/model";
+import type { BoardNode } from "../board/types";
+import type { OverlayValues } from "../canvas/overlays";
+import { type CanvasCallbacks, createSelectTool } from "./select";
+import type { ToolPointer } from "./tool";
+
+const sticky = (id: string, x: number, y: number, extra: Partial<BoardNode> = {}): BoardNode => ({
+  id, type: "sticky", x, y, width: 100, height: 100, rotation: 0, zIndex: 0, props: {}, ...extra,
+});
+
+function setup(nodes: BoardNode[], callbacks: CanvasCallbacks = {}) {
+  const editor = new BoardEditor();
+  editor.load({ version: 1, nodes }, { ...defaultMeta(), viewport: { x: 0, y: 0, zoom: 1 } });
+  const overlays: OverlayValues = {
+    marquee: null, connectorPreview: null, branchGhost: null, drawPreview: null, dropFrameId: null, eraserCursor: null, snapCursor: null, guides: null, moving: false, kanbanDrag: null,
+  };
+  const tool = createSelectTool({
+    editor, overlays, repaint: () => {}, gridStep: () => 32, spaceHeld: () => false, viewSize: () => ({ width: 1000, height: 800 }),
+    hostOrigin: () => ({ left: 0, top: 0 }), callbacks: () => callbacks,
+  });
+  const ctx = { editor };
+  const p = (sx: number, sy: number, extra: Partial<ToolPointer> = {}): ToolPointer => ({
+    pointerId: 1, sx, sy, x: sx, y: sy, button: 0, shift: false, ctrl: false, alt: false, meta: false, ...extra,
+  });
+  const drag = (path: [number, number][], extra: Partial<ToolPointer> = {}) => {
+    const [first, ...rest] = path;
+    const took = tool.down(p(...first, extra), ctx);
+    for (const q of rest) tool.move(p(...q, extra), ctx);
+    tool.up(p(...path[path.length - 1], extra), ctx);
+    return took;
+  };
+  return { editor, overlays, tool, ctx, p, drag };
+}
+
+describe("the select tool", () => {
+  it("moves a node in one undo step, and a cancelled drag puts it back", () => {
+    const { editor, tool, ctx, p, drag } = setup([sticky("a", 0, 0)]);
+    drag([[50, 50], [60, 55], [90, 80], [110, 100]]);
+    expect(editor.getNode("a")).toMatchObject({ x: 60, y: 50 });
+    expect(editor.getSelection()).toEqual(["a"]);
+    expect(editor.snapshotUndoState().undo).toHaveLength(1);
+    tool.down(p(100, 100), ctx);
+    tool.move(p(200, 300), ctx);
+    expect(editor.getNode("a")).toMatchObject({ x: 160, y: 250 });
+    tool.cancel(ctx);
+    expect(editor.getNode("a")).toMatchObject({ x: 60, y: 50 });
+    expect(editor.snapshotUndoState().undo).toHaveLength(1);
+    editor.undo();
+    expect(editor.getNode("a")).toMatchObject({ x: 0, y: 0 });
+  });
+
+  it("counts a 5-pixel drag on a selected node as a click on it", () => {
+    const onClickSelected = vi.fn();
+    const { editor, drag } = setup([sticky("a", 0, 0)], { onClickSelected });
+    editor.setSelection(["a"]);
+    drag([[50, 50], [55, 50]]);
+    expect(editor.getNode("a")!.x).toBe(0);
+    expect(onClickSelected).toHaveBeenCalledWith("a");
+  });
+
+  it("lands the top-left corner on the grid with Ctrl and snaps to equal gaps with Shift", () => {
+    const grid = setup([sticky("a", 5, 7)]);
+    grid.drag([[50, 50], [80, 90]], { ctrl: true });
+    expect(grid.editor.getNode("a")).toMatchObject({ x: 32, y: 32 });
+    // The gap between l and r centres m at x 200; dragged to 194 it snaps there, with a guide across the gap.
+    const { editor, overlays, tool, ctx, p } = setup([sticky("l", 0, 300), sticky("r", 400, 300), sticky("m", 190, 500)]);
+    tool.down(p(240, 550, { shift: true }), ctx);
+    tool.move(p(244, 500, { shift: true }), ctx);
+    tool.move(p(244, 250, { shift: true }), ctx);
+    expect(editor.getNode("m")!.x).toBe(200);
+    expect(overlays.guides).toContainEqual({ axis: "y", value: 250, from: 0, to: 500 });
+    tool.up(p(244, 250, { shift: true }), ctx);
+    expect(overlays.guides).toBeNull();
+  });
+
+  it("selects what a marquee touches, widened to groups", () => {
+    const { editor, overlays, tool, ctx, p } = setup([sticky("a", 0, 0, { groupId: "g" }), sticky("b", 500, 0, { groupId: "g" }), sticky("c", 0, 300)]);
+    tool.down(p(-10, -10), ctx);
+    tool.move(p(50, 50), ctx);
+    expect(overlays.marquee).toEqual({ x: -10, y: -10, w: 60, h: 60 });
+    tool.up(p(50, 50), ctx);
+    expect(editor.getSelection().sort()).toEqual(["a", "b"]);
+    expect(overlays.marquee).toBeNull();
+  });
+
+  it("turns a node by its rotation handle, 45° steps with Ctrl", () => {
+    const { editor, drag } = setup([sticky("a", 0, 0)]);
+    editor.setSelection(["a"]);
+    // The rotation handle sits 28 pixels above the top middle (50, 0).
+    drag([[50, -28], [150, 50]], { ctrl: false });
+    expect(editor.getNode("a")!.rotation).toBeCloseTo(90);
+    drag([[128, 50], [60, 150]], { ctrl: true });
+    expect(editor.getNode("a")!.rotation).toBe(180);
+  });
+
+  it("resizes from a corner and keeps a text node at least 64 × 32", () => {
+    const { editor, drag } = setup([{ ...sticky("t", 0, 0), type: "text", width: 200, height: 100 }]);
+    editor.setSelection(["t"]);
+    drag([[200, 100], [240, 160]]);
+    expect(editor.getNode("t")).toMatchObject({ x: 0, y: 0, width: 240, height: 160 });
+    drag([[240, 160], [10, 10]]);
+    expect(editor.getNode("t")).toMatchObject({ width: 64, height: 32 });
+  });
+
+  it("moves two images and a connector together from a corner; a note and an image only move", () => {
+    const img = (id: string, x: number): BoardNode => ({ ...sticky(id, x, 0), type: "image", props: { pixelWidth: 100, pixelHeight: 100 } });
+    const { editor, drag } = setup([img("i", 0), img("j", 200), sticky("s", 0, 400)]);
+    editor.setSelection(["i", "j"]);
+    drag([[300, 100], [600, 200]]);
+    expect(editor.getNode("j")).toMatchObject({ x: 400, width: 200, height: 200 });
+    editor.setSelection(["s", "i"]);
+    drag([[200, 500], [250, 500]]);
+    expect(editor.getNode("s")).toMatchObject({ x: 50, width: 100 });
+  });
+
+  it("turns a right drag into the window drag and a right click into the canvas menu with the node selected", () => {
+    const onRightDragWindow = vi.fn();
+    const onCanvasContextMenu = vi.fn();
+    const { editor, drag } = setup([sticky("a", 0, 0)], { onRightDragWindow, onCanvasContextMenu });
+    drag([[500, 500], [510, 500], [520, 505]], { button: 2 });
+    expect(onRightDragWindow.mock.calls).toEqual([[10, 0, true], [10, 5, false]]);
+    expect(onCanvasContextMenu).not.toHaveBeenCalled();
+    drag([[50, 50], [52, 51]], { button: 2 });
+    expect(onCanvasContextMenu).toHaveBeenCalledWith({ sx: 52, sy: 51, clientX: 52, clientY: 51, nodeId: "a" });
+    expect(editor.getSelection()).toEqual(["a"]);
+  });
+
+  it("hands a Ctrl+clicked link to the opener callback and takes no drag", () => {
+    const onOpenLink = vi.fn();
+    const { tool, ctx, p } = setup([{ ...sticky("w", 0, 0), props: { href: " https://example.org " } }], { onOpenLink });
+    expect(tool.down(p(20, 20, { ctrl: true }), ctx)).toBe(false);
+    expect(onOpenLink).toHaveBeenCalledWith("https://example.org");
+  });
+});
