@@ -30,6 +30,8 @@ export interface BoardCanvasProps {
   lod?: { charPct?: number; rowPct?: number };
   chrome?: Partial<ChromePalette>;
   onSelectionScreenRect?: (rect: ScreenRect | null) => void;
+  /** Whether the canvas runs undo, redo and delete keys itself (default); false under a keyboard dispatcher. */
+  editKeys?: boolean;
   /** What the pointer, wheel and keys on the canvas report to its owner. */
   input?: CanvasInputCallbacks;
   /** Hands the scene renderer to input handling and diagnostics once it exists, and null when it goes. */
@@ -148,6 +150,7 @@ export function BoardCanvas(props: BoardCanvasProps) {
         viewSize: () => ({ width: Math.max(1, propsRef.current.width), height: Math.max(1, propsRef.current.height) }),
         toolId: () => propsRef.current.tool ?? "select",
         editingId: () => propsRef.current.editingId ?? null,
+        editKeys: () => propsRef.current.editKeys ?? true,
         callbacks: () => propsRef.current.input ?? {},
       });
       // Editor notifications and cache arrivals ask for a redraw; those of one frame are done together.

@@ -22,6 +22,11 @@ export interface CanvasInputDeps {
   viewSize(): { width: number; height: number };
   /** The active tool's id; unknown ids fall back to the select tool. */
   toolId(): string;
+  /**
+   * Whether the canvas itself runs undo (Ctrl+Z), redo (Ctrl+Shift+Z) and delete (Delete, Backspace). False
+   * once a keyboard dispatcher runs them from the key map, so that no key acts twice.
+   */
+  editKeys(): boolean;
   /** The node being edited in place, if any: keys then belong to the editor field. */
   editingId(): string | null;
   callbacks(): CanvasInputCallbacks;
@@ -136,7 +141,7 @@ export function attachCanvasInput(deps: CanvasInputDeps): CanvasInput {
     }
     if (editableTarget(e.target)) return;
     if (e.key === " ") space = true;
-    if (deps.editingId() || router.dragging) return;
+    if (!deps.editKeys() || deps.editingId() || router.dragging || e.defaultPrevented) return;
     const mod = e.ctrlKey || e.metaKey;
     const key = e.key.toLowerCase();
     if (mod && key === "z") {
