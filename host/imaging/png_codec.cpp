@@ -64,6 +64,10 @@ std::expected<std::vector<std::uint8_t>, std::string> encode_rgba_png(const Pict
         return std::unexpected((header_done ? "png data: " : "png header: ") + state.error);
     }
     png_set_write_fn(w.png, &state, on_write, on_flush);
+    // Encoding dominates a decode for import: libpng's adaptive filters at zlib level 6 take about four times
+    // as long on a 24-megapixel photograph as the "sub" filter at level 1, whose file is only about 13% larger.
+    png_set_filter(w.png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+    png_set_compression_level(w.png, 1);
     png_set_IHDR(w.png, w.info, picture.width, picture.height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(w.png, w.info);

@@ -11,7 +11,8 @@
 
 namespace nookpane::imaging {
 
-// 8-bit RGBA, not interlaced, libpng's default compression and filters. "png header: {}" / "png data: {}".
+// 8-bit RGBA, not interlaced, the "sub" filter at zlib level 1 (fast; lossless all the same).
+// "png header: {}" / "png data: {}".
 std::expected<std::vector<std::uint8_t>, std::string> encode_rgba_png(const Picture& picture);
 
 bool is_png(std::span<const std::uint8_t> bytes);
