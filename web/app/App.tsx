@@ -23,7 +23,7 @@ import type { AppLocale } from "../settings/messages";
 import { invoke, isDesktopShell } from "../shell/bridge";
 import { CanvasHost } from "./CanvasHost";
 import { ConfirmHost } from "./confirm";
-import { afterNextPaint, loadLateParts } from "./lateParts";
+import { afterNextPaint, installBoardFileHooks, loadLateParts } from "./lateParts";
 import { useOverlayRegistration } from "./overlays";
 import { applySettingsChange } from "./settingsChanges";
 import { exposeEditor } from "./testSeam";
@@ -127,6 +127,21 @@ export function App() {
   // The parts the home screen does not show start loading once it has been painted, so they are there before a
   // board opens.
   useEffect(() => afterNextPaint(() => void loadLateParts()), []);
+
+  // A damaged asset of an open board is told once, and stays on screen until dismissed.
+  useEffect(
+    () =>
+      afterNextPaint(() => {
+        installBoardFileHooks({
+          onAssetsDamaged: (names) => {
+            const locale = settingsRef.current.locale ?? resolveDefaultLocale();
+            const shown = names.map((name) => name.replace(/^assets\//, "")).join(", ");
+            setToast(translate(locale, "file.assetsDamaged", { names: shown }), { persist: true });
+          },
+        }).catch(() => undefined); // a part that fails to load is reported where the late parts load
+      }),
+    [setToast],
+  );
 
   // The key lives in the system keyring, read once the page has been painted; the record in memory takes it over.
   useEffect(() => {

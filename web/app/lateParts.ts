@@ -4,6 +4,7 @@
 // whatever needs one earlier waits for it here. A new heavy part joins this module as one more `latePart`, and
 // code that needs it imports it from here, never directly, or it would be back in the first paint's script.
 import { createElement, useEffect, useSyncExternalStore } from "react";
+import type { BoardFileHooks } from "../board/fileHost";
 import type { BoardCanvasProps } from "../canvas/BoardCanvas";
 import { createShellFileHost } from "../shell/boardFileHost";
 import { isDesktopShell } from "../shell/bridge";
@@ -78,6 +79,12 @@ export type BoardFiles = typeof import("../board/files");
 /** Opening, saving and reading board files. */
 export function loadBoardFiles(): Promise<BoardFiles> {
   return boardFiles.load();
+}
+
+/** Installs the steps that board files call back into the window, once that part has arrived. */
+export async function installBoardFileHooks(hooks: BoardFileHooks): Promise<void> {
+  await boardFiles.load();
+  (await import("../board/fileHost")).configureBoardFiles({ hooks });
 }
 
 /**

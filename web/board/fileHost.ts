@@ -71,6 +71,11 @@ export interface BoardFileHooks {
   ): { bundle: HistoryBundle; status: HistoryAppendStatus };
   /** Publishes an asset fetched from a lazy board to the page's asset store. */
   onAssetLoaded?(id: string, bytes: Uint8Array, ext: string): void;
+  /**
+   * Tells the user about asset entries of the open board that are damaged, once each: called with the entry
+   * names ("assets/" + id + ext) found damaged since the last call.
+   */
+  onAssetsDamaged?(names: string[]): void;
 }
 
 // null: no file access (a plain browser, or before the app root has installed the shell's).

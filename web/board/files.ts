@@ -19,7 +19,7 @@ import {
   PasswordRequiredError,
   rememberBoardKey,
 } from "./encryption";
-import { assetEntryName } from "./entryNames";
+import { assetEntryName, parseAssetEntryName } from "./entryNames";
 import {
   boardFileHooks,
   boardZipAsset,
@@ -53,6 +53,7 @@ import {
   rehashBoard,
   type BoardDoc,
   type BoardManifest,
+  type DamagedAsset,
   type LazyAssetInfo,
 } from "./package";
 import type { BoardMeta, Scene } from "./types";
@@ -92,6 +93,7 @@ function lazyDocFromIndex(index: BoardIndex, path: string): BoardDoc {
   const assetExt = new Map<string, string>();
   const assetIndex = new Map<string, LazyAssetInfo>();
   for (const a of index.assets) {
+    if (assetIndex.has(a.id)) continue; // the first entry of an id counts, as in every reader
     assetExt.set(a.id, a.ext);
     assetIndex.set(a.id, { ext: a.ext, size: a.size, crc: a.crc });
   }
@@ -215,6 +217,8 @@ export async function openBoard(path: string): Promise<OpenedBoard> {
   const size = st?.size;
   if (lazy && doc.assetSource) doc.assetSource = { ...doc.assetSource, mtime, size };
   const ownHash = lazy ? lazyBoardContentHash(doc) : doc.manifest.contentHash;
+  const damaged = [...(doc.damagedAssets?.values() ?? [])].map((d) => d.name);
+  if (damaged.length > 0) boardFileHooks().onAssetsDamaged?.(damaged);
   return {
     path: p,
     kind: loaded.kind,
@@ -253,18 +257,60 @@ export function newUntitledBoard(): OpenedBoard {
   };
 }
 
+/** The entry name of a live asset of a document: its current extension, else the index's. */
+function liveEntryName(doc: BoardDoc, id: string): string {
+  return assetEntryName(id, doc.assetExt.get(id) ?? doc.assetIndex?.get(id)?.ext ?? "");
+}
+
+/**
+ * Records asset entries found damaged in the document (in place) and tells the user about the ones not known
+ * before, so each is told once.
+ */
+function noteDamagedAssets(doc: BoardDoc, found: Array<{ id: string } & DamagedAsset>): void {
+  const known = (doc.damagedAssets ??= new Map());
+  const fresh: string[] = [];
+  for (const { id, ...damage } of found) {
+    if (!known.has(id)) fresh.push(damage.name);
+    known.set(id, { ...known.get(id), ...damage });
+  }
+  if (fresh.length > 0) boardFileHooks().onAssetsDamaged?.(fresh);
+}
+
+// The host's step text for an entry whose content cannot be read (as against a missing file or entry).
+const UNREADABLE_ASSET_STEP = "read asset ";
+
+/**
+ * Fetches one asset of a lazy board into the document (in place) and answers its bytes. An asset whose bytes
+ * do not match the index's CRC is kept and reported as damaged, as the whole read does; one that cannot be read
+ * at all is reported and answers null. Other failures (the file or the entry is gone) are thrown.
+ */
+export async function loadLazyAsset(doc: BoardDoc, id: string): Promise<Uint8Array | null> {
+  if (!isLazyDoc(doc)) return doc.assets.get(id) ?? null;
+  const info = doc.assetIndex.get(id);
+  const ext = doc.assetExt.get(id) ?? info?.ext ?? "";
+  const name = assetEntryName(id, info ? info.ext : ext);
+  let bytes: Uint8Array | null;
+  try {
+    bytes = await boardZipAsset(doc.assetSource.path, name);
+  } catch (err) {
+    if (!String(err instanceof Error ? err.message : err).startsWith(UNREADABLE_ASSET_STEP)) throw err;
+    noteDamagedAssets(doc, [{ id, name }]);
+    return null;
+  }
+  // An asset the host could not hand over as bytes would be lost by the whole save that needs this.
+  if (!bytes) throw new Error(`Cannot read asset ${id}${ext} from ${doc.assetSource.path}`);
+  const contentCrc = crc32(bytes);
+  if (info && contentCrc !== info.crc) noteDamagedAssets(doc, [{ id, name, contentCrc }]);
+  doc.assets.set(id, bytes);
+  boardFileHooks().onAssetLoaded?.(id, bytes, ext);
+  return bytes;
+}
+
 /** Fetches every indexed asset that is not loaded yet into the document (in place). */
 export async function loadLazyAssets(doc: BoardDoc): Promise<void> {
   if (!isLazyDoc(doc)) return;
-  const source = doc.assetSource.path;
-  for (const [id, info] of doc.assetIndex) {
-    if (doc.assets.has(id)) continue;
-    const ext = doc.assetExt.get(id) ?? info.ext ?? "";
-    const bytes = await boardZipAsset(source, assetEntryName(id, ext));
-    // An asset the host could not hand over as bytes would be lost by the whole save that needs this.
-    if (!bytes) throw new Error(`Cannot read asset ${id}${ext} from ${source}`);
-    doc.assets.set(id, bytes);
-    boardFileHooks().onAssetLoaded?.(id, bytes, ext);
+  for (const id of doc.assetIndex.keys()) {
+    if (!doc.assets.has(id)) await loadLazyAsset(doc, id);
   }
 }
 
@@ -314,13 +360,36 @@ async function incrementalSave(
   try {
     await h.mkdir(staging, true);
     const staged: BoardSaveAsset[] = [];
-    for (const [id, bytes] of prepared.assets) {
+    // Live assets are those of the index and those loaded; an index entry of the file being saved from that is
+    // not the entry of a live asset (deleted, or its extension changed) is removed.
+    const live = new Set([...doc.assetIndex.keys(), ...prepared.assets.keys()]);
+    const liveNames = new Set([...live].map((id) => liveEntryName(prepared, id)));
+    const removed = new Set<string>();
+    for (const index of [opened.doc.assetIndex, doc.assetIndex]) {
+      for (const [id, info] of index ?? []) {
+        const name = assetEntryName(id, info.ext);
+        if (!liveNames.has(name)) removed.add(name);
+      }
+    }
+    for (const id of live) {
       const info = doc.assetIndex.get(id);
-      // New bytes of the same length are a change too: compare the CRC as well as the size.
-      if (info && info.size === bytes.length && info.crc === crc32(bytes)) continue;
-      const ext = prepared.assetExt.get(id) ?? info?.ext ?? "";
-      const name = assetEntryName(id, ext);
-      const path = joinPath(staging, id + ext);
+      const name = liveEntryName(prepared, id);
+      const oldName = info ? assetEntryName(id, info.ext) : null;
+      // A renamed asset is written under its new name, so its bytes are needed even if nothing loaded them.
+      const bytes = prepared.assets.get(id) ?? (oldName && oldName !== name ? await loadLazyAsset(doc, id) : null);
+      if (!bytes) {
+        // Nothing to write it from: the entry stays as it is rather than being lost.
+        if (oldName) removed.delete(oldName);
+        continue;
+      }
+      const crc = crc32(bytes);
+      if (info && oldName === name) {
+        // New bytes of the same length are a change too: compare the CRC as well as the size. A damaged entry
+        // whose bytes are still the ones read is left to the host, which carries it over as stored.
+        if (info.size === bytes.length && info.crc === crc) continue;
+        if (doc.damagedAssets?.get(id)?.contentCrc === crc) continue;
+      }
+      const path = joinPath(staging, name.slice("assets/".length));
       await h.writeFile(path, bytes);
       staged.push({ name, path });
     }
@@ -331,7 +400,7 @@ async function incrementalSave(
       meta: canonicalJson(prepared.meta),
       manifest: canonicalJson(manifest),
       assets: staged,
-      removed: [],
+      removed: [...removed],
     });
     const assetIndex = new Map<string, LazyAssetInfo>();
     const assetExt = new Map(prepared.assetExt);
@@ -346,6 +415,15 @@ async function incrementalSave(
       assetIndex,
       assetSource: { path: target, mtime: reply.mtime, size: reply.size },
     };
+    const damaged = (reply.damaged ?? []).flatMap((name) => {
+      const asset = parseAssetEntryName(name);
+      return asset ? [{ id: asset.id, name }] : [];
+    });
+    if (damaged.length > 0) {
+      // Damage found by the host is the open board's too: the user hears of it once.
+      noteDamagedAssets(doc, damaged);
+      saved.damagedAssets = doc.damagedAssets;
+    }
     if (target !== opened.path && opened.path) await releaseBoardLock(opened.path);
     return {
       opened: {

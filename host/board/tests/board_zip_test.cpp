@@ -574,3 +574,23 @@ TEST(BoardOddPackages, HostReadsTheFirstCopyAndCarriesDamagedAssetsOver) {
         }
     }
 }
+
+TEST(BoardZipSave, RemovedAndRenamedAssetsLeaveOnlyTheLiveOnes) {
+    TempDir dir;
+    write_zip(dir / "src.nook", {{"manifest.json", "{}"}, {"meta/doc.json", "{}"}, {"board/scene.json", "{}"},
+                                 {"assets/img_a.png", "aaa"}, {"assets/img_b.png", "bbb"}, {"assets/img_c.png", "ccc"}});
+    write_file(dir / "img_b.jpg", "bbb");
+    BoardSaveArgs args = save_args(dir / "src.nook", dir / "src.nook");
+    args.assets = {{"assets/img_b.jpg", (dir / "img_b.jpg").string()}};
+    args.removed = {"assets/img_a.png", "assets/img_b.png"};
+    auto saved = board_zip_save(args);
+    ASSERT_TRUE(saved) << saved.error();
+    auto index = board_zip_index(dir / "src.nook");
+    ASSERT_TRUE(index) << index.error();
+    std::vector<std::string> names;
+    for (const auto& a : index->assets) names.push_back(a.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"assets/img_c.png", "assets/img_b.jpg"}));
+    const std::map<std::string, HashedAsset> live{{"img_b", {".jpg", sha256_hex(std::string_view("bbb"))}},
+                                                  {"img_c", {".png", sha256_hex(std::string_view("ccc"))}}};
+    EXPECT_EQ(saved->content_hash, board_content_hash(args.meta, args.scene, live));
+}

@@ -18,6 +18,7 @@ export const FEEDBACK_ROWS: MessageRows = {
   "status.settingsSavedApp": ["Settings saved to this device", "设置已保存到本机软件配置"],
   "status.settingsNotStored": ["Settings could not be stored on this device; they apply until the program closes", "设置无法保存到本机，仅在本次运行期间生效"],
 
+  "file.assetsDamaged": ["Damaged in this board: {names}. Kept as stored when you save; the rest saves as usual.", "此板中的资源已损坏：{names}。保存时按原样保留，其余内容照常保存。"],
   "file.legacyRenameFailed": ["Could not rename the old .vemlo board to .nook (locked or read-only). Rename it and try again.", "旧 .vemlo 文件无法改名为 .nook（可能被占用或只读），请改名后再试。"],
 
   "clipboard.copying": ["Copying…", "正在复制…"],
