@@ -147,10 +147,15 @@ describe("a damaged asset on both paths", () => {
     expect(told).toEqual([["assets/img_0000000b.png"]]);
     expect(boardContentHash(opened.doc)).toBe(c.expect.contentHash);
     await saveBoard(opened, opened.doc);
-    const back = readPackageZip(host.get("/d/small.nook")!);
+    const saved = host.get("/d/small.nook")!;
+    const back = readPackageZip(saved);
     for (const [id, a] of Object.entries(c.expect.assets)) {
       if (a.text !== null) expect(new TextDecoder().decode(back.assets.get(id)!)).toBe(a.text);
     }
+    // An entry that cannot be read is carried over byte for byte as it was stored, and reads as damaged again.
+    const entry = "assets/img_0000000b.png";
+    const before = unzipEntries(zipOf(c)).damaged.get(entry)?.stored;
+    expect(unzipEntries(saved).damaged.get(entry)?.stored).toEqual(before);
   });
 });
 

@@ -8,7 +8,13 @@ import { assetEntryName, normalizeEntryName, parseAssetEntryName } from "./entry
 import { compareCodePoints, canonicalJson, sha256Hex } from "./hash";
 import { historyEntries, readHistoryBundle, type HistoryBundle } from "./historyBundle";
 import type { BoardMeta, Scene } from "./types";
-import { unzipEntries, type DamagedEntry, type UnzippedEntries } from "./zipEntries";
+import {
+  restoreStoredEntries,
+  unzipEntries,
+  type DamagedEntry,
+  type StoredEntry,
+  type UnzippedEntries,
+} from "./zipEntries";
 
 export const MANIFEST_ENTRY = "manifest.json";
 export const META_ENTRY = "meta/doc.json";
@@ -42,6 +48,8 @@ export interface DamagedAsset {
   name: string;
   /** CRC-32 of the bytes as read, which are then in `assets`; absent when nothing could be read. */
   contentCrc?: number;
+  /** The entry as stored, for one whose content could not be read: the page's writer carries it over so. */
+  stored?: StoredEntry;
 }
 
 export interface BoardDoc {
@@ -169,14 +177,34 @@ export function checkZip32Limits(entries: ReadonlyMap<string, Uint8Array>): void
   if (total >= ZIP32_LIMIT) throw new BoardTooLargeError();
 }
 
+/**
+ * Damaged assets the board still holds (it keeps their extension) whose content could not be read: they have no
+ * bytes to write, so their entries are carried over as they were stored.
+ */
+function carriedEntries(doc: BoardDoc): Map<string, StoredEntry> {
+  const out = new Map<string, StoredEntry>();
+  for (const [id, damage] of doc.damagedAssets ?? []) {
+    const ext = doc.assetExt.get(id);
+    // Without ZIP64 in the page's writer, a size past 32 bits cannot be recorded again.
+    if (!damage.stored || damage.stored.size >= ZIP32_LIMIT || doc.assets.has(id) || ext === undefined) continue;
+    out.set(assetEntryName(id, ext), damage.stored);
+  }
+  return out;
+}
+
 export function buildPackageZip(doc: BoardDoc, skipHash = false): Uint8Array {
   const entries = packageEntries(doc, skipHash);
+  const carried = carriedEntries(doc);
+  // Written stored, holding the stored bytes, then given back their own method, CRC and size.
+  for (const [name, entry] of carried) entries.set(name, entry.data);
   checkZip32Limits(entries);
   const zippable: Zippable = {};
   for (const [name, bytes] of entries) {
     zippable[name] = [bytes, { level: name.startsWith("assets/") ? 0 : 6 }];
   }
-  return zipSync(zippable);
+  const zip = zipSync(zippable);
+  restoreStoredEntries(zip, carried);
+  return zip;
 }
 
 /**
@@ -221,7 +249,7 @@ export function readPackageEntries(
     const bytes = entries.get(name);
     if (bytes) assets.set(asset.id, bytes);
     const bad = damaged.get(name);
-    if (bad) damagedAssets.set(asset.id, { name, contentCrc: bad.contentCrc });
+    if (bad) damagedAssets.set(asset.id, { name, contentCrc: bad.contentCrc, stored: bad.stored });
   }
   const history = readHistoryBundle(entries, String(manifest?.boardId ?? ""));
   const doc: BoardDoc = { manifest, meta, scene, assets, assetExt, history };

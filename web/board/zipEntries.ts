@@ -15,6 +15,18 @@ export interface DamagedEntry {
   contentCrc?: number;
   /** Why, in the reader's words. */
   reason: string;
+  /** For an entry whose content could not be read: its data as stored, so a writer can carry it over as it is. */
+  stored?: StoredEntry;
+}
+
+/** An entry's data as the archive stores it, with the fields that describe it. */
+export interface StoredEntry {
+  method: number;
+  crc: number;
+  /** The content's recorded size. */
+  size: number;
+  /** The stored (compressed) bytes. */
+  data: Uint8Array;
 }
 
 export interface UnzippedEntries {
@@ -38,6 +50,8 @@ class ZipFormatError extends Error {
 }
 
 interface CentralRecord {
+  /** Where the record starts in the archive. */
+  at: number;
   name: string;
   flags: number;
   method: number;
@@ -107,6 +121,7 @@ function readDirectory(bytes: Uint8Array): CentralRecord[] {
     const next = p + 46 + nameLength + extraLength + commentLength;
     if (next > view.byteLength) throw new ZipFormatError(`bad directory entry ${i}`);
     const record: CentralRecord = {
+      at: p,
       name: decodeName(bytes.subarray(p + 46, p + 46 + nameLength), flags),
       flags,
       method: view.getUint16(p + 10, true),
@@ -136,25 +151,31 @@ function readDirectory(bytes: Uint8Array): CentralRecord[] {
   return records;
 }
 
-type EntryRead = { content: Uint8Array } | { failure: string };
+type EntryRead = { content: Uint8Array } | { failure: string; data?: Uint8Array };
 
-function readContent(bytes: Uint8Array, r: CentralRecord): EntryRead {
-  if (r.flags & 1) return { failure: "encrypted entry" };
+function storedData(bytes: Uint8Array, r: CentralRecord): Uint8Array | string {
   const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
   const at = r.localOffset;
-  if (at + 30 > bytes.length || view.getUint32(at, true) !== SIG_LOCAL) return { failure: "bad local header" };
+  if (at + 30 > bytes.length || view.getUint32(at, true) !== SIG_LOCAL) return "bad local header";
   const start = at + 30 + view.getUint16(at + 26, true) + view.getUint16(at + 28, true);
-  if (start + r.compressedSize > bytes.length) return { failure: "entry shorter than recorded" };
-  const data = bytes.subarray(start, start + r.compressedSize);
+  if (start + r.compressedSize > bytes.length) return "entry shorter than recorded";
+  return bytes.subarray(start, start + r.compressedSize);
+}
+
+function readContent(bytes: Uint8Array, r: CentralRecord): EntryRead {
+  const data = storedData(bytes, r);
+  if (typeof data === "string") return { failure: data };
+  // Encrypted data would lose its flag on the way through a writer: it is not offered for carrying over.
+  if (r.flags & 1) return { failure: "encrypted entry" };
   if (r.method === 0) {
     return r.compressedSize === r.size ? { content: data.slice() } : { failure: "entry shorter than recorded" };
   }
-  if (r.method !== 8) return { failure: `compression method ${r.method} not supported` };
+  if (r.method !== 8) return { failure: `compression method ${r.method} not supported`, data };
   try {
     const content = inflateSync(data, { out: new Uint8Array(r.size) });
-    return content.length === r.size ? { content } : { failure: "entry shorter than recorded" };
+    return content.length === r.size ? { content } : { failure: "entry shorter than recorded", data };
   } catch (err) {
-    return { failure: err instanceof Error ? err.message : String(err) };
+    return { failure: err instanceof Error ? err.message : String(err), data };
   }
 }
 
@@ -173,7 +194,8 @@ export function unzipEntries(bytes: Uint8Array, filter?: (name: string) => boole
     if (filter && !filter(name)) continue;
     const read = readContent(bytes, record);
     if ("failure" in read) {
-      damaged.set(name, { reason: read.failure });
+      const stored = read.data && { method: record.method, crc: record.crc, size: record.size, data: read.data.slice() };
+      damaged.set(name, stored ? { reason: read.failure, stored } : { reason: read.failure });
       entries.set(name, null);
       continue;
     }
@@ -182,4 +204,25 @@ export function unzipEntries(bytes: Uint8Array, filter?: (name: string) => boole
     entries.set(name, read.content);
   }
   return { entries, damaged };
+}
+
+/**
+ * Turns entries that a ZIP writer wrote stored, holding the stored bytes of damaged entries, back into those
+ * entries as they were: their method, recorded CRC and size (in place). `stored` is by entry name.
+ */
+export function restoreStoredEntries(zip: Uint8Array, stored: ReadonlyMap<string, StoredEntry>): void {
+  if (stored.size === 0) return;
+  const view = new DataView(zip.buffer, zip.byteOffset, zip.byteLength);
+  for (const record of readDirectory(zip)) {
+    const entry = stored.get(record.name);
+    if (!entry) continue;
+    for (const [at, method, crc, size] of [
+      [record.at, 10, 16, 24],
+      [record.localOffset, 8, 14, 22],
+    ]) {
+      view.setUint16(at + method, entry.method, true);
+      view.setUint32(at + crc, entry.crc, true);
+      view.setUint32(at + size, entry.size, true);
+    }
+  }
 }

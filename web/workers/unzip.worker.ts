@@ -21,6 +21,7 @@ scope.onmessage = (event) => {
     const entries = [...unzipped.entries];
     const buffers = new Set<ArrayBuffer>();
     for (const [, data] of entries) if (data) buffers.add(data.buffer as ArrayBuffer);
+    for (const [, damage] of unzipped.damaged) if (damage.stored) buffers.add(damage.stored.data.buffer as ArrayBuffer);
     scope.postMessage({ id, entries, damaged: [...unzipped.damaged] }, [...buffers]);
   } catch (err) {
     scope.postMessage({ id, error: err instanceof Error ? err.message : String(err) });
