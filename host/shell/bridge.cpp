@@ -200,11 +200,14 @@ void attach_page(WebKitWebView* view, std::string window_label) {
     page().label = std::move(window_label);
 }
 
-void finish_request(WebKitURISchemeRequest* request, unsigned status, std::string_view content_type,
-                    std::span<const std::uint8_t> body) {
-    GBytes* bytes = g_bytes_new(body.data(), body.size());
+namespace {
+
+// Takes the reference on `bytes`.
+void finish_with_bytes(WebKitURISchemeRequest* request, unsigned status, std::string_view content_type,
+                       GBytes* bytes) {
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(body.size()));
+    WebKitURISchemeResponse* response =
+        webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
     webkit_uri_scheme_response_set_status(response, status, nullptr);
     const std::string type(content_type);
     webkit_uri_scheme_response_set_content_type(response, type.c_str());
@@ -216,6 +219,22 @@ void finish_request(WebKitURISchemeRequest* request, unsigned status, std::strin
     g_object_unref(response);
     g_object_unref(stream);
     g_bytes_unref(bytes);
+}
+
+// A byte reply (a whole board asset, say) moves into the response instead of being copied, so it is held once.
+void finish_request_moving(WebKitURISchemeRequest* request, unsigned status, std::string_view content_type,
+                           RawBytes&& body) {
+    auto* owned = new RawBytes(std::move(body));
+    finish_with_bytes(request, status, content_type,
+                      g_bytes_new_with_free_func(owned->data(), owned->size(),
+                                                 [](gpointer p) { delete static_cast<RawBytes*>(p); }, owned));
+}
+
+}  // namespace
+
+void finish_request(WebKitURISchemeRequest* request, unsigned status, std::string_view content_type,
+                    std::span<const std::uint8_t> body) {
+    finish_with_bytes(request, status, content_type, g_bytes_new(body.data(), body.size()));
 }
 
 bool token_matches(std::string_view given, std::string_view expected_token) {
@@ -284,7 +303,7 @@ void deliver(WebKitURISchemeRequest* request, Responder::Outcome outcome) {
         return;
     }
     if (auto* bytes = std::get_if<RawBytes>(&*outcome)) {
-        finish_request(request, 200, "application/octet-stream", *bytes);
+        finish_request_moving(request, 200, "application/octet-stream", std::move(*bytes));
         return;
     }
     const std::string text = std::visit(
