@@ -52,6 +52,11 @@ describe("far picture", () => {
       [Number.NaN, board, false],
     ];
     for (const [zoom, bounds, fits] of table) expect(farPictureFits(zoom, bounds, 800, 600), `zoom ${zoom}`).toBe(fits);
+    // Closer in, when the renderer allows it (many roots, none changing by itself), the size alone decides.
+    const dense = { minX: 0, minY: 0, maxX: 12800, maxY: 8000 };
+    expect(farPictureFits(0.0625, dense, 800, 600, true)).toBe(true);
+    expect(farPictureFits(0.0625, dense, 800, 600, false)).toBe(false);
+    expect(farPictureFits(0.2, dense, 800, 600, true)).toBe(false);
   });
 
   it("is taken after quiet frames at a steady zoom, dropped by any change inside the layer, kept while panning", () => {

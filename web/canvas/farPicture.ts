@@ -39,6 +39,11 @@ export interface FarPictureDeps {
   size: () => { width: number; height: number };
   /** World bounds of everything on the board, or null for an empty board. */
   sceneBounds: () => Bounds | null;
+  /**
+   * Whether a picture may be taken closer in than FAR_PICTURE_MAX_ZOOM: so many roots are drawn that one texture
+   * is cheaper, and none of them changes by itself.
+   */
+  closerIn?: () => boolean;
 }
 
 /** Whether PixiJS has work pending in the group or one under it, i.e. its last drawing may be out of date. */
@@ -50,9 +55,12 @@ export function renderGroupPending(group: RenderGroup): boolean {
   return false;
 }
 
-/** Whether the whole board at this zoom is far enough out and small enough on screen to be one picture. */
-export function farPictureFits(zoom: number, scene: Bounds | null, width: number, height: number): boolean {
-  if (!(zoom > 0) || zoom >= FAR_PICTURE_MAX_ZOOM || !scene) return false;
+/**
+ * Whether the whole board at this zoom is far enough out (or, with `closerIn`, at any zoom) and small enough on
+ * screen to be one picture.
+ */
+export function farPictureFits(zoom: number, scene: Bounds | null, width: number, height: number, closerIn = false): boolean {
+  if (!(zoom > 0) || (zoom >= FAR_PICTURE_MAX_ZOOM && !closerIn) || !scene) return false;
   const k = FAR_PICTURE_MAX_SCREENS;
   return (scene.maxX - scene.minX) * zoom <= k * width && (scene.maxY - scene.minY) * zoom <= k * height;
 }
@@ -81,9 +89,9 @@ export function createFarPicture(deps: FarPictureDeps) {
     if (group.renderGroupParent) group.renderGroupParent.structureDidChange = true;
   }
 
-  function fitsNow(zoom: number): boolean {
+  function fitsNow(zoom: number, closerIn: boolean): boolean {
     const { width, height } = deps.size();
-    return farPictureFits(zoom, deps.sceneBounds(), width, height);
+    return farPictureFits(zoom, deps.sceneBounds(), width, height, closerIn);
   }
 
   /** Runs once a frame, after everything else that frame changed and before the application draws it. */
@@ -93,10 +101,11 @@ export function createFarPicture(deps: FarPictureDeps) {
     const zoom = content.scale.x;
     const steady = zoom === lastZoom;
     lastZoom = zoom;
-    // Closer in, nothing is looked at: a zoomed-in frame pays only for the comparison above.
-    const far = zoom < FAR_PICTURE_MAX_ZOOM;
+    // Closer in, with few roots drawn, nothing is looked at: such a frame pays only for the comparisons here.
+    const closerIn = zoom >= FAR_PICTURE_MAX_ZOOM && (deps.closerIn?.() ?? false);
+    const far = zoom < FAR_PICTURE_MAX_ZOOM || closerIn;
     quietFrames = far && !renderGroupPending(group) ? quietFrames + 1 : 0;
-    const wanted = steady && quietFrames >= FAR_PICTURE_QUIET_FRAMES && fitsNow(zoom);
+    const wanted = steady && quietFrames >= FAR_PICTURE_QUIET_FRAMES && fitsNow(zoom, closerIn);
     const resolution = wanted ? zoom * deps.resolution() : Number.NaN;
     if (Object.is(resolution, shownResolution)) return;
     // A picture still shown while the layer changes is dropped rather than redrawn: one that keeps changing
@@ -108,7 +117,11 @@ export function createFarPicture(deps: FarPictureDeps) {
     beforeRender,
     showing: () => !Number.isNaN(shownResolution),
     /** Whether a picture would be taken after a few more quiet frames. */
-    settling: () => Number.isNaN(shownResolution) && content.scale.x < FAR_PICTURE_MAX_ZOOM && fitsNow(content.scale.x),
+    settling: () => {
+      const zoom = content.scale.x;
+      const closerIn = zoom >= FAR_PICTURE_MAX_ZOOM && (deps.closerIn?.() ?? false);
+      return Number.isNaN(shownResolution) && (zoom < FAR_PICTURE_MAX_ZOOM || closerIn) && fitsNow(zoom, closerIn);
+    },
     drop(): void {
       if (content.renderGroup && !Number.isNaN(shownResolution)) show(content.renderGroup, Number.NaN, Number.NaN);
       lastZoom = Number.NaN;

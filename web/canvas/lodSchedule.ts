@@ -66,7 +66,8 @@ export function createLodSchedule(deps: LodScheduleDeps) {
       const rendered = deps.rendered();
       function* nodes(): Generator<BoardNode> {
         for (const id of rendered.ids) {
-          const n = editor.getNode(id);
+          // A node without a root is built at its zoom's level when it is built.
+          const n = views.has(id) ? editor.getNode(id) : undefined;
           if (n) yield n;
         }
       }

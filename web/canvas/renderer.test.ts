@@ -208,6 +208,8 @@ describe("progressive reveal", () => {
     // Panned to the far corner: the far node is built, shown at rest; the near one leaves the GPU.
     editor.setViewport({ x: 200 - nodes[399].x, y: 200 - nodes[399].y, zoom: 1 });
     r.redraw();
+    expect(r.views.has(far)).toBe(false); // built by the next frame
+    h.tick();
     expect(r.views.get(far)).toMatchObject({ lodLevel: 0, phase: "idle" });
     expect(r.views.get(far)!.root.visible).toBe(true);
     expect(r.views.get(near)!.root.visible).toBe(false);
@@ -215,6 +217,7 @@ describe("progressive reveal", () => {
     // until its level-of-detail batch has simplified it.
     editor.setViewport({ x: 0, y: 0, zoom: 0.05 });
     r.redraw();
+    h.tick();
     expect(r.views.get(nodes[370].id)).toMatchObject({ lodLevel: 2 });
     expect(r.views.get(near)!.lodLevel).toBe(0);
     expect(r.views.get(near)!.root.visible).toBe(false); // not shown with full text at a zoom that simplifies it
@@ -222,6 +225,23 @@ describe("progressive reveal", () => {
     run(h, 600);
     expect(r.views.get(near)!.lodLevel).toBe(2);
     expect(r.views.get(near)!.root.visible).toBe(true);
+  });
+
+  it("far out, sketches the nodes it never built instead of building them, and builds them when the view comes close", () => {
+    const nodes = board(3000);
+    const h = setup(nodes);
+    const { editor, r, content } = h;
+    editor.setViewport({ x: 0, y: 0, zoom: 0.01 });
+    r.redraw();
+    h.tick();
+    expect(r.views.size).toBe(0);
+    expect(content.children.some((c) => c.label === "nookpane-far-sketch")).toBe(true);
+    editor.setViewport({ x: 0, y: 0, zoom: 1 });
+    r.redraw();
+    h.tick();
+    expect(r.views.size).toBe(96);
+    expect(r.views.get(nodes[0].id)).toMatchObject({ phase: "idle", lodLevel: 0 });
+    expect(content.children.some((c) => c.label === "nookpane-far-sketch")).toBe(false);
   });
 
   it("brings only the nodes on the GPU to a new zoom's level, and the others when they come into view", () => {
@@ -270,6 +290,7 @@ describe("progressive reveal", () => {
     // Panned to the end of the board: the nodes there are built at rest, in their draw-order places.
     editor.setViewport({ x: -8600, y: 0, zoom: 1 });
     r.redraw();
+    tick();
     const last = editor.getScene().nodes[199].id;
     expect(r.views.get(last)).toMatchObject({ phase: "idle" });
     expect(r.views.get(last)!.root.alpha).toBe(1);

@@ -27,6 +27,10 @@ import { viewportOf } from "./viewport";
 export type { NodeView } from "./nodeView";
 export type { RenderStats } from "./sceneSync";
 
+/** Roots drawn from which one picture of the whole board is cheaper than drawing them, at any zoom. */
+const CLOSER_PICTURE_ROOTS = 2000;
+/** Milliseconds a frame may spend building nodes that came near the view. */
+const LATE_BUILD_MS = 8;
 /** Milliseconds a frame may spend destroying the roots of a board that was replaced. */
 const DESTROY_SLICE_MS = 3;
 
@@ -67,7 +71,10 @@ export function createSceneRenderer(deps: RendererDeps) {
     if (boundsMemo.rev !== editor.sceneRev) boundsMemo = { rev: editor.sceneRev, bounds: worldBounds(editor.getScene().nodes) };
     return boundsMemo.bounds;
   }
-  const farPicture = createFarPicture({ content, resolution: () => app.renderer?.resolution ?? devicePixelRatio(), size: deps.size, sceneBounds });
+  const farPicture = createFarPicture({
+    content, resolution: () => app.renderer?.resolution ?? devicePixelRatio(), size: deps.size, sceneBounds,
+    closerIn: () => sync.rendered().ids.size >= CLOSER_PICTURE_ROOTS && !sync.liveInView(false),
+  });
 
   const overlays: OverlayPainter = createOverlayPainter({
     stage: app.stage,
@@ -196,7 +203,7 @@ export function createSceneRenderer(deps: RendererDeps) {
   function moving(): boolean {
     return (
       pending !== null || overlaysMoving || motion.active() || scrollFades.active() || reveal.plan() !== null || lod.running() ||
-      destroyQueue.length > 0 || farPicture.settling() || sync.liveInView()
+      destroyQueue.length > 0 || farPicture.settling() || sync.liveInView() || sync.lateWaiting()
     );
   }
 
@@ -232,6 +239,7 @@ export function createSceneRenderer(deps: RendererDeps) {
       drainDestroyQueue();
       reveal.frame();
     });
+    guarded("late builds", () => void sync.buildLate(LATE_BUILD_MS));
     guarded("level of detail", lod.frame);
     guarded("far picture", farPicture.beforeRender);
   }

@@ -10,6 +10,7 @@ import { isNodeType, type BoardNode, type Bounds, type Viewport } from "../board
 import { getChromePalette } from "./colors";
 import { paletteRevision } from "./contentColors";
 import { containerId, drawOrder } from "./drawOrder";
+import { FAR_SKETCH_MAX_ZOOM, createFarSketch } from "./farSketch";
 import { drawGrid } from "./grid";
 import { type LodLevel, checkNodeLevel, getLodPixels, nodeLevel, nodeThresholds, settleNodeLevel, textResolutionFor } from "./lod";
 import type { LodSchedule } from "./lodSchedule";
@@ -142,6 +143,7 @@ export function createSceneSync(deps: SceneSyncDeps) {
   let last = { sceneRev: -1, viewportKey: "", zoom: Number.NaN, editingId: null as string | null, paletteRev: -1, loadSerial: -1 };
   let stats = emptyStats();
   let lastSelection = new Set<string>();
+  const sketch = createFarSketch(content);
   /** Nodes never built because they were far from the view; each is built when it comes near. */
   const unbuilt = new Set<string>();
   /** Nodes whose roots change by themselves (a GIF, a video): frames keep coming while one of them is in view. */
@@ -152,14 +154,15 @@ export function createSceneSync(deps: SceneSyncDeps) {
     else liveIds.delete(id);
   }
 
-  function liveInView(): boolean {
+  /** Whether a root that changes by itself is drawn, in the view (or, with `inViewOnly` false, anywhere). */
+  function liveInView(inViewOnly = true): boolean {
     for (const id of liveIds) {
       const view = views.get(id);
       if (!view) {
         liveIds.delete(id);
         continue;
       }
-      if (!view.visible || !view.root.visible) continue;
+      if ((inViewOnly && !view.visible) || !view.root.visible) continue;
       if (view.lastNode?.type === "video") return true;
       const sprite = findLabel(view.root, LABEL.image);
       if (sprite instanceof AnimatedSprite && sprite.playing) return true;
@@ -226,7 +229,7 @@ export function createSceneSync(deps: SceneSyncDeps) {
   function removeStrays(line: Container | null, preview: Container | null): void {
     if (content.children.length === 0) return;
     for (const child of [...content.children]) {
-      if (child === line || child === preview || child.label === CHUNK_LABEL) continue;
+      if (child === line || child === preview || child.label === CHUNK_LABEL || child === sketch.graphic()) continue;
       safeDestroy(child);
     }
     // The drop line and the preview stay above the nodes.
@@ -254,12 +257,8 @@ export function createSceneSync(deps: SceneSyncDeps) {
     overlays.paint(v, sel, (id) => editor.getNode(id), deps.overlayValues);
   }
 
-  /**
-   * The fast path: move the content layer, refresh visibility from the index, touch no node root. Returns the
-   * ids that came into the render rectangle without a root: they were never built and are built now.
-   */
-  function applyViewport(): string[] {
-    const unbuiltEntered: string[] = [];
+  /** The fast path: move the content layer, refresh visibility from the index, touch no node root. */
+  function applyViewport(): void {
     const v = viewportOf(editor);
     applyViewportTransform(v);
     const line = overlays.kanbanLineGraphic();
@@ -308,13 +307,18 @@ export function createSceneSync(deps: SceneSyncDeps) {
         addRendered(id);
         const view = views.get(id);
         if (!view) {
-          if (unbuilt.has(id)) unbuiltEntered.push(id);
+          if (unbuilt.has(id)) queueLate(id);
           continue;
         }
         if (levelAhead(id, view, v.zoom)) lod.deferred.add(id);
         else view.root.visible = true;
       }
     }
+    // Coming in from far out: the sketched nodes near the view are built now.
+    if (v.zoom >= FAR_SKETCH_MAX_ZOOM && sketch.showing() && renderRect) {
+      for (const item of spatialSearch(nodes, renderRect, editor.sceneRev)) if (unbuilt.has(item.node.id) && !views.has(item.node.id)) queueLate(item.node.id);
+    }
+    updateSketch(v.zoom);
     // A pan keeps every title's size; only titles coming into view may have been sized for another zoom.
     const titles = v.zoom === titleZoom ? seen.entered : visibleIds;
     titleZoom = v.zoom;
@@ -327,7 +331,56 @@ export function createSceneSync(deps: SceneSyncDeps) {
     lod.scheduleTextResolution(v.zoom);
     lod.scheduleCodeReraster(v.zoom);
     lod.scheduleSvgLevels();
-    return unbuiltEntered;
+  }
+
+  // ---- nodes built late ----
+
+  /** Nodes that came near the view without a root, built a few milliseconds a frame, nearest the view first. */
+  const lateQueue = new Set<string>();
+  /** The nodes the running late build may build even on the long way. */
+  let buildingLate: ReadonlySet<string> = new Set();
+
+  function queueLate(id: string): void {
+    if (viewportOf(editor).zoom >= FAR_SKETCH_MAX_ZOOM) lateQueue.add(id);
+  }
+
+  /** Draws the nodes without a root as boxes while far out (see farSketch). */
+  function updateSketch(zoom: number): void {
+    sketch.update(zoom, editor.getScene().nodes, (id) => views.has(id), `${editor.sceneRev}:${views.size}`);
+  }
+
+  /** Builds queued nodes that are still near the view, for about the given milliseconds. */
+  function buildLate(budgetMs: number): void {
+    if (lateQueue.size === 0) return;
+    if (viewportOf(editor).zoom < FAR_SKETCH_MAX_ZOOM) return lateQueue.clear();
+    const v = viewportOf(editor);
+    const { width, height } = deps.size();
+    const cx = (width / 2 - v.x) / v.zoom;
+    const cy = (height / 2 - v.y) / v.zoom;
+    const near: { id: string; d: number }[] = [];
+    for (const id of lateQueue) {
+      const node = editor.getNode(id);
+      if (!node || views.has(id) || !renderRect || !boxesMeet(nodeBox(node), renderRect)) continue;
+      near.push({ id, d: (node.x + node.width / 2 - cx) ** 2 + (node.y + node.height / 2 - cy) ** 2 });
+    }
+    lateQueue.clear();
+    near.sort((a, b) => a.d - b.d);
+    const start = now();
+    let at = 0;
+    let chunk = 8;
+    while (at < near.length) {
+      const ids = near.slice(at, at + chunk).map((e) => e.id);
+      at += ids.length;
+      buildingLate = new Set(ids);
+      try {
+        redraw(undefined, ids);
+      } finally {
+        buildingLate = new Set();
+      }
+      if (now() - start >= budgetMs) break;
+      chunk *= 2;
+    }
+    for (const e of near.slice(at)) lateQueue.add(e.id);
   }
 
   // ---- the redraw ----
@@ -362,7 +415,8 @@ export function createSceneSync(deps: SceneSyncDeps) {
         stats = { ...stats, ...emptyRevealStats() };
         const rect = currentRect();
         const near = nextRenderRect(null, rect);
-        const order = drawOrder(nodes, editor.sceneRev).filter((n) => boxesMeet(nodeBox(n), near));
+        // Far out nothing is built (see farSketch), so nothing is revealed.
+        const order = viewportOf(editor).zoom < FAR_SKETCH_MAX_ZOOM ? [] : drawOrder(nodes, editor.sceneRev).filter((n) => boxesMeet(nodeBox(n), near));
         reveal.start(order, (n) => isVisibleNode(n, rect));
       }
     } else suppressEnter = editor.consumeSuppressNodeEnter() || false;
@@ -417,10 +471,9 @@ export function createSceneSync(deps: SceneSyncDeps) {
     const o = deps.overlayValues;
     const plan = reveal.plan();
     if (!resetThisRedraw && last.sceneRev >= 0 && sceneRev === last.sceneRev && viewportChanged && !levelChanged && !ids && !plan && !o.marquee && !o.connectorPreview && !o.drawPreview) {
-      const toBuild = applyViewport();
+      applyViewport();
       last.viewportKey = viewportKey;
       last.zoom = v.zoom;
-      if (toBuild.length > 0) return redraw(undefined, toBuild);
       publishStats();
       return;
     }
@@ -490,14 +543,16 @@ export function createSceneSync(deps: SceneSyncDeps) {
     const newVisible = new Set<string>();
     const selectionChanged = takeSelection().size > 0;
     const lodState = lod.state();
+    const farOut = v.zoom < FAR_SKETCH_MAX_ZOOM;
     const syncNode = (node: BoardNode): Container | null => {
       stats.nodeVisits++;
       const id = node.id;
       if (reveal.waiting(id)) return null;
       let view = views.get(id);
-      // A node far from the view is built when it comes near it.
-      if (!view && !boxesMeet(nodeBox(node), renderRect!)) {
-        unbuilt.add(id);
+      // A node far from the view is built when it comes near it, by the late build; far out, not at all.
+      if (!view && !buildingLate.has(id) && (unbuilt.has(id) || farOut || !boxesMeet(nodeBox(node), renderRect!))) {
+        if (unbuilt.has(id)) queueLate(id);
+        else unbuilt.add(id);
         return null;
       }
       const late = !view && unbuilt.delete(id);
@@ -728,6 +783,7 @@ export function createSceneSync(deps: SceneSyncDeps) {
       rescaleTitles(v.zoom);
       titleZoom = v.zoom;
     }
+    updateSketch(v.zoom);
     paintOverlays(v);
     last = { ...last, sceneRev, viewportKey, zoom: v.zoom, editingId, paletteRev };
     publishStats();
@@ -740,6 +796,9 @@ export function createSceneSync(deps: SceneSyncDeps) {
     publishStats,
     rendered: () => ({ ids: renderedIds as ReadonlySet<string>, rev: renderedRev }),
     liveInView,
+    buildLate,
+    /** Whether nodes that came near the view wait to be built. */
+    lateWaiting: () => lateQueue.size > 0,
     countLodSlice(): void {
       stats.lodBatches++;
     },
@@ -754,6 +813,8 @@ export function createSceneSync(deps: SceneSyncDeps) {
       renderedIds = new Set();
       liveIds.clear();
       unbuilt.clear();
+      lateQueue.clear();
+      sketch.drop();
       last = { ...last, sceneRev: -1, viewportKey: "", zoom: Number.NaN, editingId: null, paletteRev: -1 };
     },
   };
