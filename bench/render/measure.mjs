@@ -155,8 +155,9 @@ function hitTimes(count) {
   return { ms: performance.now() - t0, found };
 }
 
-// Level-of-detail batches run until the batch count stops moving. A page busy with one long frame does not
-// answer in time; that only means it has not settled yet. Returns the seconds it took.
+// Level-of-detail batches run until the batch count stops moving and every node in the view is built. A page
+// busy with one long frame does not answer in time; that only means it has not settled yet. Returns the seconds
+// it took.
 async function settle(browser, limitMin = 20) {
   const t0 = Date.now();
   let batches = -1;
@@ -165,12 +166,12 @@ async function settle(browser, limitMin = 20) {
     await browser.pause(2000);
     let now;
     try {
-      now = await browser.execute(() => window.__nookpaneRenderStats?.lodBatches ?? 0);
+      now = await browser.execute(() => ({ batches: window.__nookpaneRenderStats?.lodBatches ?? 0, complete: window.__nookpaneTest.canvas?.viewComplete() === true }));
     } catch {
       continue;
     }
-    if (now === batches) return (Date.now() - t0 - 2000) / 1000;
-    batches = now;
+    if (now.batches === batches && now.complete) return (Date.now() - t0 - 2000) / 1000;
+    batches = now.batches;
   }
   return Number.NaN;
 }

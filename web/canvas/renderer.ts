@@ -284,13 +284,15 @@ export function createSceneRenderer(deps: RendererDeps) {
       return () => void beforeFrame.delete(fn);
     },
     requestFrame,
-    /** Whether every node in the view has its root built, shown at rest, and no redraw is waiting. */
+    /** Whether every node in the view is shown (its root built and at rest, or sketched far out), no redraw waiting. */
     viewComplete(): boolean {
       if (pending || destroyed) return false;
       const nodes = editor.getScene().nodes;
       for (const item of spatialSearch(nodes, sync.currentRect(), editor.sceneRev)) {
         const id = item.node.id;
         const view = views.get(id);
+        // Far out, a node never built is shown by the sketch.
+        if (!view && sync.sketching()) continue;
         if (!view || !view.root.visible || view.phase !== "idle" || lod.deferred.has(id) || reveal.waiting(id)) return false;
       }
       return true;

@@ -797,6 +797,8 @@ export function createSceneSync(deps: SceneSyncDeps) {
     rendered: () => ({ ids: renderedIds as ReadonlySet<string>, rev: renderedRev }),
     liveInView,
     buildLate,
+    /** Whether the nodes without a root are drawn as boxes (far out). */
+    sketching: () => sketch.showing(),
     /** Whether nodes that came near the view wait to be built. */
     lateWaiting: () => lateQueue.size > 0,
     countLodSlice(): void {
