@@ -38,7 +38,7 @@ function setup(nodes: BoardNode[], animate = false) {
     frames = [];
     for (const f of due) f();
   };
-  return { editor, r, content, overlayValues, stats, history, tick, framesAsked: () => frames.length, advance: (ms: number) => (t += ms) };
+  return { editor, r, grid, content, overlayValues, stats, history, tick, framesAsked: () => frames.length, advance: (ms: number) => (t += ms) };
 }
 
 describe("scene renderer", () => {
@@ -73,7 +73,7 @@ describe("scene renderer", () => {
   }, 30000);
 
   it("repaints the overlay alone for a selection or a marquee, and moves re-sign the moved nodes only", () => {
-    const { editor, r, stats, content, overlayValues } = setup(board(2000));
+    const { editor, r, stats, grid, content, overlayValues } = setup(board(2000));
     r.redraw();
     const ids = [...r.views.keys()].slice(0, 20);
     editor.setSelection(ids);
@@ -86,6 +86,11 @@ describe("scene renderer", () => {
     editor.setSelection([]);
     r.redraw();
     expect(stats().nodeVisits).toBe(0);
+    // A new background is not an overlay change: the grid goes with it.
+    expect(grid.children.length).toBeGreaterThan(0);
+    editor.setBackground("blank");
+    r.redraw();
+    expect(grid.children.length).toBe(0);
     // The roots of the moved nodes move; the rest of the stack stays as it was.
     const stacked = r.stackedRoots();
     editor.setSelection(ids);

@@ -140,7 +140,8 @@ export function createSceneSync(deps: SceneSyncDeps) {
     renderedIds.add(id);
     renderedRev++;
   }
-  let last = { sceneRev: -1, viewportKey: "", zoom: Number.NaN, editingId: null as string | null, paletteRev: -1, loadSerial: -1 };
+  /** What the last redraw saw; `lookKey` names the background and chrome colours the grid and frames were drawn in. */
+  let last = { sceneRev: -1, viewportKey: "", zoom: Number.NaN, editingId: null as string | null, paletteRev: -1, loadSerial: -1, lookKey: "" };
   let stats = emptyStats();
   let lastSelection = new Set<string>();
   const sketch = createFarSketch(content);
@@ -422,6 +423,11 @@ export function createSceneSync(deps: SceneSyncDeps) {
     } else suppressEnter = editor.consumeSuppressNodeEnter() || false;
     const bg = editor.getMeta().background ?? "grid";
     if (deps.host.dataset.bg !== bg) deps.host.dataset.bg = bg;
+    const chrome = JSON.stringify(getChromePalette());
+    const lookKey = `${bg}|${chrome}`;
+    // A new background repaints the grid, new chrome colours also re-sign every node (frames show them): the long way.
+    const lookChanged = lookKey !== last.lookKey;
+    const chromeChanged = last.lookKey !== "" && !last.lookKey.endsWith(`|${chrome}`);
 
     const v = viewportOf(editor);
     const viewportKey = `${v.x.toFixed(2)}|${v.y.toFixed(2)}|${v.zoom.toFixed(4)}`;
@@ -435,7 +441,7 @@ export function createSceneSync(deps: SceneSyncDeps) {
       editing: !first && editingId !== last.editingId ? { from: last.editingId, to: editingId } : null,
       paletteChanged: !first && paletteRev !== last.paletteRev,
     });
-    const everything = !incremental;
+    const everything = !incremental || chromeChanged;
     const dirty = new Set<string>(told);
     if (ids) for (const id of ids) dirty.add(id);
     const viewportChanged = viewportKey !== last.viewportKey;
@@ -470,7 +476,10 @@ export function createSceneSync(deps: SceneSyncDeps) {
     stats.dirtyCount = everything ? nodes.length : dirty.size;
     const o = deps.overlayValues;
     const plan = reveal.plan();
-    if (!resetThisRedraw && last.sceneRev >= 0 && sceneRev === last.sceneRev && viewportChanged && !levelChanged && !ids && !plan && !o.marquee && !o.connectorPreview && !o.drawPreview) {
+    if (
+      !resetThisRedraw && last.sceneRev >= 0 && sceneRev === last.sceneRev && viewportChanged && incremental && dirty.size === 0 && !lookChanged &&
+      !levelChanged && !ids && !plan && !o.marquee && !o.connectorPreview && !o.drawPreview
+    ) {
       applyViewport();
       last.viewportKey = viewportKey;
       last.zoom = v.zoom;
@@ -479,7 +488,7 @@ export function createSceneSync(deps: SceneSyncDeps) {
     }
 
     // A change of the selection, the hover or an overlay value alone: only the overlay layer is repainted.
-    if (sameScene && incremental && !viewportChanged && !ids && !revealed && dirty.size === 0 && !levelChanged && !resetThisRedraw && !o.moving) {
+    if (sameScene && incremental && !viewportChanged && !lookChanged && !ids && !revealed && dirty.size === 0 && !levelChanged && !resetThisRedraw && !o.moving) {
       for (const id of takeSelection()) {
         const view = views.get(id);
         if (view?.lastNode && hasTextBody(view.lastNode.type)) scrollFades.update(id, view, false);
@@ -496,10 +505,10 @@ export function createSceneSync(deps: SceneSyncDeps) {
     }
 
     const revealOnly =
-      !!revealed && !ids && sameScene && incremental && !viewportChanged && !resetThisRedraw && !o.moving && motion.exiting.size === 0 &&
+      !!revealed && !ids && sameScene && incremental && !viewportChanged && !lookChanged && !resetThisRedraw && !o.moving && motion.exiting.size === 0 &&
       dirty.size === 0 && !levelChanged && !o.marquee && !o.connectorPreview && !o.drawPreview;
     const targetedIds =
-      ids && ids.length > 0 && sameScene && incremental && !viewportChanged && !plan && !resetThisRedraw && !o.moving &&
+      ids && ids.length > 0 && sameScene && incremental && !viewportChanged && !lookChanged && !plan && !resetThisRedraw && !o.moving &&
       ids.every((id) => views.has(id) && !!editor.getNode(id)) && [...dirty].every((id) => ids.includes(id))
         ? [...new Set(ids)]
         : null;
@@ -507,7 +516,7 @@ export function createSceneSync(deps: SceneSyncDeps) {
     // nodes are re-signed and their roots swapped in place, without walking the board. Kanban nodes lay out and
     // animate with their board, so they take the long way.
     const sceneTargets = ((): string[] | null => {
-      if (targetedIds || revealOnly || sameScene || !incremental || viewportChanged || plan || resetThisRedraw || dirty.size === 0) return null;
+      if (targetedIds || revealOnly || sameScene || !incremental || viewportChanged || lookChanged || plan || resetThisRedraw || dirty.size === 0) return null;
       for (const id of dirty) {
         const view = views.get(id);
         const node = editor.getNode(id);
@@ -684,7 +693,7 @@ export function createSceneSync(deps: SceneSyncDeps) {
         stack.insertAt(place, root);
       }
       perfMark("nodes-end");
-      finishRedraw(v, sceneRev, viewportKey, editingId, paletteRev, inPlace);
+      finishRedraw(v, sceneRev, viewportKey, editingId, paletteRev, lookKey, inPlace);
       return;
     }
     const order = orderOf();
@@ -703,7 +712,7 @@ export function createSceneSync(deps: SceneSyncDeps) {
       }
       perfMark("nodes-end");
       if (placed) {
-        finishRedraw(v, sceneRev, viewportKey, editingId, paletteRev, revealed!);
+        finishRedraw(v, sceneRev, viewportKey, editingId, paletteRev, lookKey, revealed!);
         return;
       }
       // A root without a place in the draw order is on the stack: put everything in order the long way.
@@ -767,10 +776,12 @@ export function createSceneSync(deps: SceneSyncDeps) {
     for (const gone of stack.sync(desired)) if (!heldRoots.has(gone)) safeDestroy(gone);
     removeStrays(overlays.kanbanLineGraphic(), overlays.previewGraphic());
 
-    finishRedraw(v, sceneRev, viewportKey, editingId, paletteRev, null);
+    finishRedraw(v, sceneRev, viewportKey, editingId, paletteRev, lookKey, null);
   }
 
-  function finishRedraw(v: Viewport, sceneRev: number, viewportKey: string, editingId: string | null, paletteRev: number, onlyIds: readonly string[] | null): void {
+  function finishRedraw(
+    v: Viewport, sceneRev: number, viewportKey: string, editingId: string | null, paletteRev: number, lookKey: string, onlyIds: readonly string[] | null,
+  ): void {
     lod.scheduleTextResolution(v.zoom);
     lod.codeDrawnAt(v.zoom);
     lod.scheduleSvgLevels();
@@ -785,7 +796,7 @@ export function createSceneSync(deps: SceneSyncDeps) {
     }
     updateSketch(v.zoom);
     paintOverlays(v);
-    last = { ...last, sceneRev, viewportKey, zoom: v.zoom, editingId, paletteRev };
+    last = { ...last, sceneRev, viewportKey, zoom: v.zoom, editingId, paletteRev, lookKey };
     publishStats();
     perfMark("redraw-end");
   }
@@ -817,7 +828,7 @@ export function createSceneSync(deps: SceneSyncDeps) {
       unbuilt.clear();
       lateQueue.clear();
       sketch.drop();
-      last = { ...last, sceneRev: -1, viewportKey: "", zoom: Number.NaN, editingId: null, paletteRev: -1 };
+      last = { ...last, sceneRev: -1, viewportKey: "", zoom: Number.NaN, editingId: null, paletteRev: -1, lookKey: "" };
     },
   };
 }
