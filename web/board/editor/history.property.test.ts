@@ -1,8 +1,8 @@
 import fc from "fast-check";
 import { describe, expect, it } from "vitest";
 import { defaultMeta } from "../model";
-import type { BoardNode } from "../types";
-import { BoardEditor } from "./BoardEditor";
+import type { BoardNode, Scene } from "../types";
+import { BoardEditor, type DraftTools } from "./BoardEditor";
 
 // Random edits interleaved with undo and redo, checked against a plain list of snapshots.
 // Edits made after an undo touch nodes that undo put back, so any object shared between the
@@ -20,6 +20,8 @@ type Op =
   | { kind: "swap"; a: number; b: number }
   | { kind: "background"; bg: "grid" | "dots" | "blank" }
   | { kind: "gesture"; pick: number; moves: number }
+  | { kind: "cancelled"; pick: number; moves: number; at: number }
+  | { kind: "throwing"; pick: number; at: number; joinGesture: boolean }
   | { kind: "transaction"; pick: number }
   | { kind: "undo" }
   | { kind: "redo" };
@@ -37,6 +39,8 @@ const opArb: fc.Arbitrary<Op> = fc.oneof(
   fc.record({ kind: fc.constant("background" as const), bg: fc.constantFrom("grid" as const, "dots" as const, "blank" as const) }),
   fc.record({ kind: fc.constant("gesture" as const), pick: fc.nat(3), moves: fc.integer({ min: 1, max: 5 }) }),
   fc.record({ kind: fc.constant("transaction" as const), pick: fc.nat(3) }),
+  fc.record({ kind: fc.constant("cancelled" as const), pick: fc.nat(3), moves: fc.integer({ min: 1, max: 30 }), at: fc.nat(3) }),
+  fc.record({ kind: fc.constant("throwing" as const), pick: fc.nat(3), at: fc.nat(3), joinGesture: fc.boolean() }),
   { arbitrary: fc.constant({ kind: "undo" as const }), weight: 4 },
   { arbitrary: fc.constant({ kind: "redo" as const }), weight: 4 },
 );
@@ -126,9 +130,35 @@ function runEdit(ed: BoardEditor, op: Op): void {
     case "gesture": {
       const id = pickId(ed, op.pick);
       if (!id) return;
-      ed.beginGesture();
-      for (let i = 0; i < op.moves; i++) ed.commit((_d, t) => void (t.node(id)!.y += 1), false);
-      ed.commit((_d, t) => void (t.node(id)!.y += 1));
+      const g = ed.beginGesture();
+      for (let i = 0; i < op.moves; i++) g.update((_d, t) => void (t.node(id)!.y += 1));
+      g.commit((_d, t) => void (t.node(id)!.y += 1));
+      return;
+    }
+    case "cancelled": {
+      const id = pickId(ed, op.pick);
+      const g = ed.beginGesture();
+      for (let i = 0; i < op.moves; i++) {
+        g.update((d, t) => {
+          if (id) (t.node(id)!.props.tags as { text: string }[]).push({ text: "drag" });
+          if (i === 0) d.nodes.splice(op.at % (d.nodes.length + 1), 0, freshNode());
+          if (i === 1 && d.nodes.length > 1) t.remove([d.nodes[op.at % d.nodes.length].id]);
+        });
+      }
+      g.cancel();
+      return;
+    }
+    case "throwing": {
+      const id = pickId(ed, op.pick);
+      const g = op.joinGesture ? ed.beginGesture() : null;
+      const boom = (d: Scene, t: DraftTools) => {
+        if (id) t.node(id)!.props.text = "half";
+        d.nodes.splice(op.at % (d.nodes.length + 1), 0, freshNode());
+        if (d.nodes.length > 2) t.remove([d.nodes[op.at % d.nodes.length].id]);
+        throw new Error("boom");
+      };
+      expect(() => (g ? g.update(boom) : ed.commit(boom))).toThrow("boom");
+      g?.cancel();
       return;
     }
     case "transaction":
@@ -161,7 +191,13 @@ describe("undo history over random edits", () => {
             ed.redo();
           } else {
             const before = ed.snapshotUndoState().undo.length;
+            const redo = ed.snapshotUndoState().redo.length;
             runEdit(ed, op);
+            if (op.kind === "cancelled" || op.kind === "throwing") {
+              // Leaves nothing behind: no change, no step, the redo stack as it was.
+              expect(snapshot(ed)).toBe(states[at]);
+              expect([ed.snapshotUndoState().undo.length, ed.snapshotUndoState().redo.length]).toEqual([before, redo]);
+            }
             if (ed.snapshotUndoState().undo.length > before) {
               states.length = at + 1;
               states.push(snapshot(ed));
