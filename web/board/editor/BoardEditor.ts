@@ -33,11 +33,10 @@ export interface LoadOptions {
 
 export const HISTORY_LIMIT = 100;
 
-
 /** How many scene revisions back `changedSince` can still answer. */
 const CHANGE_LOG_LENGTH = 64;
 
-interface SceneChange {
+interface ChangeLogEntry {
   /** The ids changed by one scene revision; null when unknown (a load). */
   ids: readonly string[] | null;
 }
@@ -74,7 +73,7 @@ export class BoardEditor implements EditorPort {
   /** Notifications held back by a transaction or a batch, sent when the last one ends. */
   private pendingNotify = false;
   /** One entry per scene revision, the newest last. */
-  private changeLog: SceneChange[] = [];
+  private changeLog: ChangeLogEntry[] = [];
 
   constructor(scene?: Scene, meta?: BoardMeta) {
     this.scene = scene ?? emptyScene();
