@@ -15,6 +15,7 @@ import {
   setTextureChangeCallback, setVideoChangeCallback,
 } from "./media/hooks";
 import { emptyOverlayValues, type OverlayValues, type ScreenRect } from "./overlays";
+import { textOverflow } from "./nodeRoot";
 import { type RenderStats, type SceneRenderer, createSceneRenderer } from "./renderer";
 import { trackSpatialIndex } from "./spatial/editorIndex";
 import { attachCanvasInput, type CanvasInput, type CanvasInputCallbacks } from "../tools/canvasInput";
@@ -152,6 +153,20 @@ export function BoardCanvas(props: BoardCanvasProps) {
         editingId: () => propsRef.current.editingId ?? null,
         editKeys: () => propsRef.current.editKeys ?? true,
         callbacks: () => propsRef.current.input ?? {},
+        textScroll: {
+          overflow: (id) => {
+            const view = shown.views.get(id);
+            return view?.lastNode ? textOverflow(view.root, view.lastNode) : 0;
+          },
+          offset: (id) => shown.textScroll.get(id) ?? 0,
+          set: (id, offset) => {
+            shown.textScroll.set(id, offset);
+            // The bar shows while the wheel turns and lingers a moment after.
+            shown.setScrollInteraction(id);
+            shown.setScrollInteraction(null);
+            shown.requestRedraw([id]);
+          },
+        },
       });
       // Editor notifications and cache arrivals ask for a redraw; those of one frame are done together.
       const redraw = (ids?: readonly string[]) => renderer?.requestRedraw(ids);

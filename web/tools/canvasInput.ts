@@ -30,7 +30,21 @@ export interface CanvasInputDeps {
   /** The node being edited in place, if any: keys then belong to the editor field. */
   editingId(): string | null;
   callbacks(): CanvasInputCallbacks;
+  /** The text scroll of shown nodes, when the renderer has them. */
+  textScroll?: TextScroll;
 }
+
+/** Scrolling a node's overflowing text, as the renderer lays it out. */
+export interface TextScroll {
+  /** How far the node's text overflows its box; 0 when it fits or is not shown. */
+  overflow(id: string): number;
+  offset(id: string): number;
+  /** Sets the offset and lays the node out again at once. */
+  set(id: string, offset: number): void;
+}
+
+/** Kinds whose overflowing text the wheel scrolls (a code block only while selected). */
+const WHEEL_SCROLL_KINDS = new Set(["sticky", "text", "kanbanCard"]);
 
 export interface CanvasInputCallbacks extends CanvasCallbacks, DoubleClickCallbacks {
   /** The sticky note, text node, kanban card or code block under the pointer when it changes, else null. */
@@ -125,10 +139,27 @@ export function attachCanvasInput(deps: CanvasInputDeps): CanvasInput {
     if (host.hasPointerCapture?.(e.pointerId)) host.releasePointerCapture(e.pointerId);
   };
   const onPointerCancel = (e: PointerEvent) => router.cancel(e.pointerId);
+  /** Scrolls the overflowing text under the pointer by half the wheel's delta; false when there is none. */
+  const scrollText = (sx: number, sy: number, deltaY: number): boolean => {
+    const scroll = deps.textScroll;
+    const v = viewport();
+    const node = scroll && hitTest(editor.getScene().nodes, { x: (sx - v.x) / v.zoom, y: (sy - v.y) / v.zoom }, editor.sceneRev, v.zoom);
+    if (!scroll || !node) return false;
+    if (!WHEEL_SCROLL_KINDS.has(node.type) && !(node.type === "code" && editor.getSelection().includes(node.id))) return false;
+    const over = scroll.overflow(node.id);
+    if (over <= 0) return false;
+    const next = Math.min(over, Math.max(0, scroll.offset(node.id) + 0.5 * deltaY));
+    if (next !== scroll.offset(node.id)) scroll.set(node.id, next);
+    return true;
+  };
   const onWheel = (e: WheelEvent) => {
     e.preventDefault();
     const o = origin();
-    wheel.push(e.deltaY, e.clientX - o.left, e.clientY - o.top);
+    const sx = e.clientX - o.left;
+    const sy = e.clientY - o.top;
+    // Ctrl+wheel always zooms.
+    if (!e.ctrlKey && !e.metaKey && scrollText(sx, sy, e.deltaY)) return;
+    wheel.push(e.deltaY, sx, sy);
   };
   // The web view's own menu would take the pointer and break the right-button drag; the canvas reports its
   // own menu on release instead.

@@ -6,7 +6,7 @@ import { getMarkers, toggleSelectionMarker } from "./markers";
 import {
   alignSelection, arrangeAlignSelection, bringForward, bringToFront, createFrameAroundSelection, deleteSelection,
   dropFrameTarget, expandSelectionToGroups, groupSelection, moveAndReparent, moveNodes, reparentSelectionFromContainment,
-  sendBackward, sendToBack, setNodeBounds, setNodeRotation, toggleSelectionWithGroups,
+  sendBackward, sendToBack, setNodeBounds, setNodeRotation, toggleSelectionWithGroups, updateNodeProps,
 } from "./selection";
 
 const n = (id: string, type: string, x: number, y: number, w = 100, h = 100, extra: Partial<BoardNode> = {}, props: Record<string, unknown> = {}): BoardNode => ({
@@ -67,6 +67,14 @@ describe("boxes, rotation and groups", () => {
     setNodeRotation(e, "a", 90);
     expect(e.getNode("c")!.props.startX).toBeCloseTo(140);
     expect(e.getNode("c")!.props.startY).toBeCloseTo(200);
+  });
+
+  it("overwrites props and deletes the keys given as undefined", () => {
+    const e = editorWith([n("a", "sticky", 0, 0, 100, 100, {}, { text: "x", fill: "#fff" })]);
+    updateNodeProps(e, "a", { text: "y", fill: undefined, bold: true });
+    expect(e.getNode("a")!.props).toEqual({ text: "y", bold: true });
+    e.undo();
+    expect(e.getNode("a")!.props).toEqual({ text: "x", fill: "#fff" });
   });
 
   it.each([

@@ -190,6 +190,21 @@ export function setNodeRotation(editor: SelectionEditor, id: string, degrees: nu
   }, !opts.live);
 }
 
+/**
+ * Overwrites a node's props with a partial record; a key whose value is undefined in the partial is deleted.
+ * Kanban layout after a change of title, text or width belongs to the kanban module.
+ */
+export function updateNodeProps(editor: SelectionEditor, id: string, partial: Record<string, unknown>, opts: LiveOption = {}): void {
+  if (!editor.getNode(id)) return;
+  editor.commit((_d, tools) => {
+    const props = tools.node(id)!.props;
+    for (const [key, value] of Object.entries(partial)) {
+      if (value === undefined) delete props[key];
+      else props[key] = value;
+    }
+  }, !opts.live);
+}
+
 // ---- frames and containment ----
 
 function union(rects: readonly Rect[]): Rect | null {

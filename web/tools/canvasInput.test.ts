@@ -1,0 +1,69 @@
+// @vitest-environment happy-dom
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { BoardEditor } from "../board/editor/BoardEditor";
+import { defaultMeta } from "../board/model";
+import type { OverlayValues } from "../canvas/overlays";
+import { attachCanvasInput, type CanvasInput } from "./canvasInput";
+
+let input: CanvasInput | null = null;
+afterEach(() => {
+  input?.dispose();
+  input = null;
+  vi.unstubAllGlobals();
+});
+
+function mount() {
+  const editor = new BoardEditor();
+  const note = { id: "s", type: "sticky", x: 0, y: 0, width: 200, height: 200, rotation: 0, zIndex: 0, props: {} };
+  editor.load({ version: 1, nodes: [note] }, { ...defaultMeta(), viewport: { x: 0, y: 0, zoom: 1 } });
+  const host = document.createElement("div");
+  document.body.append(host);
+  const overlays = { marquee: null, guides: null, dropFrameId: null, moving: false } as unknown as OverlayValues;
+  const offsets = new Map<string, number>();
+  const frames: FrameRequestCallback[] = [];
+  vi.stubGlobal("requestAnimationFrame", (cb: FrameRequestCallback) => frames.push(cb));
+  input = attachCanvasInput({
+    host, editor, overlays, repaint: () => {}, viewSize: () => ({ width: 800, height: 600 }), toolId: () => "select",
+    editingId: () => null, editKeys: () => true, callbacks: () => ({}),
+    textScroll: { overflow: () => 100, offset: (id) => offsets.get(id) ?? 0, set: (id, v) => offsets.set(id, v) },
+  });
+  const wheel = (x: number, y: number, deltaY: number, ctrlKey = false) => {
+    const e = new WheelEvent("wheel", { deltaY, ctrlKey, bubbles: true, cancelable: true });
+    // The DOM emulation leaves a wheel event's pointer position and modifiers unset.
+    Object.defineProperties(e, { clientX: { value: x }, clientY: { value: y }, ctrlKey: { value: ctrlKey } });
+    host.dispatchEvent(e);
+    return e.defaultPrevented;
+  };
+  return { editor, offsets, frames, wheel, host };
+}
+
+describe("the canvas host's wheel", () => {
+  it("scrolls an overflowing note by half the delta up to its overflow, and zooms with Ctrl", () => {
+    const { editor, offsets, frames, wheel } = mount();
+    expect(wheel(50, 50, 60)).toBe(true);
+    expect(offsets.get("s")).toBe(30);
+    wheel(50, 50, 1000);
+    expect(offsets.get("s")).toBe(100);
+    expect(frames).toHaveLength(0);
+    wheel(50, 50, -100, true);
+    frames.splice(0).forEach((f) => f(0));
+    expect(editor.getMeta().viewport.zoom).toBeCloseTo(1.1);
+  });
+
+  it("zooms once a frame over empty canvas, keeping the point under the pointer", () => {
+    const { editor, frames, wheel } = mount();
+    for (let i = 0; i < 10; i++) wheel(400, 300, -1);
+    expect(frames).toHaveLength(1);
+    frames[0](0);
+    const v = editor.getMeta().viewport;
+    expect(v.zoom).toBeCloseTo(1.1 ** 10);
+    expect((400 - v.x) / v.zoom).toBeCloseTo(400);
+  });
+
+  it("suppresses the web view's own context menu", () => {
+    const { host } = mount();
+    const e = new MouseEvent("contextmenu", { bubbles: true, cancelable: true, button: 2 });
+    host.dispatchEvent(e);
+    expect(e.defaultPrevented).toBe(true);
+  });
+});
