@@ -1,5 +1,5 @@
 import { describe, expect, test } from "vitest";
-import { HOST_FIRST_EXTS, IMAGE_EXTS, extFromName, imageFileAcceptAttr, isEmbeddableImageExt, isEmbeddableImagePath, isHostFirstImageExt, mimeFromExt } from "./imageFormats";
+import { HOST_FIRST_EXTS, IMAGE_EXTS, addHostFirstExts, extFromName, imageFileAcceptAttr, isEmbeddableImageExt, isEmbeddableImagePath, isHostFirstImageExt, mimeFromExt } from "./imageFormats";
 
 describe("image formats", () => {
   test("lists 54 extensions in picker order and 39 host-first ones", () => {
@@ -32,5 +32,12 @@ describe("image formats", () => {
     expect(isEmbeddableImagePath("png")).toBe(false);
     expect(isEmbeddableImagePath("/a/b.Png")).toBe(true);
     expect(isEmbeddableImageExt("notes.txt")).toBe(false);
+  });
+
+  test("a page format the web view cannot decode joins the host-first set", () => {
+    expect(isHostFirstImageExt("a.avif")).toBe(false);
+    addHostFirstExts(["avif", "notanimage"]);
+    expect(isHostFirstImageExt("a.avif")).toBe(true);
+    expect(isHostFirstImageExt("x.notanimage")).toBe(false);
   });
 });

@@ -47,6 +47,14 @@ export const IMAGE_EXTS: readonly string[] = [
 
 const hostFirst = new Set(HOST_FIRST_EXTS);
 
+/**
+ * Page formats that this web view turned out not to decode (its build decides, e.g. AVIF): import sends them to
+ * the host first like the others.
+ */
+export function addHostFirstExts(exts: Iterable<string>): void {
+  for (const e of exts) if (MIME.has(e)) hostFirst.add(e);
+}
+
 /** The extension of a name or extension text: after the last dot, letters and digits only, lower case. */
 export function extOf(text: string): string {
   const dot = text.lastIndexOf(".");

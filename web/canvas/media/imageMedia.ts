@@ -4,6 +4,7 @@ import type { Texture } from "pixi.js";
 import { assetBytes, assetExt, prefetchAssetBytes } from "./assetStore";
 import { type ImageView, media, setMediaProvider } from "./hooks";
 import { installNativeRasterizeHook } from "./imageImport";
+import { probePageDecoders } from "./pageProbe";
 import { dropSvgTexture, loadSvgTextureLevel, requestSvgTexture, svgTextureStatus } from "./svgTextures";
 import { imageAssetStatus, imageTextureEntry, requestImageTexture } from "./textureCache";
 
@@ -22,7 +23,10 @@ function svgView(assetId: string): ImageView | null {
 }
 
 export function installImageMedia(withHostDecoder: boolean): void {
-  if (withHostDecoder) installNativeRasterizeHook();
+  if (withHostDecoder) {
+    installNativeRasterizeHook();
+    void probePageDecoders();
+  }
   setMediaProvider({
     ...media(),
     imageStatus: imageAssetStatus,
