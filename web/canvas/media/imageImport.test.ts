@@ -66,4 +66,12 @@ describe("embedImageBytes", () => {
     setImageRasterizeHook(null);
     await expect(embedImageBytes(editor, new Uint8Array([0xee]), "y.webp", 0, 0)).rejects.toThrow("cannot decode");
   });
+
+  test("an SVG measures by its root tag and is never decoded as a raster", async () => {
+    const editor = new BoardEditor();
+    const svg = new TextEncoder().encode(`<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 100 50"></svg>`);
+    const id = await embedImageBytes(editor, svg, "logo.svg", 0, 0);
+    expect(editor.getNode(id)).toMatchObject({ width: 512, height: 256, props: { mimeType: "image/svg+xml", pixelWidth: 512, pixelHeight: 256 } });
+    expect(decoded).toEqual([]);
+  });
 });

@@ -5,6 +5,7 @@
 import { hasAssetLoader, loadAssetBytes, onAssetBytesLoaded } from "./assetStore";
 import { notifyTextureChange } from "./hooks";
 import { TEXTURE_BUDGET_BYTES } from "./imageHeaders";
+import { svgIntrinsicSize, svgText } from "./svgSize";
 
 export interface Destroyable {
   destroy(options?: boolean): void;
@@ -188,6 +189,9 @@ export async function measureImageAsset(
   mimeType: string,
   ext: string,
 ): Promise<{ width: number; height: number }> {
+  const lowerExt = ext.toLowerCase();
+  // An SVG measures by its own size: it is drawn from SVG textures at view-dependent levels, not decoded here.
+  if (bytes && (lowerExt === ".svg" || lowerExt === ".svgz" || mimeType.includes("svg"))) return svgIntrinsicSize(svgText(bytes, ext));
   const e = entries.get(assetId);
   if (e?.status === "ready") {
     touch(assetId);
