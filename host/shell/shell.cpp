@@ -53,7 +53,7 @@ bool env_flag(const char* name) {
     return v != nullptr && std::string_view(v) == "1";
 }
 
-/** Under NOOKPANE_BENCH_PAINT: a start-up step's wall-clock time, for bench/startup's phases. */
+/** Under NOOKPANE_BENCH_PAINT: the wall-clock time at which a start-up step was done, for bench/startup. */
 void bench_mark(const char* step) {
     if (!state().bench_paint) return;
     std::printf("nookpane:startup-mark %s %.3f\n", step, static_cast<double>(g_get_real_time()) / 1000.0);
@@ -169,7 +169,7 @@ gboolean on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminat
     return TRUE;
 }
 
-// Reports the first paint with the page's own timings (epoch milliseconds), for bench/startup's phases.
+// Reports the first paint with the page's own start-up steps (epoch milliseconds), for bench/startup.
 constexpr char kFirstPaintScript[] = R"JS(
 (function () {
   const at = (ms) => (ms === undefined || ms === null ? null : performance.timeOrigin + ms);
