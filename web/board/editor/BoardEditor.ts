@@ -498,6 +498,11 @@ export class BoardEditor implements EditorPort {
     this.emit();
   }
 
+  /** The nodes the next change adds appear at once, without their entry animation (ink cut into pieces). */
+  skipNodeEnter(): void {
+    this.suppressNodeEnter = true;
+  }
+
   consumeSuppressNodeEnter(): boolean {
     const v = this.suppressNodeEnter;
     this.suppressNodeEnter = false;

@@ -32,4 +32,6 @@ export interface EditorPort {
   batch<T>(fn: () => T): T;
   getMeta(): BoardMeta;
   setMeta(partial: Partial<BoardMeta>): void;
+  /** The nodes the next change adds appear at once, without their entry animation. */
+  skipNodeEnter(): void;
 }

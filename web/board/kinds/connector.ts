@@ -31,3 +31,40 @@ export const connectorKind: KindModule<"connector"> = {
   sizeLimits: defaultSizeLimits,
   hits: (node, x, y) => polylineDistance(x, y, connectorPoints(node)) < CONNECTOR_REACH,
 };
+
+export const BASIC_CAPS = ["none", "roundedArrow", "arcArrow", "openArrow", "filledArrow"] as const;
+export const CAPS = [
+  ...BASIC_CAPS,
+  "arrow",
+  "filledRhombus",
+  "rhombus",
+  "filledCircle",
+  "circle",
+  "erdOne",
+  "erdMany",
+  "erdOneOrMany",
+  "erdOnlyOne",
+  "erdZeroOrMany",
+  "erdZeroOrOne",
+] as const;
+export type CapName = (typeof CAPS)[number];
+
+const CAP_ALIASES: Readonly<Record<string, CapName>> = {
+  triangle: "filledArrow",
+  diamond: "rhombus",
+  filledDiamond: "filledRhombus",
+  bar: "erdOne",
+};
+
+/** A stored cap name in today's words: older names are read as their successors, an empty one as the default. */
+export function normalizeCap(name: unknown, fallback: string): string {
+  if (typeof name !== "string" || name === "") return fallback;
+  return Object.hasOwn(CAP_ALIASES, name) ? CAP_ALIASES[name] : name;
+}
+
+export type PathType = "straight" | "elbow" | "bezier";
+
+export function normalizePathType(v: unknown): PathType {
+  if (v === "curve" || v === "bezier") return "bezier";
+  return v === "elbow" ? "elbow" : "straight";
+}

@@ -48,7 +48,7 @@ export interface NestedBoardOptions {
  * Appends one node in one recorded step and selects it. By default it stacks at its band plus
  * the number of nodes, which puts it above everything created before it in that band.
  */
-function appendNode(
+export function appendNode(
   editor: EditorPort,
   type: NodeType,
   x: number,

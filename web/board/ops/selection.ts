@@ -13,6 +13,7 @@ import { currentContentPalette } from "../palette";
 import type { BoardNode, Bounds, Point, Rect } from "../types";
 import { renumberZBands, zIndexFor } from "../zbands";
 import { reanchorAround, shiftConnector } from "./connectorEnds";
+import { absoluteInkPoints, inkParent } from "../ink";
 
 /** What these operations need of the editor. */
 export type SelectionEditor = EditorPort;
@@ -256,14 +257,6 @@ function frameAt(nodes: readonly BoardNode[], p: Point, excluded: ReadonlySet<st
   return best;
 }
 
-/**
- * The node that should hold a drawing: the frame of least area under the middle of its ink. Ink on other
- * nodes belongs to the ink module; until then a drawing follows the frames alone.
- */
-function inkParent(nodes: readonly BoardNode[], d: BoardNode, excluded: ReadonlySet<string>): BoardNode | null {
-  return frameAt(nodes, centreOf(d), excluded);
-}
-
 /** Whether a node's `parentId` chain reaches one of the ids (stopping at an id seen before). */
 function underOneOf(byId: (id: string) => BoardNode | undefined, node: BoardNode, ids: ReadonlySet<string>): boolean {
   const seen = new Set<string>([node.id]);
@@ -289,7 +282,8 @@ export function reparentSelectionFromContainment(editor: SelectionEditor, ids?: 
     const n = editor.getNode(id)!;
     if (n.type === "connector" || underOneOf((i) => editor.getNode(i), n, idSet)) continue;
     const excluded = moveClosure(live, [id]);
-    const parent = n.type === "drawing" ? inkParent(live, n, excluded) : frameAt(live, centreOf(n), excluded);
+    const parent =
+      n.type === "drawing" ? inkParent(live, absoluteInkPoints(n), finiteOr(n.props.strokeWidth, 1), excluded) : frameAt(live, centreOf(n), excluded);
     if ((parent?.id ?? null) !== (str(n.parentId) ?? null)) plan.push({ id, parent });
   }
   if (!plan.length) return;
