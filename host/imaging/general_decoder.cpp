@@ -343,6 +343,52 @@ std::expected<Picture, std::string> decode_with_stb(Bytes bytes) {
     return p;
 }
 
+// ---- PAM (P7): no library reads it, and the header is a few text lines ----
+
+std::expected<Picture, std::string> decode_pam(Bytes b) {
+    std::size_t at = 3;
+    std::uint64_t w = 0, h = 0, depth = 0, maxval = 0;
+    std::string tuple;
+    for (;;) {
+        const std::size_t end = std::string_view(reinterpret_cast<const char*>(b.data()), b.size()).find('\n', at);
+        if (end == std::string_view::npos) return std::unexpected("pam: truncated header");
+        const std::string line(reinterpret_cast<const char*>(b.data()) + at, end - at);
+        at = end + 1;
+        if (line == "ENDHDR") break;
+        char key[32] = {};
+        unsigned long long value = 0;
+        char word[64] = {};
+        if (std::sscanf(line.c_str(), "%31s %llu", key, &value) == 2) {
+            const std::string k = key;
+            if (k == "WIDTH") w = value;
+            else if (k == "HEIGHT") h = value;
+            else if (k == "DEPTH") depth = value;
+            else if (k == "MAXVAL") maxval = value;
+        } else if (std::sscanf(line.c_str(), "TUPLTYPE %63s", word) == 1) {
+            tuple = word;
+        }
+    }
+    if (depth < 1 || depth > 4 || maxval < 1 || maxval > 65535) return std::unexpected("pam: unsupported header");
+    if (!fits_decode_budget(w, h)) return std::unexpected(too_large_text(w, h));
+    const std::size_t sample = maxval > 255 ? 2 : 1;
+    if ((b.size() - at) / (depth * sample) < w * h) return std::unexpected("pam: truncated data");
+    auto pic = blank_picture(w, h);
+    if (!pic) return std::unexpected(pic.error());
+    const bool bw = tuple.starts_with("BLACKANDWHITE");
+    const auto read = [&](std::size_t i) -> std::uint8_t {
+        const std::uint8_t* p = b.data() + at + i * sample;
+        const unsigned v = sample == 2 ? unsigned(p[0]) << 8 | p[1] : p[0];
+        return std::uint8_t(bw ? (v ? 255 : 0) : v * 255 / maxval);
+    };
+    for (std::size_t i = 0; i < w * h; ++i) {
+        std::uint8_t* out = pic->rgba.data() + i * 4;
+        const std::size_t s0 = i * depth;
+        if (depth <= 2) out[0] = out[1] = out[2] = read(s0), out[3] = depth == 2 ? read(s0 + 1) : 255;
+        else out[0] = read(s0), out[1] = read(s0 + 1), out[2] = read(s0 + 2), out[3] = depth == 4 ? read(s0 + 3) : 255;
+    }
+    return std::move(*pic);
+}
+
 // ---- gdk-pixbuf: the system's loaders as the last resort ----
 
 namespace {
@@ -430,6 +476,7 @@ std::expected<Picture, std::string> decode_general(Bytes b) {
     if (starts_with(b, "\x76\x2F\x31\x01")) return decode_exr(b);
     if (starts_with(b, "qoif")) return decode_qoi(b);
     if (starts_with(b, "DDS ")) return decode_dds(b);
+    if (starts_with(b, "P7\n")) return decode_pam(b);
     // BMP, PNM, Radiance HDR and the signature-less TGA: stb_image knows them by content.
     return decode_with_stb(b);
 }

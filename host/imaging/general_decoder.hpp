@@ -31,6 +31,7 @@ std::expected<Picture, std::string> decode_tiff(Bytes bytes);
 std::expected<Picture, std::string> decode_exr(Bytes bytes);
 std::expected<Picture, std::string> decode_qoi(Bytes bytes);
 std::expected<Picture, std::string> decode_dds(Bytes bytes);
+std::expected<Picture, std::string> decode_pam(Bytes bytes);
 std::expected<Picture, std::string> decode_with_stb(Bytes bytes);
 
 }  // namespace nookpane::imaging

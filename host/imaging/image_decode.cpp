@@ -209,7 +209,7 @@ std::expected<Picture, std::string> raw_picture(std::span<const std::uint8_t> by
     if (rc != LIBRAW_SUCCESS) {
         // Not a camera file: read it as an ordinary raster picture of the named type, like the file's
         // extension would have chosen.
-        if (rc == LIBRAW_FILE_UNSUPPORTED && !ext.empty()) {
+        if (!ext.empty()) {
             if (auto p = decode_by_extension(bytes, ext)) return p;
         }
         return std::unexpected(std::string("raw pipeline: ") + libraw_strerror(rc));
