@@ -141,6 +141,24 @@ std::string zip_file_error_text(zip_file_t* f) {
     return zip_error_strerror(e);
 }
 
+// Errors that describe an entry's own data (it is damaged), as against failing to read the file at all: only
+// the former may leave an asset behind in a save; a read or seek error still fails the save.
+bool is_damage(int zip_code) {
+    switch (zip_code) {
+        case ZIP_ER_CRC:
+        case ZIP_ER_ZLIB:
+        case ZIP_ER_COMPNOTSUPP:
+        case ZIP_ER_ENCRNOTSUPP:
+        case ZIP_ER_NOPASSWD:
+        case ZIP_ER_EOF:
+        case ZIP_ER_INCONS:
+        case ZIP_ER_COMPRESSED_DATA:
+            return true;
+        default:
+            return false;
+    }
+}
+
 // Opens a file read-only and reads it as a ZIP archive. `open_step` names the first step in errors.
 std::expected<ZipPtr, std::string> open_archive(const std::filesystem::path& path, std::string_view open_step) {
     Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
@@ -305,6 +323,12 @@ std::expected<void, std::string> add_entry(zip_t* z, const std::string& name, zi
     return {};
 }
 
+// Why an entry could not be read: libzip's error code and its text.
+struct EntryError {
+    int code;
+    std::string text;
+};
+
 // The recorded number of bytes of an entry's content, read without the CRC check that libzip makes on the
 // read that meets the entry's end: that check is what a damaged stored entry fails, and its bytes are carried
 // over all the same. Fed to the archive being written as a source of its own.
@@ -317,15 +341,18 @@ public:
         return s;
     }
 
-    // The CRC-32 of the content as it is, or an error when it cannot be read in full.
-    static std::expected<std::uint32_t, std::string> crc(zip_t* src, zip_uint64_t idx, zip_uint64_t size) {
+    // The CRC-32 of the content as it is, or why it cannot be read in full.
+    static std::expected<std::uint32_t, EntryError> crc(zip_t* src, zip_uint64_t idx, zip_uint64_t size) {
         UncheckedContent reader(src, idx, size);
-        if (reader.open() < 0) return std::unexpected(zip_error_strerror(&reader.error_));
+        const auto failed = [&] {
+            return std::unexpected(EntryError{zip_error_code_zip(&reader.error_), zip_error_strerror(&reader.error_)});
+        };
+        if (reader.open() < 0) return failed();
         Crc32 crc;
         std::vector<std::uint8_t> buf(kChunk);
         for (;;) {
             const zip_int64_t got = reader.read(buf.data(), buf.size());
-            if (got < 0) return std::unexpected(zip_error_strerror(&reader.error_));
+            if (got < 0) return failed();
             if (got == 0) return crc.value();
             crc.update(buf.data(), static_cast<std::size_t>(got));
         }
@@ -401,21 +428,23 @@ private:
     zip_error_t error_;
 };
 
-// The CRC-32 of an entry's compressed bytes as they are stored; fails when they cannot be read in full.
-std::expected<std::uint32_t, std::string> compressed_bytes_crc(zip_t* z, zip_uint64_t idx, zip_uint64_t comp_size) {
+// The CRC-32 of an entry's compressed bytes as they are stored, or why they cannot be read in full.
+std::expected<std::uint32_t, EntryError> compressed_bytes_crc(zip_t* z, zip_uint64_t idx, zip_uint64_t comp_size) {
     ZipFilePtr f(zip_fopen_index(z, idx, ZIP_FL_COMPRESSED));
-    if (!f) return std::unexpected(zip_error_text(z));
+    if (!f) return std::unexpected(EntryError{zip_error_code_zip(zip_get_error(z)), zip_error_text(z)});
     Crc32 crc;
     std::vector<std::uint8_t> buf(kChunk);
     std::uint64_t total = 0;
     for (;;) {
         const zip_int64_t got = zip_fread(f.get(), buf.data(), buf.size());
-        if (got < 0) return std::unexpected(zip_file_error_text(f.get()));
+        if (got < 0)
+            return std::unexpected(
+                EntryError{zip_error_code_zip(zip_file_get_error(f.get())), zip_file_error_text(f.get())});
         if (got == 0) break;
         crc.update(buf.data(), static_cast<std::size_t>(got));
         total += static_cast<std::uint64_t>(got);
     }
-    if (total != comp_size) return std::unexpected("entry shorter than recorded");
+    if (total != comp_size) return std::unexpected(EntryError{ZIP_ER_EOF, "entry shorter than recorded"});
     return crc.value();
 }
 
@@ -429,8 +458,8 @@ struct CarriedEntry {
 // Stored bytes are the content: they are copied as read, and libzip records their CRC afresh. Compressed bytes
 // are copied as they are, not inflated again, and keep the CRC they had. Fails when the stored bytes cannot be
 // read in full.
-std::expected<CarriedEntry, std::string> carry_damaged_entry(zip_t* dst, zip_t* src, zip_uint64_t idx,
-                                                             const zip_stat_t& st) {
+std::expected<CarriedEntry, EntryError> carry_damaged_entry(zip_t* dst, zip_t* src, zip_uint64_t idx,
+                                                            const zip_stat_t& st) {
     if (st.comp_method == ZIP_CM_STORE) {
         auto crc = UncheckedContent::crc(src, idx, st.size);
         if (!crc) return std::unexpected(crc.error());
@@ -607,6 +636,8 @@ std::expected<BoardSaveResult, std::string> board_zip_save(const BoardSaveArgs& 
 
         // Kept assets are hashed afresh: the content hash covers the bytes really written.
         ZipFilePtr f(zip_fopen_index(src->get(), ui, 0));
+        if (!f && !is_damage(zip_error_code_zip(zip_get_error(src->get()))))
+            return std::unexpected("read " + name + ": " + zip_error_text(src->get()));
         Sha256 sha;
         std::uint64_t size = 0;
         bool damaged = !f;
@@ -614,8 +645,10 @@ std::expected<BoardSaveResult, std::string> board_zip_save(const BoardSaveArgs& 
         while (f) {
             zip_int64_t got = zip_fread(f.get(), buf.data(), buf.size());
             if (got < 0) {
+                const int code = zip_error_code_zip(zip_file_get_error(f.get()));
+                if (!is_damage(code)) return std::unexpected("read " + name + ": " + zip_file_error_text(f.get()));
                 damaged = true;
-                complete = size == st.size && zip_error_code_zip(zip_file_get_error(f.get())) == ZIP_ER_CRC;
+                complete = size == st.size && code == ZIP_ER_CRC;
                 break;
             }
             if (got == 0) break;
@@ -638,8 +671,10 @@ std::expected<BoardSaveResult, std::string> board_zip_save(const BoardSaveArgs& 
         // save: it is carried over as it is stored, without inflating it again. Only an entry whose stored bytes
         // cannot be read either is left out. Its content counts in the hash only when it was read in full, as
         // the page then holds the same bytes.
-        result.damaged.push_back(name);
         auto carried = carry_damaged_entry(dst.get(), src->get(), ui, st);
+        if (!carried && !is_damage(carried.error().code))
+            return std::unexpected("read " + name + ": " + carried.error().text);
+        result.damaged.push_back(name);
         if (!carried) continue;
         auto added = add_entry(dst.get(), name, carried->source, carried->method, "write entry " + name);
         if (!added) return std::unexpected(added.error());
