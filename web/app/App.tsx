@@ -131,14 +131,12 @@ export function App() {
   // A damaged asset of an open board is told once, and stays on screen until dismissed.
   useEffect(
     () =>
-      afterNextPaint(() => {
-        installBoardFileHooks({
-          onAssetsDamaged: (names) => {
-            const locale = settingsRef.current.locale ?? resolveDefaultLocale();
-            const shown = names.map((name) => name.replace(/^assets\//, "")).join(", ");
-            setToast(translate(locale, "file.assetsDamaged", { names: shown }), { persist: true });
-          },
-        }).catch(() => undefined); // a part that fails to load is reported where the late parts load
+      installBoardFileHooks({
+        onAssetsDamaged: (names) => {
+          const locale = settingsRef.current.locale ?? resolveDefaultLocale();
+          const shown = names.map((name) => name.replace(/^assets\//, "")).join(", ");
+          setToast(translate(locale, "file.assetsDamaged", { names: shown }), { persist: true });
+        },
       }),
     [setToast],
   );

@@ -81,10 +81,17 @@ export function loadBoardFiles(): Promise<BoardFiles> {
   return boardFiles.load();
 }
 
-/** Installs the steps that board files call back into the window, once that part has arrived. */
-export async function installBoardFileHooks(hooks: BoardFileHooks): Promise<void> {
-  await boardFiles.load();
-  (await import("../board/fileHost")).configureBoardFiles({ hooks });
+/**
+ * Installs the steps that board files call back into the window as soon as that part is there, without asking
+ * for it sooner; answers the function that stops waiting for it.
+ */
+export function installBoardFileHooks(hooks: BoardFileHooks): () => void {
+  const install = () => void import("../board/fileHost").then((host) => host.configureBoardFiles({ hooks }));
+  if (boardFiles.current()) {
+    install();
+    return () => undefined;
+  }
+  return boardFiles.subscribe(install);
 }
 
 /**
