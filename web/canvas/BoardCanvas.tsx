@@ -19,6 +19,7 @@ import { textOverflow } from "./nodeRoot";
 import { type RenderStats, type SceneRenderer, createSceneRenderer } from "./renderer";
 import { trackSpatialIndex } from "./spatial/editorIndex";
 import { attachCanvasInput, type CanvasInput, type CanvasInputCallbacks } from "../tools/canvasInput";
+import type { CreationProps } from "../tools/creation";
 
 export interface BoardCanvasProps {
   editor: BoardEditor;
@@ -35,6 +36,8 @@ export interface BoardCanvasProps {
   editKeys?: boolean;
   /** What the pointer, wheel and keys on the canvas report to its owner. */
   input?: CanvasInputCallbacks;
+  /** The brush, sticky colour, shape kind and frame preset of the creation and drawing tools. */
+  creation?: CreationProps;
   /** Hands the scene renderer to input handling and diagnostics once it exists, and null when it goes. */
   onRenderer?: (renderer: SceneRenderer | null) => void;
   /** Hears the statistics of every redraw; for diagnostics under automation only. */
@@ -153,6 +156,7 @@ export function BoardCanvas(props: BoardCanvasProps) {
         editingId: () => propsRef.current.editingId ?? null,
         editKeys: () => propsRef.current.editKeys ?? true,
         callbacks: () => propsRef.current.input ?? {},
+        creationProps: () => propsRef.current.creation ?? {},
         textScroll: {
           overflow: (id) => {
             const view = shown.views.get(id);

@@ -11,7 +11,12 @@ import { createPointerRouter, type PointerRouter } from "./router";
 import { hitTest } from "../canvas/spatial/hit";
 import { doubleClick, type DoubleClickCallbacks } from "./doubleClick";
 import { type CanvasCallbacks, createSelectTool } from "./select";
-import { toolPointer, type Tool } from "./tool";
+import { toolPointer, type Tool, type ToolPointer } from "./tool";
+import { createConnectorTool } from "./connector";
+import type { CreationCallbacks, CreationDeps, CreationProps } from "./creation";
+import { createObjectEraser, createPrecisionEraser } from "./erasers";
+import { createInkTool } from "./ink";
+import { createPlacementTool } from "./place";
 import { createWheelZoom } from "./wheel";
 
 export interface CanvasInputDeps {
@@ -32,6 +37,8 @@ export interface CanvasInputDeps {
   callbacks(): CanvasInputCallbacks;
   /** The text scroll of shown nodes, when the renderer has them. */
   textScroll?: TextScroll;
+  /** The brush, sticky colour, shape kind and frame preset the creation tools use. */
+  creationProps?(): CreationProps;
 }
 
 /** Scrolling a node's overflowing text, as the renderer lays it out. */
@@ -46,7 +53,7 @@ export interface TextScroll {
 /** Kinds whose overflowing text the wheel scrolls (a code block only while selected). */
 const WHEEL_SCROLL_KINDS = new Set(["sticky", "text", "kanbanCard"]);
 
-export interface CanvasInputCallbacks extends CanvasCallbacks, DoubleClickCallbacks {
+export interface CanvasInputCallbacks extends CanvasCallbacks, DoubleClickCallbacks, CreationCallbacks {
   /** The sticky note, text node, kanban card or code block under the pointer when it changes, else null. */
   onHoverNode?: (id: string | null) => void;
 }
@@ -84,7 +91,41 @@ export function attachCanvasInput(deps: CanvasInputDeps): CanvasInput {
     hostOrigin: origin,
     callbacks: deps.callbacks,
   });
-  const tools = new Map<string, Tool>([["select", select], ["hand", createHandTool()]]);
+  const creation: CreationDeps = {
+    editor,
+    overlays: deps.overlays,
+    repaint: deps.repaint,
+    gridStep: getGridStep,
+    props: () => deps.creationProps?.() ?? {},
+    callbacks: deps.callbacks,
+    requestFrame: (cb) => requestAnimationFrame(cb),
+    cancelFrame: (h) => cancelAnimationFrame(h),
+    setInterval: (cb, ms) => window.setInterval(cb, ms),
+    clearInterval: (h) => window.clearInterval(h),
+  };
+  const pen = createInkTool("pen", creation);
+  const highlighter = createInkTool("highlighter", creation);
+  const precisionEraser = createPrecisionEraser(creation);
+  /** Tools that follow the pointer without a drag (the branch ghost, the eraser cursor). */
+  const hovering = new Map<string, { hover(p: ToolPointer | null): void }>([["pen", pen], ["highlighter", highlighter], ["precisionEraser", precisionEraser]]);
+  const tools = new Map<string, Tool>([
+    ["select", select],
+    ["hand", createHandTool()],
+    ["pen", pen],
+    ["highlighter", highlighter],
+    ["eraser", createObjectEraser(creation)],
+    ["precisionEraser", precisionEraser],
+    ["connector", createConnectorTool(creation)],
+    ...(["sticky", "shape", "text", "code", "frame"] as const).map((k): [string, Tool] => [k, createPlacementTool(k, creation)]),
+  ]);
+  let hoverTool: string | null = null;
+  /** Tells the tool under the pointer where it is; the one before it that the pointer is gone. */
+  const hoverWith = (p: ToolPointer | null) => {
+    const id = p ? deps.toolId() : null;
+    if (hoverTool !== null && hoverTool !== id) hovering.get(hoverTool)?.hover(null);
+    hoverTool = id && hovering.has(id) ? id : null;
+    if (hoverTool) hovering.get(hoverTool)!.hover(p);
+  };
   const router = createPointerRouter({ editor }, select);
   const pick = () => tools.get(deps.toolId()) ?? select;
   const wheel = createWheelZoom({
@@ -121,11 +162,13 @@ export function attachCanvasInput(deps: CanvasInputDeps): CanvasInput {
       router.move(p);
       return;
     }
+    hoverWith(p);
     const node = hitTest(editor.getScene().nodes, p, editor.sceneRev, viewport().zoom);
     hover(node && HOVER_KINDS.has(node.type) ? node.id : null);
   };
   const onPointerLeave = () => {
     deps.overlays.guides = null;
+    if (!router.dragging) hoverWith(null);
     hover(null);
     deps.repaint();
   };

@@ -231,3 +231,28 @@ export function shiftConnector(c: BoardNode, moved: ReadonlySet<string>, inside:
   }
   connectorBounds(c);
 }
+
+export interface AttachPoint {
+  x: number;
+  y: number;
+  nodeId: string | null;
+}
+
+/**
+ * The nearest point a connector end can attach to within `maxDistance` of a world point, over every node but
+ * connectors and the skipped one (the first in scene order on a tie); else the point itself, attached to nothing.
+ */
+export function nearestAttach(nodes: readonly BoardNode[], x: number, y: number, skipId: string | null, maxDistance: number): AttachPoint {
+  let best: AttachPoint = { x, y, nodeId: null };
+  let bestD = maxDistance;
+  for (const n of nodes) {
+    if (n.type === "connector" || n.id === skipId) continue;
+    const p = snapToBorder(n, x, y);
+    const d = Math.hypot(p.x - x, p.y - y);
+    if (d <= bestD && (best.nodeId === null || d < bestD)) {
+      best = { x: p.x, y: p.y, nodeId: n.id };
+      bestD = d;
+    }
+  }
+  return best;
+}
