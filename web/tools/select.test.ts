@@ -51,6 +51,22 @@ describe("the select tool", () => {
     expect(editor.getNode("a")).toMatchObject({ x: 0, y: 0 });
   });
 
+  it("highlights the frame a dragged note falls into and gives it that parent in the drag's one undo step", () => {
+    const frame: BoardNode = { ...sticky("f", 300, 0), type: "frame", width: 400, height: 400 };
+    const { editor, overlays, tool, ctx, p } = setup([frame, sticky("a", 0, 0)]);
+    tool.down(p(50, 50), ctx);
+    tool.move(p(300, 100), ctx);
+    tool.move(p(450, 150), ctx);
+    expect(overlays.dropFrameId).toBe("f");
+    tool.up(p(450, 150), ctx);
+    expect(editor.getNode("a")).toMatchObject({ x: 400, y: 100, parentId: "f" });
+    expect(overlays.dropFrameId).toBeNull();
+    expect(editor.snapshotUndoState().undo).toHaveLength(1);
+    editor.undo();
+    expect(editor.getNode("a")).toMatchObject({ x: 0, y: 0 });
+    expect(editor.getNode("a")!.parentId ?? null).toBeNull();
+  });
+
   it("counts a 5-pixel drag on a selected node as a click on it", () => {
     const onClickSelected = vi.fn();
     const { editor, drag } = setup([sticky("a", 0, 0)], { onClickSelected });

@@ -7,8 +7,8 @@ import type { BoardEditor, BoardNode, Bounds, Gesture, Rect, Viewport } from "..
 import { nodeBounds, worldBounds } from "../board/geometry";
 import { snapAngle } from "../board/model";
 import {
-  dropFrameTarget, expandSelectionToGroups, moveClosure, moveNodes, reparentSelectionFromContainment, setNodeBounds,
-  setNodeRotation, toggleSelectionWithGroups,
+  applyMove, dropFrameTarget, expandSelectionToGroups, type MovePlan, moveClosure, planMove, reparentSelectionFromContainment,
+  setNodeBounds, setNodeRotation, toggleSelectionWithGroups,
 } from "../board/ops/selection";
 import type { OverlayValues } from "../canvas/overlays";
 import { nodeBox } from "../canvas/spatial/bounds";
@@ -58,7 +58,10 @@ type Mode =
   | { kind: "pan" }
   | { kind: "right" }
   | { kind: "window" }
-  | { kind: "move"; nodeId: string | null; wasSelected: boolean; anchor: { x: number; y: number } | null; guideBox: Bounds | null; refs: Bounds[]; applied: { x: number; y: number } }
+  | {
+      kind: "move"; nodeId: string | null; wasSelected: boolean; anchor: { x: number; y: number } | null; guideBox: Bounds | null; refs: Bounds[];
+      applied: { x: number; y: number }; plan: MovePlan | null; frames: BoardNode[];
+    }
   | { kind: "rotate"; nodeId: string; origin: number; startAngle: number }
   | { kind: "resize"; nodeId: string; handle: CornerName; origin: Rect; rotation: number }
   | { kind: "groupResize"; handle: CornerName; origin: Rect; items: { id: string; rect: Rect }[] }
@@ -115,7 +118,7 @@ export function createSelectTool(deps: SelectToolDeps): Tool {
   }
 
   function startMove(p: ToolPointer, nodeId: string | null, wasSelected: boolean): void {
-    mode = { kind: "move", nodeId, wasSelected, anchor: null, guideBox: null, refs: [], applied: { x: 0, y: 0 } };
+    mode = { kind: "move", nodeId, wasSelected, anchor: null, guideBox: null, refs: [], applied: { x: 0, y: 0 }, plan: null, frames: [] };
     start = p;
   }
 
@@ -131,6 +134,8 @@ export function createSelectTool(deps: SelectToolDeps): Tool {
     const view = { minX: -v.x / v.zoom - grow, minY: -v.y / v.zoom - grow, maxX: (w - v.x) / v.zoom + grow, maxY: (h - v.y) / v.zoom + grow };
     const skip = new Set(expandSelectionToGroups(editor, editor.getSelection()));
     for (const n of nodes()) if (n.parentId && skip.has(n.parentId)) skip.add(n.id);
+    m.plan = planMove(editor, editor.getSelection());
+    m.frames = nodes().filter((n) => n.type === "frame");
     m.refs = spatialSearch(nodes(), view, editor.sceneRev).filter((i) => !skip.has(i.node.id)).map((i) => ({ minX: i.minX, minY: i.minY, maxX: i.maxX, maxY: i.maxY }));
   }
 
@@ -156,10 +161,9 @@ export function createSelectTool(deps: SelectToolDeps): Tool {
       dx = snapToGrid(m.anchor.x + dx, step) - m.anchor.x;
       dy = snapToGrid(m.anchor.y + dy, step) - m.anchor.y;
     }
-    const ids = editor.getSelection();
-    moveNodes(editor, ids, dx - m.applied.x, dy - m.applied.y, { live: true });
+    if (m.plan) applyMove(editor, m.plan, dx - m.applied.x, dy - m.applied.y, { live: true });
     m.applied = { x: dx, y: dy };
-    overlays.dropFrameId = dropFrameTarget(nodes(), ids);
+    overlays.dropFrameId = dropFrameTarget(nodes(), editor.getSelection(), m.frames, (id) => editor.getNode(id));
   }
 
   function pressNode(p: ToolPointer, node: BoardNode): boolean {

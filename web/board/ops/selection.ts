@@ -115,12 +115,34 @@ export function moveClosure(nodes: readonly BoardNode[], ids: Iterable<string>):
  */
 export function moveNodes(editor: SelectionEditor, ids: readonly string[], dx: number, dy: number, opts: LiveOption = {}): void {
   if (!ids.length || !finite(dx, dy) || (dx === 0 && dy === 0)) return;
+  applyMove(editor, planMove(editor, ids), dx, dy, opts);
+}
+
+/** What a move of these ids takes along: the unlocked members and the connectors outside that follow them. */
+export interface MovePlan {
+  moved: ReadonlySet<string>;
+  followers: readonly string[];
+}
+
+/**
+ * Works out once what a move takes along, so that a drag, which moves the same nodes at every pointer move,
+ * does not walk the board each time. The plan holds while the drag's gesture is open.
+ */
+export function planMove(editor: SelectionEditor, ids: readonly string[]): MovePlan {
   const live = editor.getScene().nodes;
   const set = moveClosure(live, ids.filter((id) => editor.getNode(id)));
-  if (!set.size) return;
   const moved = new Set([...set].filter((id) => !editor.getNode(id)!.locked));
+  const followers = live
+    .filter((n) => n.type === "connector" && !set.has(n.id) && !n.locked && [n.props?.startId, n.props?.endId].some((e) => moved.has(str(e) ?? "")))
+    .map((n) => n.id);
+  return { moved, followers };
+}
+
+/** Moves by (dx, dy) what the plan names, in one commit. */
+export function applyMove(editor: SelectionEditor, plan: MovePlan, dx: number, dy: number, opts: LiveOption = {}): void {
+  const { moved, followers } = plan;
+  if (!moved.size || !finite(dx, dy) || (dx === 0 && dy === 0)) return;
   const exists = (id: string) => !!editor.getNode(id);
-  const followers = live.filter((n) => n.type === "connector" && !set.has(n.id) && [n.props?.startId, n.props?.endId].some((e) => moved.has(str(e) ?? "")));
   editor.commit((_d, tools) => {
     for (const id of moved) {
       const n = tools.node(id)!;
@@ -130,7 +152,10 @@ export function moveNodes(editor: SelectionEditor, ids: readonly string[], dx: n
         n.y = finiteOr(n.y) + dy;
       }
     }
-    for (const f of followers) if (!f.locked) shiftConnector(tools.node(f.id)!, moved, false, dx, dy, exists);
+    for (const id of followers) {
+      const f = tools.node(id);
+      if (f) shiftConnector(f, moved, false, dx, dy, exists);
+    }
   }, !opts.live);
 }
 
@@ -296,16 +321,24 @@ export function reparentSelectionFromContainment(editor: SelectionEditor, ids?: 
   });
 }
 
-/** The frame a moved selection would fall into, for highlighting while it is dragged. */
-export function dropFrameTarget(nodes: readonly BoardNode[], ids: readonly string[]): string | null {
-  const byId = new Map(nodes.map((n) => [n.id, n] as const));
+/**
+ * The frame a moved selection would fall into, for highlighting while it is dragged. A drag passes the board's
+ * frames, gathered once, and a lookup by id, so that a pointer move does not walk the board.
+ */
+export function dropFrameTarget(
+  nodes: readonly BoardNode[],
+  ids: readonly string[],
+  frames: readonly BoardNode[] = nodes,
+  lookup?: (id: string) => BoardNode | undefined,
+): string | null {
+  const byId = lookup ?? ((m) => (id: string) => m.get(id))(new Map(nodes.map((n) => [n.id, n] as const)));
   const idSet = new Set(ids);
   for (const id of ids) {
-    const n = byId.get(id);
+    const n = byId(id);
     if (!n || n.type === "connector" || idSet.has(str(n.parentId) ?? "")) continue;
     const excluded = new Set(idSet);
     if (n.type === "frame") for (const d of moveClosure(nodes, [id])) excluded.add(d);
-    const f = frameAt(nodes, centreOf(n), excluded);
+    const f = frameAt(frames, centreOf(n), excluded);
     if (!f) continue;
     let holder: BoardNode | undefined = n;
     let contained = false;
@@ -313,7 +346,7 @@ export function dropFrameTarget(nodes: readonly BoardNode[], ids: readonly strin
       const up = containerOf(holder);
       if (!up) break;
       if (up === f.id) contained = true;
-      holder = byId.get(up);
+      holder = byId(up);
     }
     if (!contained) return f.id;
   }
