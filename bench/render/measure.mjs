@@ -217,7 +217,7 @@ const mixed = {};
 const dense = {};
 try {
   await browser.setTimeout({ script: 30 * 60 * 1000 });
-  await browser.waitUntil(() => browser.execute(() => !!window.__nookpaneTest?.canvas), { timeout: 30000, interval: 100 });
+  await browser.waitUntil(() => browser.execute(() => !!window.__nookpaneTest?.editor), { timeout: 30000, interval: 100 });
   await browser.setWindowSize(1280, 800).catch(() => {});
   if (parts.has("mixed")) for (const n of sizes) {
     const t0 = Date.now();
