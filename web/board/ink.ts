@@ -3,6 +3,7 @@
 
 import { finiteOr, nodeBounds } from "./geometry";
 import { inkPointsOf, inkStrokes } from "./kinds/drawing";
+import { segmentDistance } from "./segments";
 import type { BoardNode, InkPoint, Point } from "./types";
 
 const dist = (a: Point, b: Point) => Math.hypot(b.x - a.x, b.y - a.y);
@@ -101,15 +102,6 @@ export function simplifyInk(points: readonly InkPoint[], epsilon = 0.2): InkPoin
   return out.length < 2 ? points.map((p) => ({ ...p })) : out;
 }
 
-function segmentDistance(p: Point, a: Point, b: Point): number {
-  const dx = b.x - a.x;
-  const dy = b.y - a.y;
-  const len2 = dx * dx + dy * dy;
-  if (len2 === 0) return dist(p, a);
-  const t = Math.min(1, Math.max(0, ((p.x - a.x) * dx + (p.y - a.y) * dy) / len2));
-  return Math.hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
-}
-
 /** Whether a world point lies within half the stroke width plus the tolerance of the drawing's ink. */
 export function inkHit(node: BoardNode, world: Point, tolerance = 4): boolean {
   const reach = finiteOr(node.props?.strokeWidth, 1) / 2 + tolerance;
@@ -117,7 +109,7 @@ export function inkHit(node: BoardNode, world: Point, tolerance = 4): boolean {
   if (pts.length === 1) return dist(world, pts[0]) <= reach;
   for (const stroke of inkStrokes(pts)) {
     if (stroke.length === 1 && dist(world, stroke[0]) <= reach) return true;
-    for (let i = 1; i < stroke.length; i++) if (segmentDistance(world, stroke[i - 1], stroke[i]) <= reach) return true;
+    for (let i = 1; i < stroke.length; i++) if (segmentDistance(world.x, world.y, stroke[i - 1], stroke[i]) <= reach) return true;
   }
   return false;
 }

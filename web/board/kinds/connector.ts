@@ -1,3 +1,4 @@
+import { nodeConnectorPath } from "../connectorPath";
 import { polylineDistance } from "../segments";
 import type { BoardNode, Point } from "../types";
 import { defaultSizeLimits, type KindModule, noAssets } from "./kind";
@@ -29,7 +30,7 @@ export const connectorKind: KindModule<"connector"> = {
   absent: { opacity: 1, fontSize: 14 },
   // Connectors are sized by their ends; resizing never applies to them.
   sizeLimits: defaultSizeLimits,
-  hits: (node, x, y) => polylineDistance(x, y, connectorPoints(node)) < CONNECTOR_REACH,
+  hits: (node, x, y) => polylineDistance(x, y, nodeConnectorPath(node)) < CONNECTOR_REACH,
 };
 
 export const BASIC_CAPS = ["none", "roundedArrow", "arcArrow", "openArrow", "filledArrow"] as const;
