@@ -1,0 +1,129 @@
+// The recently opened board files and workspace folders, kept in the web view's local storage so the start
+// screen can offer them again. Every read is forgiving: a value that is missing or damaged reads as an empty
+// list, and entries that lack a usable path are dropped.
+
+import { migrateStorageKey } from "../settings/appSettings";
+import { isLegacyBoardPath, lastPathComponent, toBoardExtension } from "./boardPaths";
+
+export const RECENT_FILES_KEY = "nookpane.recentFiles";
+export const RECENT_WORKSPACES_KEY = "nookpane.recentWorkspaces.v1";
+export const RECENT_FILES_LIMIT = 16;
+export const RECENT_WORKSPACES_LIMIT = 10;
+
+export interface RecentFile {
+  path: string;
+  title: string;
+  openedAt: string;
+}
+
+export interface RecentWorkspace {
+  path: string;
+  name: string;
+  openedAt: string;
+  previewPath?: string;
+  count?: number;
+  boards?: string[];
+  tabs?: string[];
+  activePath?: string;
+}
+
+function storage(): Storage | null {
+  try {
+    return typeof localStorage !== "undefined" ? localStorage : null;
+  } catch {
+    return null;
+  }
+}
+
+/**
+ * Two paths name the same board when they are equal after "\" is read as "/". Case is kept: Linux file systems
+ * tell "Plan.nook" and "plan.nook" apart.
+ */
+export function samePath(a: string, b: string): boolean {
+  return normalizeListedPath(a) === normalizeListedPath(b);
+}
+
+function normalizeListedPath(path: string): string {
+  return path.replace(/\\/g, "/").replace(/\/+$/, "");
+}
+
+function readList(key: string): Record<string, unknown>[] {
+  const store = storage();
+  if (!store) return [];
+  try {
+    migrateStorageKey(key, store);
+    const value: unknown = JSON.parse(store.getItem(key) ?? "null");
+    if (!Array.isArray(value)) return [];
+    return value.filter(
+      (e): e is Record<string, unknown> =>
+        !!e && typeof e === "object" && typeof (e as Record<string, unknown>).path === "string" && (e as { path: string }).path !== "",
+    );
+  } catch {
+    return [];
+  }
+}
+
+function writeList(key: string, list: unknown[]): void {
+  try {
+    storage()?.setItem(key, JSON.stringify(list));
+  } catch {
+    // A full or refused storage keeps the old list; nothing else depends on it.
+  }
+}
+
+const text = (v: unknown, fallback = ""): string => (typeof v === "string" ? v : fallback);
+
+export function loadRecentFiles(): RecentFile[] {
+  const raw = readList(RECENT_FILES_KEY);
+  let migrated = false;
+  const list = raw.map((e) => {
+    const stored = e.path as string;
+    const path = toBoardExtension(stored);
+    if (isLegacyBoardPath(stored)) migrated = true;
+    return { path, title: text(e.title, lastPathComponent(path) || path), openedAt: text(e.openedAt) };
+  });
+  if (migrated) writeList(RECENT_FILES_KEY, list);
+  return list;
+}
+
+/** Puts the board first in the list; a browser file ("blob:") or an empty path is not remembered. */
+export function rememberRecentFile(path: string, title?: string, now: Date = new Date()): void {
+  if (!path || path.startsWith("blob:")) return;
+  const p = toBoardExtension(path);
+  const entry: RecentFile = { path: p, title: title || lastPathComponent(p) || p, openedAt: now.toISOString() };
+  const rest = loadRecentFiles().filter((e) => !samePath(e.path, p));
+  writeList(RECENT_FILES_KEY, [entry, ...rest].slice(0, RECENT_FILES_LIMIT));
+}
+
+export function removeRecentFile(path: string): void {
+  const p = toBoardExtension(path);
+  const list = loadRecentFiles();
+  const kept = list.filter((e) => !samePath(e.path, p));
+  if (kept.length !== list.length) writeList(RECENT_FILES_KEY, kept);
+}
+
+const stringList = (v: unknown): string[] | undefined =>
+  Array.isArray(v) ? v.filter((s): s is string => typeof s === "string" && s !== "") : undefined;
+
+export function loadRecentWorkspaces(): RecentWorkspace[] {
+  return readList(RECENT_WORKSPACES_KEY)
+    .slice(0, RECENT_WORKSPACES_LIMIT)
+    .map((e) => {
+      const path = e.path as string;
+      const ws: RecentWorkspace = { path, name: text(e.name, lastPathComponent(normalizeListedPath(path))), openedAt: text(e.openedAt) };
+      if (typeof e.previewPath === "string" && e.previewPath) ws.previewPath = e.previewPath;
+      if (typeof e.count === "number" && Number.isFinite(e.count) && e.count >= 0) ws.count = Math.floor(e.count);
+      const boards = stringList(e.boards);
+      if (boards) ws.boards = boards;
+      const tabs = stringList(e.tabs);
+      if (tabs) ws.tabs = tabs;
+      if (typeof e.activePath === "string") ws.activePath = e.activePath;
+      return ws;
+    });
+}
+
+export function removeRecentWorkspace(path: string): void {
+  const list = loadRecentWorkspaces();
+  const kept = list.filter((e) => !samePath(e.path, path));
+  if (kept.length !== list.length) writeList(RECENT_WORKSPACES_KEY, kept);
+}
