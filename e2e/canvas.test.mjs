@@ -58,6 +58,7 @@ async function loadBoard(browser, scene, viewport) {
   await browser.execute((text, vp) => {
     // Animated, as a board opened from a file: the canvas reveals it from the middle of the view outwards.
     window.__nookpaneTest.editor.load(JSON.parse(text), { title: "Canvas test", viewport: vp }, { animate: true });
+    window.__nookpaneTest.showBoard();
   }, JSON.stringify(scene), viewport);
   await browser.waitUntil(async () => await browser.execute(() => !!window.__nookpaneTest?.canvas && !!document.querySelector(".nookpane-canvas-host canvas")), {
     timeout: 30000, interval: 100, timeoutMsg: "the canvas did not start for the loaded board",

@@ -29,6 +29,7 @@ function loadMixedBoard(n, done) {
   window.__nookpaneRenderHistory = [];
   const t0 = performance.now();
   window.__nookpaneTest.editor.load({ version: 1, nodes }, { title: "Render bench", viewport: { x: 40, y: 60, zoom: 1 } }, { animate: true });
+  window.__nookpaneTest.showBoard();
   done(t0);
 }
 
@@ -62,6 +63,7 @@ function loadDenseBoard(n, done) {
   window.__nookpaneRenderHistory = [];
   const t0 = performance.now();
   window.__nookpaneTest.editor.load({ version: 1, nodes }, { title: "Dense bench", viewport: { x: 0, y: 0, zoom: 1 } }, { animate: true });
+  window.__nookpaneTest.showBoard();
   done(t0);
 }
 

@@ -1,8 +1,12 @@
-import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore } from "react";
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
+import { createActionRegistry, editorActions } from "../actions";
 import { BoardEditor, contentPaletteWithOverrides, setContentPalette } from "../board";
 import { setShowFileNames } from "../canvas/nodes/texts";
+import { boardNameFromPath } from "../board/boardPaths";
 import {
   applyStartupTheme,
+  clampLodCharPct,
+  clampLodRowPct,
   loadApiKey,
   loadAppSettings,
   normalizeTheme,
@@ -10,8 +14,6 @@ import {
 } from "../settings/appSettings";
 import type { AppSettings, ThemeId } from "../settings/appSettings";
 import {
-  BRAND,
-  BRAND_MARK,
   LocaleProvider,
   applyDocumentLang,
   applyDocumentTheme,
@@ -20,13 +22,16 @@ import {
   useT,
 } from "../settings/messages";
 import type { AppLocale } from "../settings/messages";
+import { revealItemInDir } from "../shell/opener";
 import { invoke, isDesktopShell } from "../shell/bridge";
-import { CanvasHost } from "./CanvasHost";
+import { useBoardSession } from "./boardSession";
 import { ConfirmHost } from "./confirm";
-import { afterNextPaint, installBoardFileHooks, loadLateParts } from "./lateParts";
+import { BoardShell, afterNextPaint, installBoardFileHooks, loadLateParts } from "./lateParts";
 import { useOverlayRegistration } from "./overlays";
 import { applySettingsChange } from "./settingsChanges";
-import { exposeEditor } from "./testSeam";
+import { HistoryPreview } from "./shell/historyPreview";
+import { StartScreen } from "./StartScreen";
+import { exposeEditor, exposeShowBoard } from "./testSeam";
 import type { SettingsChange } from "./settingsChanges";
 import { EMPTY_TOAST, TOAST_DURATION_MS, Toast, toastState } from "./Toast";
 import type { SetToast, ToastState } from "./Toast";
@@ -75,16 +80,32 @@ export function App() {
   const [settings, setSettings] = useState<AppSettings>(initialSettings);
   // The one document of the window, created once and kept for the life of the page.
   const [editor] = useState(() => new BoardEditor());
-  const subscribeEditor = useCallback((onChange: () => void) => editor.subscribe(onChange), [editor]);
-  // Until the start screen and the board shell exist, the canvas takes the stage once a board has been loaded.
-  const boardLoaded = useSyncExternalStore(subscribeEditor, () => editor.loadSerial > 0);
-
-  useEffect(() => exposeEditor(editor), [editor]);
+  // A preview of an older version belongs to the board it was taken from; leaving that board ends it first.
+  const [historyPreview] = useState(() => new HistoryPreview(editor));
+  // The window's commands: shortcuts, menus and toolbars run them by id.
+  const [actions] = useState(() => {
+    const registry = createActionRegistry();
+    registry.register(editorActions(editor));
+    return registry;
+  });
 
   const settingsRef = useRef(settings);
   settingsRef.current = settings;
 
   const locale: AppLocale = settings.locale ?? resolveDefaultLocale();
+  const session = useBoardSession({
+    editor,
+    setStatus,
+    texts: {
+      opened: (name) => translate(locale, "status.opened", { name }),
+      newBoard: translate(locale, "status.newBoard"),
+      openFailed: (reason) => translate(locale, "status.openFailed", { reason }),
+    },
+    beforeLeave: () => historyPreview.latest(),
+  });
+
+  useEffect(() => exposeEditor(editor), [editor]);
+  useEffect(() => exposeShowBoard(editor, session.showLoaded), [editor, session.showLoaded]);
   const themeId = normalizeTheme(settings.theme);
   const slotOverrides = settings.contentSlotOverrides ?? {};
   const contentPalette = useMemo(() => contentPaletteWithOverrides(themeId, slotOverrides), [themeId, slotOverrides]);
@@ -176,15 +197,49 @@ export function App() {
   }, [showFileNames]);
 
   const feedback: AppFeedback = { status, setStatus, toast, setToast };
+  const statusLine = <StatusLine status={status} />;
+
+  const onCopyPath = useCallback(
+    (path: string) => {
+      navigator.clipboard.writeText(path).catch((err: unknown) => {
+        setStatus(translate(locale, "status.copyPathFailed", { reason: err instanceof Error ? err.message : String(err) }));
+      });
+    },
+    [locale],
+  );
+  const onRevealPath = useCallback((path: string) => {
+    revealItemInDir(path).catch((err: unknown) => setStatus(err instanceof Error ? err.message : String(err)));
+  }, []);
+  const desktop = isDesktopShell();
 
   return (
     <LocaleProvider locale={locale} onLocaleChange={onLocaleChange}>
       <div className="nookpane-shell" data-app-version={version}>
         <div className="nookpane-shell-stage">
-          {boardLoaded ? (
-            <CanvasHost editor={editor} theme={themeId} lodCharPct={settings.lodCharPct} lodRowPct={settings.lodRowPct} />
+          {session.screen === "start" ? (
+            <StartScreen
+              recent={session.recent}
+              getThumbnail={noThumbnail}
+              onNew={() => void session.newBoard()}
+              onOpen={() => void session.openPicker()}
+              onOpenRecent={(path) => void session.openPath(path)}
+              onRemoveRecent={session.removeRecent}
+              onCopyPath={desktop ? onCopyPath : undefined}
+              onRevealPath={desktop ? onRevealPath : undefined}
+              status={statusLine}
+            />
           ) : (
-            <HomeScreen feedback={feedback} />
+            <BoardShell
+              editor={editor}
+              fileLabel={session.opening?.label ?? boardTitle(session.opened?.path)}
+              filePath={session.opening?.path ?? (session.opened?.path || null)}
+              loadingLabel={session.opening?.label ?? null}
+              themeId={themeId}
+              lod={{ charPct: clampLodCharPct(settings.lodCharPct), rowPct: clampLodRowPct(settings.lodRowPct) }}
+              historyPreview={historyPreview}
+              actions={actions}
+              status={statusLine}
+            />
           )}
           <FeedbackToast feedback={feedback} />
           <ConfirmHost />
@@ -194,27 +249,19 @@ export function App() {
   );
 }
 
-/**
- * The screen shown until the start screen and the board shell exist: the product and the status line.
- * It offers no action that the program cannot carry out yet.
- */
-function HomeScreen(props: { feedback: AppFeedback }) {
+/** Thumbnails of board files come with the offscreen renderer; until then every card shows its glyph. */
+const noThumbnail = async (): Promise<string | null> => null;
+
+function boardTitle(path: string | undefined): string | null {
+  return path ? boardNameFromPath(path) : null;
+}
+
+/** The status line; the top bar will carry it. */
+function StatusLine(props: { status: string | null }) {
   const t = useT();
-  const { status } = props.feedback;
   return (
-    <div className="nookpane-start" data-screen="start">
-      <div className="nookpane-start-brand">
-        <span className="nookpane-brand-mark" aria-hidden="true">
-          {BRAND_MARK}
-        </span>{" "}
-        <span className="nookpane-start-title">{BRAND}</span>
-      </div>
-      <div className="nookpane-start-subtitle" data-testid="start-tagline">
-        {t("start.tagline")}
-      </div>
-      <div className="nookpane-start-status" role="status" data-testid="status">
-        {status ?? t("app.ready")}
-      </div>
+    <div className="nookpane-status-line" role="status" data-testid="status">
+      {props.status ?? t("app.ready")}
     </div>
   );
 }

@@ -8,6 +8,7 @@ import type { BoardFileHooks } from "../board/fileHost";
 import type { BoardCanvasProps } from "../canvas/BoardCanvas";
 import { createShellFileHost } from "../shell/boardFileHost";
 import { isDesktopShell } from "../shell/bridge";
+import type { BoardShellProps } from "./BoardShell";
 import { exposeLateParts, latePartsOnDemand } from "./testSeam";
 
 interface LatePart<T> {
@@ -72,7 +73,8 @@ const boardFiles = latePart("board files", async () => {
   if (isDesktopShell()) host.configureBoardFiles({ host: createShellFileHost() });
   return files;
 });
-const LATE_PARTS: readonly LatePart<unknown>[] = [canvas, boardFiles];
+const boardShell = latePart("board shell", () => import("./BoardShell"));
+const LATE_PARTS: readonly LatePart<unknown>[] = [canvas, boardFiles, boardShell];
 
 export type BoardFiles = typeof import("../board/files");
 
@@ -102,6 +104,12 @@ export function installBoardFileHooks(hooks: BoardFileHooks): () => void {
 export function BoardCanvas(props: BoardCanvasProps) {
   const module = useLatePart(canvas);
   return module ? createElement(module.BoardCanvas, props) : null;
+}
+
+/** The board screen around the canvas; nothing shows until its script has arrived, which a board's open waits for. */
+export function BoardShell(props: BoardShellProps) {
+  const module = useLatePart(boardShell);
+  return module ? createElement(module.BoardShell, props) : null;
 }
 
 /**

@@ -17,6 +17,8 @@ export interface TestSeam {
   importImage(base64: string, name: string, x: number, y: number): Promise<string>;
   /** The texture cache's status of an asset ("ready:static:WxH", "error:…"). */
   imageStatus(assetId: string): Promise<string>;
+  /** Shows the board screen with what the test loaded into the editor, as an unsaved board. */
+  showBoard?: () => void;
 }
 
 function fromBase64(text: string): Uint8Array {
@@ -54,14 +56,16 @@ function seamWindow(): SeamWindow | null {
 export function exposeEditor(editor: BoardEditor): () => void {
   const w = seamWindow();
   if (!w) return () => {};
+  const same = w.__nookpaneTest?.editor === editor ? w.__nookpaneTest : null;
   w.__nookpaneTest = {
     editor,
-    canvas: w.__nookpaneTest?.editor === editor ? w.__nookpaneTest.canvas : null,
+    canvas: same?.canvas ?? null,
     hitTest: (x, y, zoom = editor.getMeta().viewport.zoom) => hitTest(editor.getScene().nodes, { x, y }, editor.sceneRev, zoom)?.id ?? null,
     // Image code loads with the first use, as the canvas does: it stays out of the first paint's script.
     importImage: async (base64, name, x, y) =>
       (await import("../canvas/media/imageImport")).embedImageBytes(editor, fromBase64(base64), name, x, y),
     imageStatus: async (assetId) => (await import("../canvas/media/textureCache")).imageAssetStatus(assetId),
+    showBoard: same?.showBoard,
   };
   return () => {
     if (w.__nookpaneTest?.editor === editor) delete w.__nookpaneTest;
@@ -129,4 +133,14 @@ export function latePartsOnDemand(): boolean {
 export function exposeLateParts(loaded: () => string[]): void {
   const w = seamWindow();
   if (w) w.__nookpaneLateParts = loaded;
+}
+
+/** Lets tests move to the board screen after loading a generated board straight into the editor. */
+export function exposeShowBoard(editor: BoardEditor, show: () => void): () => void {
+  const w = seamWindow();
+  if (!w || w.__nookpaneTest?.editor !== editor) return () => {};
+  w.__nookpaneTest.showBoard = show;
+  return () => {
+    if (w.__nookpaneTest?.showBoard === show) delete w.__nookpaneTest.showBoard;
+  };
 }

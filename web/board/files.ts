@@ -59,6 +59,9 @@ import {
 import type { BoardMeta, Scene } from "./types";
 import type { DamagedEntry } from "./zipEntries";
 
+// The file dialog and lock release travel with the rest of the board-file code, which loads after the first paint.
+export { pickBoardFile, releaseBoardLock } from "./fileHost";
+
 export const LAZY_OPEN_THRESHOLD = 32 * 1024 * 1024;
 export const UNZIP_WORKER_TIMEOUT_MS = 120_000;
 export const STAGING_FOLDER_PREFIX = "nookpane-save-";

@@ -4,6 +4,10 @@ import type { MessageRows } from "./types";
 export const FEEDBACK_ROWS: MessageRows = {
   "status.pinned": ["Window pinned on top", "窗口已置顶"],
   "status.unpinned": ["Window unpinned", "已取消置顶"],
+  "status.opened": ["Opened {name}", "已打开 {name}"],
+  "status.newBoard": ["New board", "新画板"],
+  "status.openFailed": ["Could not open the board: {reason}", "无法打开画板：{reason}"],
+  "status.copyPathFailed": ["Could not copy the path: {reason}", "无法复制路径：{reason}"],
   "status.titleUpdated": ["Title updated to {title}", "标题已更新为 {title}"],
   "status.nothingSelected": ["Nothing selected", "没有选中对象"],
   "status.packFailed": ["Pack failed (locked or empty selection)", "打包失败（已锁定或选区为空）"],

@@ -1,0 +1,235 @@
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore } from "react";
+import type { ReactNode } from "react";
+import { PALETTES } from "../board";
+import type { BoardEditor, ThemeName } from "../board";
+import { lockSelection } from "../board/ops/selection";
+import { setCanvasTexts } from "../canvas/nodes/texts";
+import type { ChromePalette } from "../canvas/colors";
+import type { ScreenRect } from "../canvas/overlays";
+import type { SceneRenderer } from "../canvas/renderer";
+import type { ActionRegistry } from "../actions";
+import { useLocale } from "../settings/messages";
+import { BoardCanvas } from "./lateParts";
+import { handleOverlayEscape } from "./overlays";
+import { HistoryPreview } from "./shell/historyPreview";
+import { useFrameTick } from "./shell/frameTick";
+import { LockHint } from "./shell/LockHint";
+import { useToolState } from "./shell/toolState";
+import { CanvasReportsContext } from "./shell/canvasReports";
+import type { CanvasReports } from "./shell/canvasReports";
+import { shellActions } from "./shell/shellActions";
+import { rightDragWindow } from "./shell/windowDrag";
+import { exposeCanvas, publishRenderStats, underAutomation } from "./testSeam";
+
+export interface BoardShellProps {
+  editor: BoardEditor;
+  fileLabel?: string | null;
+  filePath?: string | null;
+  loadingLabel?: string | null;
+  themeId?: ThemeName;
+  lod?: { charPct: number; rowPct: number };
+  historyPreview: HistoryPreview;
+  /** The window's commands; the shell adds its own while it is shown. */
+  actions: ActionRegistry;
+  /** The status line until the top bar carries it. */
+  status?: ReactNode;
+}
+
+export interface ViewSize {
+  w: number;
+  h: number;
+}
+
+/** The canvas's share of a theme's chrome colours. */
+export function canvasChrome(theme: ThemeName): ChromePalette {
+  const { canvas, grid, gridDot, gridLine, selection, muted } = PALETTES[theme].chrome;
+  return { canvas, grid, gridDot, gridLine, selection, muted };
+}
+
+const sameRect = (a: ScreenRect | null, b: ScreenRect | null) =>
+  a === b || (!!a && !!b && a.x === b.x && a.y === b.y && a.w === b.w && a.h === b.h);
+
+/**
+ * Whether the bars that follow the selection show. A click that selected a node keeps them hidden; a second
+ * click on it, any other way of selecting, or an edit shows them.
+ */
+export function floatingChromeShown(selection: readonly string[], plainKey: string | null, editingId: string | null): boolean {
+  return editingId !== null || selection.join(",") !== plainKey;
+}
+
+/** The key a plain click leaves: none for a lone kanban board or list, whose bars show at once. */
+export function plainSelectionKey(editor: BoardEditor): string | null {
+  const ids = editor.getSelection();
+  if (ids.length === 1) {
+    const type = editor.getNode(ids[0])?.type;
+    if (type === "kanbanBoard" || type === "kanbanGroup") return null;
+  }
+  return ids.join(",");
+}
+
+/** The board screen: the canvas and the chrome around it. */
+export function BoardShell(props: BoardShellProps) {
+  const { editor, historyPreview } = props;
+  const { t } = useLocale();
+  const tick = useFrameTick(editor);
+  const { tool, setTool, onToolUsed, navigating } = useToolState();
+  const hostRef = useRef<HTMLDivElement | null>(null);
+  const [viewSize, setViewSize] = useState<ViewSize>(() => ({
+    w: Math.max(1, typeof window !== "undefined" ? window.innerWidth : 1),
+    h: Math.max(1, typeof window !== "undefined" ? window.innerHeight : 1),
+  }));
+  const [selectionRect, setSelectionRect] = useState<ScreenRect | null>(null);
+  const latestRect = useRef<ScreenRect | null>(null);
+  const rectFrame = useRef(0);
+  const [plainKey, setPlainKey] = useState<string | null>(null);
+  const [keyboardLockPressing] = useState(false);
+  const lastPointerWorld = useRef<{ x: number; y: number } | null>(null);
+  const editingId: string | null = null;
+  const { previewSeq } = useSyncExternalStore(historyPreview.subscribe, historyPreview.getState);
+
+  // View size: the canvas host's box, rounded, never below one pixel.
+  useLayoutEffect(() => {
+    const el = hostRef.current;
+    if (!el) return;
+    const update = () => {
+      const r = el.getBoundingClientRect();
+      const next = { w: Math.max(1, Math.round(r.width)), h: Math.max(1, Math.round(r.height)) };
+      setViewSize((prev) => (prev.w === next.w && prev.h === next.h ? prev : next));
+    };
+    update();
+    if (typeof ResizeObserver === "undefined") return;
+    const observer = new ResizeObserver(update);
+    observer.observe(el);
+    return () => observer.disconnect();
+  }, []);
+
+  const onSelectionScreenRect = useCallback((rect: ScreenRect | null) => {
+    latestRect.current = rect;
+    if (rectFrame.current) return;
+    rectFrame.current = requestAnimationFrame(() => {
+      rectFrame.current = 0;
+      const next = latestRect.current;
+      setSelectionRect((prev) => (sameRect(prev, next) ? prev : next));
+    });
+  }, []);
+  useEffect(() => () => {
+    if (rectFrame.current) cancelAnimationFrame(rectFrame.current);
+  }, []);
+
+  const canvasReports = useMemo<CanvasReports>(
+    () => ({
+      onPlainSelect: () => setPlainKey(plainSelectionKey(editor)),
+      onClickSelected: () => setPlainKey(null),
+      onPointerWorld: (x, y) => {
+        lastPointerWorld.current = { x, y };
+      },
+      onToolUsed,
+      onRightDragWindow: (_dx, _dy, first) => void rightDragWindow(first),
+    }),
+    [editor, onToolUsed],
+  );
+
+  // Derived from the selection; `tick` stands for "the editor changed since".
+  const selection = useMemo(() => editor.getSelection(), [editor, tick]); // eslint-disable-line react-hooks/exhaustive-deps
+  const allLocked = useMemo(
+    () => selection.length > 0 && selection.every((id) => editor.getNode(id)?.locked === true),
+    [editor, selection],
+  );
+  // The floating bars over the selection read this rectangle; null keeps them hidden after a plain click.
+  const floatingRect = floatingChromeShown(selection, plainKey, editingId) ? selectionRect : null;
+
+  const viewSizeRef = useRef(viewSize);
+  viewSizeRef.current = viewSize;
+  useEffect(
+    () => props.actions.register(shellActions({ editor, viewSize: () => viewSizeRef.current, setTool })),
+    [props.actions, editor, setTool],
+  );
+
+  // Canvas labels follow the language.
+  useEffect(() => {
+    setCanvasTexts({
+      answerFallback: t("ask.answerFallback"),
+      videoLoading: t("vid.loading"),
+      videoUnsupported: t("vid.errorUnsupported"),
+      videoError: t("vid.errorDecode"),
+      videoLabel: t("vid.label"),
+    });
+  }, [t]);
+
+  // Escape: the history preview first, then whichever overlay is open. Capture phase, so the board never sees it.
+  useEffect(() => {
+    const onKey = (e: KeyboardEvent) => {
+      if (e.key === "Escape" && historyPreview.previewing) {
+        e.preventDefault();
+        e.stopPropagation();
+        historyPreview.latest();
+        return;
+      }
+      handleOverlayEscape(e);
+    };
+    window.addEventListener("keydown", onKey, true);
+    return () => window.removeEventListener("keydown", onKey, true);
+  }, [historyPreview]);
+
+  // The page's own context menu has nothing to offer over the board.
+  useEffect(() => {
+    const suppress = (e: MouseEvent) => e.preventDefault();
+    window.addEventListener("contextmenu", suppress);
+    return () => window.removeEventListener("contextmenu", suppress);
+  }, []);
+
+  const chrome = useMemo(() => canvasChrome(props.themeId ?? "light"), [props.themeId]);
+  const onRenderer = useCallback((renderer: SceneRenderer | null) => exposeCanvas(editor, renderer), [editor]);
+  const unlock = useCallback(() => lockSelection(editor, false), [editor]);
+
+  const className = `nookpane-app${navigating ? " is-navigating" : ""}`;
+  return (
+    <div className={className} data-screen="board">
+      {props.loadingLabel ? (
+        <div className="nookpane-loading-chip" role="status" aria-live="polite">
+          <span className="nookpane-loading-dot" aria-hidden="true" />
+          <span>
+            {t("open.loading")} · {props.loadingLabel}
+          </span>
+        </div>
+      ) : null}
+      <div className="nookpane-topbar-slot" data-topbar-open="true">
+        <div className="nookpane-topbar">
+          <span className="nookpane-topbar-title" title={props.filePath || undefined}>
+            {props.fileLabel || editor.getMeta().title || "Untitled"}
+          </span>
+          {props.status}
+        </div>
+      </div>
+      <div className="nookpane-main">
+        <div
+          ref={hostRef}
+          className="nookpane-canvas-host"
+          data-bg={editor.getBackground()}
+          data-floating-chrome={floatingRect ? "shown" : "hidden"}
+        >
+          <CanvasReportsContext.Provider value={canvasReports}>
+            <BoardCanvas
+              editor={editor}
+              tool={tool}
+              width={viewSize.w}
+              height={viewSize.h}
+              chrome={chrome}
+              lod={props.lod}
+              editingId={editingId}
+              onSelectionScreenRect={onSelectionScreenRect}
+              onRenderer={onRenderer}
+              onRenderStats={underAutomation() ? publishRenderStats : undefined}
+            />
+          </CanvasReportsContext.Provider>
+          {allLocked && selectionRect ? (
+            <LockHint rect={selectionRect} view={viewSize} keyboardPressing={keyboardLockPressing} onUnlock={unlock} />
+          ) : null}
+        </div>
+      </div>
+      {previewSeq !== null ? (
+        <div className="nookpane-history-mask" onPointerDown={() => historyPreview.latest()} />
+      ) : null}
+    </div>
+  );
+}

@@ -1,0 +1,75 @@
+// What the board shell does with tools, paste sources, web addresses and view commands, as plain functions so
+// the rules can be read and tested apart from React.
+
+import type { Viewport } from "../../board";
+import { zoomAt } from "../../canvas/viewport";
+
+/** The room left around the selection when the view is fitted to it. */
+export const FOCUS_MARGIN = 64;
+
+/** Tools that stay after use; every other tool places one thing and hands back to "select". */
+const LASTING_TOOLS = new Set(["pen", "highlighter", "eraser", "precisionEraser"]);
+
+export function isInkTool(tool: string): tool is "pen" | "highlighter" {
+  return tool === "pen" || tool === "highlighter";
+}
+
+export function toolAfterUse(tool: string): string {
+  return LASTING_TOOLS.has(tool) ? tool : "select";
+}
+
+export type PastePosition = { x: number; y: number } | null;
+export type PasteSource = ((at: PastePosition) => Promise<boolean> | boolean) | undefined;
+
+/**
+ * Tries the outside sources in order (files, image, outside text); the first that takes the paste ends it, and
+ * one that throws counts as declining. Then the internal clipboard, and plain text when that pasted nothing.
+ */
+export async function runPaste(
+  at: PastePosition,
+  sources: { osFiles?: PasteSource; osImage?: PasteSource; externalText?: PasteSource },
+  pasteInternal: (at: PastePosition) => readonly string[],
+  plainText?: PasteSource,
+): Promise<"os" | "internal" | "text" | "none"> {
+  for (const source of [sources.osFiles, sources.osImage, sources.externalText]) {
+    if (!source) continue;
+    try {
+      if ((await source(at)) === true) return "os";
+    } catch {
+      // A source that fails has not pasted; the next one gets its turn.
+    }
+  }
+  if (pasteInternal(at).length > 0) return "internal";
+  if (plainText) {
+    try {
+      if ((await plainText(at)) === true) return "text";
+    } catch {
+      return "none";
+    }
+  }
+  return "none";
+}
+
+/**
+ * The address of a remote web card: trimmed, "https://" put in front when no web scheme is there. Null when
+ * the result is not a web address with a host.
+ */
+export function normalizeWebAddress(text: string): string | null {
+  const trimmed = text.trim();
+  if (!trimmed) return null;
+  const withScheme = /^https?:\/\//i.test(trimmed) ? trimmed : `https://${trimmed}`;
+  // A blank anywhere cannot be part of an address; URL() would quietly encode it in the path.
+  if (/\s/.test(withScheme)) return null;
+  try {
+    const url = new URL(withScheme);
+    if ((url.protocol !== "http:" && url.protocol !== "https:") || !url.hostname) return null;
+    return withScheme;
+  } catch {
+    return null;
+  }
+}
+
+/** One wheel step of zoom over a web card, about the point under the cursor. */
+export function wheelZoomAt(v: Viewport, sx: number, sy: number, deltaY: number): Viewport {
+  return zoomAt(v, sx, sy, v.zoom * (deltaY < 0 ? 1.1 : 1 / 1.1));
+}

@@ -1,0 +1,51 @@
+import { describe, expect, it, vi } from "vitest";
+import { createActionRegistry } from "../../actions";
+import { BoardEditor, addSticky, defaultMeta, emptyScene } from "../../board";
+import { shellActions } from "./shellActions";
+import { rightDragWindow } from "./windowDrag";
+
+describe("shell actions", () => {
+  it("focuses the selection with its margin, and only when something is selected", () => {
+    const editor = new BoardEditor(emptyScene(), defaultMeta());
+    const id = addSticky(editor, 100, 100, "a");
+    const setTool = vi.fn();
+    const registry = createActionRegistry();
+    registry.register(shellActions({ editor, viewSize: () => ({ w: 800, h: 600 }), setTool }));
+    editor.setSelection([]);
+    expect(registry.run("selection.focus")).toBe(false);
+    editor.setSelection([id]);
+    expect(registry.run("selection.focus")).toBe(true);
+    const node = editor.getNode(id)!;
+    const v = editor.getMeta().viewport;
+    expect(v.zoom).toBeCloseTo(Math.min(672 / node.width, 472 / node.height));
+    expect(v.x + (node.x + node.width / 2) * v.zoom).toBeCloseTo(400);
+    expect(registry.run("tool.hand")).toBe(true);
+    expect(setTool).toHaveBeenCalledWith("hand");
+  });
+});
+
+describe("right-drag window move", () => {
+  const deps = (inShell: boolean, nativeFails: boolean) => ({
+    inShell: () => inShell,
+    beginNative: vi.fn(async () => {
+      if (nativeFails) throw new Error("no button");
+    }),
+    startDragging: vi.fn(async () => {}),
+  });
+
+  it("starts the host's move once per drag and falls back to the plain drag when it fails", async () => {
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
+    const ok = deps(true, false);
+    await rightDragWindow(true, ok);
+    await rightDragWindow(false, ok);
+    expect([ok.beginNative.mock.calls.length, ok.startDragging.mock.calls.length]).toEqual([1, 0]);
+    const failing = deps(true, true);
+    await rightDragWindow(true, failing);
+    expect(failing.startDragging).toHaveBeenCalledTimes(1);
+    expect(warn.mock.calls[0][0]).toBe("right-drag window: native loop failed:");
+    const browser = deps(false, false);
+    await rightDragWindow(true, browser);
+    expect(browser.beginNative).not.toHaveBeenCalled();
+    warn.mockRestore();
+  });
+});
