@@ -17,6 +17,7 @@ describe("canvas input", () => {
     await browser.waitUntil(() => browser.execute(() => !!window.__nookpaneTest?.editor), { timeout: 10000, interval: 100 });
     await browser.execute((text) => {
       window.__nookpaneTest.editor.load(JSON.parse(text), { title: "Input test", viewport: { x: 0, y: 0, zoom: 1 } });
+      window.__nookpaneTest.showBoard();
     }, JSON.stringify(scene));
     await browser.waitUntil(() => browser.execute(() => !!window.__nookpaneTest?.canvas && !!document.querySelector(".nookpane-board-canvas canvas")), {
       timeout: 30000, interval: 100, timeoutMsg: "the canvas did not start for the loaded board",

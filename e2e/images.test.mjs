@@ -100,7 +100,10 @@ describe("image import", () => {
     app = await launch();
     const { browser } = app;
     await browser.waitUntil(async () => await browser.execute(() => !!window.__nookpaneTest?.editor), { timeout: 10000, interval: 100 });
-    await browser.execute(() => window.__nookpaneTest.editor.load({ version: 1, nodes: [] }, { title: "Images", viewport: { x: 0, y: 0, zoom: 0.5 } }));
+    await browser.execute(() => {
+      window.__nookpaneTest.editor.load({ version: 1, nodes: [] }, { title: "Images", viewport: { x: 0, y: 0, zoom: 0.5 } });
+      window.__nookpaneTest.showBoard();
+    });
     await browser.waitUntil(async () => await browser.execute(() => !!window.__nookpaneTest?.canvas), {
       timeout: 30000, interval: 100, timeoutMsg: "the canvas did not start for the loaded board",
     });

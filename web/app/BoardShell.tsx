@@ -7,6 +7,8 @@ import { setCanvasTexts } from "../canvas/nodes/texts";
 import type { ChromePalette } from "../canvas/colors";
 import type { ScreenRect } from "../canvas/overlays";
 import type { SceneRenderer } from "../canvas/renderer";
+import { openUrl } from "../shell/opener";
+import type { CanvasInputCallbacks } from "../tools/canvasInput";
 import type { ActionRegistry } from "../actions";
 import { useLocale } from "../settings/messages";
 import { BoardCanvas } from "./lateParts";
@@ -15,8 +17,6 @@ import { HistoryPreview } from "./shell/historyPreview";
 import { useFrameTick } from "./shell/frameTick";
 import { LockHint } from "./shell/LockHint";
 import { useToolState } from "./shell/toolState";
-import { CanvasReportsContext } from "./shell/canvasReports";
-import type { CanvasReports } from "./shell/canvasReports";
 import { shellActions } from "./shell/shellActions";
 import { rightDragWindow } from "./shell/windowDrag";
 import { exposeCanvas, publishRenderStats, underAutomation } from "./testSeam";
@@ -72,7 +72,7 @@ export function BoardShell(props: BoardShellProps) {
   const { editor, historyPreview } = props;
   const { t } = useLocale();
   const tick = useFrameTick(editor);
-  const { tool, setTool, onToolUsed, navigating } = useToolState();
+  const { tool, setTool, navigating } = useToolState();
   const hostRef = useRef<HTMLDivElement | null>(null);
   const [viewSize, setViewSize] = useState<ViewSize>(() => ({
     w: Math.max(1, typeof window !== "undefined" ? window.innerWidth : 1),
@@ -116,17 +116,18 @@ export function BoardShell(props: BoardShellProps) {
     if (rectFrame.current) cancelAnimationFrame(rectFrame.current);
   }, []);
 
-  const canvasReports = useMemo<CanvasReports>(
+  // What the canvas input reports beyond editor changes.
+  const input = useMemo<CanvasInputCallbacks>(
     () => ({
       onPlainSelect: () => setPlainKey(plainSelectionKey(editor)),
       onClickSelected: () => setPlainKey(null),
       onPointerWorld: (x, y) => {
         lastPointerWorld.current = { x, y };
       },
-      onToolUsed,
       onRightDragWindow: (_dx, _dy, first) => void rightDragWindow(first),
+      onOpenLink: (href) => void openUrl(href).catch((error: unknown) => console.warn("[nookpane] opening a link failed", error)),
     }),
-    [editor, onToolUsed],
+    [editor],
   );
 
   // Derived from the selection; `tick` stands for "the editor changed since".
@@ -208,20 +209,19 @@ export function BoardShell(props: BoardShellProps) {
           data-bg={editor.getBackground()}
           data-floating-chrome={floatingRect ? "shown" : "hidden"}
         >
-          <CanvasReportsContext.Provider value={canvasReports}>
-            <BoardCanvas
-              editor={editor}
-              tool={tool}
-              width={viewSize.w}
-              height={viewSize.h}
-              chrome={chrome}
-              lod={props.lod}
-              editingId={editingId}
-              onSelectionScreenRect={onSelectionScreenRect}
-              onRenderer={onRenderer}
-              onRenderStats={underAutomation() ? publishRenderStats : undefined}
-            />
-          </CanvasReportsContext.Provider>
+          <BoardCanvas
+            editor={editor}
+            tool={tool}
+            width={viewSize.w}
+            height={viewSize.h}
+            chrome={chrome}
+            lod={props.lod}
+            editingId={editingId}
+            onSelectionScreenRect={onSelectionScreenRect}
+            onRenderer={onRenderer}
+            onRenderStats={underAutomation() ? publishRenderStats : undefined}
+            input={input}
+          />
           {allLocked && selectionRect ? (
             <LockHint rect={selectionRect} view={viewSize} keyboardPressing={keyboardLockPressing} onUnlock={unlock} />
           ) : null}
