@@ -93,13 +93,14 @@ describe("canvas input", () => {
     assert.deepEqual(s.nodes.sticky_b, { x: 300, y: 100, rotation: 0 });
   });
 
-  test("a right-button drag is not taken by the web view's own menu: it pans the board", async () => {
+  // The board shell turns a right-button drag into a move of the window, so the board itself stays put.
+  test("a right-button drag is not taken by the web view's own menu and leaves the board where it is", async () => {
     const before = await app.browser.execute(() => window.__nookpaneTest.editor.getMeta().viewport);
     await app.browser.action("pointer", { parameters: { pointerType: "mouse" } })
       .move(at(700, 500)).down({ button: 2 }).move({ ...at(720, 510), duration: 30 }).move({ ...at(800, 540), duration: 30 }).up({ button: 2 })
       .perform();
     const after = await app.browser.execute(() => window.__nookpaneTest.editor.getMeta().viewport);
-    assert.equal(after.x - before.x, 100);
-    assert.equal(after.y - before.y, 40);
+    assert.deepEqual(after, before);
+    assert.equal(await app.browser.execute(() => document.querySelector(".nookpane-start") === null), true);
   });
 });
