@@ -82,7 +82,9 @@ export function BoardShell(props: BoardShellProps) {
   const latestRect = useRef<ScreenRect | null>(null);
   const rectFrame = useRef(0);
   const [plainKey, setPlainKey] = useState<string | null>(null);
-  const [keyboardLockPressing] = useState(false);
+  // The keyboard's hold-L shows its progress on the lock hint once a keyboard dispatcher reports it.
+  const keyboardLockPressing = false;
+  // Where a paste without a point of its own lands.
   const lastPointerWorld = useRef<{ x: number; y: number } | null>(null);
   const editingId: string | null = null;
   const { previewSeq } = useSyncExternalStore(historyPreview.subscribe, historyPreview.getState);
