@@ -101,8 +101,8 @@ export function useBoardSession(deps: SessionDeps): BoardSession {
       try {
         const board = await (await loadBoardFiles()).openBoard(path);
         take(board);
-        const name = board.doc.meta.title || boardNameFromPath(board.path) || label;
-        rememberRecentFile(board.path, boardNameFromPath(board.path) ?? name);
+        const name = boardNameFromPath(board.path) || board.doc.meta.title || label;
+        rememberRecentFile(board.path, name);
         setStatus(texts.opened(name));
         return true;
       } catch (err) {
