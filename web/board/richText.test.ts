@@ -76,7 +76,7 @@ describe("runsToHtml and htmlToRuns", () => {
     const doc = new DOMParser().parseFromString(`<body>${runsToHtml(evil)}</body>`, "text/html");
     const elements = [...doc.body.querySelectorAll("*")];
     expect(elements.map((e) => e.tagName)).toEqual([]);
-    const withColour = runsToHtml([{ text: "c", color: 'red" onclick="x' }, { text: "d", color: "rgb(1, 2, 3)", bgColor: "role:text" }]);
+    const withColour = runsToHtml([{ text: "c", color: 'red" onclick="x' }, { text: "d", color: "rgb(1, 2, 3)", bgColor: "role:text" }, { text: "e", fontFamily: "A/*" }]);
     const spans = [...new DOMParser().parseFromString(`<body>${withColour}</body>`, "text/html").body.querySelectorAll("*")];
     expect(spans.map((e) => e.getAttributeNames())).toEqual([["style"]]);
     expect(spans[0].getAttribute("style")).toBe("color:rgb(1, 2, 3);background-color:role:text");

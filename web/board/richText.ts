@@ -151,7 +151,7 @@ function escapeHtml(s: string): string {
 // declaration or call a function that loads something.
 const SAFE_COLOR = /^(?:[#\w:.\- ]+|(?:rgba?|hsla?)\([\d.,%/+\- ]*\))$/i;
 // eslint-disable-next-line no-control-regex
-const SAFE_FAMILY = /^[^;:(){}\\"<>\u0000-\u001f\u007f]+$/;
+const SAFE_FAMILY = /^[^;:(){}\\"<>/*\u0000-\u001f\u007f]+$/;
 
 const safeColor = (c: string | undefined) => (c && SAFE_COLOR.test(c.trim()) ? c.trim() : null);
 
