@@ -67,22 +67,28 @@ function loadDenseBoard(n, done) {
   done(t0);
 }
 
-// Page time at which everything in the view was first shown (checked every frame), or null after `ms`.
+// Page time at which everything in the view was first shown (checked every frame), or null after `ms`. Answers
+// at once; the result lands in window.__benchOut (see inPage).
 function viewShownAt(ms, done) {
+  window.__benchOut = "pending";
   const limit = performance.now() + ms;
+  const finish = (value) => void (window.__benchOut = value);
   const step = () => {
     const c = window.__nookpaneTest.canvas;
-    if (c?.viewComplete()) return done(performance.now());
-    if (performance.now() > limit) return done(null);
+    if (c?.viewComplete()) return finish(performance.now());
+    if (performance.now() > limit) return finish(null);
     requestAnimationFrame(step);
   };
   requestAnimationFrame(step);
+  done();
 }
 
 // Frame intervals while `kind` changes something every frame: "pan", "zoom", "select" (a different node in
 // view each frame), "drag" (20 selected nodes moved live, unrecorded) or "circle" (the view panned along a
 // circle of 300 screen pixels at 377 px/s).
 function frames(kind, count, done) {
+  window.__benchOut = "pending";
+  done();
   const e = window.__nookpaneTest.editor;
   const start = { ...e.getMeta().viewport };
   const times = [];
@@ -111,7 +117,7 @@ function frames(kind, count, done) {
       if (kind === "select" || kind === "drag") e.setSelection([]);
       times.sort((a, b) => a - b);
       const q = (p) => times[Math.min(times.length - 1, Math.round((times.length - 1) * p))];
-      done({ median: q(0.5), p95: q(0.95), frames: times.length });
+      window.__benchOut = { median: q(0.5), p95: q(0.95), frames: times.length };
       return;
     }
     const v = e.getMeta().viewport;
@@ -155,6 +161,25 @@ function hitTimes(count) {
   let found = 0;
   for (const [x, y] of points) if (seam.hitTest(x, y, 1) !== null) found++;
   return { ms: performance.now() - t0, found };
+}
+
+// Runs a page function that answers at once and leaves its result in window.__benchOut, then waits for that:
+// a long measurement on a loaded machine would outlast one WebDriver request.
+async function inPage(browser, fn, ...args) {
+  await browser.executeAsync(fn, ...args);
+  let out;
+  await browser.waitUntil(
+    async () => {
+      try {
+        out = await browser.execute(() => window.__benchOut);
+      } catch {
+        return false;
+      }
+      return out !== "pending";
+    },
+    { timeout: 30 * 60 * 1000, interval: 500 },
+  );
+  return out;
 }
 
 // Level-of-detail batches run until the batch count stops moving and every node in the view is built. A page
@@ -224,7 +249,7 @@ try {
   if (parts.has("mixed")) for (const n of sizes) {
     const t0 = Date.now();
     const loadAt = await browser.executeAsync(loadMixedBoard, n);
-    const shownAt = await browser.executeAsync(viewShownAt, 10 * 60 * 1000);
+    const shownAt = await inPage(browser, viewShownAt, 10 * 60 * 1000);
     const viewMs = shownAt === null ? Number.NaN : shownAt - loadAt;
     console.log(`nodes ${n}: load-to-view-shown ${viewMs.toFixed(0)} ms`);
     // The reveal has ended when a published redraw had it running and the latest one has not.
@@ -247,32 +272,32 @@ try {
       idlePct = (cpuTicks() - c0) / 10; // ticks of 10 ms over 10 s, as percent of one core
       console.log(`nodes ${n}: idle web process CPU ${idlePct.toFixed(1)} %`);
     }
-    const pan = await browser.executeAsync(frames, "pan", 120);
+    const pan = await inPage(browser, frames, "pan", 120);
     console.log(`nodes ${n}: load-to-revealed ${revealMs} ms; pan ${f(pan)}`);
-    const select = await browser.executeAsync(frames, "select", 60);
-    const drag = await browser.executeAsync(frames, "drag", 60);
+    const select = await inPage(browser, frames, "select", 60);
+    const drag = await inPage(browser, frames, "drag", 60);
     console.log(`nodes ${n}: selection change ${f(select)}; live drag of 20 ${f(drag)}`);
     await wholeBoard(browser);
     const zoomoutS = await settle(browser);
-    const whole = await browser.executeAsync(frames, "pan", 60);
+    const whole = await inPage(browser, frames, "pan", 60);
     const wholeMb = residentMb();
     console.log(`nodes ${n}: zoom-out settled in ${zoomoutS.toFixed(1)} s; whole-board pan ${f(whole)}; web process ${wholeMb.toFixed(0)} MB`);
     await browser.execute(() => window.__nookpaneTest.editor.setViewport({ x: 40, y: 60, zoom: 1 }));
     await settle(browser);
-    const zoom = await browser.executeAsync(frames, "zoom", 80);
+    const zoom = await inPage(browser, frames, "zoom", 80);
     console.log(`nodes ${n}: zoom ${f(zoom)}`);
     mixed[n] = { revealMs, viewMs, pan, whole, zoom, select, drag, zoomoutS, wholeMb, idlePct, hit };
   }
   if (parts.has("dense")) for (const n of DENSE_SIZES) {
     const loadAt = await browser.executeAsync(loadDenseBoard, n);
-    const shownAt = await browser.executeAsync(viewShownAt, 10 * 60 * 1000);
+    const shownAt = await inPage(browser, viewShownAt, 10 * 60 * 1000);
     const shownMs = shownAt === null ? Number.NaN : shownAt - loadAt;
     await browser.waitUntil(() => browser.execute(() => !window.__nookpaneRenderStats?.revealActive), { timeout: 30 * 60 * 1000, interval: 250 });
     await settle(browser);
-    const pan = await browser.executeAsync(frames, "circle", 5000);
+    const pan = await inPage(browser, frames, "circle", 5000);
     await wholeBoard(browser);
     await settle(browser);
-    const fit = await browser.executeAsync(frames, "circle", 5000);
+    const fit = await inPage(browser, frames, "circle", 5000);
     const mb = residentMb();
     dense[n] = { shownMs, pan, fit, mb };
     console.log(`dense ${n}: view shown ${shownMs.toFixed(0)} ms; pan at zoom 1 ${f(pan)}; fit view ${f(fit)}; web process ${mb.toFixed(0)} MB`);
