@@ -183,9 +183,7 @@ export function splitConnectorInsert(editor: EditorPort, id: string, kind: strin
       const size = shapeDefaultSize(shape);
       nodeId = addShape(editor, split.x - size.w / 2, split.y - size.h / 2, shape);
     }
-    editor.commit((draft) => {
-      draft.nodes = draft.nodes.filter((n) => n.id !== id);
-    });
+    editor.commit((_d, tools) => void tools.remove([id]));
     const c = centreOf(editor.getNode(nodeId)!);
     const first = addConnector(editor, start.x, start.y, c.x, c.y, startId, nodeId, { ...style, endCap: "none", waypoints: wps.slice(0, k) });
     const firstEnd = borderPointToward(editor.getNode(nodeId)!, start.x, start.y);

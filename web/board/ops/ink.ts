@@ -65,16 +65,15 @@ export function addDrawing(editor: EditorPort, points: readonly InkPoint[], opts
   const box = fitInkBox(pts, strokeWidth);
   props.points = box.points;
   const id = newNodeId(KINDS.drawing.idPrefix);
-  editor.commit((draft) => {
-    const parent = inkParent(draft.nodes, pts, strokeWidth, new Set([id]));
-    let drawings = 0;
-    for (const n of draft.nodes) if (n.type === "drawing") drawings++;
-    let zIndex = zIndexFor("drawing", drawings);
-    if (parent && !(zIndex > finiteOr(parent.zIndex))) zIndex = finiteOr(parent.zIndex) + 1;
-    const node: BoardNode = { id, type: "drawing", x: box.x, y: box.y, width: box.width, height: box.height, rotation: 0, zIndex, props };
-    if (parent) node.parentId = parent.id;
-    draft.nodes.push(node);
-  });
+  const live = editor.getScene().nodes;
+  const parent = inkParent(live, pts, strokeWidth, new Set([id]));
+  let drawings = 0;
+  for (const n of live) if (n.type === "drawing") drawings++;
+  let zIndex = zIndexFor("drawing", drawings);
+  if (parent && !(zIndex > finiteOr(parent.zIndex))) zIndex = finiteOr(parent.zIndex) + 1;
+  const node: BoardNode = { id, type: "drawing", x: box.x, y: box.y, width: box.width, height: box.height, rotation: 0, zIndex, props };
+  if (parent) node.parentId = parent.id;
+  editor.commit((_d, tools) => tools.insert(node));
   return id;
 }
 
@@ -133,7 +132,7 @@ export function precisionErase(editor: EditorPort, path: readonly Point[], radiu
   }
   if (!cuts.length) return false;
   editor.skipNodeEnter();
-  editor.commit((draft, tools) => {
+  editor.commit((_d, tools) => {
     const removed = new Set<string>();
     for (const { id, pieces } of cuts) {
       const n = tools.node(id)!;
@@ -152,11 +151,11 @@ export function precisionErase(editor: EditorPort, path: readonly Point[], radiu
         const copy = deepCopy(n);
         copy.id = newNodeId(KINDS.drawing.idPrefix);
         refit(copy, piece, width);
-        draft.nodes.push(copy);
+        tools.insert(copy);
       });
       refit(n, kept[largest], width);
     }
-    if (removed.size) draft.nodes = draft.nodes.filter((n) => !removed.has(n.id));
+    if (removed.size) tools.remove(removed);
   }, !opts.live);
   return true;
 }
