@@ -1,5 +1,6 @@
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { createActionRegistry, editorActions } from "../actions";
+import { useAlwaysOnTop } from "./alwaysOnTop";
 import { BoardEditor, contentPaletteWithOverrides, setContentPalette } from "../board";
 import { setShowFileNames } from "../canvas/nodes/texts";
 import { boardNameFromPath } from "../board/boardPaths";
@@ -115,6 +116,8 @@ export function App() {
   useOverlayRegistration("about", aboutOpen, () => setAboutOpen(false));
 
   const setToast = useCallback<SetToast>((message, options) => setToastState(toastState(message, options)), []);
+  const translateKey = useCallback((key: string) => translate(locale, key), [locale]);
+  const { alwaysOnTop, toggleAlwaysOnTop } = useAlwaysOnTop(setStatus, translateKey);
 
   /** Every change is built from the latest record and stored at once, whole; there is no separate apply step. */
   const changeSettings = useCallback((change: SettingsChange) => {
@@ -239,6 +242,9 @@ export function App() {
               historyPreview={historyPreview}
               actions={actions}
               status={statusLine}
+              onShowToast={setToast}
+              alwaysOnTop={alwaysOnTop}
+              onToggleAlwaysOnTop={() => void toggleAlwaysOnTop()}
             />
           )}
           <FeedbackToast feedback={feedback} />

@@ -7,17 +7,24 @@ import { setCanvasTexts } from "../canvas/nodes/texts";
 import type { ChromePalette } from "../canvas/colors";
 import type { ScreenRect } from "../canvas/overlays";
 import type { SceneRenderer } from "../canvas/renderer";
-import { openUrl } from "../shell/opener";
+import { openPath, openUrl } from "../shell/opener";
 import type { CanvasInputCallbacks } from "../tools/canvasInput";
-import type { ActionRegistry } from "../actions";
+import { useKeyboardCommands, type ActionRegistry, type ShellTool } from "../actions";
+import { copySelection, cutSelection, duplicateSelection, pasteClipboard, pasteClipboardAt } from "../board/ops/clipboard";
+import { inkBrushFromPresets, loadDrawingPresets, resolveDrawingPresetColors } from "../settings/drawingPresets";
+import { highlighterSlot, penSlot } from "../board/palette";
+import type { CreationProps } from "../tools/creation";
+import { onCaptionMouseDown } from "./chrome/windowCaption";
+import { WindowControls } from "./chrome/WindowControls";
+import { PinButton } from "./chrome/PinButton";
 import { useLocale } from "../settings/messages";
 import { BoardCanvas } from "./lateParts";
 import { handleOverlayEscape } from "./overlays";
 import { HistoryPreview } from "./shell/historyPreview";
+import { focusSelection, runPaste } from "./shell/input";
 import { useFrameTick } from "./shell/frameTick";
 import { LockHint } from "./shell/LockHint";
 import { useToolState } from "./shell/toolState";
-import { shellActions } from "./shell/shellActions";
 import { rightDragWindow } from "./shell/windowDrag";
 import { exposeCanvas, publishRenderStats, underAutomation } from "./testSeam";
 
@@ -33,6 +40,11 @@ export interface BoardShellProps {
   actions: ActionRegistry;
   /** The status line until the top bar carries it. */
   status?: ReactNode;
+  /** A short message that fades by itself. */
+  onShowToast?: (text: string) => void;
+  /** The window's pin; the button shows only when the toggle is given. */
+  alwaysOnTop?: boolean;
+  onToggleAlwaysOnTop?: () => void;
 }
 
 export interface ViewSize {
@@ -72,7 +84,7 @@ export function BoardShell(props: BoardShellProps) {
   const { editor, historyPreview } = props;
   const { t } = useLocale();
   const tick = useFrameTick(editor);
-  const { tool, setTool, navigating } = useToolState();
+  const { tool, setTool, navigating, onToolUsed } = useToolState();
   const hostRef = useRef<HTMLDivElement | null>(null);
   const [viewSize, setViewSize] = useState<ViewSize>(() => ({
     w: Math.max(1, typeof window !== "undefined" ? window.innerWidth : 1),
@@ -82,8 +94,10 @@ export function BoardShell(props: BoardShellProps) {
   const latestRect = useRef<ScreenRect | null>(null);
   const rectFrame = useRef(0);
   const [plainKey, setPlainKey] = useState<string | null>(null);
-  // The keyboard's hold-L shows its progress on the lock hint once a keyboard dispatcher reports it.
-  const keyboardLockPressing = false;
+  // The keyboard's hold-L shows its progress on the lock hint.
+  const [keyboardLockPressing, setKeyboardLockPressing] = useState(false);
+  const [shapeKind, setShapeKind] = useState<"rect" | "ellipse">("rect");
+  const [presets] = useState(loadDrawingPresets);
   // Where a paste without a point of its own lands.
   const lastPointerWorld = useRef<{ x: number; y: number } | null>(null);
   const editingId: string | null = null;
@@ -127,9 +141,10 @@ export function BoardShell(props: BoardShellProps) {
         lastPointerWorld.current = { x, y };
       },
       onRightDragWindow: (_dx, _dy, first) => void rightDragWindow(first),
+      onToolUsed: () => onToolUsed(),
       onOpenLink: (href) => void openUrl(href).catch((error: unknown) => console.warn("[nookpane] opening a link failed", error)),
     }),
-    [editor],
+    [editor, onToolUsed],
   );
 
   // Derived from the selection; `tick` stands for "the editor changed since".
@@ -143,10 +158,56 @@ export function BoardShell(props: BoardShellProps) {
 
   const viewSizeRef = useRef(viewSize);
   viewSizeRef.current = viewSize;
-  useEffect(
-    () => props.actions.register(shellActions({ editor, viewSize: () => viewSizeRef.current, setTool })),
-    [props.actions, editor, setTool],
-  );
+  const noMenu = useCallback(() => {}, []);
+  const pasteHere = useCallback(() => {
+    const at = lastPointerWorld.current;
+    // The outside clipboard's files, images and text come with the desktop clipboard; the board's own comes first here.
+    void runPaste(at, {}, (p) => (p ? pasteClipboardAt(editor, p.x, p.y) : pasteClipboard(editor)));
+  }, [editor]);
+  useKeyboardCommands({
+    editor,
+    editingId,
+    tool: tool as ShellTool,
+    size: viewSize,
+    actions: props.actions,
+    t,
+    setTool: (next) => setTool(next as string | ((previous: string) => string)),
+    setShapeKind,
+    // The left toolbar's flyouts are not built yet: the keys that open them only choose the tool.
+    setShapesOpen: noMenu,
+    setStickyOpen: noMenu,
+    setPenOpen: noMenu,
+    setFramesOpen: noMenu,
+    beginEdit: noMenu,
+    cancelEdit: noMenu,
+    // Saving from the window comes with the tabs and the save flow.
+    flushAndSave: noMenu,
+    flushAndSaveAs: noMenu,
+    copySelectionAdaptive: () => copySelection(editor),
+    cutSelectionAdaptive: () => cutSelection(editor),
+    handlePaste: pasteHere,
+    duplicateSelection: () => void duplicateSelection(editor),
+    focusSelection: () => focusSelection(editor, viewSizeRef.current),
+    openLocalPath: (path) => void openPath(path).catch((error: unknown) => console.warn("[nookpane] opening a file failed", error)),
+    pickImage: noMenu,
+    pickVideo: noMenu,
+    onToggleSidebar: noMenu,
+    onFindText: noMenu,
+    onShowToast: props.onShowToast,
+    onLockProgress: setKeyboardLockPressing,
+  });
+
+  const themeName = props.themeId ?? "light";
+  const creation = useMemo<CreationProps>(() => {
+    const resolved = resolveDrawingPresetColors(presets, PALETTES[themeName].content);
+    const kind = tool === "highlighter" ? "highlighter" : "pen";
+    const index = kind === "pen" ? resolved.activePen : resolved.activeHighlighter;
+    const brush = inkBrushFromPresets(resolved, kind);
+    return {
+      shapeKind,
+      inkBrush: { ...brush, strokeSlot: kind === "pen" ? penSlot(index) : highlighterSlot(index) },
+    };
+  }, [presets, themeName, tool, shapeKind]);
 
   // Canvas labels follow the language.
   useEffect(() => {
@@ -197,11 +258,14 @@ export function BoardShell(props: BoardShellProps) {
         </div>
       ) : null}
       <div className="nookpane-topbar-slot" data-topbar-open="true">
-        <div className="nookpane-topbar">
+        <div className="nookpane-topbar" onMouseDown={(e) => onCaptionMouseDown(e.nativeEvent)}>
           <span className="nookpane-topbar-title" title={props.filePath || undefined}>
             {props.fileLabel || editor.getMeta().title || "Untitled"}
           </span>
           {props.status}
+          <span className="nookpane-topbar-spacer" />
+          {props.onToggleAlwaysOnTop ? <PinButton pinned={props.alwaysOnTop ?? false} onToggle={props.onToggleAlwaysOnTop} /> : null}
+          <WindowControls />
         </div>
       </div>
       <div className="nookpane-main">
@@ -223,6 +287,7 @@ export function BoardShell(props: BoardShellProps) {
             onRenderer={onRenderer}
             onRenderStats={underAutomation() ? publishRenderStats : undefined}
             input={input}
+            creation={creation}
           />
           {allLocked && selectionRect ? (
             <LockHint rect={selectionRect} view={viewSize} keyboardPressing={keyboardLockPressing} onUnlock={unlock} />

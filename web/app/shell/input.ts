@@ -1,11 +1,18 @@
 // What the board shell does with tools, paste sources, web addresses and view commands, as plain functions so
 // the rules can be read and tested apart from React.
 
-import type { Viewport } from "../../board";
-import { zoomAt } from "../../canvas/viewport";
+import type { BoardEditor, Viewport } from "../../board";
+import { selectionWorldBounds } from "../../board/ops/selection";
+import { fitViewport, zoomAt } from "../../canvas/viewport";
 
 /** The room left around the selection when the view is fitted to it. */
 export const FOCUS_MARGIN = 64;
+
+/** Pans and zooms so the selection fills the view less the margin; nothing without a selection. */
+export function focusSelection(editor: BoardEditor, view: { w: number; h: number }): void {
+  const bounds = selectionWorldBounds(editor);
+  if (bounds) editor.setViewport(fitViewport(bounds, view.w, view.h, FOCUS_MARGIN));
+}
 
 /** Tools that stay after use; every other tool places one thing and hands back to "select". */
 const LASTING_TOOLS = new Set(["pen", "highlighter", "eraser", "precisionEraser"]);

@@ -1,26 +1,22 @@
 import { describe, expect, it, vi } from "vitest";
-import { createActionRegistry } from "../../actions";
 import { BoardEditor, addSticky, defaultMeta, emptyScene } from "../../board";
-import { shellActions } from "./shellActions";
+import { focusSelection } from "./input";
 import { rightDragWindow } from "./windowDrag";
 
-describe("shell actions", () => {
-  it("focuses the selection with its margin, and only when something is selected", () => {
+describe("focus on the selection", () => {
+  it("fits the selection with its margin, and does nothing without one", () => {
     const editor = new BoardEditor(emptyScene(), defaultMeta());
     const id = addSticky(editor, 100, 100, "a");
-    const setTool = vi.fn();
-    const registry = createActionRegistry();
-    registry.register(shellActions({ editor, viewSize: () => ({ w: 800, h: 600 }), setTool }));
     editor.setSelection([]);
-    expect(registry.run("selection.focus")).toBe(false);
+    const before = editor.getMeta().viewport;
+    focusSelection(editor, { w: 800, h: 600 });
+    expect(editor.getMeta().viewport).toEqual(before);
     editor.setSelection([id]);
-    expect(registry.run("selection.focus")).toBe(true);
+    focusSelection(editor, { w: 800, h: 600 });
     const node = editor.getNode(id)!;
     const v = editor.getMeta().viewport;
     expect(v.zoom).toBeCloseTo(Math.min(672 / node.width, 472 / node.height));
     expect(v.x + (node.x + node.width / 2) * v.zoom).toBeCloseTo(400);
-    expect(registry.run("tool.hand")).toBe(true);
-    expect(setTool).toHaveBeenCalledWith("hand");
   });
 });
 
