@@ -3,20 +3,23 @@
 #include "app/host_commands.hpp"
 #include "board/board_commands.hpp"
 #include "imaging/imaging_commands.hpp"
+#include "shell/plugins/fs.hpp"
 
 namespace nookpane::app {
 
-CommandBodies build_command_bodies() {
+CommandBodies build_command_bodies(const config::CapabilityTables& tables) {
     CommandBodies bodies;
     register_host_commands(bodies);
-    board::register_board_commands(bodies);
+    board::register_board_commands(bodies, shell::fsplugin::main_window_fs_context(tables));
     imaging::register_imaging_commands(bodies);
     return bodies;
 }
 
-std::shared_ptr<const CommandRouter> make_command_router(config::CapabilityTables tables) {
-    return std::make_shared<const CommandRouter>(
-        CommandRouter{std::move(tables), build_command_bodies(), shell_dispatch_runtime()});
+std::expected<std::shared_ptr<const CommandRouter>, std::string> make_command_router(config::CapabilityTables tables) {
+    auto bodies = std::make_shared<const CommandBodies>(build_command_bodies(tables));
+    auto registry = build_command_registry(std::move(bodies), shell_dispatch_runtime());
+    if (!registry) return std::unexpected("command registry: " + registry.error());
+    return std::make_shared<const CommandRouter>(CommandRouter{std::move(tables), std::move(*registry)});
 }
 
 }  // namespace nookpane::app

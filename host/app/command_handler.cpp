@@ -12,16 +12,18 @@ DispatchRuntime shell_dispatch_runtime() {
     return runtime;
 }
 
+std::expected<shell::CommandRegistry, std::string> build_command_registry(std::shared_ptr<const CommandBodies> bodies,
+                                                                          DispatchRuntime runtime) {
+    shell::CommandRegistry registry;
+    if (auto added = add_app_commands(registry, std::move(bodies), std::move(runtime)); !added)
+        return std::unexpected(added.error());
+    if (auto added = shell::add_plugin_commands(registry); !added) return std::unexpected(added.error());
+    return registry;
+}
+
 shell::CommandHandler make_command_handler(std::shared_ptr<const CommandRouter> router) {
     return [router = std::move(router)](shell::Invocation call, shell::Responder responder) {
-        ReplySink reply = [responder](Outcome outcome) {
-            if (outcome) responder.resolve(std::move(*outcome));
-            else responder.reject(std::move(outcome.error()));
-        };
-        PluginDispatch plugins = [&responder](const shell::Invocation& c, const config::ScopeRules& scopes) {
-            return shell::dispatch_plugin_command(c, responder, scopes);
-        };
-        route_command(*router, std::move(call), std::move(reply), plugins);
+        route_command(*router, std::move(call), std::move(responder));
     };
 }
 

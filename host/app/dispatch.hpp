@@ -1,6 +1,6 @@
 #pragma once
-// The thirty application commands: name matching, argument decoding, the kinds that decide which thread runs a
-// body, and the reply forms. Bodies belong to their subsystems and are plugged into `CommandBodies` at start-up
+// The thirty application commands: their entries in the command registry, argument decoding, the kinds that
+// decide which thread runs a body, and the reply forms. Bodies belong to their subsystems and are plugged into `CommandBodies` at start-up
 // (`register_board_commands(bodies)` and the like, each in its own folder); a slot left empty answers
 // "{name}: not available yet".
 
@@ -19,6 +19,8 @@
 #include "imaging/imaging_records.hpp"
 #include "net/net_records.hpp"
 #include "shell/bridge.hpp"
+#include "shell/command_args.hpp"
+#include "shell/command_registry.hpp"
 
 namespace nookpane::app {
 
@@ -112,13 +114,18 @@ struct DispatchRuntime {
 using Outcome = std::expected<shell::Reply, std::string>;
 using ReplySink = std::function<void(Outcome)>;
 
-// True when `name` is one of the thirty; the call is then answered exactly once through `reply` — before this
-// returns for synchronous commands and argument errors, later from a worker otherwise. False for any other
-// name; nothing is answered and the caller answers "Command {name} not found".
+// Adds the thirty application commands to the registry, each decoding its arguments and running its body from
+// `bodies` on the thread its kind names.
+std::expected<void, std::string> add_app_commands(shell::CommandRegistry& registry,
+                                                  std::shared_ptr<const CommandBodies> bodies, DispatchRuntime runtime);
+
+// True when `name` is one of the thirty, by exact byte comparison; no folding or trimming.
+bool is_app_command(std::string_view name);
+
+// Runs one application command as the registry does: true when `name` is one of the thirty; the call is then
+// answered exactly once through `reply` — before this returns for synchronous commands and argument errors,
+// later from a worker otherwise. False for any other name; nothing is answered.
 bool dispatch_command(const CommandBodies& bodies, const DispatchRuntime& runtime, shell::Invocation call,
                       ReplySink reply);
-
-// The index of `name` in the command table, by its byte length and then byte comparison; no folding or trimming.
-std::optional<std::size_t> match_command_name(std::string_view name);
 
 }  // namespace nookpane::app

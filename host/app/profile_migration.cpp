@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "app/paths.hpp"
+#include "shell/owners.hpp"
 
 
 namespace nookpane {
@@ -19,45 +20,37 @@ namespace {
 
 std::string errno_text(int err) { return std::strerror(err); }
 
-struct Fd {
-    int fd = -1;
-    explicit Fd(int f) : fd(f) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() {
-        if (fd >= 0) ::close(fd);
-    }
-};
+using shell::UniqueFd;
 
 // Copies one file's contents, permission bits and times. The target is created exclusively, so a file that
 // appeared meanwhile is never overwritten; a half-written target is removed so that the next launch retries it
 // instead of keeping a truncated file forever.
 std::expected<void, std::string> copy_file_exclusive(const fs::path& from, const fs::path& to) {
     // O_NONBLOCK keeps a FIFO in the old profile from blocking start-up; it is refused just below.
-    Fd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (in.fd < 0) return std::unexpected(errno_text(errno));
+    UniqueFd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (in.get() < 0) return std::unexpected(errno_text(errno));
     struct stat st {};
-    if (::fstat(in.fd, &st) != 0) return std::unexpected(errno_text(errno));
+    if (::fstat(in.get(), &st) != 0) return std::unexpected(errno_text(errno));
     if (!S_ISREG(st.st_mode)) return std::unexpected(std::string("not a regular file"));
-    int flags = ::fcntl(in.fd, F_GETFL);
-    if (flags >= 0) ::fcntl(in.fd, F_SETFL, flags & ~O_NONBLOCK);
+    int flags = ::fcntl(in.get(), F_GETFL);
+    if (flags >= 0) ::fcntl(in.get(), F_SETFL, flags & ~O_NONBLOCK);
 
-    Fd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, (st.st_mode & 07777) | S_IWUSR));
-    if (out.fd < 0) return std::unexpected(errno_text(errno));
+    UniqueFd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, (st.st_mode & 07777) | S_IWUSR));
+    if (out.get() < 0) return std::unexpected(errno_text(errno));
     auto fail = [&](int err) -> std::expected<void, std::string> {
         ::unlink(to.c_str());
         return std::unexpected(errno_text(err));
     };
     char buf[1 << 16];
     for (;;) {
-        ssize_t n = ::read(in.fd, buf, sizeof buf);
+        ssize_t n = ::read(in.get(), buf, sizeof buf);
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;
             return fail(errno);
         }
         for (ssize_t done = 0; done < n;) {
-            ssize_t w = ::write(out.fd, buf + done, static_cast<size_t>(n - done));
+            ssize_t w = ::write(out.get(), buf + done, static_cast<size_t>(n - done));
             if (w < 0) {
                 if (errno == EINTR) continue;
                 return fail(errno);
@@ -65,14 +58,10 @@ std::expected<void, std::string> copy_file_exclusive(const fs::path& from, const
             done += w;
         }
     }
-    ::fchmod(out.fd, st.st_mode & 07777);
+    ::fchmod(out.get(), st.st_mode & 07777);
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    ::futimens(out.fd, times);
-    if (::close(out.fd) != 0) {
-        out.fd = -1;
-        return fail(errno);
-    }
-    out.fd = -1;
+    ::futimens(out.get(), times);
+    if (::close(out.release()) != 0) return fail(errno);
     return {};
 }
 
@@ -162,9 +151,9 @@ void migrate_profile_under(const std::optional<fs::path>& root, std::ostream& di
         return;
     }
     {
-        Fd fd(::open(marker.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
-        if (fd.fd >= 0) {
-            [[maybe_unused]] auto n = ::write(fd.fd, "1", 1);
+        UniqueFd fd(::open(marker.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
+        if (fd) {
+            [[maybe_unused]] auto n = ::write(fd.get(), "1", 1);
         }
     }
     diag << "profile migrate: " << kOldProfileName << " -> " << kNewProfileName << " OK\n";

@@ -1,10 +1,12 @@
 #include "app/run_app.hpp"
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
 #include "agents/agent_state.hpp"
 #include "app/command_router.hpp"
+#include "app/external_url.hpp"
 #include "app/profile_migration.hpp"
 #include "app/setup_hook.hpp"
 #include "config/app_context.hpp"
@@ -20,11 +22,19 @@ std::expected<void, std::string> run_app() {
         return std::unexpected(std::string("agent state registered twice"));
     }
     shell::set_setup_hook(setup_main_window);
+    // Web addresses the page tried to navigate to go to the desktop's browser, as the opener allows them
+    // (http, https, mailto, tel); anything else stays refused.
+    shell::set_external_link_handler([](const std::string& uri) {
+        if (auto opened = open_external_url(uri, true); !opened)
+            std::fprintf(stderr, "not opened outside: %s\n", opened.error().c_str());
+    });
 
     // The configuration is laid down as plain data and built right here: it needs no stack beyond the main
     // thread's, so no thread of its own.
     config::AppContext context = config::build_app_context(shell::front_end_files());
-    shell::set_command_handler(app::make_command_handler(app::make_command_router(context.capabilities)));
+    auto router = app::make_command_router(context.capabilities);
+    if (!router) return std::unexpected(router.error());
+    shell::set_command_handler(app::make_command_handler(std::move(*router)));
 
     // Lets a test drive the failure path of `main` (help text, fatal message, exit status): no real build step
     // fails on demand. Not read by anything else.

@@ -11,12 +11,16 @@
 #include <set>
 #include <utility>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <openssl/evp.h>
 #include <zip.h>
+
+#include "shell/owners.hpp"
 
 namespace nookpane::board {
 namespace {
@@ -49,21 +53,14 @@ struct EvpCtxFree {
     void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
 };
 
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    Fd(Fd&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
+using Fd = shell::UniqueFd;
 
-private:
-    int fd_;
-};
+// Temporary files of a save are named "." + board name + ".nookpane-tmp-" + pid + "-" + random, beside the
+// board: hidden, and traceable to the process that made them. libzip's own temporary file while it finishes
+// the archive adds "." + random to that name, so it carries the same prefix.
+std::string temp_prefix(const std::filesystem::path& board) {
+    return "." + board.filename().string() + ".nookpane-tmp-";
+}
 
 // Removes a temporary file unless the save got as far as renaming it.
 class TempFileGuard {
@@ -79,6 +76,14 @@ public:
 private:
     std::string path_;
 };
+
+// The process id in a temporary file's name, or 0 for a name without one.
+pid_t pid_in_temp_name(std::string_view rest) {
+    pid_t pid = 0;
+    std::size_t i = 0;
+    for (; i < rest.size() && rest[i] >= '0' && rest[i] <= '9' && pid < 100000000; ++i) pid = pid * 10 + (rest[i] - '0');
+    return i > 0 && i < rest.size() && rest[i] == '-' ? pid : 0;
+}
 
 class Sha256 {
 public:
@@ -126,6 +131,15 @@ private:
 };
 
 std::string zip_error_text(zip_t* z) { return zip_strerror(z); }
+
+// Document entries are read whole and then copied into replies: each has a size limit, checked against the
+// directory before reading and against the bytes while reading.
+constexpr std::uint64_t kMaxDocumentEntry = 128ull << 20;
+
+// A compressed asset may expand at most this many times (plus a small allowance): assets are stored
+// uncompressed by every writer of boards, and a higher ratio is a damaged or hostile file.
+constexpr std::uint64_t kMaxAssetExpansion = 100;
+constexpr std::uint64_t kExpansionAllowance = 1ull << 20;
 
 std::string zip_error_code_text(int code) {
     zip_error_t e;
@@ -198,13 +212,19 @@ struct EntryContent {
 };
 
 // Reads a whole entry straight into one buffer sized by the entry's recorded size, so a large asset is held
-// once.
+// once. An entry recorded larger than `limit`, or compressed and recorded as expanding far more than any board
+// writer's entries do, is refused before anything is allocated or inflated.
 template <class Bytes>
-std::expected<EntryContent<Bytes>, std::string> read_entry_bytes(zip_t* z, zip_uint64_t idx) {
+std::expected<EntryContent<Bytes>, std::string> read_entry_bytes(zip_t* z, zip_uint64_t idx, std::uint64_t limit) {
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_stat_index(z, idx, 0, &st) != 0) return std::unexpected(zip_error_text(z));
     if (!(st.valid & ZIP_STAT_SIZE)) return std::unexpected("entry size unknown");
+    if (st.size > limit) return std::unexpected("entry is larger than " + std::to_string(limit) + " bytes");
+    if ((st.valid & ZIP_STAT_COMP_SIZE) && (st.valid & ZIP_STAT_COMP_METHOD) && st.comp_method != ZIP_CM_STORE &&
+        st.size > st.comp_size * kMaxAssetExpansion + kExpansionAllowance)
+        return std::unexpected("entry expands more than " + std::to_string(kMaxAssetExpansion) +
+                               " times (a damaged or hostile board)");
     ZipFilePtr f(zip_fopen_index(z, idx, 0));
     if (!f) return std::unexpected(zip_error_text(z));
     EntryContent<Bytes> out;
@@ -272,7 +292,7 @@ bool valid_utf8(std::string_view s) {
 std::expected<std::string, std::string> read_zip_entry_string(zip_t* z, std::string_view name) {
     auto idx = locate_entry(z, name);
     if (!idx) return std::unexpected("zip entry " + std::string(name) + ": " + zip_error_code_text(ZIP_ER_NOENT));
-    auto content = read_entry_bytes<std::string>(z, *idx);
+    auto content = read_entry_bytes<std::string>(z, *idx, kMaxDocumentEntry);
     if (!content) return std::unexpected("read zip entry " + std::string(name) + ": " + content.error());
     if (content->crc_mismatch) return std::unexpected("read zip entry " + std::string(name) + ": Invalid checksum");
     if (!valid_utf8(content->bytes))
@@ -532,7 +552,34 @@ std::string board_content_hash(std::string_view meta, std::string_view scene,
     return sha256_hex(text);
 }
 
+std::size_t remove_stale_temp_files(const std::filesystem::path& board) {
+    const std::filesystem::path folder = board.parent_path().empty() ? "." : board.parent_path();
+    const std::string prefix = temp_prefix(board);
+    // Names of earlier builds: the board's own name followed by the suffix, not hidden.
+    const std::string legacy_prefix = board.filename().string() + ".nookpane-tmp-";
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
+    if (!dir) return 0;
+    std::size_t removed = 0;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const std::string_view name = entry->d_name;
+        const bool ours = name.starts_with(prefix);
+        if (!ours && !name.starts_with(legacy_prefix)) continue;
+        const std::string path = (folder / std::string(name)).string();
+        if (ours) {
+            // A file of a running process (this one included) belongs to a save in progress, which removes it
+            // itself if it fails; it is stale only once that process is gone.
+            const pid_t pid = pid_in_temp_name(name.substr(prefix.size()));
+            if (pid != 0 && (pid == ::getpid() || !(::kill(pid, 0) != 0 && errno == ESRCH))) continue;
+        }
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (::unlink(path.c_str()) == 0) ++removed;
+    }
+    return removed;
+}
+
 std::expected<BoardIndex, std::string> board_zip_index(const std::filesystem::path& path) {
+    remove_stale_temp_files(real_target(path));
     auto z = open_archive(path, "open board");
     if (!z) return std::unexpected(z.error());
     BoardIndex index;
@@ -570,7 +617,7 @@ std::expected<std::vector<std::uint8_t>, std::string> board_zip_asset(const std:
     if (!idx) return std::unexpected("zip entry " + std::string(name) + ": " + zip_error_code_text(ZIP_ER_NOENT));
     // A damaged asset (wrong CRC) is handed out all the same: the page compares the bytes with the CRC of the
     // index, tells the user, and the save carries the entry over as it is stored.
-    auto content = read_entry_bytes<std::vector<std::uint8_t>>(z->get(), *idx);
+    auto content = read_entry_bytes<std::vector<std::uint8_t>>(z->get(), *idx, UINT64_MAX);
     if (!content) return std::unexpected("read asset " + std::string(name) + ": " + content.error());
     return std::move(content->bytes);
 }
@@ -593,7 +640,9 @@ std::expected<BoardSaveResult, std::string> board_zip_save(const BoardSaveArgs& 
     auto src = open_archive(args.source, "open source");
     if (!src) return std::unexpected(src.error());
 
-    std::string tmp_template = target.string() + ".nookpane-tmp-XXXXXX";
+    remove_stale_temp_files(target);
+    std::string tmp_template =
+        (target.parent_path() / (temp_prefix(target) + std::to_string(::getpid()) + "-XXXXXX")).string();
     int tmp_fd = ::mkstemp(tmp_template.data());
     if (tmp_fd < 0) return std::unexpected("create target: " + errno_text(errno));
     ::close(tmp_fd);

@@ -48,6 +48,11 @@ struct HashedAsset {
 std::string board_content_hash(std::string_view meta, std::string_view scene,
                                const std::map<std::string, HashedAsset>& assets);
 
+// Removes the temporary files that saves of `board` left behind when their process ended mid-save (killed, or
+// the machine went down): hidden files beside the board named after it, of no running process. Returns how
+// many were removed. Opening (indexing) and saving a board call it.
+std::size_t remove_stale_temp_files(const std::filesystem::path& board);
+
 std::expected<BoardIndex, std::string> board_zip_index(const std::filesystem::path& path);
 
 std::expected<std::vector<std::uint8_t>, std::string> board_zip_asset(const std::filesystem::path& path,

@@ -1,5 +1,7 @@
 #include "config/capabilities.hpp"
 
+#include "config/wildcard.hpp"
+
 #include <array>
 #include <utility>
 
@@ -128,25 +130,7 @@ std::string hyphenated(std::string_view command) {
 }
 
 // Window labels are patterns; "*" matches any run of characters.
-bool label_matches(std::string_view pattern, std::string_view label) {
-    std::size_t p = 0, l = 0, star = std::string_view::npos, mark = 0;
-    while (l < label.size()) {
-        if (p < pattern.size() && pattern[p] == '*') {
-            star = p++;
-            mark = l;
-        } else if (p < pattern.size() && pattern[p] == label[l]) {
-            ++p;
-            ++l;
-        } else if (star != std::string_view::npos) {
-            p = star + 1;
-            l = ++mark;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p] == '*') ++p;
-    return p == pattern.size();
-}
+bool label_matches(std::string_view pattern, std::string_view label) { return wildcard_matches(pattern, label); }
 
 bool grant_matches(const CommandGrant& grant, std::string_view window_label, std::string_view origin) {
     // Remote patterns are never granted here, so only our own origin can match.

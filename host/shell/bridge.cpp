@@ -97,7 +97,11 @@ private:
                 job = std::move(jobs_.front());
                 jobs_.pop_front();
             }
-            job();
+            try {
+                job();
+            } catch (...) {
+                std::fprintf(stderr, "worker job failed: %s\n", current_exception_text().c_str());
+            }
         }
     }
     std::mutex mutex_;
@@ -114,6 +118,57 @@ WorkerPool& pool() {
 }  // namespace
 
 void run_blocking(std::function<void()> work) { pool().post(std::move(work)); }
+
+void run_blocking_for(Responder reply, std::string command, std::function<void()> work) {
+    pool().post([reply = std::move(reply), command = std::move(command), work = std::move(work)] {
+        try {
+            work();
+        } catch (...) {
+            reply.reject(command + " failed: " + current_exception_text());
+        }
+    });
+}
+
+std::string current_exception_text() {
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown failure";
+    }
+}
+
+// ---- JSON -----------------------------------------------------------------------------------------------------
+
+std::expected<nlohmann::json, std::string> parse_json_bounded(std::string_view text) {
+    // One pass over the text counts open arrays and objects outside strings; the parser only sees text whose
+    // nesting is known to be within bounds.
+    std::size_t depth = 0;
+    bool in_string = false;
+    bool escaped = false;
+    for (char c : text) {
+        if (in_string) {
+            if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') in_string = false;
+            continue;
+        }
+        if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxJsonDepth)
+                return std::unexpected("nested too deeply (more than " + std::to_string(kMaxJsonDepth) + " levels)");
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    try {
+        return nlohmann::json::parse(text);
+    } catch (const nlohmann::json::exception& e) {
+        return std::unexpected(std::string(e.what()));
+    }
+}
 
 // ---- Page delivery --------------------------------------------------------------------------------------------
 
@@ -366,12 +421,12 @@ void handle_ipc_request(WebKitURISchemeRequest* request) {
         args_text.assign(body.begin(), body.end());
     }
     if (!args_text.empty()) {
-        try {
-            call.args = nlohmann::json::parse(args_text);
-        } catch (const nlohmann::json::exception& e) {
-            finish_text(request, 400, std::string("invalid command arguments: ") + e.what());
+        auto args = parse_json_bounded(args_text);
+        if (!args) {
+            finish_text(request, 400, "invalid command arguments: " + args.error());
             return;
         }
+        call.args = std::move(*args);
     }
 
     g_object_ref(request);

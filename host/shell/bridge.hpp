@@ -88,7 +88,23 @@ void emit_event(std::string_view name, const nlohmann::json& payload);
 // Runs `work` on the UI thread (GTK main loop) from any thread.
 void run_on_ui_thread(std::function<void()> work);
 
-// Runs blocking work on the shared worker pool.
+// Runs blocking work on the shared worker pool. A job that throws is logged and ends there; the worker and
+// the program go on.
 void run_blocking(std::function<void()> work);
+
+// Runs a command's blocking work on the pool; if it throws, the call is answered "{command} failed: {cause}".
+void run_blocking_for(Responder reply, std::string command, std::function<void()> work);
+
+// The description of the exception being handled ("std::bad_alloc", what() of a std::exception, or
+// "unknown failure"); call only inside a catch block.
+std::string current_exception_text();
+
+// Nesting deeper than this is refused wherever the host reads JSON: the readers and writers of JSON values
+// recurse once per level, and a page or a file must not be able to run a thread out of stack.
+inline constexpr std::size_t kMaxJsonDepth = 512;
+
+// Parses JSON text, refusing nesting deeper than kMaxJsonDepth before any value is built. The error is
+// "nested too deeply (more than 512 levels)" or the parser's own description.
+std::expected<nlohmann::json, std::string> parse_json_bounded(std::string_view text);
 
 }  // namespace nookpane::shell

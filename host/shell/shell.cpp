@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <chrono>
+#include <deque>
 #include <map>
 #include <mutex>
 
@@ -11,6 +13,7 @@
 
 #include "app/paths.hpp"
 #include "shell/bridge_transport.hpp"
+#include "shell/crash_policy.hpp"
 #include "shell/embedded_files.hpp"
 #include "shell/plugins/local_file.hpp"
 
@@ -35,6 +38,9 @@ struct ShellState {
     std::function<void()> setup_hook;
     std::map<std::string, WindowEntry, std::less<>> windows;
     int exit_code = 0;
+    std::function<void(const std::string&)> external_link_handler;
+    std::deque<std::chrono::steady_clock::time_point> recent_crashes;
+    bool showing_crash_page = false;
 };
 
 ShellState& state() {
@@ -60,7 +66,25 @@ void bench_mark(const char* step) {
     std::fflush(stdout);
 }
 
+bool is_our_view(WebKitWebView* view) {
+    if (view == nullptr) return false;
+    for (const auto& [label, entry] : state().windows)
+        if (entry.view == view) return true;
+    return false;
+}
+
+bool is_app_page(std::string_view uri) {
+    const std::string prefix = std::string(kAppOrigin) + "/";
+    return uri.starts_with(prefix);
+}
+
 void answer_asset(WebKitURISchemeRequest* request) {
+    if (!is_our_view(webkit_uri_scheme_request_get_web_view(request))) {
+        constexpr std::string_view refusal = "page files are served to this program's own window only";
+        transport::finish_request(request, 403, "text/plain; charset=utf-8",
+                                  std::span(reinterpret_cast<const std::uint8_t*>(refusal.data()), refusal.size()));
+        return;
+    }
     const char* uri = webkit_uri_scheme_request_get_uri(request);
     auto answer = asset_key_for_request(state().context->assets, uri != nullptr ? uri : "");
     if (!answer) {
@@ -161,11 +185,77 @@ void on_view_close(WebKitWebView* view, gpointer) {
     }
 }
 
+// Addresses the page tries to leave for go to the desktop's handler, which opens only allowed ones.
+void hand_out(const char* uri) {
+    if (uri != nullptr && state().external_link_handler) state().external_link_handler(uri);
+}
+
+// The main frame shows our own pages only. A page that tries to leave (a refresh, a link, a form, a script) is
+// held where it is; web addresses go to the desktop's browser. New windows are never opened. Frames inside the
+// page keep their own rules: whether a navigation is for the main frame is known only once its response
+// arrives, so other addresses are judged there.
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+        auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+        const char* uri = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
+        std::fprintf(stderr, "new window refused: %s\n", uri != nullptr ? uri : "");
+        if (uri != nullptr && !is_app_page(uri)) hand_out(uri);
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+        auto* response_decision = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+        if (!webkit_response_policy_decision_is_main_frame_main_resource(response_decision)) return FALSE;
+        WebKitURIRequest* request = webkit_response_policy_decision_get_request(response_decision);
+        const char* uri = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
+        const std::string_view address = uri != nullptr ? uri : "";
+        if (is_app_page(address) || (state().showing_crash_page && address == "about:blank")) return FALSE;
+        std::fprintf(stderr, "navigation away from the program refused: %s\n", uri != nullptr ? uri : "");
+        webkit_policy_decision_ignore(decision);
+        hand_out(uri);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+// A navigation held by the policy above is not an error to show in place of the page.
+gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, gpointer) {
+    return g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
+           g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_CANNOT_SHOW_URI);
+}
+
+std::string crash_page_html(unsigned crashes) {
+    const std::string& name = state().context->product.name;
+    return "<!doctype html><meta charset=\"utf-8\"><title>" + name +
+           "</title><body style=\"font-family:sans-serif;margin:3em;max-width:40em\"><h1>" + name +
+           " stopped showing its window</h1><p>The page stopped working " + std::to_string(crashes) +
+           " times within a minute, so it was not loaded again. Unsaved work is offered back from the recovery "
+           "snapshots when the page starts.</p><p><a href=\"" + std::string(kAppOrigin) +
+           "/\">Try again</a> or restart " + name + ".</p>";
+}
+
 gboolean on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer) {
     if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return FALSE;
-    std::fprintf(stderr, "web process terminated: %s; reloading\n",
-                 reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "memory limit exceeded" : "crashed");
-    webkit_web_view_reload(view);
+    const char* why = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "memory limit exceeded" : "crashed";
+    const CrashAction action = on_web_process_crash(state().recent_crashes, std::chrono::steady_clock::now());
+    if (action.give_up) {
+        std::fprintf(stderr, "web process terminated: %s; %u times within a minute, not reloading\n", why,
+                     action.recent);
+        state().showing_crash_page = true;
+        webkit_web_view_load_html(view, crash_page_html(action.recent).c_str(), "about:blank");
+        return TRUE;
+    }
+    std::fprintf(stderr, "web process terminated: %s; reloading in %lld ms\n", why,
+                 static_cast<long long>(action.pause.count()));
+    g_object_ref(view);
+    g_timeout_add_full(
+        G_PRIORITY_DEFAULT, static_cast<guint>(action.pause.count()),
+        [](gpointer data) -> gboolean {
+            webkit_web_view_reload(WEBKIT_WEB_VIEW(data));
+            return G_SOURCE_REMOVE;
+        },
+        view, g_object_unref);
     return TRUE;
 }
 
@@ -262,6 +352,14 @@ void create_window(const config::WindowConfig& cfg) {
     g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroy), nullptr);
     g_signal_connect(view, "close", G_CALLBACK(on_view_close), nullptr);
     g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), nullptr);
+    g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+    g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), nullptr);
+    g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView* v, WebKitLoadEvent event, gpointer) {
+                         const char* uri = webkit_web_view_get_uri(v);
+                         if (event == WEBKIT_LOAD_COMMITTED && uri != nullptr && is_app_page(uri))
+                             state().showing_crash_page = false;
+                     }),
+                     nullptr);
 
     const std::string url = std::string(kAppOrigin) + "/" + cfg.url;
     webkit_web_view_load_uri(view, url.c_str());
@@ -337,6 +435,10 @@ std::expected<void, std::string> build_application(config::AppContext context) {
 }
 
 void set_setup_hook(std::function<void()> hook) { state().setup_hook = std::move(hook); }
+
+void set_external_link_handler(std::function<void(const std::string& uri)> handler) {
+    state().external_link_handler = std::move(handler);
+}
 
 int run_application() {
     g_idle_add_full(

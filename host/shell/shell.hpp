@@ -48,6 +48,10 @@ std::expected<void, std::string> build_application(config::AppContext context);
 // Called once on the UI thread right after the configured windows exist.
 void set_setup_hook(std::function<void()> hook);
 
+// Receives the addresses the page tried to leave for or open in a new window (the main frame only ever shows
+// the program's own pages); it decides which may go to the desktop's handler. UI thread.
+void set_external_link_handler(std::function<void(const std::string& uri)> handler);
+
 // Runs the event loop until the last window is gone or an exit is requested; returns the exit code.
 int run_application();
 

@@ -20,6 +20,7 @@ import {
   readPackageEntries,
   readPackageZip,
   rehashBoard,
+  unzipPackage,
   withNeutralViewport,
   type BoardDoc,
 } from "./package";
@@ -249,5 +250,41 @@ describe("package layout", () => {
     const doc = createBoardDoc();
     doc.assets.set("../../evil", bytes("x"));
     expect(() => packageEntries(doc)).toThrow(/invalid asset id/);
+  });
+});
+
+describe("unzip bounds", () => {
+  // The recorded inflated size lives in the local header (offset 22) and the central directory (offset 24).
+  function claimSize(zip: Uint8Array, name: string, size: number): Uint8Array {
+    const out = zip.slice();
+    const view = new DataView(out.buffer);
+    const target = enc.encode(name);
+    for (let i = 0; i + 4 <= out.length; i++) {
+      const sig = view.getUint32(i, true);
+      const at = sig === 0x04034b50 ? 30 : sig === 0x02014b50 ? 46 : 0;
+      if (!at || i + at + target.length > out.length) continue;
+      const nameLength = view.getUint16(i + (sig === 0x04034b50 ? 26 : 28), true);
+      if (nameLength !== target.length || !target.every((b, k) => out[i + at + k] === b)) continue;
+      view.setUint32(i + (sig === 0x04034b50 ? 22 : 24), size, true);
+    }
+    return out;
+  }
+
+  it("refuses a document entry over the limit and an entry that expands too far, before inflating", () => {
+    const small = zipSync({ "manifest.json": bytes("{}"), "board/scene.json": [bytes("{}"), { level: 6 }] });
+    expect(() => unzipPackage(claimSize(small, "board/scene.json", 300 * 1024 * 1024))).toThrow(
+      "board/scene.json in Nookpane package is larger than 134217728 bytes",
+    );
+    // A few KB of zeros that inflate to 4 MiB: far past what any board writer produces. The entry is reported,
+    // never inflated, and the rest of the package reads.
+    const bomb = zipSync({ "assets/a.bin": [new Uint8Array(4 * 1024 * 1024), { level: 9 }], "meta/doc.json": bytes("{}") });
+    expect(bomb.length).toBeLessThan(16 * 1024);
+    const read = unzipPackage(bomb);
+    expect(read.entries.get("assets/a.bin")).toBeNull();
+    expect(read.damaged.get("assets/a.bin")?.reason).toBe("entry expands more than 100 times");
+    expect(read.entries.get("meta/doc.json")).toEqual(bytes("{}"));
+    // Stored assets pass whatever their size.
+    const fine = zipSync({ "assets/b.bin": [new Uint8Array(4 * 1024 * 1024), { level: 0 }] });
+    expect(unzipPackage(fine).damaged.size).toBe(0);
   });
 });

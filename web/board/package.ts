@@ -6,7 +6,7 @@ import { zipSync, type Zippable } from "fflate";
 import { EncryptedBoardError, isEncryptedContainer } from "./encryption";
 import { assetEntryName, normalizeEntryName, parseAssetEntryName } from "./entryNames";
 import { compareCodePoints, canonicalJson, sha256Hex } from "./hash";
-import { historyEntries, readHistoryBundle, type HistoryBundle } from "./historyBundle";
+import { HISTORY_INDEX_ENTRY, historyEntries, readHistoryBundle, type HistoryBundle } from "./historyBundle";
 import type { BoardMeta, Scene } from "./types";
 import {
   restoreStoredEntries,
@@ -207,12 +207,17 @@ export function buildPackageZip(doc: BoardDoc, skipHash = false): Uint8Array {
   return zip;
 }
 
+/** Document entries are parsed whole: larger ones are refused before they are inflated. */
+export const DOCUMENT_ENTRY_LIMIT = 128 * 1024 * 1024;
+const DOCUMENT_ENTRIES = new Set([MANIFEST_ENTRY, META_ENTRY, SCENE_ENTRY, HISTORY_INDEX_ENTRY]);
+
 /**
  * Unzips a package with every reader's rules: "\" reads as "/", folder entries are dropped, the first copy of a
  * repeated name wins, and an entry that does not read as recorded is reported instead of failing the package.
+ * A document entry recorded larger than DOCUMENT_ENTRY_LIMIT refuses the package before anything is inflated.
  */
 export function unzipPackage(bytes: Uint8Array, filter?: (name: string) => boolean): UnzippedEntries {
-  return unzipEntries(bytes, filter);
+  return unzipEntries(bytes, filter, (name) => (DOCUMENT_ENTRIES.has(name) ? DOCUMENT_ENTRY_LIMIT : Infinity));
 }
 
 function requiredJson(entries: ReadonlyMap<string, Uint8Array>, name: string): unknown {

@@ -153,6 +153,11 @@ function readDirectory(bytes: Uint8Array): CentralRecord[] {
 
 type EntryRead = { content: Uint8Array } | { failure: string; data?: Uint8Array };
 
+/** Board writers store assets uncompressed; an entry recorded as expanding more than this is damaged or hostile,
+ * and is not inflated (the inflater writes into a buffer of the recorded size). */
+const MAX_EXPANSION = 100;
+const EXPANSION_ALLOWANCE = 1024 * 1024;
+
 function storedData(bytes: Uint8Array, r: CentralRecord): Uint8Array | string {
   const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
   const at = r.localOffset;
@@ -171,6 +176,9 @@ function readContent(bytes: Uint8Array, r: CentralRecord): EntryRead {
     return r.compressedSize === r.size ? { content: data.slice() } : { failure: "entry shorter than recorded" };
   }
   if (r.method !== 8) return { failure: `compression method ${r.method} not supported`, data };
+  if (r.size > r.compressedSize * MAX_EXPANSION + EXPANSION_ALLOWANCE) {
+    return { failure: `entry expands more than ${MAX_EXPANSION} times`, data };
+  }
   try {
     const content = inflateSync(data, { out: new Uint8Array(r.size) });
     return content.length === r.size ? { content } : { failure: "entry shorter than recorded", data };
@@ -181,9 +189,14 @@ function readContent(bytes: Uint8Array, r: CentralRecord): EntryRead {
 
 /**
  * Every entry of a ZIP (or those whose normalised name passes `filter`), first copy of a name only, folder
- * entries dropped. Throws only when the archive's directory cannot be read.
+ * entries dropped. Throws when the archive's directory cannot be read, and when an entry is recorded larger than
+ * `sizeLimit` gives for its name.
  */
-export function unzipEntries(bytes: Uint8Array, filter?: (name: string) => boolean): UnzippedEntries {
+export function unzipEntries(
+  bytes: Uint8Array,
+  filter?: (name: string) => boolean,
+  sizeLimit: (name: string) => number = () => Infinity,
+): UnzippedEntries {
   const entries = new Map<string, Uint8Array | null>();
   const damaged = new Map<string, DamagedEntry>();
   const seen = new Set<string>();
@@ -192,6 +205,8 @@ export function unzipEntries(bytes: Uint8Array, filter?: (name: string) => boole
     if (name.endsWith("/") || seen.has(name)) continue;
     seen.add(name);
     if (filter && !filter(name)) continue;
+    const limit = sizeLimit(name);
+    if (record.size > limit) throw new Error(`${name} in Nookpane package is larger than ${limit} bytes`);
     const read = readContent(bytes, record);
     if ("failure" in read) {
       const stored = read.data && { method: record.method, crc: record.crc, size: record.size, data: read.data.slice() };

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "app/command_router.hpp"
 
 using namespace nookpane;
@@ -13,36 +15,46 @@ struct Routed {
     config::ScopeRules scopes;
 };
 
-Routed route(const app::CommandRouter& router, std::string key, std::string label = "main",
-             std::string origin = "nookpane://localhost", bool plugin_knows = true) {
-    Routed r;
-    shell::Invocation call;
-    call.key = std::move(key);
-    call.window_label = std::move(label);
-    call.origin = std::move(origin);
-    app::route_command(
-        router, std::move(call),
-        [&r](app::Outcome o) {
+struct Router {
+    app::CommandRouter router{config::build_capability_tables(), {}};
+    Routed* current = nullptr;
+
+    Router() {
+        auto bodies = std::make_shared<app::CommandBodies>();
+        bodies->install_kind = [] { return std::string("portable"); };
+        app::DispatchRuntime runtime;
+        runtime.run_blocking = [](std::function<void()> job) { job(); };
+        EXPECT_TRUE(app::add_app_commands(router.registry, bodies, runtime));
+        // Stand-ins for the plug-ins: they record what reached them and answer nothing themselves.
+        for (const char* key : {"plugin:window|minimize", "plugin:fs|watch", "plugin:fs|read_file"})
+            EXPECT_TRUE(router.registry.add(key, [this](const shell::Invocation&, shell::Responder,
+                                                       const config::ScopeRules& scopes) {
+                current->plugin_called = true;
+                current->scopes = scopes;
+            }));
+        EXPECT_TRUE(router.registry.add("plugin:fs|stat", [](const shell::Invocation&, shell::Responder,
+                                                              const config::ScopeRules&) {
+            throw std::runtime_error("stat broke");
+        }));
+    }
+
+    Routed route(std::string key, std::string label = "main", std::string origin = "nookpane://localhost") {
+        Routed r;
+        current = &r;
+        shell::Invocation call;
+        call.key = std::move(key);
+        call.window_label = std::move(label);
+        call.origin = std::move(origin);
+        app::route_command(router, std::move(call), shell::Responder::to([&r](shell::Responder::Outcome o) {
             ++r.answers;
             if (!o) r.error = o.error();
-        },
-        [&r, plugin_knows](const shell::Invocation&, const config::ScopeRules& scopes) {
-            r.plugin_called = true;
-            r.scopes = scopes;
-            return plugin_knows;
-        });
-    return r;
-}
-
-app::CommandRouter make_router() {
-    app::CommandRouter router{config::build_capability_tables(), {}, {}};
-    router.runtime.run_blocking = [](std::function<void()> job) { job(); };
-    router.bodies.install_kind = [] { return std::string("portable"); };
-    return router;
-}
+        }));
+        return r;
+    }
+};
 
 TEST(CommandRouter, CheckComesBeforeAnyHandler) {
-    const auto router = make_router();
+    Router router;
     struct Case {
         std::string key, label, origin, error;
         bool plugin_called;
@@ -59,24 +71,33 @@ TEST(CommandRouter, CheckComesBeforeAnyHandler) {
         {"unknown_thing", "main", local, "Command unknown_thing not allowed by ACL", false},
     };
     for (const auto& c : cases) {
-        auto r = route(router, c.key, c.label, c.origin);
-        EXPECT_EQ(r.answers, c.plugin_called ? 0 : 1) << c.key;  // the fake plug-in answers nothing itself
-        EXPECT_EQ(r.error, c.error) << c.key;
+        auto r = router.route(c.key, c.label, c.origin);
+        EXPECT_EQ(r.answers, 1) << c.key;  // a stand-in that answers nothing is answered when it lets go
+        EXPECT_EQ(r.error, c.plugin_called ? "command dropped without a reply" : c.error) << c.key;
         EXPECT_EQ(r.plugin_called, c.plugin_called) << c.key;
     }
 }
 
 TEST(CommandRouter, PluginCommandsGetTheirScopesAndUnknownOnesAreNotFound) {
-    const auto router = make_router();
-    auto watch = route(router, "plugin:fs|watch");
+    Router router;
+    auto watch = router.route("plugin:fs|watch");
     ASSERT_TRUE(watch.plugin_called);
     EXPECT_EQ(watch.scopes.allow.size(), 12u + 29u);
     EXPECT_EQ(watch.scopes.deny.size(), 1u);
 
     // Allowed by the tables, built by nobody: passes the check, then is not found.
-    auto menu = route(router, "plugin:menu|new", "main", "nookpane://localhost", false);
+    auto menu = router.route("plugin:menu|new");
     EXPECT_EQ(menu.answers, 1);
     EXPECT_EQ(menu.error, "Command plugin:menu|new not found");
+    EXPECT_FALSE(menu.plugin_called);
+}
+
+TEST(CommandRouter, AHandlerThatThrowsAnswersAnErrorAndTheRouterGoesOn) {
+    Router router;
+    auto broken = router.route("plugin:fs|stat");
+    EXPECT_EQ(broken.answers, 1);
+    EXPECT_EQ(broken.error, "plugin:fs|stat failed: stat broke");
+    EXPECT_EQ(router.route("install_kind").error, "");
 }
 
 }  // namespace

@@ -87,18 +87,28 @@ TEST(CommandNames, MatchExactlyByBytes) {
         "rasterize_image_file", "fetch_url_bytes", "fetch_url_text", "cancel_url_fetch", "ai_chat_completions",
         "ai_chat_completions_stream", "agent_launch_defaults", "agent_session_open", "agent_session_write",
         "agent_session_kill", "agent_session_logs", "agent_session_read"};
-    std::set<std::size_t> seen;
-    for (const auto& name : names) {
-        auto index = app::match_command_name(name);
-        ASSERT_TRUE(index) << name;
-        seen.insert(*index);
-    }
-    EXPECT_EQ(seen.size(), 30u);
+    shell::CommandRegistry registry;
+    ASSERT_TRUE(add_app_commands(registry, std::make_shared<const app::CommandBodies>(), {}));
+    const std::set<std::string> sorted(names.begin(), names.end());
+    EXPECT_EQ(registry.names(), std::vector<std::string>(sorted.begin(), sorted.end()));
+    for (const auto& name : names) EXPECT_TRUE(app::is_app_command(name)) << name;
 
     for (std::string name : {"install_kindx", "Install_kind", "install_kin", " install_kind", "install_kind\n",
                              "", "plugin:fs|read_file", "ai_chat_completions_strea", "agent_session_writes__",
-                             "xxxxxxxxxxxxxxxxxxxxxxxx", "ai_chat_completions_streamx"})
-        EXPECT_FALSE(app::match_command_name(name)) << '"' << name << '"';
+                             "xxxxxxxxxxxxxxxxxxxxxxxx", "ai_chat_completions_streamx"}) {
+        EXPECT_FALSE(app::is_app_command(name)) << '"' << name << '"';
+        EXPECT_EQ(registry.find(name), nullptr) << '"' << name << '"';
+    }
+}
+
+TEST(CommandNames, ANameRegisteredTwiceIsAStartUpError) {
+    shell::CommandRegistry registry;
+    ASSERT_TRUE(registry.add("plugin:fs|read_file", {}));
+    auto again = add_app_commands(registry, std::make_shared<const app::CommandBodies>(), {});
+    EXPECT_TRUE(again);  // no overlap with the plug-in name
+    auto twice = add_app_commands(registry, std::make_shared<const app::CommandBodies>(), {});
+    ASSERT_FALSE(twice);
+    EXPECT_EQ(twice.error(), "duplicate command name: install_kind");
 }
 
 TEST(CommandNames, UnknownNameIsNotTakenAndNotAnswered) {

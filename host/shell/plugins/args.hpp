@@ -1,5 +1,5 @@
 #pragma once
-// Reading a plug-in command's JSON arguments, with the same error texts as the application commands.
+// Short forms of the one argument reader (shell/command_args.hpp) for the plug-in commands.
 
 #include <cstdint>
 #include <expected>
@@ -8,16 +8,14 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/bridge.hpp"
+#include "shell/command_args.hpp"
 
 namespace nookpane::shell::plugin_args {
 
-inline std::string missing(const Invocation& call, std::string_view name) {
-    return "command " + call.key + " missing required key " + std::string(name);
-}
+inline std::string missing(const Invocation& call, std::string_view name) { return ArgReader(call).missing(name); }
 
 inline std::string invalid(const Invocation& call, std::string_view name, std::string_view reason) {
-    return "invalid args `" + std::string(name) + "` for command `" + call.key + "`: " + std::string(reason);
+    return ArgReader(call).invalid(name, reason);
 }
 
 inline const nlohmann::json* find(const Invocation& call, std::string_view name) {
@@ -28,49 +26,26 @@ inline const nlohmann::json* find(const Invocation& call, std::string_view name)
 }
 
 inline std::expected<std::string, std::string> string(const Invocation& call, std::string_view name) {
-    const nlohmann::json* value = find(call, name);
-    if (!value) return std::unexpected(missing(call, name));
-    if (!value->is_string()) return std::unexpected(invalid(call, name, "expected a string"));
-    return value->get<std::string>();
+    return ArgReader(call).required<std::string>(name);
 }
 
 inline std::expected<std::optional<std::string>, std::string> optional_string(const Invocation& call,
                                                                               std::string_view name) {
-    const nlohmann::json* value = find(call, name);
-    if (!value) return std::optional<std::string>{};
-    if (!value->is_string()) return std::unexpected(invalid(call, name, "expected a string"));
-    return std::optional<std::string>{value->get<std::string>()};
+    return ArgReader(call).optional<std::string>(name);
 }
 
 inline std::expected<bool, std::string> flag(const Invocation& call, std::string_view name, bool absent) {
-    const nlohmann::json* value = find(call, name);
-    if (!value) return absent;
-    if (!value->is_boolean()) return std::unexpected(invalid(call, name, "expected a boolean"));
-    return value->get<bool>();
+    return ArgReader(call).optional_or<bool>(name, absent);
 }
 
 inline std::expected<std::uint64_t, std::string> number(const Invocation& call, std::string_view name,
                                                        std::optional<std::uint64_t> absent = std::nullopt) {
-    const nlohmann::json* value = find(call, name);
-    if (!value) {
-        if (absent) return *absent;
-        return std::unexpected(missing(call, name));
-    }
-    if (!value->is_number_unsigned() && !(value->is_number_integer() && value->get<std::int64_t>() >= 0))
-        return std::unexpected(invalid(call, name, "expected a non-negative integer"));
-    return value->get<std::uint64_t>();
+    if (absent) return ArgReader(call).optional_or<std::uint64_t>(name, *absent);
+    return ArgReader(call).required<std::uint64_t>(name);
 }
 
 inline std::expected<std::vector<std::string>, std::string> strings(const Invocation& call, std::string_view name) {
-    const nlohmann::json* value = find(call, name);
-    if (!value) return std::unexpected(missing(call, name));
-    if (!value->is_array()) return std::unexpected(invalid(call, name, "expected a list of strings"));
-    std::vector<std::string> out;
-    for (const auto& item : *value) {
-        if (!item.is_string()) return std::unexpected(invalid(call, name, "expected a list of strings"));
-        out.push_back(item.get<std::string>());
-    }
-    return out;
+    return ArgReader(call).required<std::vector<std::string>>(name);
 }
 
 }  // namespace nookpane::shell::plugin_args

@@ -13,6 +13,8 @@
 #include <optional>
 #include <utility>
 
+#include "shell/owners.hpp"
+
 namespace nookpane::shell::fsplugin {
 namespace {
 
@@ -20,20 +22,7 @@ namespace stdfs = std::filesystem;
 
 std::string errno_text() { return std::strerror(errno); }
 
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
+using Fd = UniqueFd;
 
 mode_t process_umask() {
     static mode_t mask = [] {
@@ -115,10 +104,17 @@ std::expected<Bytes, std::string> read_file(const FsContext& ctx, const std::str
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0) return std::unexpected("read file " + path + ": " + errno_text());
     if (S_ISDIR(info.st_mode)) return std::unexpected("read file " + path + ": is a directory");
+    auto too_large = [&] {
+        return std::unexpected("read file " + path + ": too large to read whole (more than " +
+                               std::to_string(kMaxWholeFileRead) + " bytes)");
+    };
+    if (S_ISREG(info.st_mode) && static_cast<std::uint64_t>(info.st_size) > kMaxWholeFileRead) return too_large();
     Bytes out;
     out.reserve(S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size) : 0);
     std::uint8_t buffer[1 << 16];
     for (;;) {
+        // A file that grows while it is read, or a device without an end, stops at the same limit.
+        if (out.size() > kMaxWholeFileRead) return too_large();
         ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
         if (n < 0) {
             if (errno == EINTR) continue;

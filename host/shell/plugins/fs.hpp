@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "config/capabilities.hpp"
 #include "shell/plugins/scope.hpp"
 
 namespace nookpane::shell::fsplugin {
@@ -19,7 +20,14 @@ struct FsContext {
     PathVariables vars;
 };
 
+// The fs plug-in's scope as the main window's page has it: the grants' command scopes and the plug-in's global
+// scope, with this process's folders. Other commands that take paths (the board files) keep to it too.
+FsContext main_window_fs_context(const config::CapabilityTables& tables);
+
 using Bytes = std::vector<std::uint8_t>;
+
+// Whole-file reads hold the file in memory and hand it to the page as one buffer: larger files are refused.
+inline constexpr std::uint64_t kMaxWholeFileRead = 1ull << 30;
 
 std::expected<Bytes, std::string> read_file(const FsContext& ctx, const std::string& path);
 

@@ -24,35 +24,18 @@ void answer(const Responder& reply, std::expected<T, std::string> result) {
     }
 }
 
-// Runs `work` (returning std::expected) on the worker pool and answers with its result.
+// Runs `work` (returning std::expected) on the worker pool and answers with its result; a throw (a file too
+// large for memory) answers an error instead of ending the program.
 template <class Work>
-void off_thread(Responder reply, Work work) {
-    run_blocking([reply = std::move(reply), work = std::move(work)]() mutable { answer(reply, work()); });
-}
-
-std::expected<std::uint64_t, std::string> channel_id(const Invocation& call, std::string_view name) {
-    auto text = a::string(call, name);
-    if (!text) return std::unexpected(text.error());
-    constexpr std::string_view prefix = "__CHANNEL__:";
-    std::string_view rest = *text;
-    if (!rest.starts_with(prefix) || rest.size() == prefix.size())
-        return std::unexpected("invalid channel value `" + *text + "`, expected a string in the `__CHANNEL__:ID` format");
-    rest.remove_prefix(prefix.size());
-    std::uint64_t id = 0;
-    for (char c : rest) {
-        if (c < '0' || c > '9' || id > (UINT64_MAX - 9) / 10)
-            return std::unexpected("invalid channel value `" + *text +
-                                   "`, expected a string in the `__CHANNEL__:ID` format");
-        id = id * 10 + static_cast<std::uint64_t>(c - '0');
-    }
-    return id;
+void off_thread(const Invocation& call, Responder reply, Work work) {
+    run_blocking_for(reply, call.key, [reply, work = std::move(work)]() mutable { answer(reply, work()); });
 }
 
 void watch(const Invocation& call, Responder reply, const FsContext& ctx) {
     auto paths = a::strings(call, "paths");
     auto delay = a::number(call, "delayMs", 0);
     auto recursive = a::flag(call, "recursive", false);
-    auto channel = channel_id(call, "onEvent");
+    auto channel = ArgReader(call).channel("onEvent");
     for (const std::string* error : {paths ? nullptr : &paths.error(), delay ? nullptr : &delay.error(),
                                      recursive ? nullptr : &recursive.error(), channel ? nullptr : &channel.error()})
         if (error) return reply.reject(*error);
@@ -65,7 +48,7 @@ void watch(const Invocation& call, Responder reply, const FsContext& ctx) {
         resolved.push_back(*real);
     }
     std::string error;
-    Channel out(*channel);
+    Channel out = *channel;
     auto watch = fsplugin::Watch::start(
         resolved, *recursive, static_cast<unsigned>(std::min<std::uint64_t>(*delay, 60'000)),
         [out](std::vector<std::string> changed) { out.send(nlohmann::json{{"paths", std::move(changed)}}); }, &error);
@@ -83,7 +66,7 @@ bool fs(std::string_view command, const Invocation& call, Responder reply, const
         // Text is decoded by the page (TextDecoder), so both answer the raw bytes.
         auto p = path();
         if (!p) return reply.reject(p.error()), true;
-        off_thread(std::move(reply), [ctx, p = *p]() -> std::expected<RawBytes, std::string> {
+        off_thread(call, std::move(reply), [ctx, p = *p]() -> std::expected<RawBytes, std::string> {
             return fsplugin::read_file(ctx, p);
         });
         return true;
@@ -102,7 +85,7 @@ bool fs(std::string_view command, const Invocation& call, Responder reply, const
             if (!text) return reply.reject(text.error()), true;
             bytes.assign(text->begin(), text->end());
         }
-        off_thread(std::move(reply), [ctx, p = *p, bytes = std::move(bytes), append = *append] {
+        off_thread(call, std::move(reply), [ctx, p = *p, bytes = std::move(bytes), append = *append] {
             return fsplugin::write_file(ctx, p, bytes, append);
         });
         return true;
@@ -111,7 +94,7 @@ bool fs(std::string_view command, const Invocation& call, Responder reply, const
         auto p = path();
         if (!p) return reply.reject(p.error()), true;
         std::string which(command);
-        off_thread(std::move(reply), [ctx, p = *p, which]() -> std::expected<nlohmann::json, std::string> {
+        off_thread(call, std::move(reply), [ctx, p = *p, which]() -> std::expected<nlohmann::json, std::string> {
             if (which == "exists") {
                 auto found = fsplugin::exists(ctx, p);
                 if (!found) return std::unexpected(found.error());
@@ -127,7 +110,7 @@ bool fs(std::string_view command, const Invocation& call, Responder reply, const
         if (!p) return reply.reject(p.error()), true;
         if (!recursive) return reply.reject(recursive.error()), true;
         bool make = command == "mkdir";
-        off_thread(std::move(reply), [ctx, p = *p, r = *recursive, make] {
+        off_thread(call, std::move(reply), [ctx, p = *p, r = *recursive, make] {
             return make ? fsplugin::mkdir(ctx, p, r) : fsplugin::remove(ctx, p, r);
         });
         return true;
@@ -138,7 +121,7 @@ bool fs(std::string_view command, const Invocation& call, Responder reply, const
         auto to = a::string(call, rename ? "newPath" : "toPath");
         if (!from) return reply.reject(from.error()), true;
         if (!to) return reply.reject(to.error()), true;
-        off_thread(std::move(reply), [ctx, f = *from, t = *to, rename] {
+        off_thread(call, std::move(reply), [ctx, f = *from, t = *to, rename] {
             return rename ? fsplugin::rename(ctx, f, t) : fsplugin::copy_file(ctx, f, t);
         });
         return true;

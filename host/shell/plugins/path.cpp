@@ -22,6 +22,7 @@ std::expected<std::string, std::string> resolve_directory(std::string_view direc
     else if (directory == "download") folder = &vars.download;
     else if (directory == "resource") folder = &vars.resource;
     else return std::unexpected("unknown base directory: " + std::string(directory));
+    if (folder == &vars.temp && folder->empty() && !vars.temp_refusal.empty()) return std::unexpected(vars.temp_refusal);
     if (folder->empty()) return std::unexpected("no " + std::string(directory) + " folder on this system");
     return *folder;
 }

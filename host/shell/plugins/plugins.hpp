@@ -3,12 +3,16 @@
 // resources, secrets). The router calls it after the capability check has passed.
 
 #include "shell/bridge.hpp"
+#include "shell/command_registry.hpp"
 
 namespace nookpane::config {
 struct ScopeRules;
 }
 
 namespace nookpane::shell {
+
+// Adds every plug-in command built here ("plugin:fs|read_file", ...) to the registry.
+std::expected<void, std::string> add_plugin_commands(CommandRegistry& registry);
 
 // Runs the plug-in command `call.key` ("plugin:<plugin>|<command>") and answers through `reply`.
 // `scopes` are the scope rules the capability check found for this key (fs paths, opener urls/paths).

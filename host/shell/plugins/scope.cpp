@@ -1,5 +1,7 @@
 #include "shell/plugins/scope.hpp"
 
+#include "config/wildcard.hpp"
+
 #include <algorithm>
 #include <mutex>
 #include <set>
@@ -22,26 +24,7 @@ std::vector<std::string_view> split_names(std::string_view path) {
     return names;
 }
 
-// "*" matches any run of characters; dot-names are matched like any other.
-bool wildcard_matches(std::string_view pattern, std::string_view name) {
-    std::size_t p = 0, n = 0, star = std::string_view::npos, mark = 0;
-    while (n < name.size()) {
-        if (p < pattern.size() && pattern[p] == '*') {
-            star = p++;
-            mark = n;
-        } else if (p < pattern.size() && pattern[p] == name[n]) {
-            ++p;
-            ++n;
-        } else if (star != std::string_view::npos) {
-            p = star + 1;
-            n = ++mark;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p] == '*') ++p;
-    return p == pattern.size();
-}
+using config::wildcard_matches;  // dot-names are matched like any other
 
 // A trailing "**" matches at least one name unless `folder_itself` is set: "$HOME/**" allows what lies below
 // home, not home itself (so a recursive remove of home stays refused).

@@ -24,6 +24,7 @@ struct PathVariables {
     std::string desktop;
     std::string download;
     std::string temp;      // the private temporary folder
+    std::string temp_refusal;  // why there is none when `temp` is empty: "temp folder {path}: {reason}"
     std::string profile;   // $APPDATA, $APPLOCALDATA, $APPCONFIG, $APPCACHE and $APPLOG all name it
     std::string resource;  // the executable's folder
 };

@@ -18,7 +18,7 @@ bool secrets(std::string_view command, const Invocation& call, Responder reply) 
         if (!v) return reply.reject(v.error()), true;
         value = std::move(*v);
     }
-    run_blocking([reply = std::move(reply), key = *key, value = std::move(value), command = std::string(command)] {
+    run_blocking_for(reply, call.key, [reply, key = *key, value = std::move(value), command = std::string(command)] {
         auto& store = secrets::secret_store();
         if (command == "get") {
             auto found = store.get(key);

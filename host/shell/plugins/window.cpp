@@ -59,14 +59,6 @@ void start_dragging(GtkWindow* window, const Responder& reply) {
 }  // namespace
 
 bool window(std::string_view command, const Invocation& call, Responder reply) {
-    static constexpr std::string_view kCommands[] = {
-        "start_dragging", "toggle_maximize", "internal_toggle_maximize", "is_maximized",
-        "is_minimized", "is_fullscreen", "is_focused", "is_visible", "is_decorated", "is_resizable", "is_closable",
-        "is_maximizable", "is_minimizable", "is_enabled", "is_always_on_top", "minimize", "unmaximize", "close",
-        "destroy", "set_always_on_top", "inner_size", "outer_size", "inner_position", "outer_position",
-        "scale_factor", "title"};
-    if (std::find(std::begin(kCommands), std::end(kCommands), command) == std::end(kCommands)) return false;
-
     auto label = plugin_args::optional_string(call, "label");
     if (!label) return reply.reject(label.error()), true;
     std::string name = label->value_or(call.window_label.empty() ? "main" : call.window_label);

@@ -4,14 +4,49 @@ import { HTMLText, Text, measureHtmlText, type TextStyleOptions, type HTMLTextSt
 import type { BoardNode, Run } from "../../board/types";
 
 export const DEFAULT_FONT = "Segoe UI";
-/** Stored font names stay as they are; the stack falls back to fonts this platform has. */
+
+// One family of a list: quoted text without quotes, escapes or CSS and HTML punctuation, or plain words.
+const FAMILY = /^(?:"[^"'\\<>{}();:@!]*"|'[^"'\\<>{}();:@!]*'|[\p{L}\p{N} _.-]+)$/u;
+const FAMILY_LIST_MAX = 256;
+
+/**
+ * True for a plain font family list ("Segoe UI", "Noto Sans", serif). A font name read from a board reaches the
+ * page's style sheet when rich text is measured, so anything else (markup, a closing brace, a URL) is refused.
+ */
+export function isPlainFamilyList(value: string): boolean {
+  if (value.length === 0 || value.length > FAMILY_LIST_MAX) return false;
+  return value.split(",").every((family) => FAMILY.test(family.trim()));
+}
+
+/** Stored font names stay as they are; the stack falls back to fonts this platform has. A name that is not a
+ * plain family list falls back to the default stack. */
 export function fontStack(family: unknown): string {
-  const f = typeof family === "string" && family.trim() ? family.trim() : DEFAULT_FONT;
+  const given = typeof family === "string" ? family.trim() : "";
+  const f = given && isPlainFamilyList(given) ? given : DEFAULT_FONT;
   return `${f}, "Noto Sans", "Noto Sans CJK SC", "DejaVu Sans", sans-serif`;
 }
 
+const finiteOr = (value: unknown, fallback: number | undefined) =>
+  typeof value === "number" && Number.isFinite(value) ? value : fallback;
+
+/**
+ * The style values that reach CSS and the text engine, checked: a family list that is not plain becomes the
+ * default stack, a colour that is not a plain colour becomes the fallback, sizes must be finite numbers.
+ */
+function checkedStyle<S extends TextStyleOptions | HTMLTextStyleOptions>(style: S): S {
+  const out = { ...style };
+  if (out.fontFamily !== undefined && (typeof out.fontFamily !== "string" || !isPlainFamilyList(out.fontFamily))) {
+    out.fontFamily = fontStack(undefined);
+  }
+  if (typeof out.fill === "string") out.fill = cssColour(out.fill, "#000000");
+  if (out.fontSize !== undefined) out.fontSize = finiteOr(out.fontSize, 16);
+  if (out.lineHeight !== undefined) out.lineHeight = finiteOr(out.lineHeight, undefined);
+  if (out.wordWrapWidth !== undefined) out.wordWrapWidth = finiteOr(out.wordWrapWidth, 8);
+  return out;
+}
+
 export function plainText(text: string, style: TextStyleOptions, resolution: number, label?: string): Text {
-  const t = new Text({ text, style: { padding: 4, ...style }, resolution, roundPixels: false });
+  const t = new Text({ text, style: { padding: 4, ...checkedStyle(style) }, resolution, roundPixels: false });
   if (label) t.label = label;
   return t;
 }
@@ -51,7 +86,8 @@ class MeasuredHTMLText extends HTMLText {
   }
 }
 
-export function richText(html: string, style: HTMLTextStyleOptions, resolution: number, label?: string): HTMLText {
+export function richText(html: string, given: HTMLTextStyleOptions, resolution: number, label?: string): HTMLText {
+  const style = checkedStyle(given);
   const size = typeof style.fontSize === "number" ? style.fontSize : 16;
   const t = new MeasuredHTMLText({
     text: html.length === 0 ? " " : html,
@@ -87,16 +123,27 @@ function safeCssColour(c: string): string | null {
   return /^#?[0-9a-fA-F]{3,8}$/.test(c.trim()) ? (c.trim().startsWith("#") ? c.trim() : `#${c.trim()}`) : null;
 }
 
+/** A colour as CSS may take it from a board: hex, a colour name, or rgb()/hsl() of numbers; else `fallback`. */
+export function cssColour(value: string, fallback: string): string {
+  const c = value.trim();
+  const hex = safeCssColour(c);
+  if (hex) return hex;
+  if (/^[a-zA-Z]{1,32}$/.test(c)) return c;
+  if (/^(?:rgb|rgba|hsl|hsla)\(\s*[-0-9.%]+(?:\s*[,/ ]\s*[-0-9.%]+){2,3}\s*\)$/.test(c)) return c;
+  return fallback;
+}
+
 /**
  * Rich-text runs as HTML. Every text and attribute is escaped and colours are accepted only as hex, because
  * board files come from anywhere and the markup is handed to the page's HTML renderer.
  */
 export function runsToHtml(runs: readonly Run[], textColour: string, isDefaultColour: (c: string) => boolean): string {
   let out = "";
+  const baseColour = cssColour(textColour, "#000000");
   for (const r of runs) {
     const styles: string[] = [];
     const colour = r.color && !isDefaultColour(r.color) ? safeCssColour(r.color) : null;
-    styles.push(`color:${colour ?? textColour}`);
+    styles.push(`color:${colour ?? baseColour}`);
     if (r.bold) styles.push("font-weight:700");
     if (r.italic) styles.push("font-style:italic");
     const deco = [r.underline ? "underline" : "", r.strike ? "line-through" : ""].filter(Boolean).join(" ");
