@@ -6,23 +6,16 @@
 #include <gio/gio.h>
 #include <gtk/gtk.h>
 
+#include "shell/owners.hpp"
+
 namespace nookpane {
 namespace {
 
 constexpr const char* kNoIcon = "SHGetFileInfoW / SHDefExtractIconW failed";
 
-struct GObjectUnref {
-    void operator()(gpointer p) const {
-        if (p) g_object_unref(p);
-    }
-};
 template <typename T>
-using GPtr = std::unique_ptr<T, GObjectUnref>;
-
-struct GErrorFree {
-    void operator()(GError* e) const { g_error_free(e); }
-};
-using ErrorPtr = std::unique_ptr<GError, GErrorFree>;
+using GPtr = shell::GObjectPtr<T>;
+using ErrorPtr = shell::GErrorPtr;
 
 // The screen's theme when GTK has a display; otherwise a theme object of our own on the default theme, so the
 // lookup also works in a process without a display.
@@ -45,9 +38,8 @@ GPtr<GdkPixbuf> load_icon(GtkIconTheme* theme, GIcon* icon, bool is_folder) {
         info.reset(gtk_icon_theme_choose_icon(theme, generic, kFileIconSize, flags));
     }
     if (!info) return nullptr;
-    GError* error = nullptr;
-    GPtr<GdkPixbuf> pixbuf(gtk_icon_info_load_icon(info.get(), &error));
-    if (error) g_error_free(error);
+    shell::GErrorSlot error;
+    GPtr<GdkPixbuf> pixbuf(gtk_icon_info_load_icon(info.get(), error.out()));
     return pixbuf;
 }
 
@@ -96,8 +88,8 @@ std::expected<std::vector<std::uint8_t>, std::string> get_file_icon(const std::s
         ErrorPtr save_error(raw_error);
         return std::unexpected(std::string("png data: ") + (raw_error ? raw_error->message : "encoder failed"));
     }
+    shell::GCharPtr owned(buffer);
     std::vector<std::uint8_t> png(reinterpret_cast<std::uint8_t*>(buffer), reinterpret_cast<std::uint8_t*>(buffer) + size);
-    g_free(buffer);
     return png;
 }
 

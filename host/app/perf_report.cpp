@@ -8,6 +8,7 @@
 #include <glib.h>
 
 #include "app/paths.hpp"
+#include "shell/owners.hpp"
 
 namespace nookpane {
 namespace fs = std::filesystem;
@@ -50,9 +51,8 @@ std::expected<std::string, std::string> perf_save_report_under(const fs::path& b
 
     // The answer travels as JSON text, which must be valid UTF-8 whatever bytes the folder names hold.
     const std::string raw = file.string();
-    gchar* valid = g_utf8_make_valid(raw.c_str(), static_cast<gssize>(raw.size()));
-    std::string path(valid);
-    g_free(valid);
+    shell::GCharPtr valid(g_utf8_make_valid(raw.c_str(), static_cast<gssize>(raw.size())));
+    std::string path(valid.get());
     return path;
 }
 

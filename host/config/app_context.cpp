@@ -4,20 +4,24 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
+#include "shell/owners.hpp"
 #include "shell/resources.hpp"
 
 namespace nookpane::config {
 
 std::optional<RgbaImage> builtin_window_icon() {
     const auto png = resources::window_icon_png;
-    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+    shell::GObjectPtr<GdkPixbufLoader> owned_loader(gdk_pixbuf_loader_new_with_type("png", nullptr));
+    GdkPixbufLoader* loader = owned_loader.get();
     if (loader == nullptr) return std::nullopt;
-    GError* error = nullptr;
+    shell::GErrorSlot error;
     std::optional<RgbaImage> out;
-    if (gdk_pixbuf_loader_write(loader, png.data(), png.size(), &error) && gdk_pixbuf_loader_close(loader, &error)) {
+    if (gdk_pixbuf_loader_write(loader, png.data(), png.size(), error.out()) &&
+        gdk_pixbuf_loader_close(loader, error.out())) {
         GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader);
         if (pixbuf != nullptr) {
-            GdkPixbuf* rgba = gdk_pixbuf_add_alpha(pixbuf, FALSE, 0, 0, 0);
+            shell::GObjectPtr<GdkPixbuf> owned_rgba(gdk_pixbuf_add_alpha(pixbuf, FALSE, 0, 0, 0));
+            GdkPixbuf* rgba = owned_rgba.get();
             RgbaImage image;
             image.width = gdk_pixbuf_get_width(rgba);
             image.height = gdk_pixbuf_get_height(rgba);
@@ -28,17 +32,12 @@ std::optional<RgbaImage> builtin_window_icon() {
                 image.pixels.insert(image.pixels.end(), pixels + static_cast<std::ptrdiff_t>(y) * stride,
                                     pixels + static_cast<std::ptrdiff_t>(y) * stride + image.width * 4);
             }
-            g_object_unref(rgba);
             out = std::move(image);
         }
     } else {
         gdk_pixbuf_loader_close(loader, nullptr);
     }
-    if (error != nullptr) {
-        std::fprintf(stderr, "window icon: %s\n", error->message);
-        g_error_free(error);
-    }
-    g_object_unref(loader);
+    if (error) std::fprintf(stderr, "window icon: %s\n", error.message());
     return out;
 }
 

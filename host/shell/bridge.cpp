@@ -11,6 +11,7 @@
 
 #include "shell/bridge_transport.hpp"
 #include "shell/embedded_files.hpp"
+#include "shell/owners.hpp"
 #include "shell/resources.hpp"
 
 namespace nookpane::shell {
@@ -257,23 +258,21 @@ void attach_page(WebKitWebView* view, std::string window_label) {
 
 namespace {
 
-// Takes the reference on `bytes`.
+// Takes the reference on `taken`.
 void finish_with_bytes(WebKitURISchemeRequest* request, unsigned status, std::string_view content_type,
-                       GBytes* bytes) {
-    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-    WebKitURISchemeResponse* response =
-        webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
-    webkit_uri_scheme_response_set_status(response, status, nullptr);
+                       GBytes* taken) {
+    GBytesPtr bytes(taken);
+    GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
+    GObjectPtr<WebKitURISchemeResponse> response(
+        webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(g_bytes_get_size(bytes.get()))));
+    webkit_uri_scheme_response_set_status(response.get(), status, nullptr);
     const std::string type(content_type);
-    webkit_uri_scheme_response_set_content_type(response, type.c_str());
+    webkit_uri_scheme_response_set_content_type(response.get(), type.c_str());
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     soup_message_headers_append(headers, "Content-Type", type.c_str());
     soup_message_headers_append(headers, "Cache-Control", "no-store");
-    webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
-    webkit_uri_scheme_request_finish_with_response(request, response);
-    g_object_unref(response);
-    g_object_unref(stream);
-    g_bytes_unref(bytes);
+    webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes the headers
+    webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
 // A byte reply (a whole board asset, say) moves into the response instead of being copied, so it is held once.
@@ -315,10 +314,9 @@ std::expected<std::string, std::string> key_from_path(std::string_view path) {
     if (!path.starts_with(kIpcPathPrefix)) return std::unexpected(std::string("not a command path"));
     const std::string encoded(path.substr(kIpcPathPrefix.size()));
     if (encoded.empty()) return std::unexpected(std::string("empty command name"));
-    gchar* decoded = g_uri_unescape_string(encoded.c_str(), nullptr);
+    GCharPtr decoded(g_uri_unescape_string(encoded.c_str(), nullptr));
     if (decoded == nullptr) return std::unexpected(std::string("malformed command name"));
-    std::string key(decoded);
-    g_free(decoded);
+    std::string key(decoded.get());
     if (!g_utf8_validate(key.data(), static_cast<gssize>(key.size()), nullptr)) {
         return std::unexpected(std::string("malformed command name"));
     }
@@ -340,15 +338,14 @@ std::string header(SoupMessageHeaders* headers, const char* name) {
 
 RawBytes read_body(WebKitURISchemeRequest* request) {
     RawBytes body;
-    GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
+    GObjectPtr<GInputStream> stream(webkit_uri_scheme_request_get_http_body(request));
     if (stream == nullptr) return body;
     std::uint8_t chunk[64 * 1024];
     for (;;) {
-        const gssize n = g_input_stream_read(stream, chunk, sizeof chunk, nullptr, nullptr);
+        const gssize n = g_input_stream_read(stream.get(), chunk, sizeof chunk, nullptr, nullptr);
         if (n <= 0) break;
         body.insert(body.end(), chunk, chunk + n);
     }
-    g_object_unref(stream);
     return body;
 }
 
@@ -409,13 +406,12 @@ void handle_ipc_request(WebKitURISchemeRequest* request) {
     const std::string args_header = header(headers, kArgsHeader.data());
     std::string args_text;
     if (!args_header.empty()) {
-        gchar* decoded = g_uri_unescape_string(args_header.c_str(), nullptr);
+        GCharPtr decoded(g_uri_unescape_string(args_header.c_str(), nullptr));
         if (decoded == nullptr) {
             finish_text(request, 400, "invalid command arguments: malformed header");
             return;
         }
-        args_text = decoded;
-        g_free(decoded);
+        args_text = decoded.get();
         call.payload = std::move(body);
     } else {
         args_text.assign(body.begin(), body.end());

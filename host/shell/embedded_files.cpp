@@ -1,5 +1,8 @@
 #include "shell/embedded_files.hpp"
 
+#include "shell/content_types.hpp"
+#include "shell/owners.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -56,9 +59,8 @@ std::string percent_decode(std::string_view in) {
         raw.push_back(in[i]);
     }
     if (g_utf8_validate(raw.data(), static_cast<gssize>(raw.size()), nullptr)) return raw;
-    gchar* valid = g_utf8_make_valid(raw.data(), static_cast<gssize>(raw.size()));
-    std::string out(valid);
-    g_free(valid);
+    GCharPtr valid(g_utf8_make_valid(raw.data(), static_cast<gssize>(raw.size())));
+    std::string out(valid.get());
     return out;
 }
 
@@ -139,23 +141,8 @@ std::string content_type_for(std::string_view requested_path, std::span<const st
     const auto name_start = requested_path.rfind('/');
     const std::string_view name =
         name_start == std::string_view::npos ? requested_path : requested_path.substr(name_start + 1);
-    const auto dot = name.rfind('.');
-    if (dot == std::string_view::npos) return "application/octet-stream";
-    std::string ext(name.substr(dot + 1));
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-    static constexpr std::pair<std::string_view, std::string_view> kTypes[] = {
-        {"html", "text/html"},        {"htm", "text/html"},          {"js", "text/javascript"},
-        {"mjs", "text/javascript"},   {"css", "text/css"},           {"json", "application/json"},
-        {"map", "application/json"},  {"wasm", "application/wasm"},  {"svg", "image/svg+xml"},
-        {"png", "image/png"},         {"jpg", "image/jpeg"},         {"jpeg", "image/jpeg"},
-        {"gif", "image/gif"},         {"webp", "image/webp"},        {"ico", "image/x-icon"},
-        {"avif", "image/avif"},       {"woff2", "font/woff2"},       {"woff", "font/woff"},
-        {"ttf", "font/ttf"},          {"otf", "font/otf"},           {"txt", "text/plain"},
-        {"bcmap", "application/octet-stream"}, {"pfb", "application/octet-stream"},
-    };
-    for (const auto& [e, type] : kTypes) {
-        if (e == ext) return std::string(type);
-    }
+    if (name.rfind('.') == std::string_view::npos) return "application/octet-stream";
+    if (auto type = content_type_by_extension(name)) return std::string(*type);
     return "text/html";
 }
 

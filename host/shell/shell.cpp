@@ -15,6 +15,7 @@
 #include "shell/bridge_transport.hpp"
 #include "shell/crash_policy.hpp"
 #include "shell/embedded_files.hpp"
+#include "shell/owners.hpp"
 #include "shell/plugins/local_file.hpp"
 
 namespace nookpane::shell {
@@ -95,21 +96,18 @@ void answer_asset(WebKitURISchemeRequest* request) {
     }
     // The decoded buffer moves into the response and is freed when the response has been sent.
     auto* owned = new std::vector<std::uint8_t>(std::move(answer->bytes));
-    GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
-                                       [](gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); }, owned);
-    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-    WebKitURISchemeResponse* response =
-        webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
-    webkit_uri_scheme_response_set_status(response, 200, nullptr);
-    webkit_uri_scheme_response_set_content_type(response, answer->content_type.c_str());
+    GBytesPtr bytes(g_bytes_new_with_free_func(
+        owned->data(), owned->size(), [](gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); }, owned));
+    GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
+    GObjectPtr<WebKitURISchemeResponse> response(
+        webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(g_bytes_get_size(bytes.get()))));
+    webkit_uri_scheme_response_set_status(response.get(), 200, nullptr);
+    webkit_uri_scheme_response_set_content_type(response.get(), answer->content_type.c_str());
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     soup_message_headers_append(headers, "Content-Type", answer->content_type.c_str());
     soup_message_headers_append(headers, "Content-Security-Policy", std::string(kContentSecurityPolicy).c_str());
-    webkit_uri_scheme_response_set_http_headers(response, headers);
-    webkit_uri_scheme_request_finish_with_response(request, response);
-    g_object_unref(response);
-    g_object_unref(stream);
-    g_bytes_unref(bytes);
+    webkit_uri_scheme_response_set_http_headers(response.get(), headers);
+    webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
 void on_app_scheme_request(WebKitURISchemeRequest* request, gpointer) {
@@ -137,14 +135,12 @@ gboolean on_delete_event(GtkWidget* widget, GdkEvent*, gpointer) {
     webkit_web_view_evaluate_javascript(
         entry->view, kAsk, -1, nullptr, nullptr, nullptr,
         [](GObject* source, GAsyncResult* result, gpointer data) {
-            auto* window = static_cast<GtkWidget*>(data);
-            GError* error = nullptr;
-            JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
-            const bool taken = value != nullptr && jsc_value_is_boolean(value) && jsc_value_to_boolean(value);
-            if (value != nullptr) g_object_unref(value);
-            if (error != nullptr) g_error_free(error);
-            if (!taken) gtk_widget_destroy(window);
-            g_object_unref(window);
+            GObjectPtr<GtkWidget> window(static_cast<GtkWidget*>(data));  // the reference taken above
+            GErrorSlot error;
+            GObjectPtr<JSCValue> value(
+                webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, error.out()));
+            const bool taken = value != nullptr && jsc_value_is_boolean(value.get()) && jsc_value_to_boolean(value.get());
+            if (!taken) gtk_widget_destroy(window.get());
         },
         widget);
     return TRUE;
@@ -285,7 +281,8 @@ constexpr char kFirstPaintScript[] = R"JS(
 )JS";
 
 WebKitWebView* create_web_view() {
-    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    GObjectPtr<WebKitUserContentManager> owned_content(webkit_user_content_manager_new());
+    WebKitUserContentManager* content = owned_content.get();
     const std::string bootstrap = transport::bootstrap_script();
     const std::string app_pages = std::string(kAppOrigin) + "/*";
     const gchar* allow_list[] = {app_pages.c_str(), nullptr};
@@ -310,7 +307,8 @@ WebKitWebView* create_web_view() {
                          nullptr);
     }
 
-    WebKitSettings* settings = webkit_settings_new();
+    GObjectPtr<WebKitSettings> owned_settings(webkit_settings_new());
+    WebKitSettings* settings = owned_settings.get();
     webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS);
     webkit_settings_set_enable_webgl(settings, TRUE);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
@@ -319,8 +317,6 @@ WebKitWebView* create_web_view() {
                                               "user-content-manager", content, "settings", settings,
                                               "is-controlled-by-automation", state().automation ? TRUE : FALSE,
                                               nullptr));
-    g_object_unref(content);
-    g_object_unref(settings);
     return view;
 }
 
@@ -334,12 +330,10 @@ void create_window(const config::WindowConfig& cfg) {
     gtk_window_set_keep_above(GTK_WINDOW(window), cfg.always_on_top ? TRUE : FALSE);
     gtk_window_set_accept_focus(GTK_WINDOW(window), cfg.focusable ? TRUE : FALSE);
     if (const auto& icon = state().context->window_icon) {
-        GBytes* pixels = g_bytes_new(icon->pixels.data(), icon->pixels.size());
-        GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(pixels, GDK_COLORSPACE_RGB, TRUE, 8, icon->width, icon->height,
-                                                      icon->width * 4);
-        gtk_window_set_icon(GTK_WINDOW(window), pixbuf);
-        g_object_unref(pixbuf);
-        g_bytes_unref(pixels);
+        GBytesPtr pixels(g_bytes_new(icon->pixels.data(), icon->pixels.size()));
+        GObjectPtr<GdkPixbuf> pixbuf(gdk_pixbuf_new_from_bytes(pixels.get(), GDK_COLORSPACE_RGB, TRUE, 8, icon->width,
+                                                               icon->height, icon->width * 4));
+        gtk_window_set_icon(GTK_WINDOW(window), pixbuf.get());
     }
 
     WebKitWebView* view = create_web_view();

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 
+#include "shell/owners.hpp"
 #include "shell/plugins/args.hpp"
 #include "shell/plugins/plugin_commands.hpp"
 #include "shell/shell.hpp"
@@ -75,8 +76,8 @@ void apply_default_path(GtkFileChooser* chooser, const std::string& path, bool s
 }
 
 std::string take_string(char* raw) {
+    GCharPtr owned(raw);
     std::string out = raw ? raw : "";
-    g_free(raw);
     return out;
 }
 

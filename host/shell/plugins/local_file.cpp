@@ -1,5 +1,7 @@
 #include "shell/plugins/local_file.hpp"
 
+#include "shell/content_types.hpp"
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -106,25 +108,9 @@ std::optional<std::string> percent_decode(std::string_view text) {
 }
 
 std::string_view local_file_content_type(std::string_view path) {
-    static const std::pair<std::string_view, std::string_view> table[] = {
-        {".mp4", "video/mp4"},   {".m4v", "video/mp4"},         {".mov", "video/quicktime"},
-        {".webm", "video/webm"}, {".mkv", "video/x-matroska"},  {".ogv", "video/ogg"},
-        {".avi", "video/x-msvideo"}, {".mp3", "audio/mpeg"},    {".m4a", "audio/mp4"},
-        {".aac", "audio/aac"},   {".wav", "audio/wav"},         {".flac", "audio/flac"},
-        {".ogg", "audio/ogg"},   {".oga", "audio/ogg"},         {".opus", "audio/ogg"},
-        {".png", "image/png"},   {".jpg", "image/jpeg"},        {".jpeg", "image/jpeg"},
-        {".gif", "image/gif"},   {".webp", "image/webp"},       {".avif", "image/avif"},
-        {".bmp", "image/bmp"},   {".pdf", "application/pdf"},
-    };
-    std::size_t slash = path.rfind('/');
-    std::size_t dot = path.rfind('.');
-    if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash))
-        return "application/octet-stream";
-    std::string ext(path.substr(dot));
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-    for (const auto& [suffix, type] : table)
-        if (ext == suffix) return type;
-    return "application/octet-stream";
+    // Local files are only ever displayed: anything that could run with the program's origin goes as bytes.
+    auto type = content_type_by_extension(path);
+    return type && is_passive_media_type(*type) ? *type : "application/octet-stream";
 }
 
 LocalFileResponse plan_local_file_response(std::string_view encoded_path, std::optional<std::string_view> range,

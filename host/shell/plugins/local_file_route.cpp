@@ -12,6 +12,7 @@
 #include "shell/plugins/local_file.hpp"
 #include "shell/plugins/plugin_commands.hpp"
 #include "shell/bridge_transport.hpp"
+#include "shell/owners.hpp"
 #include "shell/shell.hpp"
 
 namespace nookpane::shell {
@@ -70,15 +71,10 @@ void serve_local_file_request(WebKitURISchemeRequest* request) {
     }
 
     if (plan.status == 200) {
-        GFile* file = g_file_new_for_path(plan.file.c_str());
-        GError* error = nullptr;
-        GFileInputStream* stream = g_file_read(file, nullptr, &error);
-        g_object_unref(file);
-        if (!stream) {
-            std::string text = error ? error->message : "cannot open";
-            if (error) g_error_free(error);
-            return fail(request, 404, "file not readable: " + text);
-        }
+        GObjectPtr<GFile> file(g_file_new_for_path(plan.file.c_str()));
+        GErrorSlot error;
+        GFileInputStream* stream = g_file_read(file.get(), nullptr, error.out());
+        if (!stream) return fail(request, 404, std::string("file not readable: ") + (error ? error.message() : "cannot open"));
         return finish(request, plan, G_INPUT_STREAM(stream), static_cast<gint64>(plan.length));
     }
 
@@ -113,11 +109,10 @@ void serve_local_file_request(WebKitURISchemeRequest* request) {
                                     std::to_string(plan.offset + bytes->size() - 1) + total;
                         }
                 }
-                GBytes* data = g_bytes_new_with_free_func(
+                GBytesPtr data(g_bytes_new_with_free_func(
                     bytes->data(), bytes->size(), [](gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); },
-                    bytes);
-                GInputStream* stream = g_memory_input_stream_new_from_bytes(data);
-                g_bytes_unref(data);
+                    bytes));
+                GInputStream* stream = g_memory_input_stream_new_from_bytes(data.get());
                 finish(request, plan, stream, length);
             }
             g_object_unref(request);

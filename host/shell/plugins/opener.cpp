@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "shell/plugins/args.hpp"
+#include "shell/owners.hpp"
 #include "shell/plugins/plugin_commands.hpp"
 
 namespace nookpane::shell::plugin_commands {
@@ -21,9 +22,8 @@ namespace {
 namespace a = plugin_args;
 
 std::string take_error(GError* error, std::string_view fallback) {
-    std::string text = error ? error->message : std::string(fallback);
-    if (error) g_error_free(error);
-    return text;
+    GErrorPtr owned(error);
+    return error ? error->message : std::string(fallback);
 }
 
 // The scheme compared without case ("HTTPS://x" is a web address); control characters and spaces refused,
@@ -61,10 +61,8 @@ void launch_uri(const std::string& uri, Responder reply, std::string step) {
 }
 
 std::string file_uri(const std::string& path) {
-    char* raw = g_filename_to_uri(path.c_str(), nullptr, nullptr);
-    std::string uri = raw ? raw : "";
-    g_free(raw);
-    return uri;
+    GCharPtr raw(g_filename_to_uri(path.c_str(), nullptr, nullptr));
+    return raw ? raw.get() : "";
 }
 
 void reveal(std::vector<std::string> paths, Responder reply) {
@@ -77,10 +75,10 @@ void reveal(std::vector<std::string> paths, Responder reply) {
         std::string folder_uri;
     };
     auto* pending = new Pending{std::move(reply), file_uri(std::filesystem::path(paths.front()).parent_path().string())};
-    GError* error = nullptr;
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    GErrorSlot error;
+    GObjectPtr<GDBusConnection> owned_bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, error.out()));
+    GDBusConnection* bus = owned_bus.get();
     if (!bus) {
-        g_error_free(error);
         g_variant_builder_clear(&uris);
         std::unique_ptr<Pending> own(pending);
         return launch_uri(own->folder_uri, std::move(own->reply), "reveal_item_in_dir");
@@ -90,18 +88,16 @@ void reveal(std::vector<std::string> paths, Responder reply) {
         "ShowItems", g_variant_new("(ass)", &uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
         [](GObject* source, GAsyncResult* result, gpointer data) {
             std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
-            GError* error = nullptr;
-            GVariant* answer = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+            GErrorSlot error;
+            GVariant* answer = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, error.out());
             if (answer) {
                 g_variant_unref(answer);
                 return pending->reply.resolve(nlohmann::json(nullptr));
             }
-            g_error_free(error);
             // No file manager on the bus: open the folder instead.
             launch_uri(pending->folder_uri, std::move(pending->reply), "reveal_item_in_dir");
         },
         pending);
-    g_object_unref(bus);
 }
 
 }  // namespace

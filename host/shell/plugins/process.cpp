@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "shell/plugins/args.hpp"
+#include "shell/owners.hpp"
 #include "shell/plugins/plugin_commands.hpp"
 #include "shell/shell.hpp"
 
@@ -44,12 +45,10 @@ bool process(std::string_view command, const Invocation& call, Responder reply) 
         argv.push_back(const_cast<char*>("/proc/self/exe"));
         for (std::size_t i = 1; i < args.size(); ++i) argv.push_back(args[i].data());
         argv.push_back(nullptr);
-        GError* error = nullptr;
+        GErrorSlot error;
         // The executable is started directly, never through a shell.
-        if (!g_spawn_async(nullptr, argv.data(), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, &error)) {
-            std::string text = std::string("restart: ") + (error ? error->message : "cannot start the program");
-            if (error) g_error_free(error);
-            return reply.reject(text), true;
+        if (!g_spawn_async(nullptr, argv.data(), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, error.out())) {
+            return reply.reject(std::string("restart: ") + (error ? error.message() : "cannot start the program")), true;
         }
         reply.resolve(nlohmann::json(nullptr));
         request_exit(0);

@@ -1,5 +1,7 @@
 #include "shell/plugins/secrets.hpp"
 
+#include "shell/owners.hpp"
+
 #include <libsecret/secret.h>
 
 #include <chrono>
@@ -21,9 +23,8 @@ const SecretSchema* schema() {
 }
 
 std::string take_error(GError* error) {
-    std::string text = error ? error->message : "unknown error";
-    if (error) g_error_free(error);
-    return text;
+    GErrorPtr owned(error);
+    return error ? error->message : "unknown error";
 }
 
 // Cancels the calls made with it once `limit` has passed, so a keyring prompt nobody answers (or a prompter
@@ -78,16 +79,15 @@ public:
         // out of the blue; without a default keyring the value stays in memory instead. A locked one is
         // unlocked the usual way (the desktop asks for its password).
         GError* error = nullptr;
-        SecretService* service = secret_service_get_sync(SECRET_SERVICE_LOAD_COLLECTIONS, deadline.get(), &error);
+        GObjectPtr<SecretService> service(
+            secret_service_get_sync(SECRET_SERVICE_LOAD_COLLECTIONS, deadline.get(), &error));
         if (!service) return std::unexpected("secret store: " + take_error(error));
-        SecretCollection* collection = secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT,
-                                                                        SECRET_COLLECTION_NONE, deadline.get(), &error);
-        g_object_unref(service);
+        GObjectPtr<SecretCollection> collection(secret_collection_for_alias_sync(
+            service.get(), SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, deadline.get(), &error));
         if (!collection) {
             std::string reason = error ? take_error(error) : "no default keyring";
             return std::unexpected("secret store: " + reason);
         }
-        g_object_unref(collection);
 
         std::string label = "Nookpane: " + key;
         gboolean ok = secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), value.c_str(),

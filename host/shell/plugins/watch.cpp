@@ -1,5 +1,7 @@
 #include "shell/plugins/watch.hpp"
 
+#include "shell/owners.hpp"
+
 #include <gio/gio.h>
 
 #include <cstdio>
@@ -27,10 +29,8 @@ using MonitorPtr = std::unique_ptr<GFileMonitor, MonitorDeleter>;
 
 std::string path_of(GFile* file) {
     if (!file) return {};
-    char* raw = g_file_get_path(file);
-    std::string out = raw ? raw : "";
-    g_free(raw);
-    return out;
+    GCharPtr raw(g_file_get_path(file));
+    return raw ? raw.get() : "";
 }
 
 }  // namespace
@@ -57,14 +57,13 @@ struct Watch::Impl {
             warned_limit = true;
             return true;
         }
-        GFile* file = g_file_new_for_path(path.c_str());
-        GError* err = nullptr;
-        GFileMonitor* monitor = directory ? g_file_monitor_directory(file, G_FILE_MONITOR_WATCH_MOVES, nullptr, &err)
-                                          : g_file_monitor_file(file, G_FILE_MONITOR_WATCH_MOVES, nullptr, &err);
-        g_object_unref(file);
+        GObjectPtr<GFile> file(g_file_new_for_path(path.c_str()));
+        GErrorSlot err;
+        GFileMonitor* monitor =
+            directory ? g_file_monitor_directory(file.get(), G_FILE_MONITOR_WATCH_MOVES, nullptr, err.out())
+                      : g_file_monitor_file(file.get(), G_FILE_MONITOR_WATCH_MOVES, nullptr, err.out());
         if (!monitor) {
-            if (error) *error = "watch " + path + ": " + (err ? err->message : "cannot monitor");
-            if (err) g_error_free(err);
+            if (error) *error = "watch " + path + ": " + (err ? err.message() : "cannot monitor");
             return false;
         }
         g_signal_connect(monitor, "changed", G_CALLBACK(&Impl::on_changed), this);
