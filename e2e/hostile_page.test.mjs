@@ -15,6 +15,7 @@ async function loadBoard(browser, scene) {
   });
   await browser.execute((text) => {
     window.__nookpaneTest.editor.load(JSON.parse(text), { title: "Hostile", viewport: { x: 0, y: 0, zoom: 1 } }, { animate: false });
+    window.__nookpaneTest.showBoard();
   }, JSON.stringify(scene));
   await browser.waitUntil(async () => await browser.execute(() => !!document.querySelector(".nookpane-canvas-host canvas")), {
     timeout: 30000, interval: 100, timeoutMsg: "the canvas did not start for the loaded board",
