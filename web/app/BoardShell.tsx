@@ -14,6 +14,8 @@ import { copySelection, cutSelection, duplicateSelection, pasteClipboard, pasteC
 import { inkBrushFromPresets, loadDrawingPresets, resolveDrawingPresetColors } from "../settings/drawingPresets";
 import { highlighterSlot, penSlot } from "../board/palette";
 import type { CreationProps } from "../tools/creation";
+import { embedImageBytes } from "../canvas/media/imageImport";
+import { imageFileAcceptAttr } from "../canvas/media/imageFormats";
 import { onCaptionMouseDown } from "./chrome/windowCaption";
 import { WindowControls } from "./chrome/WindowControls";
 import { PinButton } from "./chrome/PinButton";
@@ -21,7 +23,7 @@ import { useLocale } from "../settings/messages";
 import { BoardCanvas } from "./lateParts";
 import { handleOverlayEscape } from "./overlays";
 import { HistoryPreview } from "./shell/historyPreview";
-import { focusSelection, runPaste } from "./shell/input";
+import { arrowSwitch, focusSelection, runPaste } from "./shell/input";
 import { useFrameTick } from "./shell/frameTick";
 import { LockHint } from "./shell/LockHint";
 import { useToolState } from "./shell/toolState";
@@ -77,6 +79,31 @@ export function plainSelectionKey(editor: BoardEditor): string | null {
     if (type === "kanbanBoard" || type === "kanbanGroup") return null;
   }
   return ids.join(",");
+}
+
+/**
+ * Asks for an image file and places it centred in the view. The input lives only while the dialog is open; a
+ * cancelled dialog leaves nothing behind but the element, which the next pick replaces.
+ */
+function pickImage(editor: BoardEditor, view: { w: number; h: number }, done: () => void): void {
+  document.getElementById("nookpane-image-picker")?.remove();
+  const input = document.createElement("input");
+  input.type = "file";
+  input.id = "nookpane-image-picker";
+  input.accept = imageFileAcceptAttr();
+  input.style.display = "none";
+  input.addEventListener("change", () => {
+    const file = input.files?.[0];
+    input.remove();
+    if (!file) return;
+    const { x, y, zoom } = editor.getMeta().viewport;
+    void file
+      .arrayBuffer()
+      .then((buffer) => embedImageBytes(editor, new Uint8Array(buffer), file.name, (view.w / 2 - x) / zoom, (view.h / 2 - y) / zoom))
+      .then(done, (error: unknown) => console.warn("[nookpane] placing the image failed", error));
+  });
+  document.body.append(input);
+  input.click();
 }
 
 /** The board screen: the canvas and the chrome around it. */
@@ -189,11 +216,12 @@ export function BoardShell(props: BoardShellProps) {
     duplicateSelection: () => void duplicateSelection(editor),
     focusSelection: () => focusSelection(editor, viewSizeRef.current),
     openLocalPath: (path) => void openPath(path).catch((error: unknown) => console.warn("[nookpane] opening a file failed", error)),
-    pickImage: noMenu,
+    pickImage: () => pickImage(editor, viewSizeRef.current, () => setTool("select")),
     pickVideo: noMenu,
     onToggleSidebar: noMenu,
     onFindText: noMenu,
     onShowToast: props.onShowToast,
+    onArrowSwitch: (direction) => arrowSwitch(editor, direction, viewSizeRef.current),
     onLockProgress: setKeyboardLockPressing,
   });
 

@@ -3,7 +3,7 @@
 
 import type { BoardEditor, Viewport } from "../../board";
 import { selectionWorldBounds } from "../../board/ops/selection";
-import { fitViewport, zoomAt } from "../../canvas/viewport";
+import { fitViewport, nearestInDirection, zoomAt, type Direction } from "../../canvas/viewport";
 
 /** The room left around the selection when the view is fitted to it. */
 export const FOCUS_MARGIN = 64;
@@ -12,6 +12,25 @@ export const FOCUS_MARGIN = 64;
 export function focusSelection(editor: BoardEditor, view: { w: number; h: number }): void {
   const bounds = selectionWorldBounds(editor);
   if (bounds) editor.setViewport(fitViewport(bounds, view.w, view.h, FOCUS_MARGIN));
+}
+
+/** Keeps the zoom and puts the node's centre in the middle of the view; nothing for a node that is gone. */
+export function centreOnNode(editor: BoardEditor, id: string, view: { w: number; h: number }): void {
+  const node = editor.getNode(id);
+  if (!node) return;
+  const { zoom } = editor.getMeta().viewport;
+  editor.setViewport({ x: view.w / 2 - (node.x + node.width / 2) * zoom, y: view.h / 2 - (node.y + node.height / 2) * zoom, zoom });
+}
+
+/** Selects the neighbour of the first selected node in a direction, alone, and centres the view on it. */
+export function arrowSwitch(editor: BoardEditor, direction: Direction, view: { w: number; h: number }): void {
+  const first = editor.getSelection()[0];
+  const current = first ? editor.getNode(first) : undefined;
+  if (!current) return;
+  const next = nearestInDirection(editor.getScene().nodes, current, direction);
+  if (!next) return;
+  editor.setSelection([next.id]);
+  centreOnNode(editor, next.id, view);
 }
 
 /** Tools that stay after use; every other tool places one thing and hands back to "select". */

@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
 import { BoardEditor, addSticky, defaultMeta, emptyScene } from "../../board";
-import { focusSelection } from "./input";
+import { arrowSwitch, focusSelection } from "./input";
 import { rightDragWindow } from "./windowDrag";
 
 describe("focus on the selection", () => {
@@ -17,6 +17,28 @@ describe("focus on the selection", () => {
     const v = editor.getMeta().viewport;
     expect(v.zoom).toBeCloseTo(Math.min(672 / node.width, 472 / node.height));
     expect(v.x + (node.x + node.width / 2) * v.zoom).toBeCloseTo(400);
+  });
+});
+
+describe("arrow switching", () => {
+  it("selects the neighbour alone and centres on it at the same zoom; nothing without a selection or a neighbour", () => {
+    const editor = new BoardEditor(emptyScene(), defaultMeta());
+    const a = addSticky(editor, 0, 0, "a");
+    const b = addSticky(editor, 400, 20, "b");
+    const c = addSticky(editor, 0, 400, "c");
+    editor.setViewport({ x: 0, y: 0, zoom: 2 });
+    const view = { w: 800, h: 600 };
+    editor.setSelection([]);
+    arrowSwitch(editor, "right", view);
+    expect(editor.getSelection()).toEqual([]);
+    editor.setSelection([a, c]);
+    arrowSwitch(editor, "right", view);
+    expect(editor.getSelection()).toEqual([b]);
+    const node = editor.getNode(b)!;
+    const v = editor.getMeta().viewport;
+    expect([v.zoom, v.x + (node.x + node.width / 2) * 2, v.y + (node.y + node.height / 2) * 2]).toEqual([2, 400, 300]);
+    arrowSwitch(editor, "right", view);
+    expect(editor.getSelection()).toEqual([b]);
   });
 });
 
