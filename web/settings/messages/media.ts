@@ -73,8 +73,8 @@ export const MEDIA_ROWS: MessageRows = {
   "psd.choiceLinkDesc": ["Shortcut card; double-click opens it in the system app", "快捷卡片，双击用系统程序打开"],
   "psd.importFailed": ["Design file import failed", "设计文件导入失败"],
   "psd.askCancel": ["Cancel", "取消"],
-  // Not in the original list, but the import code composes "<family>.tooLarge" and "<family>.boardBudget"
-  // for every media family; without these a raw key would reach the user.
+  // The import code composes "<family>.tooLarge" and "<family>.boardBudget" for every media family, design
+  // files included; without these a raw key would reach the user.
   "psd.tooLarge": ["Design file too large to import (single-file cap 128MB, provisional)", "设计文件过大，未能导入（单文件上限 128MB，暂定）"],
   "psd.boardBudget": ["Board design-file budget reached — import refused (provisional)", "本板设计文件总量已达上限，未能导入（暂定）"],
 };
