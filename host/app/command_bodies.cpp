@@ -11,7 +11,7 @@ CommandBodies build_command_bodies(const config::CapabilityTables& tables) {
     CommandBodies bodies;
     register_host_commands(bodies);
     board::register_board_commands(bodies, shell::fsplugin::main_window_fs_context(tables));
-    imaging::register_imaging_commands(bodies);
+    imaging::register_imaging_commands(bodies, shell::fsplugin::main_window_fs_context(tables));
     return bodies;
 }
 

@@ -1,16 +1,28 @@
 #include "imaging/imaging_commands.hpp"
 
+#include <memory>
+
 #include "imaging/design_thumb.hpp"
 #include "imaging/image_decode.hpp"
 
 namespace nookpane::imaging {
 
-void register_imaging_commands(app::CommandBodies& bodies) {
-    bodies.rasterize_image_file = [](const std::string& path, const std::optional<std::string>& hint) {
-        return rasterize_image_file(path, hint);
+void register_imaging_commands(app::CommandBodies& bodies, shell::fsplugin::FsContext scope) {
+    auto ctx = std::make_shared<const shell::fsplugin::FsContext>(std::move(scope));
+    auto in_scope = [ctx](const std::string& path) {
+        return shell::check_path(ctx->scope, ctx->vars, path, shell::LastName::Follow);
     };
-    bodies.design_thumbnail = [](const std::string& path, std::optional<std::uint32_t> max_edge) {
-        return make_design_thumbnail(path, thumbnail_edge(max_edge));
+    bodies.rasterize_image_file = [in_scope](const std::string& path, const std::optional<std::string>& hint)
+        -> decltype(rasterize_image_file(path, hint)) {
+        auto real = in_scope(path);
+        if (!real) return std::unexpected(real.error());
+        return rasterize_image_file(*real, hint);
+    };
+    bodies.design_thumbnail = [in_scope](const std::string& path, std::optional<std::uint32_t> max_edge)
+        -> decltype(make_design_thumbnail(path, thumbnail_edge(max_edge))) {
+        auto real = in_scope(path);
+        if (!real) return std::unexpected(real.error());
+        return make_design_thumbnail(*real, thumbnail_edge(max_edge));
     };
 }
 
