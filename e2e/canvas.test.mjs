@@ -3,7 +3,7 @@
 // automation seam into the window's one editor.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { launch } from "./harness.mjs";
+import { launch, showBoardThroughSeam } from "./harness.mjs";
 
 let serial = 0;
 function node(type, prefix, x, y, width, height, zIndex, props) {
@@ -52,17 +52,8 @@ function everyKindScene() {
 }
 
 async function loadBoard(browser, scene, viewport) {
-  await browser.waitUntil(async () => await browser.execute(() => !!window.__nookpaneTest?.editor), {
-    timeout: 10000, interval: 100, timeoutMsg: "the automation seam did not appear (navigator.webdriver not true?)",
-  });
-  await browser.execute((text, vp) => {
-    // Animated, as a board opened from a file: the canvas reveals it from the middle of the view outwards.
-    window.__nookpaneTest.editor.load(JSON.parse(text), { title: "Canvas test", viewport: vp }, { animate: true });
-    window.__nookpaneTest.showBoard();
-  }, JSON.stringify(scene), viewport);
-  await browser.waitUntil(async () => await browser.execute(() => !!window.__nookpaneTest?.canvas && !!document.querySelector(".nookpane-canvas-host canvas")), {
-    timeout: 30000, interval: 100, timeoutMsg: "the canvas did not start for the loaded board",
-  });
+  // Animated, as a board opened from a file: the canvas reveals it from the middle of the view outwards.
+  await showBoardThroughSeam(browser, scene, { title: "Canvas test", viewport }, { animate: true });
 }
 
 // n mixed nodes on a square grid of 240-unit cells.

@@ -3,7 +3,7 @@
 // and Escape during a drag puts the node where it was. The board is loaded through the automation seam.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { launch } from "./harness.mjs";
+import { launch, showBoardThroughSeam } from "./harness.mjs";
 
 const sticky = (id, x, y) => ({ id, type: "sticky", x, y, width: 100, height: 100, rotation: 0, zIndex: 500000, props: { text: id, fill: "#FFE84A" } });
 const scene = { version: 1, nodes: [sticky("sticky_a", 100, 100), sticky("sticky_b", 300, 100), sticky("sticky_c", 500, 100), sticky("sticky_d", 100, 400)] };
@@ -14,14 +14,7 @@ describe("canvas input", () => {
   before(async () => {
     app = await launch();
     const { browser } = app;
-    await browser.waitUntil(() => browser.execute(() => !!window.__nookpaneTest?.editor), { timeout: 10000, interval: 100 });
-    await browser.execute((text) => {
-      window.__nookpaneTest.editor.load(JSON.parse(text), { title: "Input test", viewport: { x: 0, y: 0, zoom: 1 } });
-      window.__nookpaneTest.showBoard();
-    }, JSON.stringify(scene));
-    await browser.waitUntil(() => browser.execute(() => !!window.__nookpaneTest?.canvas && !!document.querySelector(".nookpane-board-canvas canvas")), {
-      timeout: 30000, interval: 100, timeoutMsg: "the canvas did not start for the loaded board",
-    });
+    await showBoardThroughSeam(browser, scene, { title: "Input test", viewport: { x: 0, y: 0, zoom: 1 } });
     origin = await browser.execute(() => {
       const r = document.querySelector(".nookpane-board-canvas").getBoundingClientRect();
       return { left: r.left, top: r.top };

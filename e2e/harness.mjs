@@ -184,6 +184,21 @@ export async function launch({ home, env: extraEnv = {}, args = [], mountTimeout
   return { browser, dirs, driverLog, close };
 }
 
+// Puts a board into the editor through the automation seam, shows the board screen as opening a file would, and
+// waits until its canvas has started. `animate` reveals it as a board opened from a file does.
+export async function showBoardThroughSeam(browser, scene, meta, { animate = false } = {}) {
+  await browser.waitUntil(async () => await browser.execute(() => !!window.__nookpaneTest?.editor), {
+    timeout: 10000, interval: 100, timeoutMsg: "the automation seam did not appear (navigator.webdriver not true?)",
+  });
+  await browser.execute((text, m, a) => {
+    window.__nookpaneTest.editor.load(JSON.parse(text), m, { animate: a });
+    window.__nookpaneTest.showBoard();
+  }, JSON.stringify(scene), meta, animate);
+  await browser.waitUntil(async () => await browser.execute(() => !!window.__nookpaneTest?.canvas && !!document.querySelector(".nookpane-canvas-host canvas")), {
+    timeout: 30000, interval: 100, timeoutMsg: "the canvas did not start for the loaded board",
+  });
+}
+
 // The visible top-level X window titled exactly "Nookpane", waiting up to `ms`.
 export async function findAppWindow(ms = 10000) {
   const deadline = Date.now() + ms;

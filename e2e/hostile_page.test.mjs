@@ -5,21 +5,12 @@ import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import http from "node:http";
 import { setTimeout as sleep } from "node:timers/promises";
-import { launch } from "./harness.mjs";
+import { launch, showBoardThroughSeam } from "./harness.mjs";
 
 const APP = "nookpane://localhost/";
 
 async function loadBoard(browser, scene) {
-  await browser.waitUntil(async () => await browser.execute(() => !!window.__nookpaneTest?.editor), {
-    timeout: 10000, interval: 100, timeoutMsg: "the automation seam did not appear",
-  });
-  await browser.execute((text) => {
-    window.__nookpaneTest.editor.load(JSON.parse(text), { title: "Hostile", viewport: { x: 0, y: 0, zoom: 1 } }, { animate: false });
-    window.__nookpaneTest.showBoard();
-  }, JSON.stringify(scene));
-  await browser.waitUntil(async () => await browser.execute(() => !!document.querySelector(".nookpane-canvas-host canvas")), {
-    timeout: 30000, interval: 100, timeoutMsg: "the canvas did not start for the loaded board",
-  });
+  await showBoardThroughSeam(browser, scene, { title: "Hostile", viewport: { x: 0, y: 0, zoom: 1 } });
 }
 
 async function stillOurs(browser) {

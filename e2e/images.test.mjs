@@ -7,7 +7,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import zlib from "node:zlib";
-import { launch } from "./harness.mjs";
+import { launch, showBoardThroughSeam } from "./harness.mjs";
 
 const u32be = (v) => [(v >>> 24) & 255, (v >>> 16) & 255, (v >>> 8) & 255, v & 255];
 const u16le = (v) => [v & 255, (v >>> 8) & 255];
@@ -99,14 +99,7 @@ describe("image import", () => {
   before(async () => {
     app = await launch();
     const { browser } = app;
-    await browser.waitUntil(async () => await browser.execute(() => !!window.__nookpaneTest?.editor), { timeout: 10000, interval: 100 });
-    await browser.execute(() => {
-      window.__nookpaneTest.editor.load({ version: 1, nodes: [] }, { title: "Images", viewport: { x: 0, y: 0, zoom: 0.5 } });
-      window.__nookpaneTest.showBoard();
-    });
-    await browser.waitUntil(async () => await browser.execute(() => !!window.__nookpaneTest?.canvas), {
-      timeout: 30000, interval: 100, timeoutMsg: "the canvas did not start for the loaded board",
-    });
+    await showBoardThroughSeam(browser, { version: 1, nodes: [] }, { title: "Images", viewport: { x: 0, y: 0, zoom: 0.5 } });
   });
   after(async () => app?.close());
 

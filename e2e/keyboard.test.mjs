@@ -3,7 +3,7 @@
 // automation seam; everything else goes through WebDriver pointer and key actions.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { launch } from "./harness.mjs";
+import { launch, showBoardThroughSeam } from "./harness.mjs";
 
 const CTRL = "\uE009";
 const ESCAPE = "\uE00C";
@@ -16,14 +16,7 @@ describe("keyboard commands", () => {
   before(async () => {
     app = await launch();
     const { browser } = app;
-    await browser.waitUntil(() => browser.execute(() => !!window.__nookpaneTest?.editor), { timeout: 10000, interval: 100 });
-    await browser.execute((text) => {
-      window.__nookpaneTest.editor.load(JSON.parse(text), { title: "Keys", viewport: { x: 0, y: 0, zoom: 1 } });
-      window.__nookpaneTest.showBoard();
-    }, JSON.stringify(scene));
-    await browser.waitUntil(() => browser.execute(() => !!window.__nookpaneTest?.canvas && !!document.querySelector(".nookpane-board-canvas canvas")), {
-      timeout: 30000, interval: 100, timeoutMsg: "the canvas did not start for the loaded board",
-    });
+    await showBoardThroughSeam(browser, scene, { title: "Keys", viewport: { x: 0, y: 0, zoom: 1 } });
     origin = await browser.execute(() => {
       const r = document.querySelector(".nookpane-board-canvas").getBoundingClientRect();
       return { left: r.left, top: r.top };
