@@ -232,7 +232,8 @@ export function defaultAppSettings(): AppSettings {
 // ---------------------------------------------------------------------------------------------------------------
 // Storage
 
-function pageStorage(): Storage | null {
+/** The page's local storage, or null where it is missing or refuses access. */
+export function pageStorage(): Storage | null {
   try {
     return typeof localStorage !== "undefined" ? localStorage : null;
   } catch {

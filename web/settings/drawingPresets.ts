@@ -2,7 +2,7 @@
 // page's local storage. A preset's colour follows the theme's ink palette until the user fixes it.
 
 import { PALETTES, type ContentPalette, type ThemeName } from "../board/palette";
-import { migrateStorageKey } from "./appSettings";
+import { migrateStorageKey, pageStorage } from "./appSettings";
 
 export const DRAWING_PRESETS_KEY = "nookpane.drawing.presets.v1";
 
@@ -71,17 +71,9 @@ function sanitizePresetIndex(value: unknown): number {
   return n === 1 || n === 2 ? n : 0;
 }
 
-function storage(): Storage | null {
-  try {
-    return typeof localStorage !== "undefined" ? localStorage : null;
-  } catch {
-    return null;
-  }
-}
-
 export function loadDrawingPresets(): DrawingPresets {
   try {
-    const store = storage();
+    const store = pageStorage();
     migrateStorageKey(DRAWING_PRESETS_KEY, store);
     const text = store?.getItem(DRAWING_PRESETS_KEY);
     if (!text) return defaultPresets();
@@ -101,7 +93,7 @@ export function loadDrawingPresets(): DrawingPresets {
 
 export function saveDrawingPresets(presets: DrawingPresets): void {
   try {
-    storage()?.setItem(DRAWING_PRESETS_KEY, JSON.stringify(presets));
+    pageStorage()?.setItem(DRAWING_PRESETS_KEY, JSON.stringify(presets));
   } catch {
     // The presets hold for this page; they are simply not remembered.
   }

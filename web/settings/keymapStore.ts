@@ -1,7 +1,7 @@
 // The user's changes to the default shortcuts. Only the overrides are stored, so a default changed by a later
 // version reaches every command the user has not touched.
 
-import { migrateStorageKey } from "./appSettings";
+import { migrateStorageKey, pageStorage } from "./appSettings";
 import {
   DEFAULT_KEYMAP,
   mergeKeymap,
@@ -17,21 +17,13 @@ export const KEYMAP_KEY = "nookpane.keymap.v1";
 let cached: KeymapOverrides | null = null;
 const listeners = new Set<(keymap: Keymap) => void>();
 
-function storage(): Storage | null {
-  try {
-    return typeof localStorage !== "undefined" ? localStorage : null;
-  } catch {
-    return null;
-  }
-}
-
 const isRecord = (v: unknown): v is Record<string, unknown> => typeof v === "object" && v !== null && !Array.isArray(v);
 
 function readKeymapOverrides(): KeymapOverrides {
   if (cached) return cached;
   let overrides: KeymapOverrides = {};
   try {
-    const store = storage();
+    const store = pageStorage();
     migrateStorageKey(KEYMAP_KEY, store);
     const text = store?.getItem(KEYMAP_KEY);
     if (text) {
@@ -58,7 +50,7 @@ function readKeymapOverrides(): KeymapOverrides {
 function writeKeymapOverrides(next: KeymapOverrides): void {
   cached = next;
   try {
-    storage()?.setItem(KEYMAP_KEY, JSON.stringify(next));
+    pageStorage()?.setItem(KEYMAP_KEY, JSON.stringify(next));
   } catch {
     // The change holds for this page; it is simply not remembered.
   }
