@@ -1,16 +1,11 @@
 #include "board/board_commands.hpp"
 
-#include <memory>
-
 #include "board/board_zip.hpp"
 
 namespace nookpane::board {
 
 void register_board_commands(app::CommandBodies& bodies, shell::fsplugin::FsContext scope) {
-    auto ctx = std::make_shared<const shell::fsplugin::FsContext>(std::move(scope));
-    auto in_scope = [ctx](const std::string& path) {
-        return shell::check_path(ctx->scope, ctx->vars, path, shell::LastName::Follow);
-    };
+    auto in_scope = shell::fsplugin::path_check(std::move(scope));
     bodies.board_zip_index = [in_scope](const std::string& path) -> std::expected<BoardIndex, std::string> {
         auto real = in_scope(path);
         if (!real) return std::unexpected(real.error());

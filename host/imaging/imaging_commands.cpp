@@ -1,17 +1,12 @@
 #include "imaging/imaging_commands.hpp"
 
-#include <memory>
-
 #include "imaging/design_thumb.hpp"
 #include "imaging/image_decode.hpp"
 
 namespace nookpane::imaging {
 
 void register_imaging_commands(app::CommandBodies& bodies, shell::fsplugin::FsContext scope) {
-    auto ctx = std::make_shared<const shell::fsplugin::FsContext>(std::move(scope));
-    auto in_scope = [ctx](const std::string& path) {
-        return shell::check_path(ctx->scope, ctx->vars, path, shell::LastName::Follow);
-    };
+    auto in_scope = shell::fsplugin::path_check(std::move(scope));
     bodies.rasterize_image_file = [in_scope](const std::string& path, const std::optional<std::string>& hint)
         -> decltype(rasterize_image_file(path, hint)) {
         auto real = in_scope(path);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -23,6 +24,11 @@ struct FsContext {
 // The fs plug-in's scope as the main window's page has it: the grants' command scopes and the plug-in's global
 // scope, with this process's folders. Other commands that take paths (the board files) keep to it too.
 FsContext main_window_fs_context(const config::CapabilityTables& tables);
+
+// Resolves a path and checks it against the scope, answering the resolved path or the fs plug-in's refusal text.
+// Commands of other subsystems that take paths (board files, pictures) hold one of these.
+using PathCheck = std::function<std::expected<std::string, std::string>(const std::string&)>;
+PathCheck path_check(FsContext context);
 
 using Bytes = std::vector<std::uint8_t>;
 

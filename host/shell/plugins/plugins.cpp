@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include <cstdio>
+#include <memory>
 
 #include "app/paths.hpp"
 #include "config/capabilities.hpp"
@@ -41,6 +42,11 @@ FsContext main_window_fs_context(const config::CapabilityTables& tables) {
     auto grants = config::check_command(tables, key, config::kMainWindowLabel, config::kLocalOrigin);
     if (!grants) return {};
     return plugin_commands::call_scopes(config::scopes_for(tables, key, *grants)).paths;
+}
+
+PathCheck path_check(FsContext context) {
+    auto ctx = std::make_shared<const FsContext>(std::move(context));
+    return [ctx](const std::string& path) { return check_path(ctx->scope, ctx->vars, path, LastName::Follow); };
 }
 
 }  // namespace fsplugin
