@@ -185,7 +185,8 @@ export async function launch({ home, env: extraEnv = {}, args = [], mountTimeout
 }
 
 // Puts a board into the editor through the automation seam, shows the board screen as opening a file would, and
-// waits until its canvas has started. `animate` reveals it as a board opened from a file does.
+// waits until its canvas has started. `animate` reveals it as a board opened from a file does. Answers where the
+// canvas sits in the page, so pointer actions can aim at world points.
 export async function showBoardThroughSeam(browser, scene, meta, { animate = false } = {}) {
   await browser.waitUntil(async () => await browser.execute(() => !!window.__nookpaneTest?.editor), {
     timeout: 10000, interval: 100, timeoutMsg: "the automation seam did not appear (navigator.webdriver not true?)",
@@ -196,6 +197,10 @@ export async function showBoardThroughSeam(browser, scene, meta, { animate = fal
   }, JSON.stringify(scene), meta, animate);
   await browser.waitUntil(async () => await browser.execute(() => !!window.__nookpaneTest?.canvas && !!document.querySelector(".nookpane-canvas-host canvas")), {
     timeout: 30000, interval: 100, timeoutMsg: "the canvas did not start for the loaded board",
+  });
+  return browser.execute(() => {
+    const r = document.querySelector(".nookpane-board-canvas").getBoundingClientRect();
+    return { left: r.left, top: r.top };
   });
 }
 

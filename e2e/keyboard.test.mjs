@@ -15,12 +15,7 @@ describe("keyboard commands", () => {
   let origin;
   before(async () => {
     app = await launch();
-    const { browser } = app;
-    await showBoardThroughSeam(browser, scene, { title: "Keys", viewport: { x: 0, y: 0, zoom: 1 } });
-    origin = await browser.execute(() => {
-      const r = document.querySelector(".nookpane-board-canvas").getBoundingClientRect();
-      return { left: r.left, top: r.top };
-    });
+    origin = await showBoardThroughSeam(app.browser, scene, { title: "Keys", viewport: { x: 0, y: 0, zoom: 1 } });
   });
   after(async () => {
     await app?.close();
