@@ -2,7 +2,7 @@
 // screen can offer them again. Every read is forgiving: a value that is missing or damaged reads as an empty
 // list, and entries that lack a usable path are dropped.
 
-import { migrateStorageKey } from "../settings/appSettings";
+import { migrateStorageKey, pageStorage } from "../settings/appSettings";
 import { isLegacyBoardPath, lastPathComponent, toBoardExtension } from "./boardPaths";
 
 export const RECENT_FILES_KEY = "nookpane.recentFiles";
@@ -27,14 +27,6 @@ export interface RecentWorkspace {
   activePath?: string;
 }
 
-function storage(): Storage | null {
-  try {
-    return typeof localStorage !== "undefined" ? localStorage : null;
-  } catch {
-    return null;
-  }
-}
-
 /**
  * Two paths name the same board when they are equal after "\" is read as "/". Case is kept: Linux file systems
  * tell "Plan.nook" and "plan.nook" apart.
@@ -48,7 +40,7 @@ function normalizeListedPath(path: string): string {
 }
 
 function readList(key: string): Record<string, unknown>[] {
-  const store = storage();
+  const store = pageStorage();
   if (!store) return [];
   try {
     migrateStorageKey(key, store);
@@ -65,7 +57,7 @@ function readList(key: string): Record<string, unknown>[] {
 
 function writeList(key: string, list: unknown[]): void {
   try {
-    storage()?.setItem(key, JSON.stringify(list));
+    pageStorage()?.setItem(key, JSON.stringify(list));
   } catch {
     // A full or refused storage keeps the old list; nothing else depends on it.
   }
