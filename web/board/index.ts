@@ -67,3 +67,29 @@ export {
   type MediaArgs,
 } from "./ops/create";
 export { resizeNode, setStickySize, switchedNode, switchType, type SwitchTarget } from "./ops/reshape";
+export {
+  boardHeaderHeight,
+  fitCardHeight,
+  kanbanDescendants,
+  kanbanDropIndicator,
+  kanbanDropTarget,
+  kanbanNodes,
+  kanbanRoot,
+  layoutContainer,
+  layoutList,
+  listHeaderHeight,
+  type KanbanDropIndicator,
+} from "./kanban";
+// Loading the kanban operations installs the layout the editor runs after load, undo and redo.
+export {
+  addKanbanBoard,
+  addKanbanCard,
+  addKanbanGroup,
+  animateKanbanContainerSize,
+  finishKanbanDrag,
+  getKanbanAnimGeneration,
+  relayoutAllKanban,
+  relayoutWithConnectors,
+  setKanbanWidth,
+  toggleKanbanCard,
+} from "./ops/kanban";

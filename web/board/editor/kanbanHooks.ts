@@ -1,5 +1,6 @@
-import type { Scene } from "../types";
+import type { BoardNode, Scene } from "../types";
 import type { EditorPort } from "./port";
+import type { DraftTools } from "./recorder";
 
 /**
  * The editor lays kanban boards out after load, undo and redo and cancels their size
@@ -12,6 +13,11 @@ export interface KanbanHooks {
   /** Lays out every board and free list through an unrecorded commit (after undo/redo). */
   relayoutAll(editor: EditorPort): void;
   cancelAnimations(editor: EditorPort): void;
+  /**
+   * Inside the commit that changed these props of a node: lays out its board or list again when they alter its
+   * measured size. `live` is the live node array, read only.
+   */
+  propsChanged(tools: Pick<DraftTools, "node">, live: readonly BoardNode[], id: string, keys: readonly string[]): void;
 }
 
 let hooks: KanbanHooks | null = null;

@@ -181,7 +181,7 @@ export function attachedEnds(nodes: readonly BoardNode[], ids: ReadonlySet<strin
  * Notes, for every end attached to one of the nodes, the anchor nearest to where it is now; the returned
  * function, called after the nodes changed, puts each end on that anchor of its changed node.
  */
-export function reanchorAround(tools: DraftTools, liveNodes: readonly BoardNode[], ids: ReadonlySet<string>): () => void {
+export function reanchorAround(tools: Pick<DraftTools, "node">, liveNodes: readonly BoardNode[], ids: ReadonlySet<string>): () => void {
   const noted: { conn: string; end: End; node: string; anchor: Anchor }[] = [];
   for (const [connId, ends] of attachedEnds(liveNodes, ids)) {
     const c = tools.node(connId);

@@ -218,16 +218,18 @@ export function setNodeRotation(editor: SelectionEditor, id: string, degrees: nu
 
 /**
  * Overwrites a node's props with a partial record; a key whose value is undefined in the partial is deleted.
- * Kanban layout after a change of title, text or width belongs to the kanban module.
+ * A kanban node is laid out again in the same change when its measured size may have changed.
  */
 export function updateNodeProps(editor: SelectionEditor, id: string, partial: Record<string, unknown>, opts: LiveOption = {}): void {
   if (!editor.getNode(id)) return;
+  const live = editor.getScene().nodes;
   editor.commit((_d, tools) => {
     const props = tools.node(id)!.props;
     for (const [key, value] of Object.entries(partial)) {
       if (value === undefined) delete props[key];
       else props[key] = value;
     }
+    kanbanHooks()?.propsChanged(tools, live, id, Object.keys(partial));
   }, !opts.live);
 }
 
