@@ -4,6 +4,7 @@ import { appendInkPoint, cutPolyline, fitInkBox, inkHit, simplifyInk } from "../
 import { defaultMeta } from "../model";
 import type { BoardNode, InkPoint } from "../types";
 import { addDrawing, appendToDrawing, precisionErase, updateDrawingStyle } from "./ink";
+import { setNodeBounds } from "./selection";
 
 function box(id: string, type: string, x: number, y: number, w: number, h: number, zIndex = 500000): BoardNode {
   return { id, type, x, y, width: w, height: h, rotation: 0, zIndex, props: {} };
@@ -115,5 +116,23 @@ describe("ink operations", () => {
     expect(ed.snapshotUndoState().undo.length).toBe(steps);
     expect(precisionErase(ed, [{ x: 5, y: 0 }], 20)).toBe(true);
     expect(ed.getScene().nodes).toEqual([]);
+  });
+});
+
+describe("ink drawn on an image", () => {
+  it.each([
+    ["twice as large both ways", 200, 100, 8, [{ x: 20, y: 40 }, { x: 120, y: 40 }]],
+    ["twice as wide only", 200, 50, 6, [{ x: 20, y: 20 }, { x: 120, y: 20 }]],
+    ["unchanged size", 100, 50, 4, [{ x: 10, y: 20 }, { x: 60, y: 20 }]],
+  ])("is carried with it when it is resized %s", (_name, w, h, width, points) => {
+    const ed = editorWith(box("img", "image", 0, 0, 100, 50));
+    const id = addDrawing(ed, [{ x: 10, y: 20 }, { x: 60, y: 20 }])!;
+    expect(ed.getNode(id)!.parentId).toBe("img");
+    setNodeBounds(ed, "img", 0, 0, w, h);
+    const d = ed.getNode(id)!;
+    expect(d.props.strokeWidth).toBe(width);
+    expect(abs(d)).toEqual(points);
+    expect(d.width).toBeGreaterThan(0);
+    expect(d.height).toBeGreaterThan(0);
   });
 });

@@ -161,26 +161,42 @@ export function applyMove(editor: SelectionEditor, plan: MovePlan, dx: number, d
 
 // ---- box and rotation ----
 
-/** Scales ink drawn on an image with it, from the old box to the new one. */
+/**
+ * Carries ink drawn on an image with it from the old box to the new one: the strokes stretch with the picture
+ * and their width follows the mean of the two scale factors.
+ */
 function carryInk(tools: DraftTools, live: readonly BoardNode[], image: string, from: Rect, to: Rect): void {
   if (from.w <= 0 || from.h <= 0) return;
   const sx = to.w / from.w;
   const sy = to.h / from.h;
+  const widthFactor = (Math.abs(sx) + Math.abs(sy)) / 2;
   const inside = moveClosure(live, [image]);
   for (const id of inside) {
     const d = tools.node(id);
     if (!d || d.type !== "drawing") continue;
     d.x = to.x + (finiteOr(d.x) - from.x) * sx;
     d.y = to.y + (finiteOr(d.y) - from.y) * sy;
-    scaleInk(d, sx, sy);
+    const w = finiteOr(d.width) * sx;
+    const h = finiteOr(d.height) * sy;
+    scaleInkPoints(d, finiteOr(d.width) === 0 ? 1 : sx, finiteOr(d.height) === 0 ? 1 : sy);
+    if (w > 0) d.width = w;
+    if (h > 0) d.height = h;
+    if (widthFactor !== 1) {
+      const stroke = finiteOr(d.props.strokeWidth, 4) * widthFactor;
+      if (stroke > 0) d.props.strokeWidth = stroke;
+    }
   }
+}
+
+function scaleInkPoints(d: BoardNode, sx: number, sy: number): void {
+  const pts = d.props.points;
+  if (Array.isArray(pts)) d.props.points = (pts as Point[]).map((p) => (p && typeof p === "object" ? { ...p, x: finiteOr(p.x) * sx, y: finiteOr(p.y) * sy } : p));
 }
 
 function scaleInk(d: BoardNode, sx: number, sy: number): void {
   d.width = finiteOr(d.width) * sx;
   d.height = finiteOr(d.height) * sy;
-  const pts = d.props.points;
-  if (Array.isArray(pts)) d.props.points = (pts as Point[]).map((p) => (p && typeof p === "object" ? { ...p, x: finiteOr(p.x) * sx, y: finiteOr(p.y) * sy } : p));
+  scaleInkPoints(d, sx, sy);
 }
 
 /** Sets an unlocked node's box within its kind's limits; attached connector ends stay on their anchors. */
