@@ -8,7 +8,8 @@ import { lockedOutlineColor, selectionColor } from "./colors";
 import { easeOut } from "./easing";
 import { type InkPt, inkStrokes, traceInkStroke } from "./ink";
 import { nodeBox } from "./spatial/bounds";
-import { handleGeometry, nodeScreenRect, type ScreenRect, selectionScreenRect } from "./spatial/handles";
+import { drawConnectorPreview, drawMagnet } from "./nodes/connector";
+import { connectorHandleGeometry, handleGeometry, nodeScreenRect, type ScreenRect, selectionScreenRect } from "./spatial/handles";
 
 export type { ScreenRect };
 
@@ -177,6 +178,17 @@ export function createOverlayPainter(deps: OverlayDeps) {
     }
   }
 
+  /** The path of a selected connector, its span middles, bend points and ends, on the screen. */
+  function paintConnectorHandles(hg: Graphics, node: BoardNode, v: Viewport): void {
+    const geo = connectorHandleGeometry(node, v);
+    if (!geo) return;
+    const colour = selectionColor();
+    hg.poly(geo.path.flatMap((p) => [p.x, p.y]), false).stroke({ width: 2, color: colour, alpha: 0.35, join: "round" });
+    for (const m of geo.midpoints) hg.circle(m.x, m.y, 4).fill(colour);
+    for (const w of geo.waypoints) hg.circle(w.x, w.y, 5).fill(colour);
+    for (const e of [geo.start, geo.end]) hg.circle(e.x, e.y, 6).fill(0xffffff).stroke({ width: 2, color: colour });
+  }
+
   function paint(v: Viewport, selection: readonly string[], getNode: (id: string) => BoardNode | undefined, values: OverlayValues): void {
     const now = deps.now();
     const key = selection.join(",");
@@ -207,12 +219,7 @@ export function createOverlayPainter(deps: OverlayDeps) {
     if (nodes.length === 1) {
       const n = nodes[0];
       if (n.type !== "connector") paintNodeHandles(g, hg, n, v);
-      else if (!values.moving) {
-        const p = n.props;
-        for (const [x, y] of [[p.startX, p.startY], [p.endX, p.endY]]) {
-          if (typeof x === "number" && typeof y === "number") hg.circle(x * v.zoom + v.x, y * v.zoom + v.y, 5).fill(0xffffff).stroke({ width: 1.25, color: selectionColor() });
-        }
-      }
+      else if (!values.moving) paintConnectorHandles(hg, n, v);
     } else if (nodes.length > 1) {
       const u = selectionScreenRect(nodes, v, 1)!;
       g.rect(u.x, u.y, u.w, u.h).stroke({ width: 1.5, color: selectionColor() });
@@ -249,8 +256,8 @@ export function createOverlayPainter(deps: OverlayDeps) {
       previews = new Graphics();
       previews.label = "nookpane-previews";
       if (cp) {
-        previews.moveTo(cp.x1, cp.y1).lineTo(cp.x2, cp.y2).stroke({ width: 2 / Math.max(0.01, v.zoom), color: selectionColor() });
-        if (cp.magnet) previews.circle(cp.magnet.x, cp.magnet.y, 5 / Math.max(0.01, v.zoom)).fill(selectionColor());
+        drawConnectorPreview(previews, { x: cp.x1, y: cp.y1 }, { x: cp.x2, y: cp.y2 }, selectionColor());
+        if (cp.magnet) drawMagnet(previews, cp.magnet, selectionColor());
       }
       if (values.branchGhost && values.branchGhost.points.length >= 2) drawInkPreview(previews, values.branchGhost);
       if (values.drawPreview && values.drawPreview.points.length >= 1) drawInkPreview(previews, values.drawPreview);

@@ -150,3 +150,81 @@ describe("the select tool", () => {
     expect(onOpenLink).toHaveBeenCalledWith("https://example.org");
   });
 });
+
+describe("the select tool on connectors and kanban boards", () => {
+  const conn = (extra: Record<string, unknown> = {}): BoardNode => ({
+    id: "c", type: "connector", x: 0, y: 0, width: 200, height: 1, rotation: 0, zIndex: 600000,
+    props: { startId: null, endId: null, startX: 0, startY: 500, endX: 200, endY: 500, waypoints: [], ...extra },
+  });
+
+  it("drags a connector's end onto a note, where it attaches, in one undo step", () => {
+    const { editor, drag } = setup([sticky("a", 400, 450), conn()]);
+    editor.setSelection(["c"]);
+    drag([[200, 500], [300, 500], [390, 510]]);
+    expect(editor.getNode("c")!.props).toMatchObject({ endId: "a", endX: 400, endY: 510, endAttach: { side: "w", t: 0.6 } });
+    expect(editor.snapshotUndoState().undo).toHaveLength(1);
+    drag([[400, 510], [600, 700]]);
+    expect(editor.getNode("c")!.props).toMatchObject({ endId: null, endX: 600, endY: 700 });
+    editor.undo();
+    expect(editor.getNode("c")!.props.endId).toBe("a");
+  });
+
+  it("adds a bend at a span's middle and drags it; a bend point drags alone", () => {
+    const { editor, drag } = setup([conn()]);
+    editor.setSelection(["c"]);
+    drag([[100, 500], [100, 400], [120, 300]]);
+    expect(editor.getNode("c")!.props.waypoints).toEqual([{ x: 120, y: 300 }]);
+    expect(editor.snapshotUndoState().undo).toHaveLength(1);
+    // The new spans have middles at (60, 400) and (160, 400); the bend itself is grabbed first.
+    drag([[120, 300], [140, 250]]);
+    expect(editor.getNode("c")!.props.waypoints).toEqual([{ x: 140, y: 250 }]);
+    editor.undo();
+    editor.undo();
+    expect(editor.getNode("c")!.props.waypoints).toEqual([]);
+  });
+
+  const kanban = (): BoardNode[] => {
+    const list = (id: string, x: number, cardIds: string[]): BoardNode => ({
+      id, type: "kanbanGroup", x, y: 64, width: 248, height: 300, rotation: 0, zIndex: 300000, props: { title: id, cardIds, parentId: "kb", widthCells: 8 },
+    });
+    const card = (id: string, list: string): BoardNode => ({
+      id, type: "kanbanCard", x: 0, y: 0, width: 240, height: 64, rotation: 0, zIndex: 400000, props: { summary: id, collapsed: true, parentId: list, widthCells: 8 },
+    });
+    return [
+      { id: "kb", type: "kanbanBoard", x: 0, y: 0, width: 100, height: 100, rotation: 0, zIndex: 200000, props: { title: "B", groupIds: ["l1", "l2"], widthCells: 8 } },
+      list("l1", 0, ["k1", "k2", "k3"]), list("l2", 0, []), card("k1", "l1"), card("k2", "l1"), card("k3", "l1"),
+    ];
+  };
+  // Laid out: l1 at x 4, l2 at x 255, both at y 64; cards at x 8, y 96, 163 and 230.
+
+  it("collapses a card from its top-right corner and selects a range of cards with Shift", () => {
+    const { editor, drag } = setup(kanban());
+    expect(drag([[240, 100], [240, 100]])).toBe(false);
+    expect(editor.getNode("k1")!.props.collapsed).toBe(false);
+    expect(editor.getNode("k1")!.height).toBe(192);
+    drag([[50, 420], [50, 420]]); // k3, below the grown k1
+    expect(editor.getSelection()).toEqual(["k3"]);
+    drag([[50, 120], [50, 120]], { shift: true });
+    expect(editor.getSelection().sort()).toEqual(["k1", "k2", "k3", "l1"]);
+  });
+
+  it("drops a dragged card into another list at the line it shows, and one dragged off the board becomes free", () => {
+    const { editor, overlays, tool, ctx, p } = setup(kanban());
+    tool.down(p(50, 120), ctx);
+    tool.move(p(200, 120), ctx);
+    tool.move(p(300, 120), ctx);
+    expect(overlays.kanbanDrag).toEqual({ cardId: "k1", drop: { x: 259, y: 64 + 32 + 2, width: 240 } });
+    tool.up(p(300, 120), ctx);
+    expect(overlays.kanbanDrag).toBeNull();
+    expect(editor.getNode("l2")!.props.cardIds).toEqual(["k1"]);
+    expect(editor.getNode("k1")).toMatchObject({ x: 259, y: 96 });
+    expect(editor.snapshotUndoState().undo).toHaveLength(1);
+    tool.down(p(300, 120), ctx);
+    tool.move(p(900, 900), ctx);
+    tool.up(p(1000, 1000), ctx);
+    expect(editor.getNode("k1")!.props.parentId).toBeUndefined();
+    expect(editor.getNode("l2")!.props.cardIds).toEqual([]);
+    editor.undo();
+    expect(editor.getNode("k1")!.props.parentId).toBe("l2");
+  });
+});

@@ -3,21 +3,29 @@
 // one gesture, opened once the pointer has moved 6 pixels, so one drag is one undo step and a cancel (Escape,
 // a lost pointer) puts everything back.
 
-import type { BoardEditor, BoardNode, Bounds, Gesture, Rect, Viewport } from "../board";
+import type { BoardEditor, BoardNode, Bounds, Gesture, Point, Rect, Viewport } from "../board";
 import { nodeBounds, worldBounds } from "../board/geometry";
 import { snapAngle } from "../board/model";
+import { kanbanDropIndicator } from "../board/kanban";
+import { connectorPoints } from "../board/kinds/connector";
+import { nearestAttach } from "../board/ops/connectorEnds";
+import { setConnectorEndpoint, setConnectorWaypoints } from "../board/ops/connectors";
+import { kanbanDropMutator, toggleKanbanCard } from "../board/ops/kanban";
 import {
   applyMove, dropFrameTarget, expandSelectionToGroups, type MovePlan, moveClosure, planMove, reparentSelectionFromContainment,
   setNodeBounds, setNodeRotation, toggleSelectionWithGroups,
 } from "../board/ops/selection";
 import type { OverlayValues } from "../canvas/overlays";
 import { nodeBox } from "../canvas/spatial/bounds";
-import { boundsHandleAt, type CornerName, handleAt, insideGrown, nodeScreenRect, selectionScreenRect } from "../canvas/spatial/handles";
+import {
+  boundsHandleAt, type CornerName, connectorHandleAt, handleAt, insideGrown, nodeScreenRect, selectionScreenRect,
+} from "../canvas/spatial/handles";
 import { hitTest, marqueeHits } from "../canvas/spatial/hit";
 import { spatialSearch } from "../canvas/spatial/index";
 import { linkAt } from "../canvas/spatial/links";
 import { groupScale, resizeFromCorner, resizeRule } from "./resize";
 import { alignSnap, snapToGrid } from "./snap";
+import { CONNECTOR_SNAP_PX } from "./connector";
 import type { Tool, ToolPointer } from "./tool";
 
 /** What the canvas reports to its owner while the select tool works. */
@@ -53,6 +61,9 @@ export const MOVE_THRESHOLD = 6;
 export const CLICK_RADIUS = 4;
 /** How far around a selection's screen rectangle a press still grabs it. */
 const GRAB_MARGIN = 14;
+/** The corner of a kanban card whose press collapses or expands it, from its top right. */
+const CARD_TOGGLE_WIDTH = 34;
+const CARD_TOGGLE_HEIGHT = 30;
 
 type Mode =
   | { kind: "pan" }
@@ -65,6 +76,8 @@ type Mode =
   | { kind: "rotate"; nodeId: string; origin: number; startAngle: number }
   | { kind: "resize"; nodeId: string; handle: CornerName; origin: Rect; rotation: number }
   | { kind: "groupResize"; handle: CornerName; origin: Rect; items: { id: string; rect: Rect }[] }
+  /** Dragging an end or a bend point of a connector; `waypoints` as they were when the drag began. */
+  | { kind: "connHandle"; nodeId: string; handle: "start" | "end" | number; waypoints: Point[] }
   | { kind: "box"; additive: boolean };
 
 const IMAGE_GROUP_KINDS = new Set(["image", "connector"]);
@@ -82,6 +95,8 @@ export function createSelectTool(deps: SelectToolDeps): Tool {
   let last: ToolPointer | null = null;
   let moved = false;
   let gesture: Gesture | null = null;
+  /** The card a Shift press in a kanban list counts its range from. */
+  let rangeAnchor: string | null = null;
 
   const viewport = () => editor.getMeta().viewport;
   const nodes = () => editor.getScene().nodes;
@@ -113,6 +128,7 @@ export function createSelectTool(deps: SelectToolDeps): Tool {
     overlays.guides = null;
     overlays.dropFrameId = null;
     overlays.moving = false;
+    overlays.kanbanDrag = null;
     if (wasManipulating) cb().onManipulatingChange?.(false);
     deps.repaint();
   }
@@ -164,10 +180,71 @@ export function createSelectTool(deps: SelectToolDeps): Tool {
     if (m.plan) applyMove(editor, m.plan, dx - m.applied.x, dy - m.applied.y, { live: true });
     m.applied = { x: dx, y: dy };
     overlays.dropFrameId = dropFrameTarget(nodes(), editor.getSelection(), m.frames, (id) => editor.getNode(id));
+    const card = m.nodeId ? editor.getNode(m.nodeId) : undefined;
+    if (card?.type === "kanbanCard") {
+      const drop = kanbanDropIndicator(nodes(), card.id);
+      overlays.kanbanDrag = { cardId: card.id, drop: drop ? { x: drop.x, y: drop.y, width: drop.width } : null };
+    }
+  }
+
+  /** Adds a card's list and the cards from the range anchor to it; false when the card is in no list. */
+  function selectCardRange(card: BoardNode): boolean {
+    const list = typeof card.props.parentId === "string" ? editor.getNode(card.props.parentId) : undefined;
+    if (list?.type !== "kanbanGroup") return false;
+    const cards = (Array.isArray(list.props.cardIds) ? (list.props.cardIds as unknown[]) : []).filter(
+      (id): id is string => typeof id === "string" && editor.getNode(id)?.type === "kanbanCard",
+    );
+    const sel = new Set(editor.getSelection());
+    const lastSelected = [...editor.getSelection()].reverse().find((id) => cards.includes(id));
+    const anchor = rangeAnchor && cards.includes(rangeAnchor) ? rangeAnchor : (lastSelected ?? card.id);
+    const [a, b] = [cards.indexOf(anchor), cards.indexOf(card.id)].sort((p, q) => p - q);
+    sel.add(list.id);
+    for (const id of cards.slice(a, b + 1)) sel.add(id);
+    rangeAnchor = anchor;
+    editor.setSelection(sel);
+    return true;
+  }
+
+  /** Whether a press on an unlocked card lands on its collapse corner. */
+  function onCardToggle(p: ToolPointer, node: BoardNode): boolean {
+    return node.type === "kanbanCard" && !node.locked && p.x >= node.x + node.width - CARD_TOGGLE_WIDTH && p.x <= node.x + node.width &&
+      p.y >= node.y && p.y <= node.y + CARD_TOGGLE_HEIGHT;
+  }
+
+  /** Moves the dragged end or bend point of a connector to the pointer. */
+  function dragConnectorHandle(m: Extract<Mode, { kind: "connHandle" }>, p: ToolPointer): void {
+    const at = p.ctrl ? { x: snapToGrid(p.x, deps.gridStep()), y: snapToGrid(p.y, deps.gridStep()) } : { x: p.x, y: p.y };
+    if (m.handle === "start" || m.handle === "end") {
+      const end = nearestAttach(nodes(), at.x, at.y, null, CONNECTOR_SNAP_PX / Math.max(0.01, viewport().zoom));
+      setConnectorEndpoint(editor, m.nodeId, m.handle, end.x, end.y, end.nodeId, { live: true });
+      return;
+    }
+    const wps = m.waypoints.map((w) => ({ ...w }));
+    wps[m.handle] = at;
+    setConnectorWaypoints(editor, m.nodeId, wps, { live: true });
+  }
+
+  /** A press on a handle of a selected connector starts dragging it; a span's middle first adds a bend there. */
+  function pressConnectorHandle(p: ToolPointer, n: BoardNode): boolean {
+    const h = connectorHandleAt(n, viewport(), p.sx, p.sy);
+    if (!h) return false;
+    const waypoints = connectorPoints(n).slice(1, -1);
+    if (h.kind === "edge") {
+      beginGesture();
+      waypoints.splice(h.index, 0, { x: h.x, y: h.y });
+      setConnectorWaypoints(editor, n.id, waypoints, { live: true });
+      mode = { kind: "connHandle", nodeId: n.id, handle: h.index, waypoints };
+    } else mode = { kind: "connHandle", nodeId: n.id, handle: h.kind === "wp" ? h.index : h.kind, waypoints };
+    return true;
   }
 
   function pressNode(p: ToolPointer, node: BoardNode): boolean {
     const wasSelected = editor.getSelection().includes(node.id);
+    if (onCardToggle(p, node)) {
+      toggleKanbanCard(editor, node.id);
+      return false;
+    }
+    if (p.shift && !p.ctrl && !p.meta && node.type === "kanbanCard" && selectCardRange(node)) return false;
     if (p.shift && !p.ctrl && !p.meta && node.type === "frame") {
       const sel = new Set(editor.getSelection());
       for (const id of moveClosure(nodes(), [node.id])) sel.add(id);
@@ -177,9 +254,12 @@ export function createSelectTool(deps: SelectToolDeps): Tool {
     if (p.ctrl || p.meta || p.shift) {
       toggleSelectionWithGroups(editor, node.id);
       if (!editor.getSelection().includes(node.id)) return false;
-    } else if (!wasSelected) {
-      editor.setSelection(expandSelectionToGroups(editor, [node.id]));
-      cb().onPlainSelect?.(node.id);
+    } else {
+      if (!wasSelected) {
+        editor.setSelection(expandSelectionToGroups(editor, [node.id]));
+        cb().onPlainSelect?.(node.id);
+      }
+      if (node.type === "kanbanCard") rangeAnchor = node.id;
     }
     startMove(p, node.id, wasSelected);
     return true;
@@ -190,7 +270,8 @@ export function createSelectTool(deps: SelectToolDeps): Tool {
     const v = viewport();
     if (sel.length === 1) {
       const n = sel[0];
-      if (n.locked || n.type === "connector") return false;
+      if (n.locked) return false;
+      if (n.type === "connector") return pressConnectorHandle(p, n);
       const h = handleAt(n, v, p.sx, p.sy);
       if (h === "rotate") {
         const c = centreOf(n);
@@ -352,6 +433,11 @@ export function createSelectTool(deps: SelectToolDeps): Tool {
           }
           return;
         }
+        case "connHandle":
+          if (!moved) return;
+          beginGesture();
+          dragConnectorHandle(mode, p);
+          return;
         case "box":
           overlays.marquee = {
             x: Math.min(start.sx, p.sx), y: Math.min(start.sy, p.sy), w: Math.abs(p.sx - start.sx), h: Math.abs(p.sy - start.sy),
@@ -383,7 +469,15 @@ export function createSelectTool(deps: SelectToolDeps): Tool {
           editor.setSelection(m.additive ? new Set([...editor.getSelection(), ...hits]) : hits);
         }
       } else if (m.kind === "move") {
-        if (gesture && moved) reparentSelectionFromContainment(editor);
+        if (gesture && moved) {
+          // The drop joins the drag's step; the reparenting below closes it.
+          const kanban = editor.getSelection().filter((id) => {
+            const n = editor.getNode(id);
+            return !!n && !n.locked && (n.type === "kanbanCard" || n.type === "kanbanGroup");
+          });
+          if (kanban.length) gesture.update(kanbanDropMutator(editor, kanban, { x: p.x, y: p.y }));
+          reparentSelectionFromContainment(editor);
+        }
         else if (!moved && m.wasSelected && m.nodeId) cb().onClickSelected?.(m.nodeId);
       }
       // The reparenting above already closed the gesture's step when it changed anything; this closes it

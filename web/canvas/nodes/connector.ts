@@ -1,14 +1,24 @@
-// Connectors: the routed path with its dashes, hops over crossed connectors and end caps, drawn relative to
-// the node's box. Labels are not drawn yet.
+// Connectors: the routed path with its dashes, hops over crossed connectors, end caps and label, drawn relative
+// to the node's box; and the live preview and magnet shown while a connector is being drawn.
 
 import { Container, Graphics } from "pixi.js";
+import { connectorPoints } from "../../board/kinds/connector";
 import type { BoardNode, Point } from "../../board/types";
+import { breakBlockLines } from "../../board/textLines";
+import { applyLineJumps, bulgeControl, dashPattern, dashPolyline, nodeConnectorPath } from "../../board/connectorPath";
+import { drawCharBlocks } from "../charBlocksGraphic";
 import { hexOr } from "../colors";
 import { capShapes } from "../connectorCaps";
-import { applyLineJumps, dashPattern, dashPolyline, nodeConnectorPath } from "../../board/connectorPath";
-import { resolveColor, themeTextColor } from "../contentColors";
-import { type BuildContext, num } from "./common";
+import { isDefaultTextColor, resolveColor, themeTextColor } from "../contentColors";
+import { type BuildContext, num, str } from "./common";
 import type { NodeKindView } from "./kind";
+import { fontStack, richText, runsToHtml } from "./textObjects";
+
+export const CONNECTOR_LABEL = "nookpane-connector-label";
+/** A label sits this far above the middle of the path, and wraps at this width. */
+const LABEL_LIFT = 12;
+const LABEL_WRAP = 140;
+const LABEL_BLOCK_HEIGHT = 44;
 
 function drawCaps(g: Graphics, name: unknown, tip: Point, from: Point, width: number, color: number): void {
   const a = Math.atan2(tip.y - from.y, tip.x - from.x);
@@ -33,28 +43,143 @@ function drawCaps(g: Graphics, name: unknown, tip: Point, from: Point, width: nu
   }
 }
 
-function build(node: BoardNode, root: Container, _body: Container | null, ctx: BuildContext): void {
+export type CurveSegment = { kind: "quad"; c: Point; to: Point } | { kind: "cubic"; c1: Point; c2: Point; to: Point };
+
+/**
+ * The true curves of a curved connector through its control points: one quadratic bulge for two points, else
+ * one cubic per span of the Catmull-Rom curve through them (ends doubled).
+ */
+export function curveSegments(P: readonly Point[]): CurveSegment[] {
+  if (P.length < 2) return [];
+  if (P.length === 2) return [{ kind: "quad", c: bulgeControl(P[0], P[1]), to: { ...P[1] } }];
+  const out: CurveSegment[] = [];
+  for (let i = 0; i < P.length - 1; i++) {
+    const p0 = P[Math.max(0, i - 1)];
+    const p1 = P[i];
+    const p2 = P[i + 1];
+    const p3 = P[Math.min(P.length - 1, i + 2)];
+    out.push({
+      kind: "cubic",
+      c1: { x: p1.x + (p2.x - p0.x) / 6, y: p1.y + (p2.y - p0.y) / 6 },
+      c2: { x: p2.x - (p3.x - p1.x) / 6, y: p2.y - (p3.y - p1.y) / 6 },
+      to: { ...p2 },
+    });
+  }
+  return out;
+}
+
+/** The point a label is centred on: the middle point of the drawn path, lifted above it. */
+export function labelAnchor(path: readonly Point[]): Point | null {
+  if (!path.length) return null;
+  const p = path[Math.floor(path.length / 2)];
+  return { x: p.x, y: p.y - LABEL_LIFT };
+}
+
+interface Stroke {
+  width: number;
+  color: number;
+}
+
+function strokeOf(node: BoardNode): Stroke {
+  const p = node.props;
+  return { width: Math.max(0.5, num(p.strokeWidth, 2)), color: hexOr(resolveColor(p.strokeSlot, p.stroke, themeTextColor()), 0x1a1a1a) };
+}
+
+/** The path, its caps and (for a solid, unbroken curve) the true curve, in the node's own coordinates. */
+function drawLine(node: BoardNode, ctx: BuildContext): { g: Graphics; path: Point[] } | null {
   const p = node.props;
   let path = nodeConnectorPath(node);
-  if (path.length < 2) return;
+  if (path.length < 2) return null;
+  let jumped = false;
   if (p.lineJump === true) {
     const others = ctx.allNodes.filter((n) => n.type === "connector" && n.id !== node.id).map(nodeConnectorPath);
-    path = applyLineJumps(path, others);
+    if (others.length) {
+      const before = path.length;
+      path = applyLineJumps(path, others);
+      jumped = path.length !== before;
+    }
   }
-  const local = path.map((q) => ({ x: q.x - node.x, y: q.y - node.y }));
-  const width = Math.max(0.5, num(p.strokeWidth, 2));
-  const color = hexOr(resolveColor(p.strokeSlot, p.stroke, themeTextColor()), 0x1a1a1a);
+  const toLocal = (q: Point) => ({ x: q.x - node.x, y: q.y - node.y });
+  const local = path.map(toLocal);
+  const { width, color } = strokeOf(node);
   const g = new Graphics();
   g.label = "nookpane-connector";
   const pattern = dashPattern(p.dash, width);
-  for (const run of pattern ? dashPolyline(local, pattern) : [local]) {
-    g.moveTo(run[0].x, run[0].y);
-    for (const q of run.slice(1)) g.lineTo(q.x, q.y);
+  const curves = !pattern && !jumped && isCurved(p.pathType) ? curveSegments(connectorPoints(node).map(toLocal)) : [];
+  if (curves.length) {
+    g.moveTo(local[0].x, local[0].y);
+    for (const s of curves) {
+      if (s.kind === "quad") g.quadraticCurveTo(s.c.x, s.c.y, s.to.x, s.to.y);
+      else g.bezierCurveTo(s.c1.x, s.c1.y, s.c2.x, s.c2.y, s.to.x, s.to.y);
+    }
+  } else {
+    for (const run of pattern ? dashPolyline(local, pattern) : [local]) {
+      g.moveTo(run[0].x, run[0].y);
+      for (const q of run.slice(1)) g.lineTo(q.x, q.y);
+    }
   }
   g.stroke({ width, color, cap: "round", join: "round" });
   drawCaps(g, p.startCap ?? "none", local[0], local[1], width, color);
   drawCaps(g, p.endCap ?? "filledArrow", local[local.length - 1], local[local.length - 2], width, color);
-  root.addChild(g);
+  return { g, path: local };
 }
 
-export const connectorView: NodeKindView = { hasBody: false, buildFull: build };
+const isCurved = (t: unknown) => t === "bezier" || t === "curve";
+
+function labelStyle(node: BoardNode) {
+  const p = node.props;
+  const align = p.textAlign === "left" || p.textAlign === "right" ? p.textAlign : "center";
+  return { colour: resolveColor(p.colorSlot, p.color, themeTextColor()), size: num(p.fontSize, 14), align } as const;
+}
+
+function buildFull(node: BoardNode, root: Container, _body: Container | null, ctx: BuildContext): void {
+  const line = drawLine(node, ctx);
+  if (!line) return;
+  root.addChild(line.g);
+  const label = str(node.props.label);
+  const at = labelAnchor(line.path);
+  if (!label || !at) return;
+  const p = node.props;
+  const { colour, size, align } = labelStyle(node);
+  const run = { text: label, bold: p.bold === true || undefined, italic: p.italic === true || undefined, underline: p.underline === true || undefined, strike: p.strike === true || undefined };
+  const t = richText(runsToHtml([run], colour, isDefaultTextColor), {
+    fontFamily: fontStack(typeof p.fontFamily === "string" ? p.fontFamily : "Segoe UI"), fontSize: size, fill: colour, align, wordWrapWidth: LABEL_WRAP,
+  }, ctx.resolution, CONNECTOR_LABEL);
+  t.anchor.set(0.5);
+  t.position.set(at.x, at.y);
+  root.addChild(t);
+}
+
+function buildSimplified(node: BoardNode, root: Container, _body: Container | null, ctx: BuildContext): void {
+  const line = drawLine(node, ctx);
+  if (!line) return;
+  root.addChild(line.g);
+  const label = str(node.props.label);
+  const at = labelAnchor(line.path);
+  if (!label || !at) return;
+  const { colour, size, align } = labelStyle(node);
+  // The blocks are centred in a box 44 high around the label's point.
+  const r = Math.max(6, size);
+  const textH = Math.min(LABEL_BLOCK_HEIGHT, breakBlockLines(label, r, Math.max(r, LABEL_WRAP)).length * 1.35 * r);
+  const top = at.y + LABEL_LIFT - 26 + (LABEL_BLOCK_HEIGHT - textH) / 2;
+  const blocks = drawCharBlocks(label, {
+    x: at.x - LABEL_WRAP / 2, y: top, wrapWidth: LABEL_WRAP, maxHeight: textH, fontSize: size, color: hexOr(colour, 0x1a1a1a), align,
+    mode: ctx.level === 2 ? "row" : "char",
+  });
+  blocks.label = CONNECTOR_LABEL;
+  root.addChild(blocks);
+}
+
+export const connectorView: NodeKindView = { hasBody: false, buildFull, buildSimplified };
+
+/** The connector being drawn: a straight line with a filled arrow, in world units. */
+export function drawConnectorPreview(g: Graphics, start: Point, end: Point, color: number): void {
+  g.moveTo(start.x, start.y).lineTo(end.x, end.y).stroke({ width: 2, color, cap: "round" });
+  if (Math.hypot(end.x - start.x, end.y - start.y) > 0) drawCaps(g, "filledArrow", end, start, 2, color);
+}
+
+/** Where the connector being drawn will attach: a disc inside a ring. */
+export function drawMagnet(g: Graphics, at: Point, color: number): void {
+  g.circle(at.x, at.y, 6).fill({ color, alpha: 0.95 });
+  g.circle(at.x, at.y, 10).stroke({ width: 1.5, color, alpha: 0.75 });
+}

@@ -1,5 +1,7 @@
 // Screen geometry of a selected node's outline and handles, shared by the overlay painter and the hit test. Pure.
 
+import { nodeConnectorPath } from "../../board/connectorPath";
+import { connectorPoints } from "../../board/kinds/connector";
 import { isKanbanKind, isRotatable } from "../../board/kinds/registry";
 import type { BoardNode, Viewport } from "../../board/types";
 import { nodeBox } from "./bounds";
@@ -107,4 +109,58 @@ export function unionRect(rects: readonly ScreenRect[]): ScreenRect | null {
 /** The union of the nodes' screen rectangles, or null for none. */
 export function selectionScreenRect(nodes: readonly BoardNode[], viewport: Viewport, margin = 0): ScreenRect | null {
   return unionRect(nodes.map((n) => nodeScreenRect(n, viewport, margin)));
+}
+
+// ---- connector handles ----
+
+/** A handle of a selected connector: an end, a bend point, or the middle of a span where a bend can be added. */
+export type ConnectorHandle =
+  | { kind: "start" }
+  | { kind: "end" }
+  | { kind: "wp"; index: number }
+  /** `index` is the control point the span follows; (x, y) its middle in world units. */
+  | { kind: "edge"; index: number; x: number; y: number };
+
+export interface ConnectorHandleGeometry {
+  /** The drawn path on the screen. */
+  path: ScreenPt[];
+  start: ScreenPt;
+  end: ScreenPt;
+  waypoints: ScreenPt[];
+  midpoints: (ScreenPt & { index: number; wx: number; wy: number })[];
+}
+
+/** How close, in pixels, a press must come to a connector handle. */
+export const CONNECTOR_HANDLE_REACH = 8;
+
+export function connectorHandleGeometry(node: BoardNode, viewport: Viewport): ConnectorHandleGeometry | null {
+  const pts = connectorPoints(node);
+  if (pts.length < 2) return null;
+  const z = viewport.zoom;
+  const screen = (p: { x: number; y: number }): ScreenPt => ({ x: p.x * z + viewport.x, y: p.y * z + viewport.y });
+  const midpoints = pts.slice(1).map((q, i) => {
+    const wx = (pts[i].x + q.x) / 2;
+    const wy = (pts[i].y + q.y) / 2;
+    return { ...screen({ x: wx, y: wy }), index: i, wx, wy };
+  });
+  return {
+    path: nodeConnectorPath(node).map(screen),
+    start: screen(pts[0]),
+    end: screen(pts[pts.length - 1]),
+    waypoints: pts.slice(1, -1).map(screen),
+    midpoints,
+  };
+}
+
+/** The connector handle under a screen point: the ends first, then bend points, then span middles. */
+export function connectorHandleAt(node: BoardNode, viewport: Viewport, sx: number, sy: number): ConnectorHandle | null {
+  const g = connectorHandleGeometry(node, viewport);
+  if (!g) return null;
+  const r = CONNECTOR_HANDLE_REACH;
+  if (near(g.start, sx, sy, r)) return { kind: "start" };
+  if (near(g.end, sx, sy, r)) return { kind: "end" };
+  const wp = g.waypoints.findIndex((p) => near(p, sx, sy, r));
+  if (wp >= 0) return { kind: "wp", index: wp };
+  const mid = g.midpoints.find((p) => near(p, sx, sy, r));
+  return mid ? { kind: "edge", index: mid.index, x: mid.wx, y: mid.wy } : null;
 }
