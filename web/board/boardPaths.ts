@@ -81,6 +81,19 @@ export function joinPath(folder: string, name: string): string {
   return folder.endsWith("/") ? folder + name : folder + "/" + name;
 }
 
+/**
+ * The form in which two paths are compared: "\" read as "/" and trailing separators dropped. Case is kept, as
+ * Linux file systems tell "Plan.nook" and "plan.nook" apart.
+ */
+export function normalizeBoardPath(path: string): string {
+  return path.replace(/\\/g, "/").replace(/\/+$/, "");
+}
+
+/** True when two paths name the same board by their normalised form. */
+export function samePath(a: string, b: string): boolean {
+  return normalizeBoardPath(a) === normalizeBoardPath(b);
+}
+
 /** The board's name as lists show it: the file name without its board extension; null when unsaved. */
 export function boardNameFromPath(path: string): string | null {
   return titleFromPath(path) ?? null;

@@ -304,6 +304,25 @@ describe("saving whole", () => {
     expect(readPackageZip(host.get("/d/s.nook")!).meta.note).toBe("new");
   });
 
+  it("a file on disk that can no longer be read is not written over: the save goes to a conflict copy", async () => {
+    const opened = await openSmall("/d/s.nook", boardWith({ img_a: "a" }));
+    host.put("/d/s.nook", "damaged by another program");
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => undefined);
+    const result = await saveBoard(opened, { ...opened.doc, meta: { ...opened.doc.meta, note: "mine" } });
+    expect(warn).toHaveBeenCalledWith("conflict check failed:", expect.anything());
+    warn.mockRestore();
+    expect(new TextDecoder().decode(host.get("/d/s.nook")!)).toBe("damaged by another program");
+    expect(readPackageZip(host.get(result.conflictPath!)!).meta.note).toBe("mine");
+  });
+
+  it("a board whose file was removed since it was opened is written back", async () => {
+    const opened = await openSmall("/d/s.nook", boardWith({ img_a: "a" }));
+    await host.remove("/d/s.nook");
+    const result = await saveBoard(opened, opened.doc);
+    expect(result.conflictPath).toBeUndefined();
+    expect(host.get("/d/s.nook")).toBeDefined();
+  });
+
   it("never writes an encrypted board without its key, and leaves the file as it was", async () => {
     const codec: BoardContainerCodec = {
       keyFor: () => null,

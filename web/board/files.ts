@@ -42,6 +42,7 @@ import { readFolderEntries, writeFolderEntries } from "./folderBoard";
 import { canonicalJson, crc32 } from "./hash";
 import {
   CONTENT_HASH_PLACEHOLDER,
+  boardContentHash,
   buildPackageZip,
   createBoardDoc,
   isLazyDoc,
@@ -51,6 +52,7 @@ import {
   readPackageEntries,
   readPackageZip,
   rehashBoard,
+  withNeutralViewport,
   type BoardDoc,
   type BoardManifest,
   type DamagedAsset,
@@ -235,17 +237,27 @@ export async function openBoard(path: string): Promise<OpenedBoard> {
   };
 }
 
+/**
+ * The content hash of the board file on disk; undefined when there is no such file. A file that is there but
+ * cannot be read or hashed throws, so that a caller never takes it for an unchanged one.
+ */
 export async function readDiskContentHash(path: string): Promise<string | undefined> {
   if (!path || path.startsWith("blob:")) return undefined;
-  try {
-    const { doc } = await loadBoardFile(await migrateLegacyBoardPath(path));
-    const stored = doc.manifest.contentHash;
-    if (isLazyDoc(doc)) return stored || undefined;
-    return stored || rehashBoard(doc).manifest.contentHash;
-  } catch {
-    return undefined;
-  }
+  const p = await migrateLegacyBoardPath(path);
+  if (isDesktop() && !(await desktopHost().exists(p))) return undefined;
+  const { doc } = await loadBoardFile(p);
+  const stored = doc.manifest.contentHash;
+  if (isLazyDoc(doc)) return stored || undefined;
+  return stored || rehashBoard(doc).manifest.contentHash;
 }
+
+/** The hash that decides whether a board differs from its clean state: panning and zooming never count. */
+export function viewIndependentHash(doc: BoardDoc): string {
+  const neutral = withNeutralViewport(doc);
+  return isLazyDoc(doc) ? lazyBoardContentHash(neutral) : boardContentHash(neutral);
+}
+
+export { isLazyDoc };
 
 export function newUntitledBoard(): OpenedBoard {
   const doc = rehashBoard(createBoardDoc("Untitled"));
@@ -445,8 +457,15 @@ async function incrementalSave(
   }
 }
 
-/** True when another program changed the board file to other content since it was read. */
+/**
+ * True when another program changed the board file to other content since it was read. A file that is there but
+ * cannot be read or hashed counts as changed: the save goes to a conflict copy rather than over a file nobody
+ * could check.
+ */
 async function detectConflict(opened: OpenedBoard, newHash: string): Promise<boolean> {
+  // A folder board has no single file to compare; its entries are written in place.
+  if (opened.kind === "dir") return false;
+  if (!(await desktopHost().exists(opened.path).catch(() => true))) return false;
   try {
     if (opened.baselineMtime !== undefined && opened.baselineSize !== undefined) {
       const st = await statOrNull(opened.path);
@@ -459,16 +478,13 @@ async function detectConflict(opened: OpenedBoard, newHash: string): Promise<boo
       bytes = await decryptBoard(bytes, key);
     }
     const stored = manifestContentHash(bytes);
-    if (!stored || stored === opened.baselineHash || stored === newHash) return false;
-    let recomputed: string | undefined;
-    try {
-      recomputed = rehashBoard(readPackageZip(bytes)).manifest.contentHash;
-    } catch {
-      recomputed = undefined;
-    }
-    return !!recomputed && recomputed !== opened.baselineHash && recomputed !== newHash;
-  } catch {
-    return false;
+    if (stored === opened.baselineHash || stored === newHash) return false;
+    // A stored hash can be stale or missing: the content decides. Content that cannot be read throws below.
+    const recomputed = rehashBoard(readPackageZip(bytes)).manifest.contentHash;
+    return recomputed !== opened.baselineHash && recomputed !== newHash;
+  } catch (err) {
+    console.warn("conflict check failed:", err);
+    return true;
   }
 }
 

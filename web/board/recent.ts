@@ -3,7 +3,9 @@
 // list, and entries that lack a usable path are dropped.
 
 import { migrateStorageKey, pageStorage } from "../settings/appSettings";
-import { isLegacyBoardPath, lastPathComponent, toBoardExtension } from "./boardPaths";
+import { isLegacyBoardPath, lastPathComponent, normalizeBoardPath, samePath, toBoardExtension } from "./boardPaths";
+
+export { samePath };
 
 export const RECENT_FILES_KEY = "nookpane.recentFiles";
 export const RECENT_WORKSPACES_KEY = "nookpane.recentWorkspaces.v1";
@@ -27,17 +29,6 @@ export interface RecentWorkspace {
   activePath?: string;
 }
 
-/**
- * Two paths name the same board when they are equal after "\" is read as "/". Case is kept: Linux file systems
- * tell "Plan.nook" and "plan.nook" apart.
- */
-export function samePath(a: string, b: string): boolean {
-  return normalizeListedPath(a) === normalizeListedPath(b);
-}
-
-function normalizeListedPath(path: string): string {
-  return path.replace(/\\/g, "/").replace(/\/+$/, "");
-}
 
 function readList(key: string): Record<string, unknown>[] {
   const store = pageStorage();
@@ -102,7 +93,7 @@ export function loadRecentWorkspaces(): RecentWorkspace[] {
     .slice(0, RECENT_WORKSPACES_LIMIT)
     .map((e) => {
       const path = e.path as string;
-      const ws: RecentWorkspace = { path, name: text(e.name, lastPathComponent(normalizeListedPath(path))), openedAt: text(e.openedAt) };
+      const ws: RecentWorkspace = { path, name: text(e.name, lastPathComponent(normalizeBoardPath(path))), openedAt: text(e.openedAt) };
       if (typeof e.previewPath === "string" && e.previewPath) ws.previewPath = e.previewPath;
       if (typeof e.count === "number" && Number.isFinite(e.count) && e.count >= 0) ws.count = Math.floor(e.count);
       const boards = stringList(e.boards);

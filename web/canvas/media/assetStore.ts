@@ -36,6 +36,11 @@ export function hydrateAssetsFromDoc(doc: { assets: Map<string, Uint8Array>; ass
   win.__nookpaneAssetExt = new Map(doc.assetExt);
 }
 
+/** Every asset of the window, for a document taken from the editor. */
+export function assetStoreEntries(): { bytes: ReadonlyMap<string, Uint8Array>; ext: ReadonlyMap<string, string> } {
+  return maps();
+}
+
 export function assetBytes(assetId: string): Uint8Array | undefined {
   return maps().bytes.get(assetId);
 }

@@ -1,0 +1,409 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { BoardEditor } from "../../board";
+import { FakeFileHost } from "../../board/fakeFileHost";
+import { configureBoardFiles } from "../../board/fileHost";
+import * as files from "../../board/files";
+import { buildPackageZip, createBoardDoc, rehashBoard, type BoardDoc } from "../../board/package";
+import type { BoardNode } from "../../board/types";
+import { parseBoardSyncMessage, type BoardSyncMessage } from "./boardSync";
+import {
+  QUIET_AFTER_LOAD_MS,
+  RECOVERY_ASSET_LIMIT_BYTES,
+  WrongPasswordError,
+  createDocumentSession,
+  recoverySlotKey,
+  watchEventConcernsBoard,
+  type RecoveryStore,
+  type SessionFiles,
+} from "./documentSession";
+import { nextNavStack, type NavEntry, type Screen } from "./navigation";
+
+let host: FakeFileHost;
+
+beforeEach(() => {
+  host = new FakeFileHost();
+  configureBoardFiles({ host, hooks: {} });
+});
+
+afterEach(() => {
+  configureBoardFiles({ host: null, hooks: {} });
+});
+
+function sticky(id: string, x = 0): BoardNode {
+  return { id, type: "sticky", x, y: 0, width: 100, height: 100, rotation: 0, zIndex: 500000, props: { text: id } };
+}
+
+function boardFile(path: string, nodes: BoardNode[], title = "B"): BoardDoc {
+  const doc = createBoardDoc(title);
+  doc.scene = { version: 1, nodes };
+  const hashed = rehashBoard(doc);
+  host.put(path, buildPackageZip(hashed));
+  return hashed;
+}
+
+/** The real board files over the fake host, with an asset store of the test's own. */
+function testFiles(extra: Partial<SessionFiles> = {}): SessionFiles {
+  const store = { bytes: new Map<string, Uint8Array>(), ext: new Map<string, string>() };
+  return {
+    openBoard: files.openBoard,
+    saveBoard: files.saveBoard,
+    newUntitledBoard: files.newUntitledBoard,
+    pickBoardFile: files.pickBoardFile,
+    releaseBoardLock: files.releaseBoardLock,
+    readDiskContentHash: files.readDiskContentHash,
+    exportLooseFolder: files.exportLooseFolder,
+    viewHash: files.viewIndependentHash,
+    isLazy: files.isLazyDoc,
+    loadLazyAsset: files.loadLazyAsset,
+    exists: (path) => host.exists(path),
+    assetEntries: () => store,
+    hydrateAssets: (doc) => {
+      store.bytes = new Map(doc.assets);
+      store.ext = new Map(doc.assetExt);
+    },
+    setAssetLoader: () => undefined,
+    storeAsset: (id, bytes, ext) => {
+      store.bytes.set(id, bytes);
+      store.ext.set(id, ext);
+    },
+    dropTextures: () => undefined,
+    setBoardFolder: () => undefined,
+    addRelativeCandidatesInEditor: () => undefined,
+    ...extra,
+  };
+}
+
+function setup(options: { files?: Partial<SessionFiles>; password?: (error: string | null) => string | null } = {}) {
+  let clock = 10_000;
+  let screen: Screen = "start";
+  const nav: NavEntry[][] = [];
+  const status: string[] = [];
+  const posted: BoardSyncMessage[] = [];
+  const remembered: string[] = [];
+  const forgotten: string[] = [];
+  const editor = new BoardEditor();
+  const f = testFiles(options.files);
+  const session = createDocumentSession({
+    editor,
+    files: async () => f,
+    nav: {
+      setScreen: (s) => void (screen = s),
+      screen: () => screen,
+      applyNavEntry: (entry, mode) => nav.push(nextNavStack(nav.at(-1) ?? [], entry, mode)),
+      clearNav: () => nav.push([]),
+    },
+    setStatus: (text) => status.push(text),
+    t: (key, params) => (params ? `${key} ${JSON.stringify(params)}` : key),
+    remember: (path) => remembered.push(path),
+    forget: (path) => forgotten.push(path),
+    refreshRecent: () => undefined,
+    requestPassword: options.password ? async (r) => options.password!(r.error) : undefined,
+    sync: { post: (m) => posted.push(m), subscribe: () => () => undefined },
+    instanceId: "me",
+    now: () => clock,
+  });
+  return {
+    session,
+    editor,
+    status,
+    posted,
+    remembered,
+    forgotten,
+    nav,
+    files: f,
+    screen: () => screen,
+    advance: (ms: number) => void (clock += ms),
+  };
+}
+
+const moveFirstNode = (editor: BoardEditor) =>
+  editor.commit((d) => {
+    d.nodes[0].x += 50;
+  });
+
+describe("document session: opening", () => {
+  it("loads the board clean, remembers it and tells the other instances", async () => {
+    boardFile("/home/u/A.nook", [sticky("n1")]);
+    const s = setup();
+    expect(await s.session.doOpenPath("/home/u/A.nook")).toBe(true);
+    expect(s.screen()).toBe("board");
+    expect(s.editor.getScene().nodes.map((n) => n.id)).toEqual(["n1"]);
+    expect(await s.session.isDirty()).toBe(false);
+    expect(s.remembered).toEqual(["/home/u/A.nook"]);
+    expect(s.posted).toEqual([{ type: "opened", path: "/home/u/A.nook", instanceId: "me" }]);
+    expect(s.nav.at(-1)).toEqual([{ path: "/home/u/A.nook", title: "A" }]);
+  });
+
+  it("panning never makes the board dirty; moving a node does", async () => {
+    boardFile("/home/u/A.nook", [sticky("n1")]);
+    const s = setup();
+    await s.session.doOpenPath("/home/u/A.nook");
+    s.editor.setViewport({ x: 300, y: -40, zoom: 2 });
+    expect(await s.session.isDirty()).toBe(false);
+    moveFirstNode(s.editor);
+    expect(await s.session.isDirty()).toBe(true);
+  });
+
+  it.each([
+    ["a file that is gone leaves the recent files", null, true],
+    ["a read error of a file still there keeps it", "garbage", false],
+  ])("%s", async (_name, content, forgotten) => {
+    if (content) host.put("/home/u/B.nook", content);
+    const s = setup();
+    expect(await s.session.doOpenPath("/home/u/B.nook")).toBe(false);
+    expect(s.status.at(-1)).toMatch(/^status.openFailed/);
+    expect(s.forgotten).toEqual(forgotten ? ["/home/u/B.nook"] : []);
+    expect(s.screen()).toBe("start");
+  });
+
+  it("a cancelled unlock and three wrong passwords end the open but keep the recent entry", async () => {
+    host.put("/home/u/E.nook", "x");
+    const locked = { openBoard: async () => Promise.reject(Object.assign(new Error("E_PASSWORD_REQUIRED:/home/u/E.nook"), { code: "E_PASSWORD_REQUIRED" })) };
+    const cancelled = setup({ files: locked, password: () => null });
+    expect(await cancelled.session.doOpenPath("/home/u/E.nook")).toBe(false);
+    expect(cancelled.status.at(-1)).toBe("status.unlockCancelled");
+
+    const errors: Array<string | null> = [];
+    const unlockBoard = vi.fn(async () => Promise.reject(new WrongPasswordError()));
+    const wrong = setup({ files: { ...locked, unlockBoard }, password: (e) => (errors.push(e), "guess") });
+    expect(await wrong.session.doOpenPath("/home/u/E.nook")).toBe(false);
+    expect(unlockBoard).toHaveBeenCalledTimes(3);
+    expect(errors).toEqual([null, "status.wrongPassword", "status.wrongPassword"]);
+    expect(wrong.status.at(-1)).toBe("status.wrongPassword");
+    expect([...cancelled.forgotten, ...wrong.forgotten]).toEqual([]);
+  });
+
+  it("a second open while one runs is dropped", async () => {
+    boardFile("/home/u/A.nook", [sticky("n1")]);
+    boardFile("/home/u/B.nook", [sticky("n2")]);
+    const s = setup();
+    const first = s.session.doOpenPath("/home/u/A.nook");
+    expect(await s.session.doOpenPath("/home/u/B.nook")).toBe(false);
+    expect(await first).toBe(true);
+    expect(s.session.getState().opened?.path).toBe("/home/u/A.nook");
+  });
+});
+
+describe("document session: saving", () => {
+  it("a clean board says so and writes nothing", async () => {
+    boardFile("/home/u/A.nook", [sticky("n1")]);
+    const s = setup();
+    await s.session.doOpenPath("/home/u/A.nook");
+    const before = host.files.get("/home/u/A.nook")!.mtime;
+    expect(await s.session.handleSave()).toBe(true);
+    expect(s.status.at(-1)).toBe("status.noChanges");
+    expect(host.files.get("/home/u/A.nook")!.mtime).toBe(before);
+  });
+
+  it("saves a dirty board, makes it clean and posts the new hash", async () => {
+    boardFile("/home/u/A.nook", [sticky("n1")]);
+    const s = setup();
+    await s.session.doOpenPath("/home/u/A.nook");
+    moveFirstNode(s.editor);
+    expect(await s.session.handleSave()).toBe(true);
+    expect(await s.session.isDirty()).toBe(false);
+    const saved = await files.openBoard("/home/u/A.nook");
+    expect(saved.doc.scene.nodes[0].x).toBe(50);
+    expect(s.posted.at(-1)).toEqual({ type: "saved", path: "/home/u/A.nook", contentHash: saved.baselineHash, instanceId: "me" });
+    expect(s.status.at(-1)).toBe('status.saved {"name":"A.nook"}');
+  });
+
+  it("Save As asks for the target and the board follows it; a cancelled dialog rethrows", async () => {
+    const s = setup();
+    await s.session.doNew();
+    s.editor.commit((d) => void d.nodes.push(sticky("n9")));
+    host.dialogAnswer = null;
+    await expect(s.session.handleSaveAs()).rejects.toThrow(/Save cancelled/);
+    host.dialogAnswer = "/home/u/Plan.nook";
+    host.dirs.add("/home/u");
+    expect(await s.session.handleSaveAs()).toBe(true);
+    expect(s.session.getState().opened?.path).toBe("/home/u/Plan.nook");
+    expect(s.editor.getMeta().title).toBe("Plan");
+    expect(await s.session.isDirty()).toBe(false);
+    expect(s.posted.at(-1)).toMatchObject({ type: "saved", path: "/home/u/Plan.nook" });
+  });
+});
+
+describe("document session: changes from outside", () => {
+  async function openedAndSaved() {
+    boardFile("/home/u/A.nook", [sticky("n1")]);
+    const s = setup();
+    await s.session.doOpenPath("/home/u/A.nook");
+    return s;
+  }
+
+  it("a file event within the quiet time after our own save does nothing", async () => {
+    const s = await openedAndSaved();
+    moveFirstNode(s.editor);
+    await s.session.handleSave();
+    // Another program writes right away: still inside our quiet time, so it goes unnoticed until the next event.
+    boardFile("/home/u/A.nook", [sticky("other")]);
+    s.advance(QUIET_AFTER_LOAD_MS - 1);
+    await s.session.checkDiskChange();
+    expect(s.editor.getScene().nodes[0].id).toBe("n1");
+    s.advance(2);
+    await s.session.checkDiskChange();
+    expect(s.editor.getScene().nodes[0].id).toBe("other");
+  });
+
+  it("a message from another instance reloads a clean board and asks about a dirty one", async () => {
+    const s = await openedAndSaved();
+    s.advance(QUIET_AFTER_LOAD_MS);
+    const other = boardFile("/home/u/A.nook", [sticky("theirs")]);
+    const saved = (instanceId: string, path = "/home/u/A.nook", contentHash = other.manifest.contentHash) =>
+      ({ type: "saved", path, contentHash, instanceId }) as const;
+
+    // Ignored: our own message, another board, and a hash this instance already has.
+    s.session.onBoardSync(saved("me"));
+    s.session.onBoardSync(saved("them", "/home/u/a.nook"));
+    s.session.onBoardSync(saved("them", "/home/u/A.nook", s.session.getState().opened!.baselineHash));
+    await Promise.resolve();
+    expect(s.editor.getScene().nodes[0].id).toBe("n1");
+
+    moveFirstNode(s.editor);
+    s.session.onBoardSync(saved("them"));
+    await vi.waitFor(() => expect(s.session.getState().diskChanged).toBe(true));
+    expect(s.editor.getScene().nodes[0].id).toBe("n1");
+
+    await s.session.reloadFromDisk();
+    expect(s.session.getState().diskChanged).toBe(false);
+    expect(s.editor.getScene().nodes[0].id).toBe("theirs");
+    s.advance(QUIET_AFTER_LOAD_MS);
+    const third = boardFile("/home/u/A.nook", [sticky("third")]);
+    s.session.onBoardSync(saved("them", "/home/u/A.nook", third.manifest.contentHash));
+    await vi.waitFor(() => expect(s.editor.getScene().nodes[0].id).toBe("third"));
+  });
+
+  it("a file that can no longer be read is reported, not taken as unchanged", async () => {
+    const s = await openedAndSaved();
+    s.advance(QUIET_AFTER_LOAD_MS);
+    host.put("/home/u/A.nook", "not a zip");
+    await s.session.checkDiskChange();
+    expect(s.status.at(-1)).toMatch(/^status.diskCheckFailed/);
+    expect(s.editor.getScene().nodes[0].id).toBe("n1");
+  });
+
+  it.each([
+    [[], "/h/A.nook", "nookpane", true],
+    [["/h/A.nook"], "/h/A.nook", "nookpane", true],
+    [["/h/A.nook.lock"], "/h/A.nook", "nookpane", true],
+    [["/h\\A.nook.nookpane-tmp-1"], "/h/A.nook", "nookpane", true],
+    [["/h/a.nook"], "/h/A.nook", "nookpane", false],
+    [["/h/A.nookx", "/h/B.nook"], "/h/A.nook", "nookpane", false],
+    [["/h/dir/sub/x.json"], "/h/dir", "dir", true],
+  ] as const)("watch event %j for %s (%s) concerns it: %s", (paths, board, kind, expected) => {
+    expect(watchEventConcernsBoard(paths, board, kind)).toBe(expected);
+  });
+});
+
+describe("document session: recovery", () => {
+  function memoryRecovery() {
+    const slots = new Map<string, { doc: BoardDoc; path: string; docHash: string }>();
+    const store: RecoveryStore = {
+      write: vi.fn(async (s) => (slots.set(s.slot, s), true)),
+      read: async (key) => {
+        const s = slots.get(key);
+        return s ? { meta: { key, path: s.path, title: "", savedAt: "", docHash: s.docHash }, doc: s.doc } : null;
+      },
+      remove: async (slot) => void slots.delete(slot),
+    };
+    return { store, slots };
+  }
+
+  it("writes once per change, never for a clean board or one with too many assets in memory", async () => {
+    const { store, slots } = memoryRecovery();
+    boardFile("/home/u/A.nook", [sticky("n1")]);
+    const s = setup({ files: { recovery: store } });
+    await s.session.doOpenPath("/home/u/A.nook");
+    await s.session.recoveryTick();
+    expect(store.write).not.toHaveBeenCalled();
+    moveFirstNode(s.editor);
+    await s.session.recoveryTick();
+    await s.session.recoveryTick();
+    expect(store.write).toHaveBeenCalledTimes(1);
+    expect([...slots.keys()]).toEqual([recoverySlotKey("/home/u/A.nook", "me")]);
+
+    s.files.storeAsset("img_00000001", new Uint8Array(RECOVERY_ASSET_LIMIT_BYTES + 1), ".png");
+    moveFirstNode(s.editor);
+    await s.session.recoveryTick();
+    expect(store.write).toHaveBeenCalledTimes(1);
+  });
+
+  it("a restored snapshot stays unsaved work until the board is saved", async () => {
+    const { store, slots } = memoryRecovery();
+    boardFile("/home/u/A.nook", [sticky("n1")]);
+    const first = setup({ files: { recovery: store } });
+    await first.session.doOpenPath("/home/u/A.nook");
+    moveFirstNode(first.editor);
+    await first.session.recoveryTick();
+    const slot = recoverySlotKey("/home/u/A.nook", "me");
+
+    const second = setup({ files: { recovery: store } });
+    await second.session.restoreRecoveryEntry({ key: slot, path: "/home/u/A.nook", title: "A", savedAt: "", docHash: "" });
+    expect(second.editor.getScene().nodes[0].x).toBe(50);
+    expect(await second.session.isDirty()).toBe(true);
+    expect(slots.has(slot)).toBe(true);
+    await second.session.handleSave();
+    expect(slots.has(slot)).toBe(false);
+    expect(await second.session.isDirty()).toBe(false);
+  });
+
+  it("slot keys keep the letter case of Linux paths", () => {
+    expect(recoverySlotKey("/h/Plan.nook", "i")).toBe("path:/h/Plan.nook");
+    expect(recoverySlotKey("\\h\\Plan.nook ", "i")).toBe("path:/h/Plan.nook");
+    expect(recoverySlotKey("/h/plan.nook", "i")).not.toBe(recoverySlotKey("/h/Plan.nook", "i"));
+    expect(recoverySlotKey("", "inst")).toBe("untitled:inst");
+  });
+});
+
+describe("document session: tabs", () => {
+  it("dirty A → B → A brings back A's content and its dirty mark", async () => {
+    boardFile("/home/u/A.nook", [sticky("a")]);
+    boardFile("/home/u/B.nook", [sticky("b")]);
+    const s = setup();
+    await s.session.doOpenPath("/home/u/A.nook");
+    moveFirstNode(s.editor);
+    const snapA = (await s.session.snapshotTab())!;
+    expect(snapA.dirty).toBe(true);
+    await s.session.doOpenPath("/home/u/B.nook", "reset", { keepLock: true });
+    expect(await s.session.isDirty()).toBe(false);
+    await s.session.restoreTab(snapA);
+    expect(s.editor.getScene().nodes[0]).toMatchObject({ id: "a", x: 50 });
+    expect(await s.session.isDirty()).toBe(true);
+    expect(s.status.at(-1)).toBe('status.switchedUnsaved {"title":"A"}');
+  });
+});
+
+describe("board navigation", () => {
+  const a = { path: "/h/A.nook", title: "A" };
+  const b = { path: "/h/B.nook", title: "B" };
+  const c = { path: "/h/C.nook", title: "C" };
+  it.each([
+    ["push appends", [a], b, "push", [a, b]],
+    ["push of a board already in the trail changes nothing", [a, b], { ...a, title: "x" }, "push", [a, b]],
+    ["push keeps letter case apart", [a], { path: "/h/a.nook", title: "a" }, "push", [a, { path: "/h/a.nook", title: "a" }]],
+    ["replace-tail", [a, b], c, "replace-tail", [a, c]],
+    ["replace-tail of nothing", [], c, "replace-tail", [c]],
+    ["crumb cuts after the entry", [a, b, c], { ...a, title: "A2" }, "crumb", [{ ...a, title: "A2" }]],
+    ["crumb of an unknown board", [a, b], c, "crumb", [c]],
+    ["reset", [a, b], c, "reset", [c]],
+  ] as const)("%s", (_name, stack, entry, mode, expected) => {
+    expect(nextNavStack([...stack], entry, mode)).toEqual(expected);
+  });
+});
+
+describe("board-sync messages from other programs", () => {
+  it.each([
+    [{ type: "saved", path: "/h/A.nook", contentHash: "ab", instanceId: "i" }, true],
+    [{ type: "opened", path: "/h/A.nook", instanceId: "i" }, true],
+    [{ type: "saved", path: "/h/A.nook", instanceId: "i" }, false],
+    [{ type: "deleted", path: "/h/A.nook", instanceId: "i" }, false],
+    [{ type: "opened", path: "", instanceId: "i" }, false],
+    [{ type: "opened", path: 5, instanceId: "i" }, false],
+    [{ type: "opened", path: "x".repeat(5000), instanceId: "i" }, false],
+    ["saved", false],
+    [null, false],
+  ])("%j is taken: %s", (value, taken) => {
+    expect(parseBoardSyncMessage(value) !== null).toBe(taken);
+  });
+});

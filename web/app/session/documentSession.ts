@@ -1,0 +1,892 @@
+// The document session: the one open board of the window next to the editor, and everything that moves a board
+// between the editor and the disk. React reaches it through `useDocumentSession` (useDocumentSession.ts); this
+// module holds the logic so that it runs, and is tested, without React.
+//
+// Operations (each catches its error and shows it as the status; handleSave and handleSaveAs rethrow it so that a
+// caller such as the unsaved-changes flow can stop):
+// - doNew, doOpenPath(path, mode, {keepLock}), doOpenPicker, doHome, reloadFromDisk: bring a board into the editor
+//   (or leave it). An open asks for the password of an encrypted board up to three times.
+// - handleSave, handleSaveAs, handleExport: write the editor's board; Save As always asks for the target.
+// - syncDocFromEditor, isDirty, ensureLazyAssets: the editor's board as a document, whether it differs from what
+//   was last loaded or saved (panning and zooming never count), lazy assets fetched on demand.
+// - snapshotTab, restoreTab, showStartTab, releaseTab: what the tabs keep of a background board and how it comes
+//   back; one editor serves every tab.
+// - restoreRecoveryEntry and the recovery tick: unsaved work kept in recovery snapshots. A restored snapshot stays
+//   unsaved work (and on disk) until the board is saved or left.
+// - applyRename, setHistoryEnabled, deleteHistorySnapshot, cleanupHistoryAssets, getHistorySnapshot,
+//   setBoardPassword, removeBoardPassword: go through the file services that carry them, and report that they are
+//   not available where a build lacks them.
+// - checkDiskChange, onBoardSync, onWatchEvent: another program or instance changed the file: a clean board
+//   reloads, a dirty one raises the disk-changed question. Events in the quiet time after our own load or save
+//   are ignored.
+
+import type { BoardEditor } from "../../board";
+import { normalizeBoardPath, parentFolder, samePath, titleFromPath } from "../../board/boardPaths";
+import type { OpenedBoard, SaveOptions, SaveOutcome } from "../../board/files";
+import type { BoardDoc } from "../../board/package";
+import type { Scene } from "../../board/types";
+import type { BoardSyncMessage, BoardSyncPort } from "./boardSync";
+import type { NavEntry, NavMode, Screen } from "./navigation";
+
+export const QUIET_AFTER_LOAD_MS = 1200;
+export const WATCH_DELAY_MS = 400;
+export const RECOVERY_INTERVAL_MS = 25_000;
+export const RECOVERY_ASSET_LIMIT_BYTES = 104_857_600;
+export const PASSWORD_TRIES = 3;
+
+/** What the session needs of the board files, the asset store and the texture cache (loaded after first paint). */
+export interface SessionFiles {
+  openBoard(path: string): Promise<OpenedBoard>;
+  saveBoard(opened: OpenedBoard, doc: BoardDoc, options?: SaveOptions): Promise<SaveOutcome>;
+  newUntitledBoard(): OpenedBoard;
+  pickBoardFile(): Promise<string | null>;
+  releaseBoardLock(path: string): Promise<void>;
+  /** The content hash of the board on disk; undefined when there is no file. Throws when it cannot be read. */
+  readDiskContentHash(path: string): Promise<string | undefined>;
+  exportLooseFolder(doc: BoardDoc): Promise<boolean>;
+  /** The view-independent content hash (lazy form for a lazy board). */
+  viewHash(doc: BoardDoc): string;
+  isLazy(doc: BoardDoc): boolean;
+  loadLazyAsset(doc: BoardDoc, id: string): Promise<Uint8Array | null>;
+  /** True or false when known; null when the question itself failed. */
+  exists(path: string): Promise<boolean | null>;
+  /** Asset store of the window. */
+  assetEntries(): { bytes: ReadonlyMap<string, Uint8Array>; ext: ReadonlyMap<string, string> };
+  hydrateAssets(doc: BoardDoc): void;
+  setAssetLoader(loader: ((id: string) => Promise<Uint8Array | null>) | null): void;
+  storeAsset(id: string, bytes: Uint8Array, ext: string): void;
+  dropTextures(ids: Iterable<string>): void;
+  setBoardFolder(folder: string | null): void;
+  addRelativeCandidatesInEditor(editor: BoardEditor, folder: string | null): void;
+  /** Unlocks an encrypted board for this run; throws `WrongPasswordError` for a wrong password. */
+  unlockBoard?(path: string, password: string): Promise<void>;
+  /** The parts below arrive with their own file features; without them the operation reports so. */
+  renameBoard?(opened: OpenedBoard, doc: BoardDoc, title: string): Promise<OpenedBoard>;
+  renameRecentFile?(from: string, to: string, title: string): void;
+  createBoardKey?(path: string, password: string): Promise<void>;
+  forgetBoardKey?(path: string): void;
+  historyWithout?(doc: BoardDoc, seq: number): BoardDoc;
+  cleanupHistory?(doc: BoardDoc): { doc: BoardDoc; freedBytes: number };
+  historyScene?(doc: BoardDoc, seq: number): Scene | null;
+  recovery?: RecoveryStore;
+  publishActiveBoard?(info: { path: string; title: string; instanceId: string }): void;
+}
+
+export interface RecoveryEntry {
+  key: string;
+  path: string;
+  title: string;
+  savedAt: string;
+  docHash: string;
+  baseHash?: string;
+}
+
+export interface RecoveryStore {
+  write(snapshot: {
+    slot: string;
+    path: string;
+    title: string;
+    doc: BoardDoc;
+    docHash: string;
+    baseHash: string;
+    aliveCheck: string;
+  }): Promise<boolean>;
+  read(key: string): Promise<{ meta: RecoveryEntry; doc: BoardDoc } | null>;
+  remove(slot: string): Promise<void>;
+}
+
+export interface PasswordRequest {
+  fileLabel: string;
+  path: string;
+  error: string | null;
+}
+
+export interface SessionNav {
+  setScreen(screen: Screen): void;
+  screen(): Screen;
+  applyNavEntry(entry: NavEntry, mode: NavMode): void;
+  clearNav(): void;
+}
+
+export interface DocumentSessionDeps {
+  editor: BoardEditor;
+  files(): Promise<SessionFiles>;
+  nav: SessionNav;
+  setStatus(text: string): void;
+  /** The message catalogue in the user's language. */
+  t(key: string, params?: Record<string, string | number>): string;
+  remember(path: string, title: string): void;
+  forget(path: string): void;
+  refreshRecent(): void;
+  requestPassword?(request: PasswordRequest): Promise<string | null>;
+  onOpening?(path: string | null): void;
+  /** Runs before the editor's board is saved or replaced (a history preview returns to the latest version). */
+  beforeLeave?(): void;
+  sync: BoardSyncPort;
+  instanceId: string;
+  now?(): number;
+}
+
+export interface TabSnapshot {
+  opened: OpenedBoard;
+  dirty: boolean;
+  cleanHash: string;
+}
+
+export interface SessionState {
+  opened: OpenedBoard | null;
+  diskChanged: boolean;
+  historyBasedOn: number | null;
+  /** The path being opened, while an open runs. */
+  opening: string | null;
+}
+
+export interface OpenOptions {
+  keepLock?: boolean;
+}
+
+export class WrongPasswordError extends Error {
+  readonly code = "E_BAD_PASSWORD";
+  constructor(message = "E_BAD_PASSWORD: wrong password") {
+    super(message);
+    this.name = "WrongPasswordError";
+  }
+}
+
+/** The error's text form, its kind and message ("Error: …"), as the status line shows errors. */
+export function errorText(err: unknown): string {
+  if (err instanceof Error) return `${err.name}: ${err.message}`;
+  return String(err);
+}
+
+const errorMessage = (err: unknown) => (err instanceof Error ? err.message : String(err));
+
+function isPasswordRequired(err: unknown): boolean {
+  return !!err && typeof err === "object" && (err as { code?: unknown }).code === "E_PASSWORD_REQUIRED";
+}
+
+function isWrongPassword(err: unknown): boolean {
+  return !!err && typeof err === "object" && (err as { code?: unknown }).code === "E_BAD_PASSWORD";
+}
+
+/** The recovery slot of a board: by its normalised path (case kept), or by the instance for an untitled board. */
+export function recoverySlotKey(path: string, instanceId: string): string {
+  const p = path.trim();
+  return p ? "path:" + normalizeBoardPath(p) : "untitled:" + instanceId;
+}
+
+/**
+ * True when a watch event of the folder concerns the board: any event of a folder board, an event without paths,
+ * or one naming the file, something inside it, or a file beside it whose name starts with the file's name and a
+ * dot (its lock file, its temporary save file).
+ */
+export function watchEventConcernsBoard(paths: readonly string[], boardPath: string, kind: OpenedBoard["kind"]): boolean {
+  if (kind === "dir" || paths.length === 0) return true;
+  const board = normalizeBoardPath(boardPath);
+  return paths.some((raw) => {
+    const p = normalizeBoardPath(raw);
+    return p === board || p.startsWith(board + "/") || p.startsWith(board + ".");
+  });
+}
+
+function boardTitle(opened: OpenedBoard): string {
+  return titleFromPath(opened.path) ?? (opened.doc.meta.title || "Untitled");
+}
+
+function fileName(path: string): string {
+  return titleFromPath(path) ? path.split(/[\\/]/).pop()! : path;
+}
+
+function deepCopy<T>(value: T): T {
+  return structuredClone(value);
+}
+
+function assetBytesInMemory(doc: BoardDoc): number {
+  let total = 0;
+  for (const bytes of doc.assets.values()) total += bytes.length;
+  return total;
+}
+
+export type DocumentSession = ReturnType<typeof createDocumentSession>;
+
+export function createDocumentSession(deps: DocumentSessionDeps) {
+  const { editor } = deps;
+  const now = () => (deps.now ? deps.now() : Date.now());
+  const t = (key: string, params?: Record<string, string | number>) => deps.t(key, params);
+
+  let state: SessionState = { opened: null, diskChanged: false, historyBasedOn: null, opening: null };
+  const listeners = new Set<() => void>();
+  let cleanHash: string | null = null;
+  let lastSavedHash: string | null = null;
+  let quietUntil = 0;
+  let loadGeneration = 0;
+  let checking = false;
+  let lastRecoveryHash: string | null = null;
+  let recovering = false;
+  let filesModule: SessionFiles | null = null;
+
+  const files = async () => (filesModule ??= await deps.files());
+
+  function setState(patch: Partial<SessionState>): void {
+    state = { ...state, ...patch };
+    for (const listener of [...listeners]) listener();
+  }
+
+  function setStatus(text: string): void {
+    deps.setStatus(text);
+  }
+
+  function syncDocFromEditorWith(f: SessionFiles, opened: OpenedBoard): OpenedBoard {
+    const store = f.assetEntries();
+    const assets = new Map(opened.doc.assets);
+    const assetExt = new Map(opened.doc.assetExt);
+    for (const [id, bytes] of store.bytes) {
+      assets.set(id, bytes);
+      assetExt.set(id, store.ext.get(id) ?? opened.doc.assetExt.get(id) ?? ".png");
+    }
+    const doc: BoardDoc = {
+      ...opened.doc,
+      scene: deepCopy(editor.getScene()),
+      meta: deepCopy(editor.getMeta()),
+      assets,
+      assetExt,
+    };
+    return { ...opened, doc };
+  }
+
+  async function releaseLock(path: string | undefined): Promise<void> {
+    if (!path) return;
+    try {
+      await (await files()).releaseBoardLock(path);
+    } catch (err) {
+      console.warn("Release lock failed:", err);
+    }
+  }
+
+  async function deleteRecovery(path: string | undefined): Promise<void> {
+    const store = filesModule?.recovery;
+    if (!store || path === undefined) return;
+    try {
+      await store.remove(recoverySlotKey(path, deps.instanceId));
+    } catch (err) {
+      console.warn("recovery: delete failed", err);
+    }
+    lastRecoveryHash = null;
+  }
+
+  function publish(f: SessionFiles, opened: OpenedBoard): void {
+    if (!opened.path) return;
+    const title = boardTitle(opened);
+    deps.remember(opened.path, title);
+    f.publishActiveBoard?.({ path: opened.path, title, instanceId: deps.instanceId });
+  }
+
+  function postSync(message: BoardSyncMessage): void {
+    deps.sync.post(message);
+  }
+
+  interface LoadOverrides {
+    baselineHash?: string;
+    cleanHash?: string | null;
+  }
+
+  function loadOpenedBoard(f: SessionFiles, opened: OpenedBoard, status: string, mode: NavMode = "reset", overrides: LoadOverrides = {}): void {
+    const generation = ++loadGeneration;
+    const doc = opened.doc;
+    if (f.isLazy(doc)) {
+      f.setAssetLoader(async (id) => {
+        const bytes = await f.loadLazyAsset(doc, id);
+        if (generation !== loadGeneration || !bytes || bytes.length === 0) return null;
+        f.storeAsset(id, bytes, doc.assetExt.get(id) ?? "");
+        return bytes;
+      });
+    } else {
+      f.setAssetLoader(null);
+    }
+    f.hydrateAssets(doc);
+    f.setBoardFolder(opened.path ? (opened.kind === "dir" ? opened.path : parentFolder(opened.path)) : null);
+    editor.load(deepCopy(doc.scene), deepCopy(doc.meta), { animate: doc.scene.nodes.length > 0 });
+
+    const board: OpenedBoard = overrides.baselineHash !== undefined ? { ...opened, baselineHash: overrides.baselineHash } : opened;
+    cleanHash = overrides.cleanHash !== undefined ? overrides.cleanHash : f.viewHash(syncDocFromEditorWith(f, board).doc);
+    lastRecoveryHash = null;
+    setState({ opened: board, diskChanged: false, ...(samePath(board.path, state.opened?.path ?? "\0") ? {} : { historyBasedOn: null }) });
+    deps.nav.setScreen("board");
+    setStatus(status);
+    quietUntil = now() + QUIET_AFTER_LOAD_MS;
+
+    if (board.path) {
+      lastSavedHash = board.baselineHash;
+      publish(f, board);
+      postSync({ type: "opened", path: normalizeBoardPath(board.path), instanceId: deps.instanceId });
+      deps.nav.applyNavEntry({ path: board.path, title: boardTitle(board) }, mode);
+    } else {
+      lastSavedHash = null;
+      deps.nav.clearNav();
+    }
+  }
+
+  /** Opens with up to three password prompts for an encrypted board. */
+  async function openWithPassword(f: SessionFiles, path: string): Promise<OpenedBoard> {
+    try {
+      return await f.openBoard(path);
+    } catch (err) {
+      if (!isPasswordRequired(err)) throw err;
+    }
+    let error: string | null = null;
+    for (let attempt = 0; attempt < PASSWORD_TRIES; attempt++) {
+      const password = deps.requestPassword
+        ? await deps.requestPassword({ fileLabel: fileName(path), path, error })
+        : null;
+      if (!password) throw new UnlockCancelled(t("status.unlockCancelled"));
+      if (!f.unlockBoard) throw new Error(t("status.notAvailable", { what: "unlock" }));
+      try {
+        await f.unlockBoard(path, password);
+        return await f.openBoard(path);
+      } catch (err) {
+        if (!isWrongPassword(err)) throw err;
+        error = t("status.wrongPassword");
+      }
+    }
+    throw new WrongPasswordError(t("status.wrongPassword"));
+  }
+
+  /**
+   * A failed open drops the board from the recent files only when its file is gone; a cancelled unlock, a wrong
+   * password or a passing read error keeps it, so the user can try again.
+   */
+  async function forgetIfGone(f: SessionFiles | null, path: string, err: unknown): Promise<void> {
+    if (err instanceof UnlockCancelled || isWrongPassword(err) || !f) return;
+    if ((await f.exists(path).catch(() => null)) === false) deps.forget(path);
+  }
+
+  async function doOpenPath(path: string, mode: NavMode = "reset", options: OpenOptions = {}): Promise<boolean> {
+    if (state.opening !== null) return false;
+    deps.beforeLeave?.();
+    deps.onOpening?.(path);
+    setState({ opening: path });
+    deps.nav.setScreen("board");
+    let f: SessionFiles | null = null;
+    try {
+      f = await files();
+      if (!options.keepLock) await releaseLock(state.opened?.path);
+      const opened = await openWithPassword(f, path);
+      loadOpenedBoard(f, opened, t("status.opened", { name: fileName(opened.path) }), mode);
+      return true;
+    } catch (err) {
+      setStatus(err instanceof UnlockCancelled || isWrongPassword(err) ? errorMessage(err) : t("status.openFailed", { reason: errorMessage(err) }));
+      await forgetIfGone(f, path, err);
+      // Nothing was open before: there is no board to go back to.
+      if (!state.opened) deps.nav.setScreen("start");
+      return false;
+    } finally {
+      setState({ opening: null });
+      deps.onOpening?.(null);
+      deps.refreshRecent();
+    }
+  }
+
+  async function doOpenPicker(): Promise<boolean> {
+    let path: string | null;
+    try {
+      path = await (await files()).pickBoardFile();
+    } catch (err) {
+      setStatus(t("status.openFailed", { reason: errorMessage(err) }));
+      return false;
+    }
+    return path ? doOpenPath(path, "reset") : false;
+  }
+
+  async function doNew(options: OpenOptions = {}): Promise<void> {
+    try {
+      const f = await files();
+      deps.beforeLeave?.();
+      if (!options.keepLock) {
+        await releaseLock(state.opened?.path);
+        if (state.opened) await deleteRecovery(state.opened.path);
+      }
+      setState({ diskChanged: false });
+      loadOpenedBoard(f, f.newUntitledBoard(), t("status.newBoard"), "reset");
+    } catch (err) {
+      setStatus(errorText(err));
+    }
+  }
+
+  async function doHome(): Promise<void> {
+    deps.beforeLeave?.();
+    const previous = state.opened;
+    await releaseLock(previous?.path);
+    filesModule?.setBoardFolder(null);
+    if (previous) await deleteRecovery(previous.path);
+    cleanHash = null;
+    lastSavedHash = null;
+    setState({ opened: null, diskChanged: false });
+    deps.nav.clearNav();
+    deps.nav.setScreen("start");
+    setStatus(t("app.ready"));
+    deps.refreshRecent();
+  }
+
+  async function reloadFromDisk(): Promise<void> {
+    const current = state.opened;
+    if (!current?.path) return;
+    try {
+      const f = await files();
+      const opened = await f.openBoard(current.path);
+      f.dropTextures(current.doc.assets.keys());
+      loadOpenedBoard(f, opened, t("status.reloaded", { name: fileName(opened.path) }), "crumb");
+    } catch (err) {
+      setStatus(errorText(err));
+    }
+  }
+
+  /** Shows whatever the editor holds as a new, unsaved board (boards generated straight into the editor). */
+  async function showEditorBoard(): Promise<void> {
+    const f = await files();
+    cleanHash = null;
+    lastSavedHash = null;
+    setState({ opened: f.newUntitledBoard(), diskChanged: false, historyBasedOn: null });
+    deps.nav.clearNav();
+    deps.nav.setScreen("board");
+  }
+
+  function syncDocFromEditor(opened: OpenedBoard | null = state.opened): OpenedBoard | null {
+    if (!opened || !filesModule) return opened;
+    return syncDocFromEditorWith(filesModule, opened);
+  }
+
+  async function isDirty(): Promise<boolean> {
+    const opened = state.opened;
+    if (!opened) return false;
+    const f = await files();
+    if (state.opened !== opened) return false;
+    const hash = f.viewHash(syncDocFromEditorWith(f, opened).doc);
+    return hash !== (cleanHash ?? opened.baselineHash);
+  }
+
+  async function checkDiskChange(diskHash?: string): Promise<void> {
+    const opened = state.opened;
+    if (!opened?.path || deps.nav.screen() !== "board" || now() < quietUntil || checking) return;
+    checking = true;
+    try {
+      const f = await files();
+      let hash = diskHash || undefined;
+      if (!hash) {
+        try {
+          hash = await f.readDiskContentHash(opened.path);
+        } catch (err) {
+          // A file that cannot be read or hashed is not "unchanged": say so instead of staying silent.
+          setStatus(t("status.diskCheckFailed", { reason: errorMessage(err) }));
+          return;
+        }
+      }
+      if (state.opened !== opened) return;
+      if (!hash || hash === opened.baselineHash || hash === lastSavedHash) return;
+      if (await isDirty()) setState({ diskChanged: true });
+      else await reloadFromDisk();
+    } finally {
+      checking = false;
+    }
+  }
+
+  function onBoardSync(message: BoardSyncMessage): void {
+    const opened = state.opened;
+    if (message.type !== "saved" || message.instanceId === deps.instanceId || !opened?.path) return;
+    if (normalizeBoardPath(message.path) !== normalizeBoardPath(opened.path)) return;
+    void checkDiskChange(message.contentHash);
+  }
+
+  function onWatchEvent(paths: readonly string[]): void {
+    const opened = state.opened;
+    if (!opened?.path) return;
+    if (watchEventConcernsBoard(paths, opened.path, opened.kind)) void checkDiskChange();
+  }
+
+  /** After a save: the editor follows the saved file's folder and name. */
+  function adoptSavedPlace(f: SessionFiles, saved: OpenedBoard): void {
+    const folder = saved.kind === "dir" ? saved.path : parentFolder(saved.path);
+    f.setBoardFolder(folder || null);
+    f.addRelativeCandidatesInEditor(editor, folder || null);
+    const title = titleFromPath(saved.path);
+    if (title && title !== editor.getMeta().title) editor.setMeta({ title });
+  }
+
+  function keepSaved(f: SessionFiles, saved: OpenedBoard, patch: Partial<SessionState> = {}): void {
+    cleanHash = f.viewHash(saved.doc);
+    lastSavedHash = saved.baselineHash;
+    lastRecoveryHash = null;
+    quietUntil = now() + QUIET_AFTER_LOAD_MS;
+    setState({ opened: saved, diskChanged: false, ...patch });
+  }
+
+  async function handleSave(): Promise<boolean> {
+    const current = state.opened;
+    if (!current) return false;
+    try {
+      const f = await files();
+      deps.beforeLeave?.();
+      const synced = syncDocFromEditorWith(f, current);
+      if (f.viewHash(synced.doc) === (cleanHash ?? current.baselineHash)) {
+        setStatus(t("status.noChanges"));
+        return true;
+      }
+      const outcome = await f.saveBoard(synced, synced.doc, { historyBasedOn: state.historyBasedOn });
+      if (outcome.conflictPath !== undefined) {
+        setStatus(t("status.conflictSaved", { name: fileName(outcome.conflictPath) }));
+        return true;
+      }
+      const saved = outcome.opened;
+      adoptSavedPlace(f, saved);
+      keepSaved(f, saved, { historyBasedOn: null });
+      await deleteRecovery(saved.path);
+      if (current.path !== saved.path) await deleteRecovery(current.path);
+      setStatus(outcome.historyCapped ? t("status.historyCapped") : t("status.saved", { name: fileName(saved.path) }));
+      postSync({ type: "saved", path: normalizeBoardPath(saved.path), contentHash: saved.baselineHash, instanceId: deps.instanceId });
+      publish(f, saved);
+      if (saved.path) deps.nav.applyNavEntry({ path: saved.path, title: boardTitle(saved) }, "replace-tail");
+      return true;
+    } catch (err) {
+      setStatus(errorText(err));
+      throw err;
+    }
+  }
+
+  async function handleSaveAs(): Promise<boolean> {
+    const current = state.opened;
+    if (!current) return false;
+    try {
+      const f = await files();
+      deps.beforeLeave?.();
+      const synced = syncDocFromEditorWith(f, current);
+      // No path makes the save ask for the target; the result is always a package file.
+      const copy: OpenedBoard = { ...synced, path: "", kind: "nookpane" };
+      const outcome = await f.saveBoard(copy, synced.doc, { skipHistoryAppend: !synced.doc.meta.historyEnabled });
+      const saved = outcome.opened;
+      adoptSavedPlace(f, saved);
+      keepSaved(f, saved);
+      if (!samePath(current.path, saved.path)) await deleteRecovery(current.path);
+      await deleteRecovery(saved.path);
+      setStatus(t("status.savedAs", { name: fileName(saved.path) }));
+      postSync({ type: "saved", path: normalizeBoardPath(saved.path), contentHash: saved.baselineHash, instanceId: deps.instanceId });
+      publish(f, saved);
+      if (saved.path) deps.nav.applyNavEntry({ path: saved.path, title: boardTitle(saved) }, "replace-tail");
+      return true;
+    } catch (err) {
+      setStatus(errorText(err));
+      throw err;
+    }
+  }
+
+  async function handleExport(): Promise<void> {
+    const current = state.opened;
+    if (!current) return;
+    try {
+      const f = await files();
+      const synced = syncDocFromEditorWith(f, current);
+      if (await f.exportLooseFolder(synced.doc)) setStatus(t("status.exported"));
+    } catch (err) {
+      setStatus(errorText(err));
+    }
+  }
+
+  async function ensureLazyAssets(ids?: Iterable<string>): Promise<void> {
+    const opened = state.opened;
+    if (!opened) return;
+    const f = await files();
+    const doc = opened.doc;
+    if (!f.isLazy(doc) || !doc.assetIndex) return;
+    for (const id of ids ?? [...doc.assetIndex.keys()]) {
+      if (!doc.assetIndex.has(id) || doc.assets.has(id)) continue;
+      try {
+        const bytes = await f.loadLazyAsset(doc, id);
+        if (bytes && bytes.length > 0) f.storeAsset(id, bytes, doc.assetExt.get(id) ?? "");
+      } catch {
+        // A fetch that fails leaves the asset where it is: in the file.
+      }
+    }
+  }
+
+  // ---- tabs ----
+
+  /** Copies the editor's board before its first wait (when the file services are there), so a caller that does
+   * not wait still captures the board it left. */
+  async function snapshotTab(): Promise<TabSnapshot | null> {
+    const opened = state.opened;
+    if (!opened) return null;
+    const f = filesModule ?? (await files());
+    const serial = editor.loadSerial;
+    const synced = syncDocFromEditorWith(f, opened);
+    const hash = f.viewHash(synced.doc);
+    if (cleanHash === null && serial === editor.loadSerial && state.opened === opened) cleanHash = hash;
+    const clean = cleanHash ?? hash;
+    return { opened: synced, dirty: hash !== clean, cleanHash: clean };
+  }
+
+  async function restoreTab(snapshot: TabSnapshot): Promise<void> {
+    const f = await files();
+    const title = boardTitle(snapshot.opened);
+    const status = snapshot.dirty ? t("status.switchedUnsaved", { title }) : t("status.switched", { title });
+    loadOpenedBoard(f, snapshot.opened, status, "reset", {
+      baselineHash: snapshot.opened.baselineHash,
+      cleanHash: snapshot.cleanHash,
+    });
+  }
+
+  function showStartTab(): void {
+    setState({ diskChanged: false });
+    deps.nav.setScreen("start");
+  }
+
+  async function releaseTab(snapshot: TabSnapshot | null): Promise<void> {
+    if (!snapshot?.opened.path) return;
+    await files();
+    await releaseLock(snapshot.opened.path);
+    await deleteRecovery(snapshot.opened.path);
+  }
+
+  // ---- recovery ----
+
+  async function restoreRecoveryEntry(entry: RecoveryEntry): Promise<void> {
+    try {
+      const f = await files();
+      const snapshot = f.recovery ? await f.recovery.read(entry.key) : null;
+      if (!snapshot) {
+        setStatus(t("status.recoveryGone"));
+        return;
+      }
+      deps.beforeLeave?.();
+      let base: OpenedBoard | null = null;
+      if (snapshot.meta.path) base = await f.openBoard(snapshot.meta.path).catch(() => null);
+      // The restored work is unsaved: the clean state stays the file's (or nothing for a board without one), so
+      // the board reads as dirty and its snapshot stays until the user saves or leaves it.
+      if (base) {
+        const fileHash = f.viewHash(base.doc);
+        loadOpenedBoard(f, { ...base, doc: snapshot.doc }, t("status.recovered", { name: fileName(base.path) }), "reset", {
+          baselineHash: base.baselineHash,
+          cleanHash: fileHash,
+        });
+      } else {
+        const untitled: OpenedBoard = { ...f.newUntitledBoard(), doc: snapshot.doc, baselineHash: "", baselineUpdatedAt: "" };
+        loadOpenedBoard(f, untitled, t("status.recoveredUntitled"), "reset", { baselineHash: "", cleanHash: "" });
+      }
+    } catch (err) {
+      setStatus(errorText(err));
+    }
+  }
+
+  /** One recovery pass: writes a snapshot when the board differs from its clean state and from the last one. */
+  async function recoveryTick(): Promise<void> {
+    const opened = state.opened;
+    if (recovering || !opened) return;
+    const f = filesModule;
+    if (!f?.recovery || opened.encrypted || f.isLazy(opened.doc)) return;
+    recovering = true;
+    try {
+      const synced = syncDocFromEditorWith(f, opened);
+      if (assetBytesInMemory(synced.doc) > RECOVERY_ASSET_LIMIT_BYTES) return;
+      const hash = f.viewHash(synced.doc);
+      if (hash === cleanHash) {
+        lastRecoveryHash = null;
+        return;
+      }
+      if (hash === lastRecoveryHash) return;
+      performance.mark?.("recovery-write-start");
+      const written = await f.recovery.write({
+        slot: recoverySlotKey(opened.path, deps.instanceId),
+        path: opened.path,
+        title: synced.doc.meta.title || titleFromPath(opened.path) || "Untitled",
+        doc: synced.doc,
+        docHash: hash,
+        baseHash: opened.baselineHash,
+        aliveCheck: new Date(now()).toISOString(),
+      });
+      performance.mark?.("recovery-write-end");
+      lastRecoveryHash = written ? hash : null;
+    } catch (err) {
+      lastRecoveryHash = null;
+      console.warn("recovery snapshot failed:", err);
+    } finally {
+      recovering = false;
+    }
+  }
+
+  // ---- rename, history, password ----
+
+  function unavailable(what: string): Error {
+    return new Error(t("status.notAvailable", { what }));
+  }
+
+  async function applyRename(title: string): Promise<void> {
+    const current = state.opened;
+    if (!current) return;
+    try {
+      const f = await files();
+      if (!f.renameBoard) throw unavailable("rename");
+      const synced = syncDocFromEditorWith(f, current);
+      const renamed = await f.renameBoard(synced, synced.doc, title);
+      const pathChanged = !samePath(renamed.path, current.path);
+      if (pathChanged) await deleteRecovery(current.path);
+      await deleteRecovery(renamed.path);
+      editor.load(deepCopy(renamed.doc.scene), deepCopy(renamed.doc.meta));
+      // The file now holds the renamed board: it is the clean state.
+      keepSaved(f, renamed);
+      const shown = renamed.doc.meta.title || title;
+      if (renamed.path) {
+        if (pathChanged) {
+          f.renameRecentFile?.(current.path, renamed.path, shown);
+          postSync({ type: "opened", path: normalizeBoardPath(renamed.path), instanceId: deps.instanceId });
+        } else {
+          deps.remember(renamed.path, shown);
+        }
+        deps.refreshRecent();
+        deps.nav.applyNavEntry({ path: renamed.path, title: shown }, "replace-tail");
+      }
+      setStatus(pathChanged ? t("status.renamed", { name: fileName(renamed.path) }) : t("status.titleUpdated", { title: shown }));
+    } catch (err) {
+      setStatus(errorText(err));
+    }
+  }
+
+  /** Saves a document of the open board without a history base and keeps the result as the clean state. */
+  async function saveStep(doc: BoardDoc, skipHistoryAppend = true, encrypted?: boolean): Promise<OpenedBoard> {
+    const current = state.opened!;
+    const f = await files();
+    const board = encrypted === undefined ? current : { ...current, encrypted };
+    const outcome = await f.saveBoard(board, doc, { historyBasedOn: null, skipHistoryAppend });
+    if (outcome.conflictPath !== undefined) throw new Error(t("status.conflictSaved", { name: fileName(outcome.conflictPath) }));
+    keepSaved(f, outcome.opened);
+    return outcome.opened;
+  }
+
+  async function setHistoryEnabled(on: boolean): Promise<void> {
+    const current = state.opened;
+    if (!current) return;
+    try {
+      const f = await files();
+      editor.setMeta({ historyEnabled: on });
+      await saveStep(syncDocFromEditorWith(f, current).doc, !on);
+      setStatus(on ? t("status.historyOn") : t("status.historyOff"));
+    } catch (err) {
+      setStatus(errorText(err));
+    }
+  }
+
+  async function deleteHistorySnapshot(seq: number): Promise<void> {
+    const current = state.opened;
+    if (!current) return;
+    try {
+      const f = await files();
+      if (!f.historyWithout) throw unavailable("history");
+      await saveStep(f.historyWithout(current.doc, seq));
+      setStatus(t("status.historyDeleted", { seq }));
+    } catch (err) {
+      setStatus(errorText(err));
+    }
+  }
+
+  async function cleanupHistoryAssets(): Promise<number> {
+    const current = state.opened;
+    if (!current?.doc.history) return 0;
+    try {
+      const f = await files();
+      if (!f.cleanupHistory) throw unavailable("history");
+      const { doc, freedBytes } = f.cleanupHistory(current.doc);
+      await saveStep(doc);
+      return freedBytes;
+    } catch (err) {
+      setStatus(errorText(err));
+      return 0;
+    }
+  }
+
+  function getHistorySnapshot(seq: number): Scene | null {
+    const opened = state.opened;
+    return opened && filesModule?.historyScene ? filesModule.historyScene(opened.doc, seq) : null;
+  }
+
+  function setHistoryBasedOn(seq: number | null): void {
+    setState({ historyBasedOn: seq });
+  }
+
+  async function setBoardPassword(password: string): Promise<void> {
+    const current = state.opened;
+    if (!current?.path) return;
+    try {
+      const f = await files();
+      if (!f.createBoardKey) throw unavailable("encryption");
+      await f.createBoardKey(current.path, password);
+      await saveStep(current.doc, true, true);
+      setStatus(t("status.encryptedSaved"));
+    } catch (err) {
+      setStatus(errorText(err));
+    }
+  }
+
+  async function removeBoardPassword(): Promise<void> {
+    const current = state.opened;
+    if (!current?.path || !current.encrypted) return;
+    try {
+      const f = await files();
+      if (!f.forgetBoardKey) throw unavailable("encryption");
+      f.forgetBoardKey(current.path);
+      await saveStep(current.doc, true, false);
+      setStatus(t("status.passwordRemoved"));
+    } catch (err) {
+      setStatus(errorText(err));
+    }
+  }
+
+  return {
+    getState: () => state,
+    subscribe(listener: () => void): () => void {
+      listeners.add(listener);
+      return () => listeners.delete(listener);
+    },
+    setOpened(opened: OpenedBoard | null) {
+      setState({ opened });
+    },
+    setDiskChanged(diskChanged: boolean) {
+      setState({ diskChanged });
+    },
+    syncDocFromEditor,
+    isDirty,
+    ensureLazyAssets,
+    reloadFromDisk,
+    doHome,
+    doNew,
+    doOpenPath,
+    doOpenPicker,
+    showEditorBoard,
+    snapshotTab,
+    restoreTab,
+    showStartTab,
+    releaseTab,
+    restoreRecoveryEntry,
+    handleSave,
+    handleSaveAs,
+    handleExport,
+    applyRename,
+    setHistoryEnabled,
+    deleteHistorySnapshot,
+    cleanupHistoryAssets,
+    getHistorySnapshot,
+    setHistoryBasedOn,
+    setBoardPassword,
+    removeBoardPassword,
+    checkDiskChange,
+    onBoardSync,
+    onWatchEvent,
+    recoveryTick,
+    /** Releases the open board's lock as the page goes away. */
+    dispose() {
+      void releaseLock(state.opened?.path);
+    },
+  };
+}
+
+class UnlockCancelled extends Error {
+  constructor(message: string) {
+    super(message);
+    this.name = "UnlockCancelled";
+  }
+}

@@ -1,0 +1,46 @@
+// The session's file services, gathered from the parts that load after the first paint: board files, the asset
+// store, the texture cache and the board's base folder for relative links.
+
+import type { BoardEditor } from "../../board";
+import { loadBoardFiles } from "../lateParts";
+import type { SessionFiles } from "./documentSession";
+
+export async function loadSessionFiles(): Promise<SessionFiles> {
+  const [files, host, store, textures, links] = await Promise.all([
+    loadBoardFiles(),
+    import("../../board/fileHost"),
+    import("../../canvas/media/assetStore"),
+    import("../../canvas/media/textureCache"),
+    import("../../board/links"),
+  ]);
+  return {
+    openBoard: files.openBoard,
+    saveBoard: files.saveBoard,
+    newUntitledBoard: files.newUntitledBoard,
+    pickBoardFile: files.pickBoardFile,
+    releaseBoardLock: files.releaseBoardLock,
+    readDiskContentHash: files.readDiskContentHash,
+    exportLooseFolder: files.exportLooseFolder,
+    viewHash: files.viewIndependentHash,
+    isLazy: files.isLazyDoc,
+    loadLazyAsset: files.loadLazyAsset,
+    exists: async (path) => {
+      if (!host.isDesktop() || path.startsWith("blob:")) return null;
+      try {
+        return await host.desktopHost().exists(path);
+      } catch {
+        return null;
+      }
+    },
+    assetEntries: store.assetStoreEntries,
+    hydrateAssets: (doc) => {
+      store.resetAssetLoader();
+      store.hydrateAssetsFromDoc(doc);
+    },
+    setAssetLoader: store.setAssetLoader,
+    storeAsset: store.storeAssetBytes,
+    dropTextures: textures.dropImageTextures,
+    setBoardFolder: links.setBoardFolder,
+    addRelativeCandidatesInEditor: (editor: BoardEditor, folder) => links.addRelativeCandidatesInEditor(editor, folder),
+  };
+}
