@@ -20,12 +20,4 @@ std::vector<std::string> CommandRegistry::names() const {
     return out;
 }
 
-std::expected<void, std::string> add_commands(CommandRegistry& registry, std::string_view prefix,
-                                              const std::vector<std::string_view>& names,
-                                              const RegisteredHandler& handler) {
-    for (std::string_view name : names)
-        if (auto added = registry.add(std::string(prefix) + std::string(name), handler); !added) return added;
-    return {};
-}
-
 }  // namespace nookpane::shell

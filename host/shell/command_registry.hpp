@@ -31,9 +31,4 @@ private:
     std::map<std::string, RegisteredHandler, std::less<>> handlers_;
 };
 
-// Adds every entry of `names` with one handler; stops at the first duplicate.
-std::expected<void, std::string> add_commands(CommandRegistry& registry, std::string_view prefix,
-                                              const std::vector<std::string_view>& names,
-                                              const RegisteredHandler& handler);
-
 }  // namespace nookpane::shell

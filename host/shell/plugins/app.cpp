@@ -5,19 +5,29 @@
 
 namespace nookpane::shell::plugin_commands {
 
-bool app(std::string_view command, const Invocation& call, Responder reply) {
-    const config::AppContext& context = app_context();
-    if (command == "name") return reply.resolve(nlohmann::json(context.product.name)), true;
-    if (command == "version") return reply.resolve(nlohmann::json(context.product.version_text)), true;
-    if (command == "identifier") return reply.resolve(nlohmann::json(context.config.identifier)), true;
-    // The shell is built with the program, so it shares its version.
-    if (command == "shell_version") return reply.resolve(nlohmann::json(context.product.version_text)), true;
-    // Not an installed package on this platform (install_kind answers "portable" as well).
-    if (command == "bundle_type") return reply.resolve(nlohmann::json(nullptr)), true;
-    // One window, "main".
-    if (command == "supports_multiple_windows") return reply.resolve(nlohmann::json(false)), true;
-    // register_listener, remove_listener: allowed, but nothing in the page uses them.
-    return false;
+namespace {
+
+// Every answer is a fact of the built-in configuration, read when the command runs.
+PluginHandler fact(nlohmann::json (*read)(const config::AppContext&)) {
+    return unscoped([read](const Invocation&, Responder reply) { reply.resolve(read(app_context())); });
+}
+
+}  // namespace
+
+PluginCommands app_commands() {
+    using Context = const config::AppContext&;
+    return {
+        {"name", fact([](Context c) { return nlohmann::json(c.product.name); })},
+        {"version", fact([](Context c) { return nlohmann::json(c.product.version_text); })},
+        {"identifier", fact([](Context c) { return nlohmann::json(c.config.identifier); })},
+        // The shell is built with the program, so it shares its version.
+        {"shell_version", fact([](Context c) { return nlohmann::json(c.product.version_text); })},
+        // Not an installed package on this platform (install_kind answers "portable" as well).
+        {"bundle_type", fact([](Context) { return nlohmann::json(nullptr); })},
+        // One window, "main".
+        {"supports_multiple_windows", fact([](Context) { return nlohmann::json(false); })},
+        // register_listener, remove_listener: allowed, but nothing in the page uses them.
+    };
 }
 
 }  // namespace nookpane::shell::plugin_commands

@@ -82,6 +82,7 @@ std::string take_string(char* raw) {
 }
 
 void on_chooser_response(GtkNativeDialog* dialog, gint response, gpointer data) {
+    GObjectPtr<GtkNativeDialog> owned(dialog);  // the reference kept while the dialog was shown
     auto* pending = static_cast<PendingChooser*>(data);
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
     if (response != GTK_RESPONSE_ACCEPT) {
@@ -105,7 +106,6 @@ void on_chooser_response(GtkNativeDialog* dialog, gint response, gpointer data) 
             pending->reply.resolve(nlohmann::json(path));
         }
     }
-    g_object_unref(dialog);  // the reference taken when the dialog was shown
 }
 
 void chooser(const Invocation& call, Responder reply, bool save) {
@@ -121,16 +121,14 @@ void chooser(const Invocation& call, Responder reply, bool save) {
                                   : *directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
                                                : GTK_FILE_CHOOSER_ACTION_OPEN;
     GtkWindow* parent = window_by_label(call.window_label.empty() ? "main" : call.window_label);
-    GtkFileChooserNative* dialog =
-        gtk_file_chooser_native_new(title->value_or("").c_str(), parent, action, nullptr, nullptr);
+    GObjectPtr<GtkFileChooserNative> owned(
+        gtk_file_chooser_native_new(title->value_or("").c_str(), parent, action, nullptr, nullptr));
+    GtkFileChooserNative* dialog = owned.get();
     GtkFileChooser* file_chooser = GTK_FILE_CHOOSER(dialog);
     gtk_file_chooser_set_local_only(file_chooser, TRUE);
     if (save) gtk_file_chooser_set_do_overwrite_confirmation(file_chooser, TRUE);
     if (!save) gtk_file_chooser_set_select_multiple(file_chooser, *multiple);
-    if (auto added = add_filters(file_chooser, call); !added) {
-        g_object_unref(dialog);
-        return reply.reject(added.error());
-    }
+    if (auto added = add_filters(file_chooser, call); !added) return reply.reject(added.error());
     if (*default_path && !(*default_path)->empty()) apply_default_path(file_chooser, **default_path, save);
 
     auto* pending = new PendingChooser{std::move(reply), !save && *multiple, !save && *directory, save};
@@ -139,6 +137,7 @@ void chooser(const Invocation& call, Responder reply, bool save) {
                           GConnectFlags(0));
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
+    owned.release();  // given back by on_chooser_response
 }
 
 void on_message_response(GtkDialog* dialog, gint response, gpointer data) {
@@ -175,11 +174,12 @@ void message(const Invocation& call, Responder reply) {
 
 }  // namespace
 
-bool dialog(std::string_view command, const Invocation& call, Responder reply) {
-    if (command == "open") return chooser(call, std::move(reply), false), true;
-    if (command == "save") return chooser(call, std::move(reply), true), true;
-    if (command == "message") return message(call, std::move(reply)), true;
-    return false;
+PluginCommands dialog_commands() {
+    return {
+        {"open", unscoped([](const Invocation& call, Responder reply) { chooser(call, std::move(reply), false); })},
+        {"save", unscoped([](const Invocation& call, Responder reply) { chooser(call, std::move(reply), true); })},
+        {"message", unscoped(message)},
+    };
 }
 
 }  // namespace nookpane::shell::plugin_commands

@@ -20,27 +20,39 @@ bool valid_event_name(std::string_view name) {
     return true;
 }
 
+// Every event command names its event; the name is checked before anything runs.
+template <class Run>
+PluginHandler named(Run run) {
+    return unscoped([run](const Invocation& call, Responder reply) {
+        auto name = plugin_args::string(call, "event");
+        if (!name) return reply.reject(name.error());
+        if (!valid_event_name(*name))
+            return reply.reject("invalid event name `" + *name +
+                                "`: only letters, digits, \"-\", \"/\", \":\" and \"_\" are allowed");
+        run(call, std::move(reply), *name);
+    });
+}
+
 }  // namespace
 
-bool event(std::string_view command, const Invocation& call, Responder reply) {
-    namespace a = plugin_args;
-    if (command != "listen" && command != "unlisten" && command != "emit" && command != "emit_to") return false;
-    auto name = a::string(call, "event");
-    if (!name) return reply.reject(name.error()), true;
-    if (!valid_event_name(*name))
-        return reply.reject("invalid event name `" + *name +
-                            "`: only letters, digits, \"-\", \"/\", \":\" and \"_\" are allowed"),
-               true;
-    if (command == "listen") {
-        static std::atomic<std::uint64_t> next{1};
-        return reply.resolve(nlohmann::json(next++)), true;
-    }
-    if (command == "unlisten") return reply.resolve(nlohmann::json(nullptr)), true;
-    // emit and emit_to: there is one web view, so every target is the page itself.
-    nlohmann::json payload = call.args.is_object() && call.args.contains("payload") ? call.args["payload"] : nullptr;
-    emit_event(*name, payload);
-    reply.resolve(nlohmann::json(nullptr));
-    return true;
+PluginCommands event_commands() {
+    // There is one web view, so every target of emit_to is the page itself.
+    auto emit = named([](const Invocation& call, Responder reply, const std::string& name) {
+        nlohmann::json payload = call.args.is_object() && call.args.contains("payload") ? call.args["payload"] : nullptr;
+        emit_event(name, payload);
+        reply.resolve(nlohmann::json(nullptr));
+    });
+    return {
+        {"listen", named([](const Invocation&, Responder reply, const std::string&) {
+             static std::atomic<std::uint64_t> next{1};
+             reply.resolve(nlohmann::json(next++));
+         })},
+        {"unlisten", named([](const Invocation&, Responder reply, const std::string&) {
+             reply.resolve(nlohmann::json(nullptr));
+         })},
+        {"emit", emit},
+        {"emit_to", emit},
+    };
 }
 
 }  // namespace nookpane::shell::plugin_commands

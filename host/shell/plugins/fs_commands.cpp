@@ -57,89 +57,99 @@ void watch(const Invocation& call, Responder reply, const FsContext& ctx) {
     reply.resolve(nlohmann::json(rid));
 }
 
-}  // namespace
+void unwatch(const Invocation& call, Responder reply) {
+    auto rid = a::number(call, "rid");
+    if (!rid) return reply.reject(rid.error());
+    if (*rid > UINT32_MAX || !close_resource(static_cast<ResourceId>(*rid)))
+        return reply.reject("no watch with id " + std::to_string(*rid));
+    reply.resolve(nlohmann::json(nullptr));
+}
 
-bool fs(std::string_view command, const Invocation& call, Responder reply, const FsContext& ctx) {
-    auto path = [&] { return a::string(call, "path"); };
+// The commands on one "path" that run `work(ctx, path)` on the worker pool.
+template <class Work>
+PluginHandler on_path(Work work) {
+    return [work](const Invocation& call, Responder reply, const CallScopes& scopes) {
+        auto p = a::string(call, "path");
+        if (!p) return reply.reject(p.error());
+        off_thread(call, std::move(reply), [ctx = scopes.paths, p = *p, work] { return work(ctx, p); });
+    };
+}
 
-    if (command == "read_file" || command == "read_text_file") {
-        // Text is decoded by the page (TextDecoder), so both answer the raw bytes.
-        auto p = path();
-        if (!p) return reply.reject(p.error()), true;
-        off_thread(call, std::move(reply), [ctx, p = *p]() -> std::expected<RawBytes, std::string> {
-            return fsplugin::read_file(ctx, p);
-        });
-        return true;
-    }
-    if (command == "write_file" || command == "write_text_file") {
-        auto p = path();
+// write_file takes the raw payload, write_text_file a "contents" string.
+PluginHandler write(bool text) {
+    return [text](const Invocation& call, Responder reply, const CallScopes& scopes) {
+        auto p = a::string(call, "path");
         auto append = a::flag(call, "append", false);
-        if (!p) return reply.reject(p.error()), true;
-        if (!append) return reply.reject(append.error()), true;
+        if (!p) return reply.reject(p.error());
+        if (!append) return reply.reject(append.error());
         RawBytes bytes;
-        if (command == "write_file") {
-            if (!call.payload) return reply.reject(a::missing(call, "payload")), true;
+        if (!text) {
+            if (!call.payload) return reply.reject(a::missing(call, "payload"));
             bytes = *call.payload;
         } else {
-            auto text = a::string(call, "contents");
-            if (!text) return reply.reject(text.error()), true;
-            bytes.assign(text->begin(), text->end());
+            auto contents = a::string(call, "contents");
+            if (!contents) return reply.reject(contents.error());
+            bytes.assign(contents->begin(), contents->end());
         }
-        off_thread(call, std::move(reply), [ctx, p = *p, bytes = std::move(bytes), append = *append] {
+        off_thread(call, std::move(reply), [ctx = scopes.paths, p = *p, bytes = std::move(bytes), append = *append] {
             return fsplugin::write_file(ctx, p, bytes, append);
         });
-        return true;
-    }
-    if (command == "exists" || command == "stat" || command == "read_dir") {
-        auto p = path();
-        if (!p) return reply.reject(p.error()), true;
-        std::string which(command);
-        off_thread(call, std::move(reply), [ctx, p = *p, which]() -> std::expected<nlohmann::json, std::string> {
-            if (which == "exists") {
-                auto found = fsplugin::exists(ctx, p);
-                if (!found) return std::unexpected(found.error());
-                return nlohmann::json(*found);
-            }
-            return which == "stat" ? fsplugin::stat(ctx, p) : fsplugin::read_dir(ctx, p);
-        });
-        return true;
-    }
-    if (command == "mkdir" || command == "remove") {
-        auto p = path();
-        auto recursive = a::flag(call, "recursive", false);
-        if (!p) return reply.reject(p.error()), true;
-        if (!recursive) return reply.reject(recursive.error()), true;
-        bool make = command == "mkdir";
-        off_thread(call, std::move(reply), [ctx, p = *p, r = *recursive, make] {
-            return make ? fsplugin::mkdir(ctx, p, r) : fsplugin::remove(ctx, p, r);
-        });
-        return true;
-    }
-    if (command == "rename" || command == "copy_file") {
-        bool rename = command == "rename";
-        auto from = a::string(call, rename ? "oldPath" : "fromPath");
-        auto to = a::string(call, rename ? "newPath" : "toPath");
-        if (!from) return reply.reject(from.error()), true;
-        if (!to) return reply.reject(to.error()), true;
-        off_thread(call, std::move(reply), [ctx, f = *from, t = *to, rename] {
-            return rename ? fsplugin::rename(ctx, f, t) : fsplugin::copy_file(ctx, f, t);
-        });
-        return true;
-    }
-    if (command == "watch") {
-        watch(call, std::move(reply), ctx);
-        return true;
-    }
-    if (command == "unwatch") {
-        auto rid = a::number(call, "rid");
-        if (!rid) return reply.reject(rid.error()), true;
-        if (*rid > UINT32_MAX || !close_resource(static_cast<ResourceId>(*rid)))
-            return reply.reject("no watch with id " + std::to_string(*rid)), true;
-        reply.resolve(nlohmann::json(nullptr));
-        return true;
-    }
-    // create, open, write, read_text_file_lines(_next): allowed, but nothing in the page uses them.
-    return false;
+    };
+}
+
+// mkdir and remove take a "recursive" flag beside the path.
+PluginHandler recursive(std::expected<void, std::string> (*work)(const FsContext&, const std::string&, bool)) {
+    return [work](const Invocation& call, Responder reply, const CallScopes& scopes) {
+        auto p = a::string(call, "path");
+        auto deep = a::flag(call, "recursive", false);
+        if (!p) return reply.reject(p.error());
+        if (!deep) return reply.reject(deep.error());
+        off_thread(call, std::move(reply), [ctx = scopes.paths, p = *p, deep = *deep, work] { return work(ctx, p, deep); });
+    };
+}
+
+// rename and copy_file take a source and a target, named differently by each.
+PluginHandler two_paths(const char* from_name, const char* to_name,
+                        std::expected<void, std::string> (*work)(const FsContext&, const std::string&,
+                                                                 const std::string&)) {
+    return [=](const Invocation& call, Responder reply, const CallScopes& scopes) {
+        auto from = a::string(call, from_name);
+        auto to = a::string(call, to_name);
+        if (!from) return reply.reject(from.error());
+        if (!to) return reply.reject(to.error());
+        off_thread(call, std::move(reply), [ctx = scopes.paths, f = *from, t = *to, work] { return work(ctx, f, t); });
+    };
+}
+
+}  // namespace
+
+PluginCommands fs_commands() {
+    // Text is decoded by the page (TextDecoder), so both reads answer the raw bytes.
+    auto read = on_path([](const FsContext& ctx, const std::string& p) -> std::expected<RawBytes, std::string> {
+        return fsplugin::read_file(ctx, p);
+    });
+    return {
+        {"read_file", read},
+        {"read_text_file", read},
+        {"write_file", write(false)},
+        {"write_text_file", write(true)},
+        {"exists", on_path([](const FsContext& ctx, const std::string& p) -> std::expected<nlohmann::json, std::string> {
+             auto found = fsplugin::exists(ctx, p);
+             if (!found) return std::unexpected(found.error());
+             return nlohmann::json(*found);
+         })},
+        {"stat", on_path([](const FsContext& ctx, const std::string& p) { return fsplugin::stat(ctx, p); })},
+        {"read_dir", on_path([](const FsContext& ctx, const std::string& p) { return fsplugin::read_dir(ctx, p); })},
+        {"mkdir", recursive(fsplugin::mkdir)},
+        {"remove", recursive(fsplugin::remove)},
+        {"rename", two_paths("oldPath", "newPath", fsplugin::rename)},
+        {"copy_file", two_paths("fromPath", "toPath", fsplugin::copy_file)},
+        {"watch", [](const Invocation& call, Responder reply, const CallScopes& scopes) {
+             watch(call, std::move(reply), scopes.paths);
+         }},
+        {"unwatch", unscoped(unwatch)},
+        // create, open, write, read_text_file_lines(_next): allowed, but nothing in the page uses them.
+    };
 }
 
 }  // namespace nookpane::shell::plugin_commands

@@ -89,63 +89,59 @@ void reveal(std::vector<std::string> paths, Responder reply) {
         [](GObject* source, GAsyncResult* result, gpointer data) {
             std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
             GErrorSlot error;
-            GVariant* answer = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, error.out());
-            if (answer) {
-                g_variant_unref(answer);
-                return pending->reply.resolve(nlohmann::json(nullptr));
-            }
+            GVariantPtr answer(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, error.out()));
+            if (answer) return pending->reply.resolve(nlohmann::json(nullptr));
             // No file manager on the bus: open the folder instead.
             launch_uri(pending->folder_uri, std::move(pending->reply), "reveal_item_in_dir");
         },
         pending);
 }
 
+void open_url(const Invocation& call, Responder reply, const CallScopes& scopes) {
+    auto url = a::string(call, "url");
+    if (!url) return reply.reject(url.error());
+    auto checked = checked_url(*url, scopes.urls);
+    if (!checked) return reply.reject(checked.error());
+    launch_uri(*checked, std::move(reply), "open_url");
+}
+
+void open_path(const Invocation& call, Responder reply, const CallScopes& scopes) {
+    auto path = a::string(call, "path");
+    if (!path) return reply.reject(path.error());
+    auto real = check_path(scopes.paths.scope, scopes.paths.vars, *path, LastName::Follow);
+    if (!real) return reply.reject(real.error());
+    if (!g_file_test(real->c_str(), G_FILE_TEST_EXISTS))
+        return reply.reject("open_path: no such file or folder: " + *path);
+    launch_uri(file_uri(*real), std::move(reply), "open_path");
+}
+
+void reveal_item_in_dir(const Invocation& call, Responder reply) {
+    std::vector<std::string> items;
+    if (a::find(call, "paths")) {
+        auto list = a::strings(call, "paths");
+        if (!list) return reply.reject(list.error());
+        items = std::move(*list);
+    } else {
+        auto one = a::string(call, "path");
+        if (!one) return reply.reject(one.error());
+        items.push_back(std::move(*one));
+    }
+    if (items.empty()) return reply.reject(a::invalid(call, "paths", "expected at least one path"));
+    // Showing an item in its folder reads and changes nothing, so no scope applies; the item must exist.
+    for (std::string& item : items) {
+        auto real = resolve_command_path(item, LastName::NoFollow);
+        if (!real) return reply.reject("reveal_item_in_dir: " + real.error());
+        if (!g_file_test(real->c_str(), G_FILE_TEST_EXISTS) && !g_file_test(real->c_str(), G_FILE_TEST_IS_SYMLINK))
+            return reply.reject("reveal_item_in_dir: no such file or folder: " + item);
+        item = *real;
+    }
+    reveal(std::move(items), std::move(reply));
+}
+
 }  // namespace
 
-bool opener(std::string_view command, const Invocation& call, Responder reply, const fsplugin::FsContext& paths,
-            const PathScope& urls) {
-    if (command == "open_url") {
-        auto url = a::string(call, "url");
-        if (!url) return reply.reject(url.error()), true;
-        auto checked = checked_url(*url, urls);
-        if (!checked) return reply.reject(checked.error()), true;
-        launch_uri(*checked, std::move(reply), "open_url");
-        return true;
-    }
-    if (command == "open_path") {
-        auto path = a::string(call, "path");
-        if (!path) return reply.reject(path.error()), true;
-        auto real = check_path(paths.scope, paths.vars, *path, LastName::Follow);
-        if (!real) return reply.reject(real.error()), true;
-        if (!g_file_test(real->c_str(), G_FILE_TEST_EXISTS))
-            return reply.reject("open_path: no such file or folder: " + *path), true;
-        launch_uri(file_uri(*real), std::move(reply), "open_path");
-        return true;
-    }
-    if (command == "reveal_item_in_dir") {
-        std::vector<std::string> items;
-        if (a::find(call, "paths")) {
-            auto list = a::strings(call, "paths");
-            if (!list) return reply.reject(list.error()), true;
-            items = std::move(*list);
-        } else {
-            auto one = a::string(call, "path");
-            if (!one) return reply.reject(one.error()), true;
-            items.push_back(std::move(*one));
-        }
-        if (items.empty()) return reply.reject(a::invalid(call, "paths", "expected at least one path")), true;
-        // Showing an item in its folder reads and changes nothing, so no scope applies; the item must exist.
-        for (std::string& item : items) {
-            auto real = resolve_command_path(item, LastName::NoFollow);
-            if (!real) return reply.reject("reveal_item_in_dir: " + real.error()), true;
-            if (!g_file_test(real->c_str(), G_FILE_TEST_EXISTS) && !g_file_test(real->c_str(), G_FILE_TEST_IS_SYMLINK))
-                return reply.reject("reveal_item_in_dir: no such file or folder: " + item), true;
-            item = *real;
-        }
-        reveal(std::move(items), std::move(reply));
-        return true;
-    }
-    return false;
+PluginCommands opener_commands() {
+    return {{"open_url", open_url}, {"open_path", open_path}, {"reveal_item_in_dir", unscoped(reveal_item_in_dir)}};
 }
 
 }  // namespace nookpane::shell::plugin_commands

@@ -6,44 +6,67 @@
 
 namespace nookpane::shell::plugin_commands {
 
-bool path(std::string_view command, const Invocation& call, Responder reply) {
-    namespace a = plugin_args;
-    namespace p = pathplugin;
-    auto text = [&](const std::expected<std::string, std::string>& value) {
-        if (!value) return reply.reject(value.error());
-        reply.resolve(nlohmann::json(*value));
-    };
+namespace {
 
-    if (command == "resolve_directory") {
-        auto directory = a::string(call, "directory");
-        if (!directory) return reply.reject(directory.error()), true;
-        text(p::resolve_directory(*directory, path_variables()));
-        return true;
-    }
-    if (command == "join" || command == "resolve") {
-        auto parts = a::strings(call, "paths");
-        if (!parts) return reply.reject(parts.error()), true;
-        if (command == "join") return text(p::join(*parts)), true;
-        char* cwd = ::getcwd(nullptr, 0);
-        std::string base = cwd ? cwd : "/";
-        std::free(cwd);
-        text(p::resolve(*parts, base));
-        return true;
-    }
-    if (command == "basename" || command == "dirname" || command == "extname" || command == "normalize" ||
-        command == "is_absolute") {
+namespace a = plugin_args;
+namespace p = pathplugin;
+
+void answer_text(const Responder& reply, const std::expected<std::string, std::string>& value) {
+    if (!value) return reply.reject(value.error());
+    reply.resolve(nlohmann::json(*value));
+}
+
+// The commands that take one "path" and answer a string computed from it.
+PluginHandler on_path(std::expected<std::string, std::string> (*compute)(const std::string&)) {
+    return unscoped([compute](const Invocation& call, Responder reply) {
         auto value = a::string(call, "path");
-        if (!value) return reply.reject(value.error()), true;
-        if (command == "is_absolute") return reply.resolve(nlohmann::json(p::is_absolute(*value))), true;
-        if (command == "dirname") return text(p::dirname(*value)), true;
-        if (command == "extname") return text(p::extname(*value)), true;
-        if (command == "normalize") return text(p::normalize(*value)), true;
-        auto ext = a::optional_string(call, "ext");
-        if (!ext) return reply.reject(ext.error()), true;
-        text(p::basename(*value, ext->value_or("")));
-        return true;
-    }
-    return false;
+        if (!value) return reply.reject(value.error());
+        answer_text(reply, compute(*value));
+    });
+}
+
+// The commands that take a list of "paths".
+PluginHandler on_paths(std::expected<std::string, std::string> (*compute)(const std::vector<std::string>&)) {
+    return unscoped([compute](const Invocation& call, Responder reply) {
+        auto parts = a::strings(call, "paths");
+        if (!parts) return reply.reject(parts.error());
+        answer_text(reply, compute(*parts));
+    });
+}
+
+}  // namespace
+
+PluginCommands path_commands() {
+    using Result = std::expected<std::string, std::string>;
+    return {
+        {"resolve_directory", unscoped([](const Invocation& call, Responder reply) {
+             auto directory = a::string(call, "directory");
+             if (!directory) return reply.reject(directory.error());
+             answer_text(reply, p::resolve_directory(*directory, path_variables()));
+         })},
+        {"join", on_paths([](const std::vector<std::string>& parts) -> Result { return p::join(parts); })},
+        {"resolve", on_paths([](const std::vector<std::string>& parts) -> Result {
+             char* cwd = ::getcwd(nullptr, 0);
+             std::string base = cwd ? cwd : "/";
+             std::free(cwd);
+             return p::resolve(parts, base);
+         })},
+        {"dirname", on_path([](const std::string& path) -> Result { return p::dirname(path); })},
+        {"extname", on_path([](const std::string& path) -> Result { return p::extname(path); })},
+        {"normalize", on_path([](const std::string& path) -> Result { return p::normalize(path); })},
+        {"is_absolute", unscoped([](const Invocation& call, Responder reply) {
+             auto value = a::string(call, "path");
+             if (!value) return reply.reject(value.error());
+             reply.resolve(nlohmann::json(p::is_absolute(*value)));
+         })},
+        {"basename", unscoped([](const Invocation& call, Responder reply) {
+             auto value = a::string(call, "path");
+             auto ext = a::optional_string(call, "ext");
+             if (!value) return reply.reject(value.error());
+             if (!ext) return reply.reject(ext.error());
+             answer_text(reply, p::basename(*value, ext->value_or("")));
+         })},
+    };
 }
 
 }  // namespace nookpane::shell::plugin_commands

@@ -1,8 +1,10 @@
 #pragma once
-// One entry per plug-in, called by dispatch_plugin_command with the command part of the key
-// ("read_file" of "plugin:fs|read_file"). Each returns false for a command it does not implement.
+// Each plug-in lists its commands, one handler per name ("read_file" of "plugin:fs|read_file"); the registry
+// adds them under the plug-in's prefix, so a name is written once and no plug-in branches on names again.
 
+#include <functional>
 #include <string_view>
+#include <vector>
 
 #include "config/capabilities.hpp"
 #include "shell/bridge.hpp"
@@ -21,16 +23,29 @@ struct CallScopes {
 };
 CallScopes call_scopes(const config::ScopeRules& rules);
 
-bool app(std::string_view command, const Invocation& call, Responder reply);
-bool dialog(std::string_view command, const Invocation& call, Responder reply);
-bool event(std::string_view command, const Invocation& call, Responder reply);
-bool fs(std::string_view command, const Invocation& call, Responder reply, const fsplugin::FsContext& ctx);
-bool opener(std::string_view command, const Invocation& call, Responder reply, const fsplugin::FsContext& paths,
-            const PathScope& urls);
-bool path(std::string_view command, const Invocation& call, Responder reply);
-bool process(std::string_view command, const Invocation& call, Responder reply);
-bool resources(std::string_view command, const Invocation& call, Responder reply);
-bool secrets(std::string_view command, const Invocation& call, Responder reply);
-bool window(std::string_view command, const Invocation& call, Responder reply);
+// Runs one call after the capability check and answers it exactly once through `reply`.
+using PluginHandler = std::function<void(const Invocation& call, Responder reply, const CallScopes& scopes)>;
+struct PluginCommand {
+    std::string_view name;
+    PluginHandler run;
+};
+using PluginCommands = std::vector<PluginCommand>;
+
+// A handler that needs neither the scopes nor anything but the call.
+template <class Run>
+PluginHandler unscoped(Run run) {
+    return [run](const Invocation& call, Responder reply, const CallScopes&) { run(call, std::move(reply)); };
+}
+
+PluginCommands app_commands();
+PluginCommands dialog_commands();
+PluginCommands event_commands();
+PluginCommands fs_commands();
+PluginCommands opener_commands();
+PluginCommands path_commands();
+PluginCommands process_commands();
+PluginCommands resources_commands();
+PluginCommands secrets_commands();
+PluginCommands window_commands();
 
 }  // namespace nookpane::shell::plugin_commands

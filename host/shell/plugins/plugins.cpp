@@ -75,64 +75,25 @@ PathVariables system_path_variables() {
     return vars;
 }
 
-namespace {
-
-std::string_view command_of(std::string_view key) { return key.substr(key.find('|') + 1); }
-
-using PlainPlugin = bool (*)(std::string_view, const Invocation&, Responder);
-
-RegisteredHandler plain(PlainPlugin run) {
-    return [run](const Invocation& call, Responder reply, const config::ScopeRules&) {
-        if (!run(command_of(call.key), call, reply)) reply.reject("Command " + call.key + " not found");
-    };
-}
-
-struct Plugin {
-    std::string_view name;
-    std::vector<std::string_view> commands;
-    RegisteredHandler handler;
-};
-
-}  // namespace
-
 std::expected<void, std::string> add_plugin_commands(CommandRegistry& registry) {
     namespace pc = plugin_commands;
-    const Plugin plugins[] = {
-        {"fs",
-         {"read_file", "read_text_file", "write_file", "write_text_file", "exists", "stat", "read_dir", "mkdir",
-          "remove", "rename", "copy_file", "watch", "unwatch"},
-         [](const Invocation& call, Responder reply, const config::ScopeRules& scopes) {
-             if (!pc::fs(command_of(call.key), call, reply, pc::call_scopes(scopes).paths))
-                 reply.reject("Command " + call.key + " not found");
-         }},
-        {"opener",
-         {"open_url", "open_path", "reveal_item_in_dir"},
-         [](const Invocation& call, Responder reply, const config::ScopeRules& scopes) {
-             auto [paths, urls] = pc::call_scopes(scopes);
-             if (!pc::opener(command_of(call.key), call, reply, paths, urls))
-                 reply.reject("Command " + call.key + " not found");
-         }},
-        {"path",
-         {"resolve_directory", "join", "resolve", "basename", "dirname", "extname", "normalize", "is_absolute"},
-         plain(pc::path)},
-        {"dialog", {"open", "save", "message"}, plain(pc::dialog)},
-        {"window",
-         {"start_dragging", "toggle_maximize", "internal_toggle_maximize", "is_maximized", "is_minimized",
-          "is_fullscreen", "is_focused", "is_visible", "is_decorated", "is_resizable", "is_maximizable", "is_closable",
-          "is_minimizable", "is_enabled", "is_always_on_top", "minimize", "unmaximize", "close", "destroy",
-          "set_always_on_top", "inner_size", "outer_size", "outer_position", "inner_position", "scale_factor", "title"},
-         plain(pc::window)},
-        {"app", {"name", "version", "identifier", "shell_version", "bundle_type", "supports_multiple_windows"},
-         plain(pc::app)},
-        {"event", {"listen", "unlisten", "emit", "emit_to"}, plain(pc::event)},
-        {"process", {"exit", "restart"}, plain(pc::process)},
-        {"resources", {"close"}, plain(pc::resources)},
-        {"secrets", {"get", "set", "delete"}, plain(pc::secrets)},
+    const std::pair<std::string_view, pc::PluginCommands (*)()> plugins[] = {
+        {"fs", pc::fs_commands},         {"opener", pc::opener_commands},   {"path", pc::path_commands},
+        {"dialog", pc::dialog_commands}, {"window", pc::window_commands},   {"app", pc::app_commands},
+        {"event", pc::event_commands},   {"process", pc::process_commands}, {"resources", pc::resources_commands},
+        {"secrets", pc::secrets_commands},
     };
     // tray, menu, image, webview: allowed by the tables, built by nobody, so not here.
-    for (const Plugin& plugin : plugins) {
-        const std::string prefix = "plugin:" + std::string(plugin.name) + "|";
-        if (auto added = add_commands(registry, prefix, plugin.commands, plugin.handler); !added) return added;
+    for (const auto& [plugin, commands] : plugins) {
+        for (pc::PluginCommand& command : commands()) {
+            std::string key = "plugin:" + std::string(plugin) + "|" + std::string(command.name);
+            auto added = registry.add(std::move(key), [run = std::move(command.run)](
+                                                          const Invocation& call, Responder reply,
+                                                          const config::ScopeRules& scopes) {
+                run(call, std::move(reply), pc::call_scopes(scopes));
+            });
+            if (!added) return added;
+        }
     }
     return {};
 }

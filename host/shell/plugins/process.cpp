@@ -28,33 +28,29 @@ std::vector<std::string> own_arguments() {
     return out;
 }
 
+void exit_with_code(const Invocation& call, Responder reply) {
+    auto code = plugin_args::number(call, "code", 0);
+    if (!code) return reply.reject(code.error());
+    reply.resolve(nlohmann::json(nullptr));
+    request_exit(static_cast<int>(*code & 0xff));
+}
+
+void restart(const Invocation&, Responder reply) {
+    std::vector<std::string> args = own_arguments();
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>("/proc/self/exe"));
+    for (std::size_t i = 1; i < args.size(); ++i) argv.push_back(args[i].data());
+    argv.push_back(nullptr);
+    GErrorSlot error;
+    // The executable is started directly, never through a shell.
+    if (!g_spawn_async(nullptr, argv.data(), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, error.out()))
+        return reply.reject(std::string("restart: ") + (error ? error.message() : "cannot start the program"));
+    reply.resolve(nlohmann::json(nullptr));
+    request_exit(0);
+}
+
 }  // namespace
 
-bool process(std::string_view command, const Invocation& call, Responder reply) {
-    namespace a = plugin_args;
-    if (command == "exit") {
-        auto code = a::number(call, "code", 0);
-        if (!code) return reply.reject(code.error()), true;
-        reply.resolve(nlohmann::json(nullptr));
-        request_exit(static_cast<int>(*code & 0xff));
-        return true;
-    }
-    if (command == "restart") {
-        std::vector<std::string> args = own_arguments();
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>("/proc/self/exe"));
-        for (std::size_t i = 1; i < args.size(); ++i) argv.push_back(args[i].data());
-        argv.push_back(nullptr);
-        GErrorSlot error;
-        // The executable is started directly, never through a shell.
-        if (!g_spawn_async(nullptr, argv.data(), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, error.out())) {
-            return reply.reject(std::string("restart: ") + (error ? error.message() : "cannot start the program")), true;
-        }
-        reply.resolve(nlohmann::json(nullptr));
-        request_exit(0);
-        return true;
-    }
-    return false;
-}
+PluginCommands process_commands() { return {{"exit", unscoped(exit_with_code)}, {"restart", unscoped(restart)}}; }
 
 }  // namespace nookpane::shell::plugin_commands

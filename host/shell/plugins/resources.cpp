@@ -4,14 +4,18 @@
 
 namespace nookpane::shell::plugin_commands {
 
-bool resources(std::string_view command, const Invocation& call, Responder reply) {
-    if (command != "close") return false;
+namespace {
+
+void close_one(const Invocation& call, Responder reply) {
     auto rid = plugin_args::number(call, "rid");
-    if (!rid) return reply.reject(rid.error()), true;
+    if (!rid) return reply.reject(rid.error());
     // Closing what is already gone is harmless: the page closes objects when it is done with them.
     if (*rid <= UINT32_MAX) close_resource(static_cast<ResourceId>(*rid));
     reply.resolve(nlohmann::json(nullptr));
-    return true;
 }
+
+}  // namespace
+
+PluginCommands resources_commands() { return {{"close", unscoped(close_one)}}; }
 
 }  // namespace nookpane::shell::plugin_commands

@@ -7,35 +7,50 @@
 
 namespace nookpane::shell::plugin_commands {
 
-bool secrets(std::string_view command, const Invocation& call, Responder reply) {
-    namespace a = plugin_args;
-    if (command != "get" && command != "set" && command != "delete") return false;
-    auto key = a::string(call, "key");
-    if (!key) return reply.reject(key.error()), true;
-    std::optional<std::string> value;
-    if (command == "set") {
-        auto v = a::string(call, "value");
-        if (!v) return reply.reject(v.error()), true;
-        value = std::move(*v);
-    }
-    run_blocking_for(reply, call.key, [reply, key = *key, value = std::move(value), command = std::string(command)] {
-        auto& store = secrets::secret_store();
-        if (command == "get") {
-            auto found = store.get(key);
-            if (!found) return reply.reject(found.error());
-            reply.resolve(nlohmann::json{{"value", found->value ? nlohmann::json(*found->value) : nlohmann::json(nullptr)},
-                                         {"persistent", found->persistent}});
-        } else if (command == "set") {
-            auto persistent = store.set(key, *value);
-            if (!persistent) return reply.reject(persistent.error());
-            reply.resolve(nlohmann::json{{"persistent", *persistent}});
-        } else {
-            auto removed = store.remove(key);
-            if (!removed) return reply.reject(removed.error());
-            reply.resolve(nlohmann::json(nullptr));
-        }
+namespace {
+
+namespace a = plugin_args;
+
+// Every secrets command names its key; the store is asked on the worker pool.
+template <class Run>
+PluginHandler keyed(Run run) {
+    return unscoped([run](const Invocation& call, Responder reply) {
+        auto key = a::string(call, "key");
+        if (!key) return reply.reject(key.error());
+        run(call, std::move(reply), std::move(*key));
     });
-    return true;
+}
+
+}  // namespace
+
+PluginCommands secrets_commands() {
+    return {
+        {"get", keyed([](const Invocation& call, Responder reply, std::string key) {
+             run_blocking_for(reply, call.key, [reply, key = std::move(key)] {
+                 auto found = secrets::secret_store().get(key);
+                 if (!found) return reply.reject(found.error());
+                 reply.resolve(nlohmann::json{
+                     {"value", found->value ? nlohmann::json(*found->value) : nlohmann::json(nullptr)},
+                     {"persistent", found->persistent}});
+             });
+         })},
+        {"set", keyed([](const Invocation& call, Responder reply, std::string key) {
+             auto value = a::string(call, "value");
+             if (!value) return reply.reject(value.error());
+             run_blocking_for(reply, call.key, [reply, key = std::move(key), value = std::move(*value)] {
+                 auto persistent = secrets::secret_store().set(key, value);
+                 if (!persistent) return reply.reject(persistent.error());
+                 reply.resolve(nlohmann::json{{"persistent", *persistent}});
+             });
+         })},
+        {"delete", keyed([](const Invocation& call, Responder reply, std::string key) {
+             run_blocking_for(reply, call.key, [reply, key = std::move(key)] {
+                 auto removed = secrets::secret_store().remove(key);
+                 if (!removed) return reply.reject(removed.error());
+                 reply.resolve(nlohmann::json(nullptr));
+             });
+         })},
+    };
 }
 
 }  // namespace nookpane::shell::plugin_commands

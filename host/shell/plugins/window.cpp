@@ -56,85 +56,113 @@ void start_dragging(GtkWindow* window, const Responder& reply) {
     reply.resolve(nlohmann::json(nullptr));
 }
 
+// The window a call names ("label", else the caller's own) and what most commands read of it.
+struct WindowCall {
+    const Invocation& call;
+    const Responder& reply;
+    GtkWindow* window;
+    GtkWidget* widget;
+    int scale;
+    GdkWindowState state;
+
+    void done() const { reply.resolve(nlohmann::json(nullptr)); }
+    void answer(bool value) const { reply.resolve(nlohmann::json(value)); }
+};
+
+PluginHandler on_window(void (*run)(const WindowCall&)) {
+    return unscoped([run](const Invocation& call, Responder reply) {
+        auto label = plugin_args::optional_string(call, "label");
+        if (!label) return reply.reject(label.error());
+        std::string name = label->value_or(call.window_label.empty() ? "main" : call.window_label);
+        GtkWindow* window = window_by_label(name);
+        if (!window) return reply.reject("window not found: " + name);
+        GtkWidget* widget = GTK_WIDGET(window);
+        run(WindowCall{call, reply, window, widget, gtk_widget_get_scale_factor(widget), state_of(window)});
+    });
+}
+
+void toggle_maximize(const WindowCall& w) {
+    if (gtk_window_is_maximized(w.window)) gtk_window_unmaximize(w.window);
+    else if (gtk_window_get_resizable(w.window)) gtk_window_maximize(w.window);
+    w.done();
+}
+
+void set_always_on_top(const WindowCall& w) {
+    auto value = plugin_args::flag(w.call, "value", false);
+    if (!value) return w.reply.reject(value.error());
+    if (!on_x11(w.window))
+        return w.reply.reject(
+            "set_always_on_top: keeping a window above others is not available on this display (only under X11)");
+    gtk_window_set_keep_above(w.window, *value);
+    g_object_set_data(G_OBJECT(w.window), kKeepAboveKey, *value ? GINT_TO_POINTER(1) : nullptr);
+    w.done();
+}
+
+GdkRectangle frame_extents(const WindowCall& w) {
+    GdkWindow* gdk = gtk_widget_get_window(w.widget);
+    GdkRectangle frame{};
+    if (gdk) gdk_window_get_frame_extents(gdk, &frame);
+    return frame;
+}
+
 }  // namespace
 
-bool window(std::string_view command, const Invocation& call, Responder reply) {
-    auto label = plugin_args::optional_string(call, "label");
-    if (!label) return reply.reject(label.error()), true;
-    std::string name = label->value_or(call.window_label.empty() ? "main" : call.window_label);
-    GtkWindow* window = window_by_label(name);
-    if (!window) return reply.reject("window not found: " + name), true;
-    GtkWidget* widget = GTK_WIDGET(window);
-    const int scale = gtk_widget_get_scale_factor(widget);
-    const GdkWindowState state = state_of(window);
-    auto yes_no = [&](bool value) { reply.resolve(nlohmann::json(value)); };
-    auto done = [&] { reply.resolve(nlohmann::json(nullptr)); };
-
-    if (command == "start_dragging") return start_dragging(window, reply), true;
-    if (command == "toggle_maximize" || command == "internal_toggle_maximize") {
-        if (gtk_window_is_maximized(window)) gtk_window_unmaximize(window);
-        else if (gtk_window_get_resizable(window)) gtk_window_maximize(window);
-        return done(), true;
-    }
-    if (command == "is_maximized") return yes_no(gtk_window_is_maximized(window)), true;
-    if (command == "is_minimized") return yes_no(state & GDK_WINDOW_STATE_ICONIFIED), true;
-    if (command == "is_fullscreen") return yes_no(state & GDK_WINDOW_STATE_FULLSCREEN), true;
-    if (command == "is_focused") return yes_no(gtk_window_is_active(window)), true;
-    if (command == "is_visible") return yes_no(gtk_widget_get_visible(widget)), true;
-    if (command == "is_decorated") return yes_no(gtk_window_get_decorated(window)), true;
-    if (command == "is_resizable" || command == "is_maximizable") return yes_no(gtk_window_get_resizable(window)), true;
-    if (command == "is_closable") return yes_no(gtk_window_get_deletable(window)), true;
-    if (command == "is_minimizable" || command == "is_enabled") return yes_no(gtk_widget_get_sensitive(widget)), true;
-    // GDK's X11 backend does not report the window manager's keep-above state, so the last request is the answer.
-    if (command == "is_always_on_top")
-        return yes_no((state & GDK_WINDOW_STATE_ABOVE) || g_object_get_data(G_OBJECT(window), kKeepAboveKey)), true;
-    if (command == "minimize") return gtk_window_iconify(window), done(), true;
-    if (command == "unmaximize") return gtk_window_unmaximize(window), done(), true;
-    if (command == "close") {
+PluginCommands window_commands() {
+    using W = const WindowCall&;
+    return {
+        {"start_dragging", on_window([](W w) { start_dragging(w.window, w.reply); })},
+        {"toggle_maximize", on_window(toggle_maximize)},
+        {"internal_toggle_maximize", on_window(toggle_maximize)},
+        {"is_maximized", on_window([](W w) { w.answer(gtk_window_is_maximized(w.window)); })},
+        {"is_minimized", on_window([](W w) { w.answer(w.state & GDK_WINDOW_STATE_ICONIFIED); })},
+        {"is_fullscreen", on_window([](W w) { w.answer(w.state & GDK_WINDOW_STATE_FULLSCREEN); })},
+        {"is_focused", on_window([](W w) { w.answer(gtk_window_is_active(w.window)); })},
+        {"is_visible", on_window([](W w) { w.answer(gtk_widget_get_visible(w.widget)); })},
+        {"is_decorated", on_window([](W w) { w.answer(gtk_window_get_decorated(w.window)); })},
+        {"is_resizable", on_window([](W w) { w.answer(gtk_window_get_resizable(w.window)); })},
+        {"is_maximizable", on_window([](W w) { w.answer(gtk_window_get_resizable(w.window)); })},
+        {"is_closable", on_window([](W w) { w.answer(gtk_window_get_deletable(w.window)); })},
+        {"is_minimizable", on_window([](W w) { w.answer(gtk_widget_get_sensitive(w.widget)); })},
+        {"is_enabled", on_window([](W w) { w.answer(gtk_widget_get_sensitive(w.widget)); })},
+        // GDK's X11 backend does not report the window manager's keep-above state, so the last request is the
+        // answer.
+        {"is_always_on_top", on_window([](W w) {
+             w.answer((w.state & GDK_WINDOW_STATE_ABOVE) || g_object_get_data(G_OBJECT(w.window), kKeepAboveKey));
+         })},
+        {"minimize", on_window([](W w) { gtk_window_iconify(w.window), w.done(); })},
+        {"unmaximize", on_window([](W w) { gtk_window_unmaximize(w.window), w.done(); })},
         // The same path as the title bar's close: delete-event, where the shell asks the page.
-        gtk_window_close(window);
-        return done(), true;
-    }
-    if (command == "destroy") {
-        done();
-        gtk_widget_destroy(widget);
-        return true;
-    }
-    if (command == "set_always_on_top") {
-        auto value = plugin_args::flag(call, "value", false);
-        if (!value) return reply.reject(value.error()), true;
-        if (!on_x11(window))
-            return reply.reject("set_always_on_top: keeping a window above others is not available on this display "
-                                "(only under X11)"),
-                   true;
-        gtk_window_set_keep_above(window, *value);
-        g_object_set_data(G_OBJECT(window), kKeepAboveKey, *value ? GINT_TO_POINTER(1) : nullptr);
-        return done(), true;
-    }
-    if (command == "inner_size") {
-        int w = 0, h = 0;
-        gtk_window_get_size(window, &w, &h);
-        return reply.resolve(size_json(w, h, scale)), true;
-    }
-    if (command == "outer_size" || command == "outer_position") {
-        GdkWindow* gdk = gtk_widget_get_window(widget);
-        GdkRectangle frame{};
-        if (gdk) gdk_window_get_frame_extents(gdk, &frame);
-        if (command == "outer_size") return reply.resolve(size_json(frame.width, frame.height, scale)), true;
-        return reply.resolve(position_json(frame.x, frame.y, scale)), true;
-    }
-    if (command == "inner_position") {
-        GdkWindow* gdk = gtk_widget_get_window(widget);
-        int x = 0, y = 0;
-        if (gdk) gdk_window_get_origin(gdk, &x, &y);
-        return reply.resolve(position_json(x, y, scale)), true;
-    }
-    if (command == "scale_factor") return reply.resolve(nlohmann::json(static_cast<double>(scale))), true;
-    if (command == "title") {
-        const char* title = gtk_window_get_title(window);
-        return reply.resolve(nlohmann::json(title ? title : "")), true;
-    }
-    return false;
+        {"close", on_window([](W w) { gtk_window_close(w.window), w.done(); })},
+        {"destroy", on_window([](W w) {
+             w.done();
+             gtk_widget_destroy(w.widget);
+         })},
+        {"set_always_on_top", on_window(set_always_on_top)},
+        {"inner_size", on_window([](W w) {
+             int width = 0, height = 0;
+             gtk_window_get_size(w.window, &width, &height);
+             w.reply.resolve(size_json(width, height, w.scale));
+         })},
+        {"outer_size", on_window([](W w) {
+             GdkRectangle frame = frame_extents(w);
+             w.reply.resolve(size_json(frame.width, frame.height, w.scale));
+         })},
+        {"outer_position", on_window([](W w) {
+             GdkRectangle frame = frame_extents(w);
+             w.reply.resolve(position_json(frame.x, frame.y, w.scale));
+         })},
+        {"inner_position", on_window([](W w) {
+             GdkWindow* gdk = gtk_widget_get_window(w.widget);
+             int x = 0, y = 0;
+             if (gdk) gdk_window_get_origin(gdk, &x, &y);
+             w.reply.resolve(position_json(x, y, w.scale));
+         })},
+        {"scale_factor", on_window([](W w) { w.reply.resolve(nlohmann::json(static_cast<double>(w.scale))); })},
+        {"title", on_window([](W w) {
+             const char* title = gtk_window_get_title(w.window);
+             w.reply.resolve(nlohmann::json(title ? title : ""));
+         })},
+    };
 }
 
 }  // namespace nookpane::shell::plugin_commands
