@@ -8,7 +8,7 @@
 #include <glib.h>
 
 #include "app/paths.hpp"
-#include "shell/owners.hpp"
+#include "shell/fd_io.hpp"
 
 namespace nookpane {
 namespace fs = std::filesystem;
@@ -34,20 +34,9 @@ std::expected<std::string, std::string> perf_save_report_under(const fs::path& b
     if (ec) return std::unexpected("create perf dir: " + ec.message());
 
     const fs::path file = folder / file_name;
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return std::unexpected("write perf report: " + std::string(std::strerror(errno)));
-    size_t done = 0;
-    while (done < contents.size()) {
-        const ssize_t n = ::write(fd, contents.data() + done, contents.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int err = errno;
-            ::close(fd);
-            return std::unexpected("write perf report: " + std::string(std::strerror(err)));
-        }
-        done += static_cast<size_t>(n);
-    }
-    if (::close(fd) != 0) return std::unexpected("write perf report: " + std::string(std::strerror(errno)));
+    shell::UniqueFd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (!fd || !shell::write_all(fd.get(), contents.data(), contents.size()) || !shell::close_reporting(fd))
+        return std::unexpected("write perf report: " + std::string(std::strerror(errno)));
 
     // The answer travels as JSON text, which must be valid UTF-8 whatever bytes the folder names hold.
     const std::string raw = file.string();

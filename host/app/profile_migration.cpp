@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "app/paths.hpp"
-#include "shell/owners.hpp"
+#include "shell/fd_io.hpp"
 
 
 namespace nookpane {
@@ -49,19 +49,12 @@ std::expected<void, std::string> copy_file_exclusive(const fs::path& from, const
             if (errno == EINTR) continue;
             return fail(errno);
         }
-        for (ssize_t done = 0; done < n;) {
-            ssize_t w = ::write(out.get(), buf + done, static_cast<size_t>(n - done));
-            if (w < 0) {
-                if (errno == EINTR) continue;
-                return fail(errno);
-            }
-            done += w;
-        }
+        if (!shell::write_all(out.get(), buf, static_cast<std::size_t>(n))) return fail(errno);
     }
     ::fchmod(out.get(), st.st_mode & 07777);
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
     ::futimens(out.get(), times);
-    if (::close(out.release()) != 0) return fail(errno);
+    if (!shell::close_reporting(out)) return fail(errno);
     return {};
 }
 

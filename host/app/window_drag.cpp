@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "shell/owners.hpp"
+
 #include <gdk/gdkx.h>
 
 namespace nookpane {
@@ -49,7 +51,8 @@ gboolean watch_release(gpointer data) {
     auto* watch = static_cast<DragWatch*>(data);
     if (pointer_state(watch->display).right_down) return G_SOURCE_CONTINUE;
 
-    if (auto* view = static_cast<GtkWidget*>(g_weak_ref_get(&watch->web_view))) {
+    if (shell::GObjectPtr<GtkWidget> held{static_cast<GtkWidget*>(g_weak_ref_get(&watch->web_view))}) {
+        GtkWidget* view = held.get();
         GdkWindow* target = gtk_widget_get_window(view);
         if (watch->press && target) {
             GdkEvent* release = gdk_event_copy(watch->press);
@@ -64,7 +67,6 @@ gboolean watch_release(gpointer data) {
             gtk_widget_event(view, release);
             gdk_event_free(release);
         }
-        g_object_unref(view);
     }
     g_drag_busy.store(false);
     return G_SOURCE_REMOVE;

@@ -19,6 +19,7 @@
 #include "imaging/general_decoder.hpp"
 #include "imaging/png_codec.hpp"
 #include "imaging/psd_reader.hpp"
+#include "shell/fd_io.hpp"
 
 namespace nookpane::imaging {
 
@@ -66,11 +67,10 @@ std::expected<Picture, std::string> psd_composite_thumb(const std::filesystem::p
 
 // The desktop's thumbnail cache (the freedesktop cache through GIO); only a real thumbnail, never an icon.
 std::optional<Picture> cached_desktop_thumbnail(const std::filesystem::path& path) {
-    std::unique_ptr<GFile, decltype(&g_object_unref)> file(g_file_new_for_path(path.c_str()), g_object_unref);
-    std::unique_ptr<GFileInfo, decltype(&g_object_unref)> info(
+    shell::GObjectPtr<GFile> file(g_file_new_for_path(path.c_str()));
+    shell::GObjectPtr<GFileInfo> info(
         g_file_query_info(file.get(), G_FILE_ATTRIBUTE_THUMBNAIL_PATH "," G_FILE_ATTRIBUTE_THUMBNAIL_IS_VALID,
-                          G_FILE_QUERY_INFO_NONE, nullptr, nullptr),
-        g_object_unref);
+                          G_FILE_QUERY_INFO_NONE, nullptr, nullptr));
     if (!info) return std::nullopt;
     const char* thumb = g_file_info_get_attribute_byte_string(info.get(), G_FILE_ATTRIBUTE_THUMBNAIL_PATH);
     if (!thumb) return std::nullopt;
@@ -177,24 +177,16 @@ std::expected<std::filesystem::path, std::string> write_thumbnail_png(const std:
     if (ns < 0) ns = 0;
     for (int attempt = 0; attempt < 100; ++attempt, ++ns) {
         const auto target = dir / ("nookpane_thumb_" + std::to_string(::getpid()) + "_" + std::to_string(ns) + ".png");
-        const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0) {
+        shell::UniqueFd fd(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!fd) {
             if (errno == EEXIST) continue;
             return std::unexpected("write temp png: " + std::string(std::strerror(errno)));
         }
-        std::size_t done = 0;
-        while (done < png.size()) {
-            const ssize_t n = ::write(fd, png.data() + done, png.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                const std::string why = std::strerror(errno);
-                ::close(fd);
-                ::unlink(target.c_str());
-                return std::unexpected("write temp png: " + why);
-            }
-            done += std::size_t(n);
+        if (!shell::write_all(fd.get(), png.data(), png.size()) || !shell::close_reporting(fd)) {
+            const std::string why = std::strerror(errno);
+            ::unlink(target.c_str());
+            return std::unexpected("write temp png: " + why);
         }
-        if (::close(fd) != 0) return std::unexpected("write temp png: " + std::string(std::strerror(errno)));
         return target;
     }
     return std::unexpected("write temp png: no free name");

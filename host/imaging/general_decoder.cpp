@@ -19,6 +19,7 @@
 #include <csetjmp>
 
 #include "imaging/png_codec.hpp"
+#include "shell/owners.hpp"
 
 namespace nookpane::imaging {
 
@@ -393,11 +394,6 @@ std::expected<Picture, std::string> decode_pam(Bytes b) {
 
 namespace {
 
-template <class T>
-struct GUnref {
-    void operator()(T* p) const { g_object_unref(p); }
-};
-
 struct LoaderSize {
     bool too_large = false;
     int width = 0, height = 0;
@@ -416,35 +412,29 @@ void on_size_prepared(GdkPixbufLoader* loader, int w, int h, gpointer data) {
 }  // namespace
 
 std::expected<Picture, std::string> decode_with_pixbuf(Bytes bytes, const char* loader_type) {
-    GError* err = nullptr;
-    std::unique_ptr<GdkPixbufLoader, GUnref<GdkPixbufLoader>> loader(
-        loader_type ? gdk_pixbuf_loader_new_with_type(loader_type, &err) : gdk_pixbuf_loader_new());
-    const auto error_text = [&](const char* step) {
-        std::string text = std::string("pixbuf ") + step + ": " + (err ? err->message : "unknown error");
-        if (err) g_error_free(err);
-        return text;
+    using shell::GErrorSlot;
+    const auto error_text = [](const char* step, const GErrorSlot& err) {
+        return std::string("pixbuf ") + step + ": " + (err ? err.message() : "unknown error");
     };
-    if (!loader) return std::unexpected(error_text("loader"));
+    GErrorSlot made;
+    shell::GObjectPtr<GdkPixbufLoader> loader(loader_type ? gdk_pixbuf_loader_new_with_type(loader_type, made.out())
+                                                          : gdk_pixbuf_loader_new());
+    if (!loader) return std::unexpected(error_text("loader", made));
     LoaderSize size;
     g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(on_size_prepared), &size);
     // Fed in pieces, so that an incremental loader stops at a header that claims too much.
     constexpr std::size_t kPiece = 64 * 1024;
+    GErrorSlot written;
     bool ok = true;
     for (std::size_t at = 0; at < bytes.size() && ok && !size.too_large; at += kPiece) {
-        ok = gdk_pixbuf_loader_write(loader.get(), bytes.data() + at, std::min(kPiece, bytes.size() - at), &err);
+        ok = gdk_pixbuf_loader_write(loader.get(), bytes.data() + at, std::min(kPiece, bytes.size() - at),
+                                     written.out());
     }
-    GError* close_err = nullptr;
-    const bool closed = gdk_pixbuf_loader_close(loader.get(), ok ? &close_err : nullptr);
-    if (size.too_large) {
-        if (err) g_error_free(err);
-        if (close_err) g_error_free(close_err);
-        return std::unexpected(too_large_text(size.width, size.height));
-    }
-    if (!ok) return std::unexpected(error_text("decode"));
-    if (!closed) {
-        err = close_err;
-        return std::unexpected(error_text("decode"));
-    }
+    GErrorSlot closing;
+    const bool closed = gdk_pixbuf_loader_close(loader.get(), ok ? closing.out() : nullptr);
+    if (size.too_large) return std::unexpected(too_large_text(size.width, size.height));
+    if (!ok) return std::unexpected(error_text("decode", written));
+    if (!closed) return std::unexpected(error_text("decode", closing));
     GdkPixbuf* pb = gdk_pixbuf_loader_get_pixbuf(loader.get());
     if (!pb) return std::unexpected("pixbuf decode: no image");
     const int w = gdk_pixbuf_get_width(pb), h = gdk_pixbuf_get_height(pb);

@@ -16,6 +16,7 @@
 #include "imaging/general_decoder.hpp"
 #include "imaging/png_codec.hpp"
 #include "imaging/psd_reader.hpp"
+#include "shell/owners.hpp"
 
 namespace nookpane::imaging {
 
@@ -78,18 +79,14 @@ bool is_camera_raw_ext(std::string_view ext) {
 // ---- SVG (librsvg): longest side at most 4096, never enlarged, straight alpha ----
 
 std::expected<Picture, std::string> svg_picture(std::span<const std::uint8_t> bytes) {
-    GError* err = nullptr;
+    shell::GErrorSlot err;
+    const auto parse_error = [&err] { return std::string("svg parse: ") + (err ? err.message() : "unknown error"); };
     // The stream form takes gzip-compressed input as well. No base file: external references are refused.
-    std::unique_ptr<GInputStream, decltype(&g_object_unref)> stream(
-        g_memory_input_stream_new_from_data(bytes.data(), static_cast<gssize>(bytes.size()), nullptr), g_object_unref);
-    std::unique_ptr<RsvgHandle, decltype(&g_object_unref)> handle(
-        rsvg_handle_new_from_stream_sync(stream.get(), nullptr, RSVG_HANDLE_FLAGS_NONE, nullptr, &err),
-        g_object_unref);
-    if (!handle) {
-        std::string why = err ? err->message : "unknown error";
-        if (err) g_error_free(err);
-        return std::unexpected("svg parse: " + why);
-    }
+    shell::GObjectPtr<GInputStream> stream(
+        g_memory_input_stream_new_from_data(bytes.data(), static_cast<gssize>(bytes.size()), nullptr));
+    shell::GObjectPtr<RsvgHandle> handle(
+        rsvg_handle_new_from_stream_sync(stream.get(), nullptr, RSVG_HANDLE_FLAGS_NONE, nullptr, err.out()));
+    if (!handle) return std::unexpected(parse_error());
     double w = 0, h = 0;
     if (!rsvg_handle_get_intrinsic_size_in_pixels(handle.get(), &w, &h)) {
         gboolean has_w, has_h, has_vb;
@@ -109,11 +106,8 @@ std::expected<Picture, std::string> svg_picture(std::span<const std::uint8_t> by
         std::unique_ptr<cairo_t, decltype(&cairo_destroy)> cr(cairo_create(surface.get()), cairo_destroy);
         cairo_scale(cr.get(), s, s);
         const RsvgRectangle viewport{0, 0, w, h};
-        if (!rsvg_handle_render_document(handle.get(), cr.get(), &viewport, &err)) {
-            std::string why = err ? err->message : "unknown error";
-            if (err) g_error_free(err);
-            return std::unexpected("svg parse: " + why);
-        }
+        if (!rsvg_handle_render_document(handle.get(), cr.get(), &viewport, err.out()))
+            return std::unexpected(parse_error());
     }
     cairo_surface_flush(surface.get());
     const int stride = cairo_image_surface_get_stride(surface.get());

@@ -428,8 +428,9 @@ void handle_ipc_request(WebKitURISchemeRequest* request) {
     g_object_ref(request);
     Responder responder = Responder::to([request](Responder::Outcome outcome) {
         run_on_ui_thread([request, outcome = std::move(outcome)]() mutable {
+            // Released here, on the UI thread, where WebKit's objects live.
+            GObjectPtr<WebKitURISchemeRequest> held(request);
             deliver(request, std::move(outcome));
-            g_object_unref(request);
         });
     });
 

@@ -299,9 +299,8 @@ WebKitWebView* create_web_view() {
         webkit_user_content_manager_register_script_message_handler(content, "nookpaneBench");
         g_signal_connect(content, "script-message-received::nookpaneBench",
                          G_CALLBACK(+[](WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer) {
-                             gchar* timings = jsc_value_to_string(webkit_javascript_result_get_js_value(result));
-                             std::printf("nookpane:first-paint %s\n", timings != nullptr ? timings : "{}");
-                             g_free(timings);
+                             GCharPtr timings(jsc_value_to_string(webkit_javascript_result_get_js_value(result)));
+                             std::printf("nookpane:first-paint %s\n", timings ? timings.get() : "{}");
                              std::fflush(stdout);
                          }),
                          nullptr);

@@ -13,6 +13,7 @@
 #include <optional>
 #include <utility>
 
+#include "shell/fd_io.hpp"
 #include "shell/owners.hpp"
 
 namespace nookpane::shell::fsplugin {
@@ -33,25 +34,12 @@ mode_t process_umask() {
     return mask;
 }
 
-bool write_all(int fd, std::span<const std::uint8_t> bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 std::expected<void, std::string> write_in_place(const std::string& path, std::span<const std::uint8_t> bytes,
                                                 bool append, const std::string& shown) {
     Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), 0666));
     if (fd.get() < 0) return std::unexpected("write file " + shown + ": " + errno_text());
-    if (!write_all(fd.get(), bytes)) return std::unexpected("write file " + shown + ": " + errno_text());
-    if (::close(fd.release()) != 0) return std::unexpected("write file " + shown + ": " + errno_text());
+    if (!write_all(fd.get(), bytes.data(), bytes.size()) || !close_reporting(fd))
+        return std::unexpected("write file " + shown + ": " + errno_text());
     return {};
 }
 
@@ -77,9 +65,9 @@ std::expected<void, std::string> write_replacing(const std::string& path, std::s
     };
     mode_t mode = had_old ? (old.st_mode & 07777) : (0666 & ~process_umask());
     if (::fchmod(fd.get(), mode) != 0) return fail(errno_text());
-    if (!write_all(fd.get(), bytes)) return fail(errno_text());
+    if (!write_all(fd.get(), bytes.data(), bytes.size())) return fail(errno_text());
     if (::fsync(fd.get()) != 0) return fail(errno_text());
-    if (::close(fd.release()) != 0) return fail(errno_text());
+    if (!close_reporting(fd)) return fail(errno_text());
     if (::rename(tmp.c_str(), path.c_str()) != 0) return fail(errno_text());
     return {};
 }

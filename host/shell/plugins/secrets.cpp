@@ -34,7 +34,7 @@ public:
     explicit Deadline(std::chrono::seconds limit)
         : cancellable_(g_cancellable_new()), thread_([this, limit] {
               std::unique_lock guard(lock_);
-              if (!wake_.wait_for(guard, limit, [this] { return done_; })) g_cancellable_cancel(cancellable_);
+              if (!wake_.wait_for(guard, limit, [this] { return done_; })) g_cancellable_cancel(cancellable_.get());
           }) {}
     ~Deadline() {
         {
@@ -43,17 +43,16 @@ public:
         }
         wake_.notify_all();
         thread_.join();
-        g_object_unref(cancellable_);
     }
     Deadline(const Deadline&) = delete;
     Deadline& operator=(const Deadline&) = delete;
-    GCancellable* get() const { return cancellable_; }
+    GCancellable* get() const { return cancellable_.get(); }
 
 private:
     std::mutex lock_;
     std::condition_variable wake_;
     bool done_ = false;
-    GCancellable* cancellable_;
+    GObjectPtr<GCancellable> cancellable_;  // outlives the thread that may cancel it
     std::thread thread_;
 };
 
