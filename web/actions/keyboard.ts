@@ -10,6 +10,7 @@ import type { ActionRegistry } from "./registry";
 import type { BoardEditor } from "../board";
 import { lockSelection } from "../board/ops/selection";
 import { editTargetOf, singleSelected } from "./shellActions";
+import { isEditableTarget } from "../tools/editableTarget";
 
 export const VIEW_SLOT_HOLD_MS = 650;
 export const UNLOCK_HOLD_MS = 800;
@@ -85,13 +86,6 @@ export interface KeyEventLike extends KeyPress {
 export function matchesCommand(keymap: Keymap, id: string, e: KeyPress): boolean {
   const bindings = keymap[id];
   return bindings !== undefined && eventMatchesAny(e, bindings);
-}
-
-export function isEditableTarget(target: EventTarget | null): boolean {
-  if (typeof Element === "undefined" || !(target instanceof Element)) return false;
-  const tag = target.tagName;
-  if (tag === "INPUT" || tag === "TEXTAREA" || tag === "SELECT") return true;
-  return target instanceof HTMLElement && (target.isContentEditable || target.getAttribute("contenteditable") === "true");
 }
 
 function closestMatch(target: EventTarget | null, selector: string): boolean {

@@ -1,4 +1,5 @@
 import { useEffect, useRef, useSyncExternalStore } from "react";
+import { isEditableTarget } from "../tools/editableTarget";
 
 /** At most one transient surface (dialog, flyout, menu, panel) is open at a time; opening one closes the other. */
 export interface OverlayEntry {
@@ -101,13 +102,6 @@ export function useOverlayRegistration(id: string, active: boolean, onClose: () 
 }
 
 /** Escape closes the active overlay unless the key is meant for a text field or an editable element. */
-export function isEditableTarget(target: EventTarget | null): boolean {
-  if (!target || typeof (target as Element).tagName !== "string") return false;
-  const el = target as HTMLElement;
-  const tag = el.tagName.toLowerCase();
-  return tag === "input" || tag === "textarea" || el.isContentEditable === true || el.getAttribute("contenteditable") === "true";
-}
-
 export function handleOverlayEscape(event: KeyboardEvent): boolean {
   if (event.key !== "Escape" || getActiveOverlay() === null || isEditableTarget(event.target)) return false;
   event.preventDefault();

@@ -6,6 +6,7 @@ import type { BoardEditor } from "../board";
 import { deleteSelection } from "../board/ops/selection";
 import type { OverlayValues } from "../canvas/overlays";
 import { getGridStep } from "../canvas/gridPlan";
+import { isEditableTarget } from "./editableTarget";
 import { createHandTool } from "./hand";
 import { createPointerRouter, type PointerRouter } from "./router";
 import { hitTest } from "../canvas/spatial/hit";
@@ -65,12 +66,6 @@ export interface CanvasInput {
   /** Tools by id; the select and hand tools are there from the start. */
   readonly tools: Map<string, Tool>;
   dispose(): void;
-}
-
-function editableTarget(t: EventTarget | null): boolean {
-  const el = t as HTMLElement | null;
-  if (!el || typeof el.tagName !== "string") return false;
-  return el.tagName === "INPUT" || el.tagName === "TEXTAREA" || el.isContentEditable === true;
 }
 
 export function attachCanvasInput(deps: CanvasInputDeps): CanvasInput {
@@ -213,7 +208,7 @@ export function attachCanvasInput(deps: CanvasInputDeps): CanvasInput {
       e.preventDefault();
       return;
     }
-    if (editableTarget(e.target)) return;
+    if (isEditableTarget(e.target)) return;
     if (e.key === " ") space = true;
     if (!deps.editKeys() || deps.editingId() || router.dragging || e.defaultPrevented) return;
     const mod = e.ctrlKey || e.metaKey;

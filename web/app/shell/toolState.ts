@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import type { SetStateAction } from "react";
-import { isEditableTarget } from "../overlays";
+import { isEditableTarget } from "../../tools/editableTarget";
 import { isInkTool, toolAfterUse } from "./input";
 
 export interface ToolState {

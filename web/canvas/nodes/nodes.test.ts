@@ -96,12 +96,12 @@ describe("text rules", () => {
   it("lets long names wrap after separators", () => {
     expect(displayName("a/b.c_d-e\\f")).toBe("a/\u200bb.\u200bc_\u200bd-\u200be\\\u200bf");
   });
-  it("escapes run text and accepts only hex colours in the markup", () => {
+  it("escapes run text and lets no CSS outside a colour value into the markup", () => {
     const html = runsToHtml([{ text: "<img src=x onerror=1>&", color: "red;background:url(x)" }, { text: "ok", color: "#E53935", bold: true }], "#1a1a1a", () => false);
     expect(html).not.toContain("<img");
     expect(html).toContain("&lt;img src=x onerror=1&gt;&amp;");
     expect(html).not.toContain("url(");
-    expect(html).toContain("color:#E53935;font-weight:700");
+    expect(html).toContain("font-weight:700;color:#E53935");
   });
 });
 

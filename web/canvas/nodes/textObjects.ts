@@ -1,6 +1,7 @@
 // Text objects and text rules shared by the node modules.
 
 import { HTMLText, Text, measureHtmlText, type TextStyleOptions, type HTMLTextStyleOptions } from "pixi.js";
+import { runsToHtml as boardRunsToHtml } from "../../board/richText";
 import type { BoardNode, Run } from "../../board/types";
 
 export const DEFAULT_FONT = "Segoe UI";
@@ -134,28 +135,12 @@ export function cssColour(value: string, fallback: string): string {
 }
 
 /**
- * Rich-text runs as HTML. Every text and attribute is escaped and colours are accepted only as hex, because
- * board files come from anywhere and the markup is handed to the page's HTML renderer.
+ * Rich-text runs as the canvas shows them: the board's own markup, with every run in an explicit colour so that
+ * runs coloured only by an old theme default follow the node's text colour.
  */
 export function runsToHtml(runs: readonly Run[], textColour: string, isDefaultColour: (c: string) => boolean): string {
-  let out = "";
-  const baseColour = cssColour(textColour, "#000000");
-  for (const r of runs) {
-    const styles: string[] = [];
-    const colour = r.color && !isDefaultColour(r.color) ? safeCssColour(r.color) : null;
-    styles.push(`color:${colour ?? baseColour}`);
-    if (r.bold) styles.push("font-weight:700");
-    if (r.italic) styles.push("font-style:italic");
-    const deco = [r.underline ? "underline" : "", r.strike ? "line-through" : ""].filter(Boolean).join(" ");
-    if (deco) styles.push(`text-decoration:${deco}`);
-    if (typeof r.fontSize === "number" && Number.isFinite(r.fontSize)) styles.push(`font-size:${Math.max(1, r.fontSize)}px`);
-    const bg = r.bgColor ? safeCssColour(r.bgColor) : null;
-    if (bg) styles.push(`background-color:${bg}`);
-    if (r.code) styles.push("font-family:monospace");
-    const body = escapeHtml(r.text).replace(/\n/g, "<br/>");
-    out += `<span style="${styles.join(";")}">${body}</span>`;
-  }
-  return out;
+  const base = cssColour(textColour, "#000000");
+  return boardRunsToHtml(runs.map((r) => ({ ...r, color: r.color && !isDefaultColour(r.color) ? cssColour(r.color, base) : base })));
 }
 
 /** Plain text as HTML with line breaks kept. */

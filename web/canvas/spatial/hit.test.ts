@@ -116,4 +116,13 @@ describe("linkAt", () => {
     const web = node("w", "web", 0, 0, 200, 200, { url: " https://a.example " });
     expect(linkAt(source([web]), { x: 10, y: 10 }, 1)).toBe("https://a.example");
   });
+
+  it("answers only addresses the link allowlist lets through", () => {
+    const evil = node("s", "sticky", 0, 0, 200, 200, { text: "x", href: "java\tscript:alert(1)" });
+    expect(linkAt(source([evil]), { x: 50, y: 50 }, 1)).toBeNull();
+    const runs = node("t", "sticky", 0, 0, 200, 200, { text: "ab", runs: [{ text: "a", href: "javascript:x" }, { text: "b", href: "javascript:x" }] });
+    expect(linkAt(source([runs]), { x: 50, y: 50 }, 1)).toBeNull();
+    const bare = node("w", "web", 0, 0, 200, 200, { url: "www.example.org" });
+    expect(linkAt(source([bare]), { x: 10, y: 10 }, 1)).toBe("https://www.example.org");
+  });
 });

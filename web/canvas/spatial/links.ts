@@ -1,8 +1,9 @@
-// The link under a point, for Ctrl+click in the select tool. Whatever it answers is an address read from the
-// board: the caller hands it to the opener, which opens web, mail and telephone addresses only.
+// The link under a point, for Ctrl+click in the select tool. Addresses come from the board file, so only those
+// that pass the link allowlist are answered; the opener then opens web, mail and telephone addresses only.
 
 import { worldToLocal } from "../../board/geometry";
 import { runsOf } from "../../board/kinds/textStyle";
+import { sanitizeHref } from "../../board/links";
 import { breakBlockLines } from "../../board/textLines";
 import type { BoardNode, Point } from "../../board/types";
 import { drawOrder } from "../drawOrder";
@@ -14,16 +15,21 @@ interface LinkSource {
 }
 
 const trimmed = (v: unknown) => (typeof v === "string" && v.trim() ? v.trim() : null);
+/** An address read from the board, or null when it is blank or not one the allowlist lets through. */
+const safeLink = (v: unknown) => {
+  const t = trimmed(v);
+  return t ? sanitizeHref(t) || null : null;
+};
 
 /** A node's own link: its `href`, a web card's address, or the one address every run with text carries. */
 export function ownLink(node: BoardNode): string | null {
-  const href = trimmed(node.props?.href);
+  const href = safeLink(node.props?.href);
   if (href) return href;
-  if (node.type === "web") return trimmed(node.props?.url);
+  if (node.type === "web") return safeLink(node.props?.url);
   const runs = runsOf(node).filter((r) => r.text.trim() !== "");
   if (!runs.length) return null;
-  const first = trimmed(runs[0].href);
-  return first && runs.every((r) => trimmed(r.href) === first) ? first : null;
+  const first = safeLink(runs[0].href);
+  return first && runs.every((r) => safeLink(r.href) === first) ? first : null;
 }
 
 /**
@@ -32,12 +38,12 @@ export function ownLink(node: BoardNode): string | null {
  */
 function textLinkRects(node: BoardNode): { href: string; x: number; y: number; w: number; h: number }[] {
   const runs = runsOf(node);
-  if (!runs.some((r) => trimmed(r.href))) return [];
+  if (!runs.some((r) => safeLink(r.href))) return [];
   const fs = node.props.fontSize;
   const f = fs === "auto" || typeof fs !== "number" || !Number.isFinite(fs) ? 24 : fs;
   const text = runs.map((r) => r.text).join("");
   const hrefs: (string | null)[] = [];
-  for (const r of runs) for (const _ of r.text) hrefs.push(trimmed(r.href));
+  for (const r of runs) for (const _ of r.text) hrefs.push(safeLink(r.href));
   const lines = breakBlockLines(text, f, Math.max(8, node.width - 8));
   const out: { href: string; x: number; y: number; w: number; h: number }[] = [];
   let i = 0;
@@ -65,7 +71,7 @@ export function linkAt(editor: LinkSource, pt: Point, zoom: number): string | nu
       if (n.type === "frame" || n.type === "connector" || n.type === "drawing") continue;
       const p = worldToLocal(n, pt.x, pt.y);
       const inside = p.x >= 0 && p.y >= 0 && p.x <= n.width && p.y <= n.height;
-      if (inside && (ownLink(n) || runsOf(n).some((r) => trimmed(r.href)))) node = n;
+      if (inside && (ownLink(n) || runsOf(n).some((r) => safeLink(r.href)))) node = n;
     }
   }
   if (!node) return null;
