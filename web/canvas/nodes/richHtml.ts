@@ -18,13 +18,20 @@ export function answerTextFormat(node: BoardNode): "markdown" | "plain" {
   return aiMetaOf(node).textFormat === "plain" ? "plain" : "markdown";
 }
 
+/** An answer note's Markdown as HTML, or null when the note is not an answer shown as Markdown. */
+export function answerHtml(node: BoardNode): string | null {
+  if (!isAiAnswer(node) || answerTextFormat(node) !== "markdown") return null;
+  return markdown.render(typeof node.props.text === "string" ? node.props.text : "");
+}
+
 export function richHtmlOf(node: BoardNode, textColour: string): string {
   if (node.type !== "sticky" && node.type !== "text") return " ";
   const text = typeof node.props.text === "string" ? node.props.text : "";
   if (isAiAnswer(node)) {
     const meta = aiMetaOf(node);
     if (meta.revealing) return textToHtml(text) || " ";
-    if (answerTextFormat(node) === "markdown") return markdown.render(text) || " ";
+    const md = answerHtml(node);
+    if (md !== null) return md || " ";
   }
   const runs = runsOf(node);
   const joined = runs.map((r) => r.text).join("");
