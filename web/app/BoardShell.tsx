@@ -29,6 +29,8 @@ import { LockHint } from "./shell/LockHint";
 import { useToolState } from "./shell/toolState";
 import { rightDragWindow } from "./shell/windowDrag";
 import { exposeCanvas, publishRenderStats, underAutomation } from "./testSeam";
+import { useTextEditing } from "../canvas/editing/useTextEditing";
+import { InlineEditor } from "./inlineEditor/InlineEditor";
 
 export interface BoardShellProps {
   editor: BoardEditor;
@@ -106,6 +108,11 @@ function pickImage(editor: BoardEditor, view: { w: number; h: number }, done: ()
   input.click();
 }
 
+/** Text copied from a read-only edit goes to the page's clipboard; the board's own clipboard is for nodes. */
+function copyPlainText(text: string): void {
+  void navigator.clipboard?.writeText(text).catch((error: unknown) => console.warn("[nookpane] copying text failed", error));
+}
+
 /** The board screen: the canvas and the chrome around it. */
 export function BoardShell(props: BoardShellProps) {
   const { editor, historyPreview } = props;
@@ -127,7 +134,11 @@ export function BoardShell(props: BoardShellProps) {
   const [presets] = useState(loadDrawingPresets);
   // Where a paste without a point of its own lands.
   const lastPointerWorld = useRef<{ x: number; y: number } | null>(null);
-  const editingId: string | null = null;
+  const editing = useTextEditing(editor);
+  const { editingId, beginEdit } = editing;
+  // The code text area's scroll, in world units; every edit starts at the top.
+  const [codeScrollY, setCodeScrollY] = useState(0);
+  useEffect(() => setCodeScrollY(0), [editingId]);
   const { previewSeq } = useSyncExternalStore(historyPreview.subscribe, historyPreview.getState);
 
   // View size: the canvas host's box, rounded, never below one pixel.
@@ -170,8 +181,9 @@ export function BoardShell(props: BoardShellProps) {
       onRightDragWindow: (_dx, _dy, first) => void rightDragWindow(first),
       onToolUsed: () => onToolUsed(),
       onOpenLink: (href) => void openUrl(href).catch((error: unknown) => console.warn("[nookpane] opening a link failed", error)),
+      onRequestEdit: (id, field) => beginEdit(id, field),
     }),
-    [editor, onToolUsed],
+    [editor, onToolUsed, beginEdit],
   );
 
   // Derived from the selection; `tick` stands for "the editor changed since".
@@ -205,8 +217,8 @@ export function BoardShell(props: BoardShellProps) {
     setStickyOpen: noMenu,
     setPenOpen: noMenu,
     setFramesOpen: noMenu,
-    beginEdit: noMenu,
-    cancelEdit: noMenu,
+    beginEdit,
+    cancelEdit: editing.cancelEdit,
     // Saving from the window comes with the tabs and the save flow.
     flushAndSave: noMenu,
     flushAndSaveAs: noMenu,
@@ -311,6 +323,7 @@ export function BoardShell(props: BoardShellProps) {
             chrome={chrome}
             lod={props.lod}
             editingId={editingId}
+            kanbanEditField={editing.kanbanEditField}
             onSelectionScreenRect={onSelectionScreenRect}
             onRenderer={onRenderer}
             onRenderStats={underAutomation() ? publishRenderStats : undefined}
@@ -320,6 +333,14 @@ export function BoardShell(props: BoardShellProps) {
           {allLocked && selectionRect ? (
             <LockHint rect={selectionRect} view={viewSize} keyboardPressing={keyboardLockPressing} onUnlock={unlock} />
           ) : null}
+          <InlineEditor
+            editor={editor}
+            editing={editing}
+            view={viewSize}
+            codeScrollY={codeScrollY}
+            onCodeScroll={setCodeScrollY}
+            onCopyPlainText={copyPlainText}
+          />
         </div>
       </div>
       {previewSeq !== null ? (

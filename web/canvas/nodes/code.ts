@@ -9,6 +9,8 @@ import type { NodeKindView } from "./kind";
 import { plainText } from "./textObjects";
 
 const dark = (n: BoardNode) => n.props.theme !== "light";
+/** The space between a code block's edge and its text, also the width left of the text (no line numbers). */
+export const CODE_PADDING = 12;
 
 function frame(node: BoardNode): Graphics {
   return labelled(new Graphics().roundRect(0, 0, nodeW(node), nodeH(node), 6).fill(dark(node) ? 0x1e1e1e : 0xf6f8fa).stroke({ width: 1, color: dark(node) ? 0x3a3a3a : 0xd0d7de }), LABEL.bg);
