@@ -137,6 +137,22 @@ describe("the editor element", () => {
     toolbar.remove();
   });
 
+  it("a paste keeps the pasted page's text and styles, nothing of its markup that could run", () => {
+    load([node("sticky_1", "sticky", { text: "" })]);
+    act(() => editing.beginEdit("sticky_1"));
+    const box = host.querySelector<HTMLElement>(".nookpane-inline-edit-rich")!;
+    const data = new DataTransfer();
+    data.setData("text/html", '<img src=x onerror="window.__nookpanePasted=1"><b>bold</b><a href="javascript:alert(1)">link</a>');
+    data.setData("text/plain", "boldlink");
+    const paste = new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true });
+    act(() => void box.dispatchEvent(paste));
+    expect(paste.defaultPrevented).toBe(true);
+    expect(box.querySelector("img, [onerror], a")).toBeNull();
+    expect(box.textContent).toBe("boldlink");
+    act(() => editing.commitEdit());
+    expect(editor.getNode("sticky_1")!.props.runs).toEqual([{ text: "bold", bold: true }, { text: "link" }]);
+  });
+
   it("a locked sticky opens read-only: typing, Enter and Delete are refused", () => {
     load([node("sticky_1", "sticky", { text: "keep" }, { locked: true })]);
     act(() => editing.beginEdit("sticky_1"));

@@ -187,6 +187,11 @@ export function insertRichHtml(root: HTMLElement, html: string): void {
     r.collapse(false);
   }
   r.deleteContents();
+  // The line break an empty box keeps for its caret gives way to the first text.
+  if (root.childNodes.length === 1 && isBreak(root.firstChild!)) {
+    root.textContent = "";
+    r.selectNodeContents(root);
+  }
   // A template's contents are inert; the markup is sanitised all the same.
   const t = doc.createElement("template");
   t.innerHTML = sanitizeRichHtml(html);

@@ -160,6 +160,14 @@ describe("editing other kinds", () => {
     expect(editor.snapshotUndoState().undo.length).toBe(0);
   });
 
+  it("a sticky emptied in the editor keeps no stray line break", () => {
+    const { editor, editing, mount } = setup([node("sticky_1", "sticky", { text: "x" })]);
+    editing.beginEdit("sticky_1");
+    mount().innerHTML = "<br>";
+    editing.commitEdit();
+    expect(editor.getNode("sticky_1")!.props).toMatchObject({ text: "", runs: [] });
+  });
+
   it("expands a collapsed card to edit its body", () => {
     const { editor, editing } = setup([node("kanbanCard_1", "kanbanCard", { summary: "s", body: "b", collapsed: true })]);
     editing.beginEdit("kanbanCard_1");

@@ -91,8 +91,6 @@ function plainKey(n: BoardNode, field: KanbanField): string {
   return "text";
 }
 
-const escapeText = (s: string) => s.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;").replace(/\n/g, "<br>");
-
 export function createTextEditing(editor: BoardEditor, nextFrame: (fn: () => void) => void = (fn) => void requestAnimationFrame(fn)): TextEditing {
   let state: TextEditState = IDLE;
   let htmlDraft = "";
@@ -129,7 +127,11 @@ export function createTextEditing(editor: BoardEditor, nextFrame: (fn: () => voi
     editor.setSelection([id]);
     deleteSelection(editor);
   };
-  const richRuns = () => htmlToRuns(rich ? rich.innerHTML : htmlDraft);
+  const richRuns = () => {
+    const runs = htmlToRuns(rich ? rich.innerHTML : htmlDraft);
+    // An emptied box keeps one line break for its caret; that is no text.
+    return runsText(runs) === "\n" ? [] : runs;
+  };
 
   // An edit ends when its node goes (deleted, undone) and, unwritten, when the node joins a group.
   const onEditorChange = () => {
@@ -324,7 +326,7 @@ export function createTextEditing(editor: BoardEditor, nextFrame: (fn: () => voi
       const node = edited();
       if (rich && node && isRich(node) && !state.editReadOnly) {
         rich.focus();
-        insertRichHtml(rich, escapeText(text));
+        insertRichHtml(rich, runsToHtml([{ text }]));
         htmlDraft = rich.innerHTML;
         api.pushEditingText();
         return;
