@@ -3,10 +3,10 @@
 // gesture, so the whole edit is one undo step and Escape takes it back.
 
 import type { BoardEditor, BoardNode, Gesture } from "../../board";
-import { kanbanHooks } from "../../board/editor/kanbanHooks";
 import { isAiAnswer } from "../../board/kinds/registry";
 import { TEXT_SIZE } from "../../board/kinds/text";
 import { runsOf } from "../../board/kinds/textStyle";
+import { toggleKanbanCard } from "../../board/ops/kanban";
 import { applyRichTextStyle } from "../../board/ops/richText";
 import { deleteSelection, isGrouped, setNodeBounds, updateNodeProps } from "../../board/ops/selection";
 import {
@@ -208,10 +208,7 @@ export function createTextEditing(editor: BoardEditor, nextFrame: (fn: () => voi
         set({ editingId: id, editReadOnly: readOnly, editDraft: "", kanbanEditField: field });
         return;
       }
-      if (node.type === "kanbanCard" && field === "body" && node.props.collapsed === true) {
-        updateNodeProps(editor, id, { collapsed: false });
-        kanbanHooks()?.relayoutAll(editor);
-      }
+      if (node.type === "kanbanCard" && field === "body" && node.props.collapsed === true) toggleKanbanCard(editor, id);
       const draft = plainDraft(editor.getNode(id) ?? node, field);
       if (draft === null) return;
       set({ editingId: id, editReadOnly: readOnly, editDraft: draft, kanbanEditField: field });
@@ -241,10 +238,7 @@ export function createTextEditing(editor: BoardEditor, nextFrame: (fn: () => voi
         return end();
       }
       const key = plainKey(node, state.kanbanEditField);
-      if (str(node.props[key]) !== state.editDraft) {
-        updateNodeProps(editor, id, { [key]: state.editDraft });
-        if (node.type.startsWith("kanban")) kanbanHooks()?.relayoutAll(editor);
-      }
+      if (str(node.props[key]) !== state.editDraft) updateNodeProps(editor, id, { [key]: state.editDraft });
       end();
     },
 
