@@ -8,7 +8,10 @@ import { launch, showBoardThroughSeam } from "./harness.mjs";
 const CTRL = "\uE009";
 const scene = {
   version: 1,
-  nodes: [{ id: "sticky_a", type: "sticky", x: 100, y: 100, width: 200, height: 200, rotation: 0, zIndex: 500000, props: { text: "old note", fill: "#FFE84A" } }],
+  nodes: [
+    { id: "sticky_a", type: "sticky", x: 100, y: 100, width: 200, height: 200, rotation: 0, zIndex: 500000, props: { text: "old note", fill: "#FFE84A" } },
+    { id: "code_a", type: "code", x: 100, y: 400, width: 320, height: 160, rotation: 0, zIndex: 500001, props: { text: "", language: "python" } },
+  ],
 };
 
 describe("in-place editing", () => {
@@ -40,7 +43,7 @@ describe("in-place editing", () => {
   const state = () =>
     app.browser.execute(() => {
       const e = window.__nookpaneTest.editor;
-      const box = document.querySelector(".nookpane-inline-edit-rich");
+      const box = document.querySelector(".nookpane-inline-edit-rich, .nookpane-code-edit-input");
       return {
         nodes: e.getScene().nodes.map((n) => ({ id: n.id, type: n.type, text: n.props.text, width: n.width, height: n.height })),
         undo: e.snapshotUndoState().undo.length,
@@ -79,5 +82,22 @@ describe("in-place editing", () => {
     assert.equal(text?.text, "hi");
     assert.equal(text.width, 192);
     assert.equal(text.height % 32, 0);
+  });
+
+  test("code keeps the line's indentation on Enter, indents with Tab, and Escape keeps what was typed", async () => {
+    await doubleClick(260, 480);
+    await waitFor((s) => s.focused, "the code editor did not open focused");
+    const TAB = "\uE004";
+    const ENTER = "\uE007";
+    await typeText("if a:");
+    await chord(ENTER);
+    await chord(TAB);
+    await typeText("b");
+    await chord(ENTER);
+    await typeText("c");
+    await chord("\uE00C");
+    await waitFor((s) => !s.editorOpen, "Escape did not end the code edit");
+    const code = (await state()).nodes.find((n) => n.id === "code_a");
+    assert.equal(code.text, "if a:\n  b\n  c");
   });
 });
