@@ -51,24 +51,35 @@ export function CodeEditMirror(props: CodeEditMirrorProps) {
   const height = Math.max(1, rotated ? screen.height : Math.min(view.h, screen.top + screen.height) - top);
   const dpr = typeof window !== "undefined" ? Math.max(1, window.devicePixelRatio || 1) : 1;
 
+  const painted = useRef<{ text: string; scrollY: number } | null>(null);
   useLayoutEffect(() => {
     const canvas = ref.current;
     const ctx = canvas?.getContext?.("2d");
     if (!canvas || !ctx) return;
-    canvas.width = Math.max(1, Math.ceil(width * dpr));
-    canvas.height = Math.max(1, Math.ceil(height * dpr));
-    const size = typeof node.props.fontSize === "number" && Number.isFinite(node.props.fontSize) ? node.props.fontSize : 13;
-    ctx.setTransform(z * dpr, 0, 0, z * dpr, (screen.left - left) * dpr, (screen.top - top) * dpr);
-    ctx.clearRect(-1e6, -1e6, 2e6, 2e6);
-    ctx.font = `${size}px ${CODE_FONT_STACK}`;
-    ctx.fillStyle = codeForeground(node);
-    ctx.textBaseline = "middle";
-    const lineHeight = LINE.code * size;
-    const wrap = node.props.wrap === true ? Math.max(1, node.width - 2 * CODE_PADDING) : null;
-    const lines = layoutLines(ctx, text.replace(/\t/g, "  "), wrap);
-    const first = Math.max(0, Math.floor((scrollY - CODE_PADDING) / lineHeight));
-    const last = Math.min(lines.length, Math.ceil((scrollY + node.height) / lineHeight) + 1);
-    for (let i = first; i < last; i++) ctx.fillText(lines[i], CODE_PADDING, CODE_PADDING + (i + 0.5) * lineHeight - scrollY);
+    const paint = () => {
+      painted.current = { text, scrollY };
+      canvas.width = Math.max(1, Math.ceil(width * dpr));
+      canvas.height = Math.max(1, Math.ceil(height * dpr));
+      const size = typeof node.props.fontSize === "number" && Number.isFinite(node.props.fontSize) ? node.props.fontSize : 13;
+      ctx.setTransform(z * dpr, 0, 0, z * dpr, (screen.left - left) * dpr, (screen.top - top) * dpr);
+      ctx.font = `${size}px ${CODE_FONT_STACK}`;
+      ctx.fillStyle = codeForeground(node);
+      ctx.textBaseline = "middle";
+      const lineHeight = LINE.code * size;
+      const wrap = node.props.wrap === true ? Math.max(1, node.width - 2 * CODE_PADDING) : null;
+      const lines = layoutLines(ctx, text.replace(/\t/g, "  "), wrap);
+      const first = Math.max(0, Math.floor((scrollY - CODE_PADDING) / lineHeight));
+      const last = Math.min(lines.length, Math.ceil((scrollY + node.height) / lineHeight) + 1);
+      for (let i = first; i < last; i++) ctx.fillText(lines[i], CODE_PADDING, CODE_PADDING + (i + 0.5) * lineHeight - scrollY);
+    };
+    // Typing and scrolling show at once; a pan or zoom repaints once it has settled, the old picture stretched meanwhile.
+    const prev = painted.current;
+    if (!prev || prev.text !== text || prev.scrollY !== scrollY) {
+      paint();
+      return;
+    }
+    const timer = setTimeout(paint, 90);
+    return () => clearTimeout(timer);
   }, [node, text, z, scrollY, screen.left, screen.top, left, top, width, height, dpr]);
 
   return (

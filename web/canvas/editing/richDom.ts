@@ -31,7 +31,6 @@ function safeStyle(css: string): string {
     const name = decl.slice(0, cut).trim().toLowerCase();
     const value = decl.slice(cut + 1).trim();
     if (!STYLE_PROPS.has(name) || !value) continue;
-    if (/url|expression|image|var\s*\(/i.test(value)) continue;
     if (PLAIN_VALUE.test(value) || COLOUR_FUNCTION.test(value)) out.push(`${name}:${value}`);
   }
   return out.join(";");
