@@ -209,11 +209,12 @@ describe("markup that reaches the rich editor", () => {
   it("keeps text, styles and allowed links and drops everything that could run or load", () => {
     const html = sanitizeRichHtml(
       '<img src=x onerror="window.__hit=1">a<script>window.__hit=2</script><b onclick="x">b</b>' +
-        '<span style="color:red;background-image:url(https://x/);font-weight:700" class="c">c</span>' +
+        '<span style="color:red;background-image:url(https://x/);font-weight:700;font-family:url(x)" class="c">c</span>' +
+        '<span style="color:expression(alert(1));font-size:12px">s</span>' +
         '<a href="java\tscript:alert(1)">d</a><a href="https://ok.example/" target="_blank">e</a>' +
         '<iframe srcdoc="<script>1</script>"></iframe><svg><a href="javascript:1">f</a></svg><font color=red>g</font>',
     );
-    expect(html).toBe('a<b>b</b><span style="color:red;font-weight:700">c</span><a>d</a><a href="https://ok.example/">e</a>g');
+    expect(html).toBe('a<b>b</b><span style="color:red;font-weight:700">c</span><span style="font-size:12px">s</span><a>d</a><a href="https://ok.example/">e</a>g');
   });
 
   it("an image with an error handler in a board's text or an answer stays inert in the editor", async () => {
