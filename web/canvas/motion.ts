@@ -37,6 +37,10 @@ export interface MotionDeps {
   zoom(): number;
   /** Re-signs the given nodes now (a card whose resize ended gets its real size). */
   redraw(ids: readonly string[]): void;
+  /** Eases a board or list that changed size from its old size to its new one (unless it is easing already). */
+  animateContainer?(id: string, from: { w: number; h: number }, to: { w: number; h: number }): void;
+  /** Changes when the editor cancels its size animations (undo, redo): sizes seen before then do not animate. */
+  kanbanGeneration?(): number;
 }
 
 export function createMotion(deps: MotionDeps) {
@@ -54,6 +58,7 @@ export function createMotion(deps: MotionDeps) {
   const cardSizes = new Map<string, Rect>();
   const cardResizes = new Map<string, CardResize>();
   const pendingEnters = new Map<string, number>(); // id → time the enter starts
+  let kanbanGeneration = 0;
 
   function setCentre(view: NodeView, node: BoardNode): void {
     if (node.type === "connector") {
@@ -304,10 +309,18 @@ export function createMotion(deps: MotionDeps) {
   function recordKanban(order: readonly BoardNode[], moving: boolean): void {
     const t = now();
     const seen = new Set<string>();
+    const generation = deps.kanbanGeneration?.() ?? 0;
+    if (generation !== kanbanGeneration) {
+      kanbanGeneration = generation;
+      kanbanSizes.clear();
+    }
     for (const n of order) {
       if (n.type === "kanbanBoard" || n.type === "kanbanGroup") {
         const prev = kanbanSizes.get(n.id);
-        if (!prev || Math.abs(prev.w - n.width) > 0.5 || Math.abs(prev.h - n.height) > 0.5) kanbanSizes.set(n.id, { w: n.width, h: n.height, changedAt: prev ? t : t - 10000 });
+        if (!prev || Math.abs(prev.w - n.width) > 0.5 || Math.abs(prev.h - n.height) > 0.5) {
+          kanbanSizes.set(n.id, { w: n.width, h: n.height, changedAt: prev ? t : t - 10000 });
+          if (prev && !moving) deps.animateContainer?.(n.id, prev, { w: n.width, h: n.height });
+        }
       }
       if (n.type !== "kanbanCard") continue;
       seen.add(n.id);

@@ -6,7 +6,7 @@ import { countTextLines, setTextLineCounter } from "../textLines";
 import type { BoardNode } from "../types";
 import { addConnector } from "./connectors";
 import {
-  addKanbanBoard, addKanbanCard, addKanbanGroup, animateKanbanContainerSize, finishKanbanDrag, getKanbanAnimGeneration, setKanbanWidth,
+  addKanbanBoard, addKanbanCard, addKanbanGroup, animateKanbanContainerSize, easeKanbanContainer, finishKanbanDrag, getKanbanAnimGeneration, setKanbanWidth,
   toggleKanbanCard,
 } from "./kanban";
 import { resizeNode } from "./reshape";
@@ -230,6 +230,18 @@ describe("kanban size animation", () => {
     step(80);
     step(400);
     expect(geom(node(ed, board))).toEqual(after);
+  });
+
+  it("the renderer's easing starts once per change and ends on the latest layout", () => {
+    const { ed, board, list } = newBoard();
+    easeKanbanContainer(ed, board, { w: 256, h: 100 }, { w: 256, h: 171 });
+    step(0);
+    easeKanbanContainer(ed, board, { w: 256, h: 120 }, { w: 256, h: 171 }); // its own frame: ignored
+    expect(frames).toHaveLength(1);
+    addKanbanCard(ed, list, false); // the board grows again while it eases
+    step(100);
+    step(200);
+    expect(node(ed, board).height).toBe(64 + (32 + 4 + 2 * 67) + 4);
   });
 
   it("does nothing where there are no animation frames", () => {

@@ -209,8 +209,26 @@ function setSize(editor: EditorPort, id: string, w: number, h: number): void {
 export function animateKanbanContainerSize(
   editor: EditorPort, id: string, fromW: number, fromH: number, toW: number, toH: number, durationMs = 160, delayMs = 0,
 ): void {
+  runSizeAnimation(editor, id, fromW, fromH, toW, toH, durationMs, delayMs, null);
+}
+
+/**
+ * Eases a board or list the renderer saw change size, unless it is easing already (its own frames change its
+ * size too). When it ends its container is laid out once more, so a change made while it ran is not lost.
+ */
+export function easeKanbanContainer(editor: EditorPort, id: string, from: { w: number; h: number }, to: { w: number; h: number }): void {
+  if (running.has(id)) return;
+  runSizeAnimation(editor, id, from.w, from.h, to.w, to.h, 160, 0, () => {
+    if (editor.getNode(id)) commitKanban(editor, (tools, live) => relayoutWithConnectors(tools, live, kanbanRoot(tools, id)), false);
+  });
+}
+
+function runSizeAnimation(
+  editor: EditorPort, id: string, fromW: number, fromH: number, toW: number, toH: number, durationMs: number, delayMs: number,
+  onDone: (() => void) | null,
+): void {
   const raf = globalThis.requestAnimationFrame;
-  if (typeof raf !== "function") return;
+  if (typeof raf !== "function" || !editor.getNode(id)) return;
   const before = running.get(id);
   if (before) before.cancelled = true;
   const anim: SizeAnimation = { editor, cancelled: false };
@@ -232,7 +250,9 @@ export function animateKanbanContainerSize(
     const e = 1 - (1 - p) ** 3;
     if (p >= 1) {
       setSize(editor, id, toW, toH);
-      return done();
+      done();
+      onDone?.();
+      return;
     }
     setSize(editor, id, fromW + (toW - fromW) * e, fromH + (toH - fromH) * e);
     raf(frame);

@@ -132,13 +132,20 @@ function labelStyle(node: BoardNode) {
   return { colour: resolveColor(p.colorSlot, p.color, themeTextColor()), size: num(p.fontSize, 14), align } as const;
 }
 
-function buildFull(node: BoardNode, root: Container, _body: Container | null, ctx: BuildContext): void {
+/** Adds the line to the root; answers the label and where it is centred when there is one. */
+function addLine(node: BoardNode, root: Container, ctx: BuildContext): { label: string; at: Point } | null {
   const line = drawLine(node, ctx);
-  if (!line) return;
+  if (!line) return null;
   root.addChild(line.g);
   const label = str(node.props.label);
   const at = labelAnchor(line.path);
-  if (!label || !at) return;
+  return label && at ? { label, at } : null;
+}
+
+function buildFull(node: BoardNode, root: Container, _body: Container | null, ctx: BuildContext): void {
+  const shown = addLine(node, root, ctx);
+  if (!shown) return;
+  const { label, at } = shown;
   const p = node.props;
   const { colour, size, align } = labelStyle(node);
   const run = { text: label, bold: p.bold === true || undefined, italic: p.italic === true || undefined, underline: p.underline === true || undefined, strike: p.strike === true || undefined };
@@ -151,12 +158,9 @@ function buildFull(node: BoardNode, root: Container, _body: Container | null, ct
 }
 
 function buildSimplified(node: BoardNode, root: Container, _body: Container | null, ctx: BuildContext): void {
-  const line = drawLine(node, ctx);
-  if (!line) return;
-  root.addChild(line.g);
-  const label = str(node.props.label);
-  const at = labelAnchor(line.path);
-  if (!label || !at) return;
+  const shown = addLine(node, root, ctx);
+  if (!shown) return;
+  const { label, at } = shown;
   const { colour, size, align } = labelStyle(node);
   // The blocks are centred in a box 44 high around the label's point.
   const r = Math.max(6, size);
