@@ -88,6 +88,10 @@ describe("outline keys and clicks", () => {
     expect(id(arrowTargetRow(rows, [], null, "down"))).toBe("a");
     expect(id(arrowTargetRow(rows, [], null, "up"))).toBe(null);
     expect(id(arrowTargetRow(rows, ["d"], null, "down"))).toBe(null);
+    // From a selected group row: down to its first member, up past it.
+    expect(id(arrowTargetRow(rows, ["b", "c"], "group:g", "down"))).toBe("b");
+    expect(id(arrowTargetRow(rows, ["b", "c"], "group:g", "up"))).toBe("a");
+    expect(id(arrowTargetRow(rows, ["b", "c"], "a", "down"))).toBe("c");
   });
 
   it("keeps the topmost, then leftmost, selected node in view", () => {

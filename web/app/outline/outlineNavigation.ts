@@ -80,8 +80,10 @@ export function revealKeys(byId: ReadonlyMap<string, BoardNode>, id: string): st
 }
 
 /**
- * The row an arrow key moves to: next to the first selected node's row, or else the focused row; Down from
- * nowhere takes the first row. Null when there is nothing to move to.
+ * The row an arrow key moves to: next to the focused row while it is the selected one (a group row stands for
+ * its members, so starting from its first member would skip that member going down and never leave the group
+ * going up), else next to the first selected node's row, or else the focused row; Down from nowhere takes the
+ * first row. Null when there is nothing to move to.
  */
 export function arrowTargetRow(
   rows: readonly OutlineRow[],
@@ -89,8 +91,12 @@ export function arrowTargetRow(
   focusedRowId: string | null,
   dir: "up" | "down",
 ): OutlineRow | null {
-  let at = selectedIds.length > 0 ? rows.findIndex((r) => r.node?.id === selectedIds[0]) : -1;
-  if (at < 0 && focusedRowId !== null) at = rows.findIndex((r) => r.id === focusedRowId);
+  const focused = focusedRowId === null ? -1 : rows.findIndex((r) => r.id === focusedRowId);
+  const selected = new Set(selectedIds);
+  const focusIsSelection =
+    focused >= 0 && rowSelected(rows[focused], selected) && rowNodeIds(rows[focused]).length === selected.size;
+  let at = focusIsSelection ? focused : selectedIds.length > 0 ? rows.findIndex((r) => r.node?.id === selectedIds[0]) : -1;
+  if (at < 0) at = focused;
   if (at < 0) return dir === "down" ? (rows[0] ?? null) : null;
   return rows[at + (dir === "down" ? 1 : -1)] ?? null;
 }

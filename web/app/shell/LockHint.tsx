@@ -2,6 +2,7 @@ import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import type { ScreenRect } from "../../canvas/overlays";
 import { popupPlacement } from "../../canvas/viewport";
 import { useT } from "../../settings/messages";
+import { observeResize } from "./observeResize";
 
 export const UNLOCK_HOLD_MS = 800;
 
@@ -44,15 +45,10 @@ export function LockHint(props: LockHintProps) {
   useLayoutEffect(() => {
     const el = ref.current;
     if (!el) return;
-    const measure = () => {
+    return observeResize(el, () => {
       const r = el.getBoundingClientRect();
       setOwnSize((prev) => (prev && prev.w === r.width && prev.h === r.height ? prev : { w: r.width, h: r.height }));
-    };
-    measure();
-    if (typeof ResizeObserver === "undefined") return;
-    const observer = new ResizeObserver(measure);
-    observer.observe(el);
-    return () => observer.disconnect();
+    });
   }, []);
 
   useLayoutEffect(() => {
