@@ -23,14 +23,20 @@ import { useLocale } from "../settings/messages";
 import { BoardCanvas } from "./lateParts";
 import { handleOverlayEscape } from "./overlays";
 import { HistoryPreview } from "./shell/historyPreview";
-import { arrowSwitch, focusSelection, runPaste } from "./shell/input";
+import { arrowSwitch, centreOnSelection, focusSelection, runPaste } from "./shell/input";
 import { useFrameTick } from "./shell/frameTick";
 import { LockHint } from "./shell/LockHint";
+import { observeResize } from "./shell/observeResize";
 import { useToolState } from "./shell/toolState";
 import { rightDragWindow } from "./shell/windowDrag";
 import { exposeCanvas, publishRenderStats, underAutomation } from "./testSeam";
 import { useTextEditing } from "../canvas/editing/useTextEditing";
 import { InlineEditor } from "./inlineEditor/InlineEditor";
+import { ContextMenu } from "./contextMenu/ContextMenu";
+import { useBoardContextMenu, useEffectiveKeymap } from "./contextMenu/useBoardContextMenu";
+import { getSelectionMarker, toggleSelectionMarker } from "../board/ops/markers";
+import { OutlinePanel } from "./outline/OutlinePanel";
+import { nextSidebar, SIDEBAR_CLOSED, type SidebarEvent } from "./outline/sidebarState";
 
 export interface BoardShellProps {
   editor: BoardEditor;
@@ -140,21 +146,24 @@ export function BoardShell(props: BoardShellProps) {
   const [codeScrollY, setCodeScrollY] = useState(0);
   useEffect(() => setCodeScrollY(0), [editingId]);
   const { previewSeq } = useSyncExternalStore(historyPreview.subscribe, historyPreview.getState);
+  const keymap = useEffectiveKeymap();
+  const setPointerWorld = useCallback((x: number, y: number) => {
+    lastPointerWorld.current = { x, y };
+  }, []);
+  const menu = useBoardContextMenu(editor, hostRef, setPointerWorld);
+  const [sidebar, setSidebar] = useState(SIDEBAR_CLOSED);
+  const sidebarEvent = useCallback((e: SidebarEvent) => setSidebar((s) => nextSidebar(s, e, false)), []);
+  const closeSidebar = useCallback(() => sidebarEvent({ kind: "close" }), [sidebarEvent]);
 
   // View size: the canvas host's box, rounded, never below one pixel.
   useLayoutEffect(() => {
     const el = hostRef.current;
     if (!el) return;
-    const update = () => {
+    return observeResize(el, () => {
       const r = el.getBoundingClientRect();
       const next = { w: Math.max(1, Math.round(r.width)), h: Math.max(1, Math.round(r.height)) };
       setViewSize((prev) => (prev.w === next.w && prev.h === next.h ? prev : next));
-    };
-    update();
-    if (typeof ResizeObserver === "undefined") return;
-    const observer = new ResizeObserver(update);
-    observer.observe(el);
-    return () => observer.disconnect();
+    });
   }, []);
 
   const onSelectionScreenRect = useCallback((rect: ScreenRect | null) => {
@@ -175,15 +184,14 @@ export function BoardShell(props: BoardShellProps) {
     () => ({
       onPlainSelect: () => setPlainKey(plainSelectionKey(editor)),
       onClickSelected: () => setPlainKey(null),
-      onPointerWorld: (x, y) => {
-        lastPointerWorld.current = { x, y };
-      },
+      onPointerWorld: setPointerWorld,
+      onCanvasContextMenu: menu.onCanvasContextMenu,
       onRightDragWindow: (_dx, _dy, first) => void rightDragWindow(first),
       onToolUsed: () => onToolUsed(),
       onOpenLink: (href) => void openUrl(href).catch((error: unknown) => console.warn("[nookpane] opening a link failed", error)),
       onRequestEdit: (id, field) => beginEdit(id, field),
     }),
-    [editor, onToolUsed, beginEdit],
+    [editor, onToolUsed, beginEdit, setPointerWorld, menu.onCanvasContextMenu],
   );
 
   // Derived from the selection; `tick` stands for "the editor changed since".
@@ -198,11 +206,16 @@ export function BoardShell(props: BoardShellProps) {
   const viewSizeRef = useRef(viewSize);
   viewSizeRef.current = viewSize;
   const noMenu = useCallback(() => {}, []);
-  const pasteHere = useCallback(() => {
-    const at = lastPointerWorld.current;
-    // The outside clipboard's files, images and text come with the desktop clipboard; the board's own comes first here.
-    void runPaste(at, {}, (p) => (p ? pasteClipboardAt(editor, p.x, p.y) : pasteClipboard(editor)));
-  }, [editor]);
+  // The outside clipboard's files, images and text come with the desktop clipboard; the board's own comes first here.
+  const pasteAt = useCallback(
+    (at: { x: number; y: number } | null) => runPaste(at, {}, (p) => (p ? pasteClipboardAt(editor, p.x, p.y) : pasteClipboard(editor))),
+    [editor],
+  );
+  const pasteHere = useCallback(() => void pasteAt(lastPointerWorld.current), [pasteAt]);
+  const openLocalPath = useCallback(
+    (path: string) => void openPath(path).catch((error: unknown) => console.warn("[nookpane] opening a file failed", error)),
+    [],
+  );
   useKeyboardCommands({
     editor,
     editingId,
@@ -227,11 +240,11 @@ export function BoardShell(props: BoardShellProps) {
     handlePaste: pasteHere,
     duplicateSelection: () => void duplicateSelection(editor),
     focusSelection: () => focusSelection(editor, viewSizeRef.current),
-    openLocalPath: (path) => void openPath(path).catch((error: unknown) => console.warn("[nookpane] opening a file failed", error)),
+    openLocalPath,
     pickImage: () => pickImage(editor, viewSizeRef.current, () => setTool("select")),
     pickVideo: noMenu,
-    onToggleSidebar: noMenu,
-    onFindText: noMenu,
+    onToggleSidebar: () => sidebarEvent({ kind: "toggle" }),
+    onFindText: () => sidebarEvent({ kind: "find" }),
     onShowToast: props.onShowToast,
     onArrowSwitch: (direction) => arrowSwitch(editor, direction, viewSizeRef.current),
     onLockProgress: setKeyboardLockPressing,
@@ -286,7 +299,8 @@ export function BoardShell(props: BoardShellProps) {
   const onRenderer = useCallback((renderer: SceneRenderer | null) => exposeCanvas(editor, renderer), [editor]);
   const unlock = useCallback(() => lockSelection(editor, false), [editor]);
 
-  const className = `nookpane-app${navigating ? " is-navigating" : ""}`;
+  const sidebarOpen = sidebar.outlineOpen || sidebar.workspaceOpen;
+  const className = `nookpane-app${navigating ? " is-navigating" : ""}${sidebarOpen ? " is-outline-open" : ""}`;
   return (
     <div className={className} data-screen="board">
       {props.loadingLabel ? (
@@ -343,6 +357,34 @@ export function BoardShell(props: BoardShellProps) {
           />
         </div>
       </div>
+      <OutlinePanel
+        editor={editor}
+        open={sidebar.outlineOpen}
+        rev={editor.sceneRev}
+        selectedIds={selection}
+        viewport={editor.getMeta().viewport}
+        viewSize={viewSize}
+        searchFocusTick={sidebar.searchFocusTick}
+        onClose={closeSidebar}
+        onJump={() => centreOnSelection(editor, viewSizeRef.current)}
+        onSelect={(id) => editor.setSelection([id])}
+      />
+      <ContextMenu
+        editor={editor}
+        state={menu.state}
+        keymap={keymap}
+        actions={props.actions}
+        onClose={menu.close}
+        onRequestEdit={(id) => beginEdit(id)}
+        onOpenLocalPath={(paths) => paths[0] && openLocalPath(paths[0])}
+        copyIncludeBackground={menu.copyIncludeBackground}
+        onCopyIncludeBackgroundChange={menu.setCopyIncludeBackground}
+        onMarkSelection={() => void toggleSelectionMarker(editor)}
+        starred={selection.length > 0 && getSelectionMarker(editor) !== null}
+        onPaste={async () => {
+          if (menu.state) await pasteAt(menu.menuWorldPoint(menu.state));
+        }}
+      />
       {previewSeq !== null ? (
         <div className="nookpane-history-mask" onPointerDown={() => historyPreview.latest()} />
       ) : null}

@@ -6,7 +6,8 @@ import type { BoardEditor } from "../../board";
 import type { Viewport } from "../../board/types";
 import { useDialogPresence, useLocale } from "../../settings/messages";
 import { StarIcon } from "../icons/StarIcons";
-import { getActiveOverlay, isEditableTarget } from "../overlays";
+import { isEditableTarget } from "../../tools/editableTarget";
+import { getActiveOverlay } from "../overlays";
 import { OutlineList } from "./OutlineList";
 import {
   NO_OUTLINE_FILTERS,

@@ -14,12 +14,22 @@ export function focusSelection(editor: BoardEditor, view: { w: number; h: number
   if (bounds) editor.setViewport(fitViewport(bounds, view.w, view.h, FOCUS_MARGIN));
 }
 
+/** Keeps the zoom and puts a board point in the middle of the view. */
+function centreOnPoint(editor: BoardEditor, x: number, y: number, view: { w: number; h: number }): void {
+  const { zoom } = editor.getMeta().viewport;
+  editor.setViewport({ x: view.w / 2 - x * zoom, y: view.h / 2 - y * zoom, zoom });
+}
+
 /** Keeps the zoom and puts the node's centre in the middle of the view; nothing for a node that is gone. */
 export function centreOnNode(editor: BoardEditor, id: string, view: { w: number; h: number }): void {
   const node = editor.getNode(id);
-  if (!node) return;
-  const { zoom } = editor.getMeta().viewport;
-  editor.setViewport({ x: view.w / 2 - (node.x + node.width / 2) * zoom, y: view.h / 2 - (node.y + node.height / 2) * zoom, zoom });
+  if (node) centreOnPoint(editor, node.x + node.width / 2, node.y + node.height / 2, view);
+}
+
+/** The outline's jump: the selection's centre in the middle of the view at the same zoom; nothing without one. */
+export function centreOnSelection(editor: BoardEditor, view: { w: number; h: number }): void {
+  const b = selectionWorldBounds(editor);
+  if (b) centreOnPoint(editor, (b.minX + b.maxX) / 2, (b.minY + b.maxY) / 2, view);
 }
 
 /** Selects the neighbour of the first selected node in a direction, alone, and centres the view on it. */
