@@ -118,6 +118,10 @@ describe("ContextMenu", () => {
     click(entry("bg.dots"));
     expect(editor.getBackground()).toBe("dots");
     expect(props.onClose).toHaveBeenCalled();
+    render({ x: 10, y: 20, nodeId: null, worldX: 500, worldY: 600 });
+    click(entry("ctx.createKanban"));
+    const board = editor.getScene().nodes.find((n) => n.type === "kanbanBoard");
+    expect([board?.x, board?.y]).toEqual([500, 600]);
   });
 
   it("keeps the menu open while the background flag is flipped; the copy then uses it", () => {

@@ -5,6 +5,7 @@ import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import type { ActionRegistry } from "../../actions";
 import type { BoardEditor } from "../../board";
 import { candidatePaths } from "../../board/kinds/paths";
+import { addKanbanBoard } from "../../board/ops/kanban";
 import { alignSelection, createFrameAroundSelection, unlockAll, lockSelection } from "../../board/ops/selection";
 import type { BoardNode } from "../../board/types";
 import { DIALOG_EXIT_MS, useLocale } from "../../settings/messages";
@@ -39,8 +40,6 @@ export interface ContextMenuProps {
   starred: boolean;
   /** Pastes where the menu opened; the registry's paste otherwise. */
   onPaste?(): void | Promise<void>;
-  /** Creates a kanban board at a board point; the entry is greyed without it. */
-  onCreateKanban?(worldX: number, worldY: number): void;
 }
 
 interface Instance {
@@ -158,7 +157,7 @@ function ContextMenuPanel(props: PanelProps) {
         actions.run(run.id);
         return;
       case "createKanban":
-        props.onCreateKanban?.(run.worldX, run.worldY);
+        addKanbanBoard(editor, run.worldX, run.worldY);
         return;
       case "unlockAll":
         unlockAll(editor);
@@ -203,8 +202,6 @@ function ContextMenuPanel(props: PanelProps) {
     switch (run.kind) {
       case "command":
         return run.id === "edit.paste" && props.onPaste ? true : actions.enabled(run.id);
-      case "createKanban":
-        return props.onCreateKanban !== undefined;
       case "openNestedBoard":
         return props.onOpenNestedBoard !== undefined;
       default:
