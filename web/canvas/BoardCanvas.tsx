@@ -165,10 +165,15 @@ export function BoardCanvas(props: BoardCanvasProps) {
           offset: (id) => shown.textScroll.get(id) ?? 0,
           set: (id, offset) => {
             shown.textScroll.set(id, offset);
-            // The bar shows while the wheel turns and lingers a moment after.
-            shown.setScrollInteraction(id);
-            shown.setScrollInteraction(null);
             shown.requestRedraw([id]);
+          },
+          bar: (id) => {
+            const view = shown.views.get(id);
+            return view?.lastNode ? shown.scrollBarMetrics(view.root, view.lastNode, shown.textScroll.get(id) ?? 0) : null;
+          },
+          interact: (id) => {
+            shown.setScrollInteraction(id);
+            shown.requestRedraw(id ? [id] : []);
           },
         },
       });
@@ -242,7 +247,8 @@ export function BoardCanvas(props: BoardCanvasProps) {
     rendererRef.current?.requestRedraw();
   }, [chromeKey]);
 
-  const cursor = overlayValues.snapCursor || props.tool === "precisionEraser" ? "none" : props.tool === "hand" ? "grab" : "default";
+  // The canvas input marks the host while the snap cursor shows or a frame is under the pointer (styles.css).
+  const cursor = props.tool === "precisionEraser" ? "none" : props.tool === "hand" ? "grab" : "default";
   return (
     <div
       ref={hostRef}

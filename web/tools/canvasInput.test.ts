@@ -18,14 +18,14 @@ function mount() {
   editor.load({ version: 1, nodes: [note] }, { ...defaultMeta(), viewport: { x: 0, y: 0, zoom: 1 } });
   const host = document.createElement("div");
   document.body.append(host);
-  const overlays = { marquee: null, guides: null, dropFrameId: null, moving: false } as unknown as OverlayValues;
+  const overlays = { marquee: null, guides: null, dropFrameId: null, moving: false, snapCursor: null } as unknown as OverlayValues;
   const offsets = new Map<string, number>();
   const frames: FrameRequestCallback[] = [];
   vi.stubGlobal("requestAnimationFrame", (cb: FrameRequestCallback) => frames.push(cb));
   input = attachCanvasInput({
     host, editor, overlays, repaint: () => {}, viewSize: () => ({ width: 800, height: 600 }), toolId: () => "select",
     editingId: () => null, editKeys: () => true, callbacks: () => ({}),
-    textScroll: { overflow: () => 100, offset: (id) => offsets.get(id) ?? 0, set: (id, v) => offsets.set(id, v) },
+    textScroll: { overflow: () => 100, offset: (id) => offsets.get(id) ?? 0, set: (id, v) => offsets.set(id, v), bar: () => null, interact: () => {} },
   });
   const wheel = (x: number, y: number, deltaY: number, ctrlKey = false) => {
     const e = new WheelEvent("wheel", { deltaY, ctrlKey, bubbles: true, cancelable: true });
@@ -34,7 +34,14 @@ function mount() {
     host.dispatchEvent(e);
     return e.defaultPrevented;
   };
-  return { editor, offsets, frames, wheel, host };
+  const pointer = (type: string, x: number, y: number, init: MouseEventInit = {}) => {
+    const e = new MouseEvent(type, { bubbles: true, ...init });
+    Object.defineProperties(e, { clientX: { value: x }, clientY: { value: y }, pointerId: { value: 1 } });
+    host.dispatchEvent(e);
+  };
+  const key = (type: "keydown" | "keyup", k: string, init: KeyboardEventInit = {}) =>
+    window.dispatchEvent(new KeyboardEvent(type, { key: k, bubbles: true, ...init }));
+  return { editor, offsets, frames, wheel, host, overlays, pointer, key };
 }
 
 describe("the canvas host's wheel", () => {
@@ -58,6 +65,29 @@ describe("the canvas host's wheel", () => {
     const v = editor.getMeta().viewport;
     expect(v.zoom).toBeCloseTo(1.1 ** 10);
     expect((400 - v.x) / v.zoom).toBeCloseTo(400);
+  });
+
+  it("shows the grid-snap cross while Ctrl is held over the canvas, and Ctrl replays a drag snapped", () => {
+    const { editor, host, overlays, pointer, key } = mount();
+    pointer("pointermove", 250, 250);
+    expect(overlays.snapCursor).toBeNull();
+    key("keydown", "Control", { ctrlKey: true });
+    // The grid step is 32 at zoom 1: 250 lies nearest 256.
+    expect(overlays.snapCursor).toEqual({ sx: 256, sy: 256 });
+    expect(host.dataset.snapCursor).toBe("");
+    key("keyup", "Control");
+    expect(overlays.snapCursor).toBeNull();
+    expect(host.dataset.snapCursor).toBeUndefined();
+
+    // A drag of the note: pressing Ctrl mid-drag snaps its corner to the grid without another pointer move.
+    pointer("pointerdown", 50, 50, { button: 0 });
+    pointer("pointermove", 60, 60);
+    pointer("pointermove", 67, 71);
+    expect(editor.getNode("s")).toMatchObject({ x: 17, y: 21 });
+    key("keydown", "Control", { ctrlKey: true });
+    expect(editor.getNode("s")).toMatchObject({ x: 32, y: 32 });
+    pointer("pointerleave", 67, 71);
+    expect(overlays.snapCursor).toBeNull();
   });
 
   it("suppresses the web view's own context menu", () => {

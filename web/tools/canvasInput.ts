@@ -12,13 +12,17 @@ import { createPointerRouter, type PointerRouter } from "./router";
 import { hitTest } from "../canvas/spatial/hit";
 import { doubleClick, type DoubleClickCallbacks } from "./doubleClick";
 import { type CanvasCallbacks, createSelectTool } from "./select";
-import { toolPointer, type Tool, type ToolPointer } from "./tool";
+import { type PointerEventLike, toolPointer, type Tool, type ToolPointer } from "./tool";
+import { snapToGrid } from "./snap";
 import { createConnectorTool } from "./connector";
 import type { CreationCallbacks, CreationDeps, CreationProps } from "./creation";
 import { createObjectEraser, createPrecisionEraser } from "./erasers";
 import { createInkTool } from "./ink";
 import { createPlacementTool } from "./place";
+import { type TextScroll, wheelScroll } from "./textScroll";
 import { createWheelZoom } from "./wheel";
+
+export type { TextScroll } from "./textScroll";
 
 export interface CanvasInputDeps {
   host: HTMLElement;
@@ -42,24 +46,13 @@ export interface CanvasInputDeps {
   creationProps?(): CreationProps;
 }
 
-/** Scrolling a node's overflowing text, as the renderer lays it out. */
-export interface TextScroll {
-  /** How far the node's text overflows its box; 0 when it fits or is not shown. */
-  overflow(id: string): number;
-  offset(id: string): number;
-  /** Sets the offset and lays the node out again at once. */
-  set(id: string, offset: number): void;
-}
-
-/** Kinds whose overflowing text the wheel scrolls (a code block only while selected). */
-const WHEEL_SCROLL_KINDS = new Set(["sticky", "text", "kanbanCard"]);
-
 export interface CanvasInputCallbacks extends CanvasCallbacks, DoubleClickCallbacks, CreationCallbacks {
   /** The sticky note, text node, kanban card or code block under the pointer when it changes, else null. */
   onHoverNode?: (id: string | null) => void;
 }
 
 const HOVER_KINDS = new Set(["sticky", "text", "kanbanCard", "code"]);
+const MODIFIER_KEYS = new Set(["Shift", "Control", "Alt"]);
 
 export interface CanvasInput {
   readonly router: PointerRouter;
@@ -85,6 +78,7 @@ export function attachCanvasInput(deps: CanvasInputDeps): CanvasInput {
     viewSize: deps.viewSize,
     hostOrigin: origin,
     callbacks: deps.callbacks,
+    textScroll: deps.textScroll,
   });
   const creation: CreationDeps = {
     editor,
@@ -151,8 +145,25 @@ export function attachCanvasInput(deps: CanvasInputDeps): CanvasInput {
     hovered = id;
     deps.callbacks().onHoverNode?.(id);
   };
-  const onPointerMove = (e: PointerEvent) => {
-    const p = toolPointer(e, origin(), viewport());
+  /** The last pointer over the host, kept so that a modifier key can replay it. */
+  let lastPointer: Pick<PointerEventLike, "pointerId" | "clientX" | "clientY"> | null = null;
+  const setMark = (name: "snapCursor" | "cursor", value: string | null) => {
+    if (value === null) delete host.dataset[name];
+    else host.dataset[name] = value;
+  };
+  /** With Ctrl held over the canvas a cross marks the grid point the pointer snaps to. */
+  const showSnapCursor = (p: ToolPointer | null) => {
+    const v = viewport();
+    const step = getGridStep();
+    const next = p && p.ctrl ? { sx: snapToGrid(p.x, step) * v.zoom + v.x, sy: snapToGrid(p.y, step) * v.zoom + v.y } : null;
+    const was = deps.overlays.snapCursor;
+    if (was === next || (was && next && was.sx === next.sx && was.sy === next.sy)) return;
+    deps.overlays.snapCursor = next;
+    setMark("snapCursor", next ? "" : null);
+    deps.repaint();
+  };
+  const moveTo = (p: ToolPointer) => {
+    showSnapCursor(p);
     if (router.dragging) {
       router.move(p);
       return;
@@ -160,12 +171,37 @@ export function attachCanvasInput(deps: CanvasInputDeps): CanvasInput {
     hoverWith(p);
     const node = hitTest(editor.getScene().nodes, p, editor.sceneRev, viewport().zoom);
     hover(node && HOVER_KINDS.has(node.type) ? node.id : null);
+    setMark("cursor", node?.type === "frame" && deps.toolId() === "select" ? "move" : null);
+  };
+  const onPointerMove = (e: PointerEvent) => {
+    lastPointer = { pointerId: e.pointerId, clientX: e.clientX, clientY: e.clientY };
+    moveTo(toolPointer(e, origin(), viewport()));
   };
   const onPointerLeave = () => {
+    lastPointer = null;
     deps.overlays.guides = null;
     if (!router.dragging) hoverWith(null);
     hover(null);
+    setMark("cursor", null);
+    showSnapCursor(null);
     deps.repaint();
+  };
+  /**
+   * Shift, Ctrl and Alt change what the pointer does where it stands (the branch ghost, snapping): the last
+   * pointer is replayed with the new flags, and pressing Ctrl replays it as a whole move so that hover and drag
+   * see it at once.
+   */
+  const onModifier = (e: KeyboardEvent) => {
+    if (!lastPointer || e.repeat) return;
+    const flags = { button: -1, shiftKey: e.shiftKey, ctrlKey: e.ctrlKey, altKey: e.altKey, metaKey: e.metaKey };
+    const p = toolPointer({ ...lastPointer, ...flags }, origin(), viewport());
+    if (e.type === "keydown" && e.key === "Control") moveTo(p);
+    else if (!router.dragging) hoverWith(p);
+    if (e.type === "keyup" && e.key === "Control") {
+      deps.overlays.guides = null;
+      showSnapCursor(null);
+      deps.repaint();
+    }
   };
   const onDoubleClick = (e: MouseEvent) => {
     if (e.button !== 0 || deps.editingId()) return;
@@ -182,13 +218,7 @@ export function attachCanvasInput(deps: CanvasInputDeps): CanvasInput {
     const scroll = deps.textScroll;
     const v = viewport();
     const node = scroll && hitTest(editor.getScene().nodes, { x: (sx - v.x) / v.zoom, y: (sy - v.y) / v.zoom }, editor.sceneRev, v.zoom);
-    if (!scroll || !node) return false;
-    if (!WHEEL_SCROLL_KINDS.has(node.type) && !(node.type === "code" && editor.getSelection().includes(node.id))) return false;
-    const over = scroll.overflow(node.id);
-    if (over <= 0) return false;
-    const next = Math.min(over, Math.max(0, scroll.offset(node.id) + 0.5 * deltaY));
-    if (next !== scroll.offset(node.id)) scroll.set(node.id, next);
-    return true;
+    return !!scroll && !!node && wheelScroll(scroll, node, editor.getSelection().includes(node.id), deltaY);
   };
   const onWheel = (e: WheelEvent) => {
     e.preventDefault();
@@ -209,6 +239,7 @@ export function attachCanvasInput(deps: CanvasInputDeps): CanvasInput {
       return;
     }
     if (isEditableTarget(e.target)) return;
+    if (MODIFIER_KEYS.has(e.key) && !deps.editingId()) onModifier(e);
     if (e.key === " ") space = true;
     if (!deps.editKeys() || deps.editingId() || router.dragging || e.defaultPrevented) return;
     const mod = e.ctrlKey || e.metaKey;
@@ -224,10 +255,12 @@ export function attachCanvasInput(deps: CanvasInputDeps): CanvasInput {
   };
   const onKeyUp = (e: KeyboardEvent) => {
     if (e.key === " ") space = false;
+    if (MODIFIER_KEYS.has(e.key) && !isEditableTarget(e.target) && !deps.editingId()) onModifier(e);
   };
   const onBlur = () => {
     space = false;
     deps.overlays.guides = null;
+    showSnapCursor(null);
     deps.repaint();
   };
 

@@ -4,13 +4,15 @@ import { defaultMeta } from "../board/model";
 import type { BoardNode } from "../board/types";
 import type { OverlayValues } from "../canvas/overlays";
 import { type CanvasCallbacks, createSelectTool } from "./select";
+import { scrollBarPlace, scrollMetrics } from "../canvas/scrollBars";
+import type { TextScroll } from "./textScroll";
 import type { ToolPointer } from "./tool";
 
 const sticky = (id: string, x: number, y: number, extra: Partial<BoardNode> = {}): BoardNode => ({
   id, type: "sticky", x, y, width: 100, height: 100, rotation: 0, zIndex: 0, props: {}, ...extra,
 });
 
-function setup(nodes: BoardNode[], callbacks: CanvasCallbacks = {}) {
+function setup(nodes: BoardNode[], callbacks: CanvasCallbacks = {}, textScroll?: TextScroll) {
   const editor = new BoardEditor();
   editor.load({ version: 1, nodes }, { ...defaultMeta(), viewport: { x: 0, y: 0, zoom: 1 } });
   const overlays: OverlayValues = {
@@ -18,7 +20,7 @@ function setup(nodes: BoardNode[], callbacks: CanvasCallbacks = {}) {
   };
   const tool = createSelectTool({
     editor, overlays, repaint: () => {}, gridStep: () => 32, spaceHeld: () => false, viewSize: () => ({ width: 1000, height: 800 }),
-    hostOrigin: () => ({ left: 0, top: 0 }), callbacks: () => callbacks,
+    hostOrigin: () => ({ left: 0, top: 0 }), callbacks: () => callbacks, textScroll,
   });
   const ctx = { editor };
   const p = (sx: number, sy: number, extra: Partial<ToolPointer> = {}): ToolPointer => ({
@@ -226,5 +228,44 @@ describe("the select tool on connectors and kanban boards", () => {
     expect(editor.getNode("l2")!.props.cardIds).toEqual([]);
     editor.undo();
     expect(editor.getNode("k1")!.props.parentId).toBe("l2");
+  });
+  it("drags a note's scroll bar without moving the note: the track centres the thumb, the thumb keeps its grab", () => {
+    // A 100 × 100 note overflowing by 100: its bar runs from y 4 over 92 units at x 90, the thumb is 44.08 high.
+    const offsets = new Map<string, number>();
+    const interactions: (string | null)[] = [];
+    const scroll: TextScroll = {
+      overflow: () => 100,
+      offset: (id) => offsets.get(id) ?? 0,
+      set: (id, v) => void offsets.set(id, v),
+      bar: (id) => scrollMetrics(scrollBarPlace("sticky", 100, 100), 100, offsets.get(id) ?? 0),
+      interact: (id) => void interactions.push(id),
+    };
+    const { editor, drag } = setup([sticky("a", 0, 0), sticky("locked", 200, 0, { locked: true })], {}, scroll);
+    const travel = 92 - 92 ** 2 / 192;
+    const offsetAt = (ly: number, grab: number) => (Math.min(travel, Math.max(0, ly - 4 - grab)) / travel) * 100;
+
+    drag([[93, 50]]);
+    expect(offsets.get("a")).toBeCloseTo(offsetAt(50, 92 ** 2 / 192 / 2));
+    drag([[93, 30], [93, 40], [93, 46]]);
+    // The thumb's top was at 4 + travel / 2; the press 30 keeps its distance from it.
+    expect(offsets.get("a")).toBeCloseTo(offsetAt(46, 30 - (4 + travel / 2)));
+    expect(editor.getNode("a")).toMatchObject({ x: 0, y: 0 });
+    expect(editor.snapshotUndoState().undo).toHaveLength(0);
+    expect(interactions).toEqual(["a", null, "a", null]);
+
+    drag([[293, 50], [293, 90]]);
+    expect(offsets.has("locked")).toBe(false);
+  });
+
+  it("collapses and expands an answer note from its header button in one undo step each", () => {
+    const answer = sticky("q", 0, 0, { width: 600, height: 400, props: { aiRole: "answer", aiMeta: { summary: "s" } } });
+    const { editor, drag } = setup([answer]);
+    drag([[581, 48], [590, 60]]);
+    expect(editor.getNode("q")).toMatchObject({ x: 0, y: 0, height: 96, props: { aiMeta: { bodyCollapsed: true, expandedHeight: 400 } } });
+    drag([[581, 48]]);
+    expect(editor.getNode("q")).toMatchObject({ height: 400, props: { aiMeta: { bodyCollapsed: false } } });
+    expect(editor.snapshotUndoState().undo).toHaveLength(2);
+    editor.undo();
+    expect(editor.getNode("q")!.height).toBe(96);
   });
 });

@@ -10,6 +10,7 @@ import { kanbanDropIndicator } from "../board/kanban";
 import { connectorPoints } from "../board/kinds/connector";
 import { nearestAttach } from "../board/ops/connectorEnds";
 import { setConnectorEndpoint, setConnectorWaypoints } from "../board/ops/connectors";
+import { onAnswerCollapseButton, toggleAnswerCollapsed } from "../board/ops/answer";
 import { kanbanDropMutator, toggleKanbanCard } from "../board/ops/kanban";
 import {
   applyMove, dropFrameTarget, expandSelectionToGroups, type MovePlan, moveClosure, planMove, reparentSelectionFromContainment,
@@ -26,6 +27,7 @@ import { linkAt } from "../canvas/spatial/links";
 import { groupScale, resizeFromCorner, resizeRule } from "./resize";
 import { alignSnap, snapToGrid } from "./snap";
 import { CONNECTOR_SNAP_PX } from "./connector";
+import { type BarDrag, dragBar, pressBar, type TextScroll } from "./textScroll";
 import type { Tool, ToolPointer } from "./tool";
 
 /** What the canvas reports to its owner while the select tool works. */
@@ -54,6 +56,8 @@ export interface SelectToolDeps {
   /** The host's top-left corner in client pixels. */
   hostOrigin(): { left: number; top: number };
   callbacks(): CanvasCallbacks;
+  /** The text scroll of shown nodes, when the renderer has them: their scroll bars can be dragged. */
+  textScroll?: TextScroll;
 }
 
 /** A drag counts as moved after 6 pixels; a release within 4 pixels of the press is a click. */
@@ -72,13 +76,16 @@ type Mode =
   | {
       kind: "move"; nodeId: string | null; wasSelected: boolean; anchor: { x: number; y: number } | null; guideBox: Bounds | null; refs: Bounds[];
       applied: { x: number; y: number }; plan: MovePlan | null; frames: BoardNode[];
+      /** Each dragged frame with what it holds, worked out once per drag. */
+      closures: Map<string, ReadonlySet<string>>;
     }
   | { kind: "rotate"; nodeId: string; origin: number; startAngle: number }
   | { kind: "resize"; nodeId: string; handle: CornerName; origin: Rect; rotation: number }
   | { kind: "groupResize"; handle: CornerName; origin: Rect; items: { id: string; rect: Rect }[] }
   /** Dragging an end or a bend point of a connector; `waypoints` as they were when the drag began. */
   | { kind: "connHandle"; nodeId: string; handle: "start" | "end" | number; waypoints: Point[] }
-  | { kind: "box"; additive: boolean };
+  | { kind: "box"; additive: boolean }
+  | ({ kind: "textScroll" } & BarDrag);
 
 const IMAGE_GROUP_KINDS = new Set(["image", "connector"]);
 
@@ -118,6 +125,7 @@ export function createSelectTool(deps: SelectToolDeps): Tool {
   }
 
   function reset(): void {
+    if (mode?.kind === "textScroll") deps.textScroll?.interact(null);
     const wasManipulating = gesture !== null;
     mode = null;
     start = null;
@@ -134,7 +142,9 @@ export function createSelectTool(deps: SelectToolDeps): Tool {
   }
 
   function startMove(p: ToolPointer, nodeId: string | null, wasSelected: boolean): void {
-    mode = { kind: "move", nodeId, wasSelected, anchor: null, guideBox: null, refs: [], applied: { x: 0, y: 0 }, plan: null, frames: [] };
+    mode = {
+      kind: "move", nodeId, wasSelected, anchor: null, guideBox: null, refs: [], applied: { x: 0, y: 0 }, plan: null, frames: [], closures: new Map(),
+    };
     start = p;
   }
 
@@ -179,7 +189,12 @@ export function createSelectTool(deps: SelectToolDeps): Tool {
     }
     if (m.plan) applyMove(editor, m.plan, dx - m.applied.x, dy - m.applied.y, { live: true });
     m.applied = { x: dx, y: dy };
-    overlays.dropFrameId = dropFrameTarget(nodes(), editor.getSelection(), m.frames, (id) => editor.getNode(id));
+    const closure = (id: string) => {
+      let held = m.closures.get(id);
+      if (!held) m.closures.set(id, (held = moveClosure(nodes(), [id])));
+      return held;
+    };
+    overlays.dropFrameId = dropFrameTarget(nodes(), editor.getSelection(), m.frames, (id) => editor.getNode(id), closure);
     const card = m.nodeId ? editor.getNode(m.nodeId) : undefined;
     if (card?.type === "kanbanCard") {
       const drop = kanbanDropIndicator(nodes(), card.id);
@@ -240,6 +255,10 @@ export function createSelectTool(deps: SelectToolDeps): Tool {
 
   function pressNode(p: ToolPointer, node: BoardNode): boolean {
     const wasSelected = editor.getSelection().includes(node.id);
+    if (node.props.aiRole === "answer" && onAnswerCollapseButton(node, p.x, p.y)) {
+      toggleAnswerCollapsed(editor, node.id);
+      return false;
+    }
     if (onCardToggle(p, node)) {
       toggleKanbanCard(editor, node.id);
       return false;
@@ -348,8 +367,13 @@ export function createSelectTool(deps: SelectToolDeps): Tool {
           return false;
         }
       }
-      if (pressHandles(p)) return true;
       const node = under(p);
+      const bar = node && deps.textScroll ? pressBar(deps.textScroll, node, p.x, p.y) : null;
+      if (bar) {
+        mode = { kind: "textScroll", ...bar };
+        return true;
+      }
+      if (pressHandles(p)) return true;
       if (node) {
         if (pressNode(p, node)) return true;
         reset();
@@ -437,6 +461,9 @@ export function createSelectTool(deps: SelectToolDeps): Tool {
           if (!moved) return;
           beginGesture();
           dragConnectorHandle(mode, p);
+          return;
+        case "textScroll":
+          if (deps.textScroll) dragBar(deps.textScroll, mode, editor.getNode(mode.nodeId), p.y);
           return;
         case "box":
           overlays.marquee = {

@@ -348,6 +348,8 @@ export function dropFrameTarget(
   ids: readonly string[],
   frames: readonly BoardNode[] = nodes,
   lookup?: (id: string) => BoardNode | undefined,
+  /** A dragged frame with everything inside it; a drag asks on every move, so it can keep the answers. */
+  closure: (frameId: string) => ReadonlySet<string> = (frameId) => moveClosure(nodes, [frameId]),
 ): string | null {
   const byId = lookup ?? ((m) => (id: string) => m.get(id))(new Map(nodes.map((n) => [n.id, n] as const)));
   const idSet = new Set(ids);
@@ -355,7 +357,7 @@ export function dropFrameTarget(
     const n = byId(id);
     if (!n || n.type === "connector" || idSet.has(str(n.parentId) ?? "")) continue;
     const excluded = new Set(idSet);
-    if (n.type === "frame") for (const d of moveClosure(nodes, [id])) excluded.add(d);
+    if (n.type === "frame") for (const d of closure(id)) excluded.add(d);
     const f = frameAt(frames, centreOf(n), excluded);
     if (!f) continue;
     let holder: BoardNode | undefined = n;
