@@ -98,6 +98,21 @@ describe("OutlinePanel", () => {
     expect(rowIds().at(-1)).toBe("n199");
   });
 
+  it("scrolls a selection made elsewhere into the middle third, and leaves one already there", () => {
+    const matchMedia = vi.spyOn(window, "matchMedia").mockReturnValue({ matches: true } as MediaQueryList);
+    load(Array.from({ length: 200 }, (_, i) => node(`n${String(i).padStart(3, "0")}`, "sticky", { y: i })));
+    act(() => editor.setSelection(["n150"]));
+    // Coming from above, the row's centre lands at two thirds of the 420 px list.
+    expect(list().scrollTop).toBe(150 * 28 + 14 - 280);
+    const settled = list().scrollTop;
+    act(() => editor.setSelection(["n149"]));
+    expect(list().scrollTop).toBe(settled);
+    // Of several, the topmost node leads; going up it lands at one third.
+    act(() => editor.setSelection(["n120", "n100"]));
+    expect(list().scrollTop).toBe(100 * 28 + 14 - 140);
+    matchMedia.mockRestore();
+  });
+
   it("walks the rows with the arrow keys: Down from nothing takes the first, a group row selects its members", () => {
     load([node("a", "sticky"), node("g1", "shape", { groupId: "g" }), node("g2", "shape", { groupId: "g" }), node("b", "text")]);
     expect(rowIds()).toEqual(["a", "group:g", "g1", "g2", "b"]);
