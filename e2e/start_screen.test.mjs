@@ -27,6 +27,12 @@ async function waitFor(browser, fn, what, timeout = 20000) {
 const onStart = () => !!document.querySelector(".nookpane-start");
 const onBoard = () => !!document.querySelector('.nookpane-app[data-screen="board"] .nookpane-canvas-host canvas');
 
+// The board screen shows its title and status line in the brand menu; a person opens it to read them.
+async function openBrandMenu(browser) {
+  await (await browser.$(".nookpane-brand")).click();
+  await waitFor(browser, () => !!document.querySelector(".nookpane-nookpane-menu .nookpane-menu-title"), "the brand menu did not open");
+}
+
 async function reloadWithRecent(browser, list) {
   await browser.execute((text) => {
     localStorage.setItem("nookpane.app.settings.v2", JSON.stringify({ locale: "en" }));
@@ -57,6 +63,7 @@ describe("start screen", () => {
     assert.equal(empty, "No recent boards yet");
     await (await browser.$('[data-action="new"]')).click();
     await waitFor(browser, onBoard, "the board shell did not show a canvas after New board");
+    await openBrandMenu(browser);
     const state = await browser.execute(() => ({
       nodes: window.__nookpaneTest.editor.getScene().nodes.length,
       status: document.querySelector('[data-testid="status"]')?.textContent,
@@ -91,9 +98,10 @@ describe("start screen", () => {
     await (await browser.$(".nookpane-start-card-main")).click();
     await waitFor(browser, onBoard, "the recent board did not open in the board shell");
     await waitFor(browser, () => window.__nookpaneTest.editor.getScene().nodes.length === 1, "the board's node did not arrive");
+    await openBrandMenu(browser);
     const opened = await browser.execute(() => ({
       text: window.__nookpaneTest.editor.getScene().nodes[0].props.text,
-      title: document.querySelector(".nookpane-topbar-title")?.textContent,
+      title: document.querySelector(".nookpane-menu-title")?.textContent,
       status: document.querySelector('[data-testid="status"]')?.textContent,
       recent: JSON.parse(localStorage.getItem("nookpane.recentFiles")).map((e) => e.title),
     }));

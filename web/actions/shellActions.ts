@@ -19,6 +19,7 @@ export type ShellTool =
   | "hand"
   | "sticky"
   | "text"
+  | "code"
   | "frame"
   | "connector"
   | "shape"
@@ -52,7 +53,8 @@ export interface ShellCommandHost {
   onOpenNestedBoard?(path: string): void;
   openLocalPath(path: string): void;
   pickImage(): void;
-  pickVideo(): void;
+  /** Absent until the window can import videos; the key then does nothing. */
+  pickVideo?(): void;
 }
 
 /** What Enter does to a node of each kind: open its file, open its board, edit its text, or nothing. */
@@ -243,9 +245,9 @@ export function shellActions(host: () => ShellCommandHost): ActionTable {
     "tool.video": {
       run: () => {
         menus(closeAll);
-        host().pickVideo();
+        host().pickVideo?.();
       },
-      enabled: always,
+      enabled: () => host().pickVideo !== undefined,
     },
   };
 }

@@ -32,6 +32,7 @@ import { useOverlayRegistration } from "./overlays";
 import { applySettingsChange } from "./settingsChanges";
 import { HistoryPreview } from "./shell/historyPreview";
 import { StartScreen } from "./StartScreen";
+import { TopBar } from "./chrome/TopBar";
 import { exposeEditor, exposeShowBoard } from "./testSeam";
 import type { SettingsChange } from "./settingsChanges";
 import { EMPTY_TOAST, TOAST_DURATION_MS, Toast, toastState } from "./Toast";
@@ -214,6 +215,9 @@ export function App() {
     revealItemInDir(path).catch((err: unknown) => setStatus(err instanceof Error ? err.message : String(err)));
   }, []);
   const desktop = isDesktopShell();
+  const onNew = () => void session.newBoard();
+  const onOpen = () => void session.openPicker();
+  const pin = { alwaysOnTop, onToggleAlwaysOnTop: () => void toggleAlwaysOnTop() };
 
   return (
     <LocaleProvider locale={locale} onLocaleChange={onLocaleChange}>
@@ -223,13 +227,14 @@ export function App() {
             <StartScreen
               recent={session.recent}
               getThumbnail={noThumbnail}
-              onNew={() => void session.newBoard()}
-              onOpen={() => void session.openPicker()}
+              onNew={onNew}
+              onOpen={onOpen}
               onOpenRecent={(path) => void session.openPath(path)}
               onRemoveRecent={session.removeRecent}
               onCopyPath={desktop ? onCopyPath : undefined}
               onRevealPath={desktop ? onRevealPath : undefined}
               status={statusLine}
+              topBar={<TopBar title={translate(locale, "tabs.startPage")} onNew={onNew} onOpen={onOpen} {...pin} />}
             />
           ) : (
             <BoardShell
@@ -238,13 +243,16 @@ export function App() {
               filePath={session.opening?.path ?? (session.opened?.path || null)}
               loadingLabel={session.opening?.label ?? null}
               themeId={themeId}
+              contentPalette={contentPalette}
               lod={{ charPct: clampLodCharPct(settings.lodCharPct), rowPct: clampLodRowPct(settings.lodRowPct) }}
               historyPreview={historyPreview}
               actions={actions}
               status={statusLine}
               onShowToast={setToast}
-              alwaysOnTop={alwaysOnTop}
-              onToggleAlwaysOnTop={() => void toggleAlwaysOnTop()}
+              {...pin}
+              showFileNames={showFileNames}
+              onToggleShowFileNames={() => changeSettings({ kind: "showFileNames", value: !showFileNames })}
+              topBarAutoHide={settings.topBarAutoHide}
             />
           )}
           <FeedbackToast feedback={feedback} />

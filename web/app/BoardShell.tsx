@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore } from "react";
 import type { ReactNode } from "react";
-import { PALETTES } from "../board";
-import type { BoardEditor, ThemeName } from "../board";
+import { PALETTES, currentContentPalette } from "../board";
+import type { BoardEditor, ContentPalette, ThemeName } from "../board";
 import { lockSelection } from "../board/ops/selection";
 import { setCanvasTexts } from "../canvas/nodes/texts";
 import type { ChromePalette } from "../canvas/colors";
@@ -11,14 +11,8 @@ import { openPath, openUrl } from "../shell/opener";
 import type { CanvasInputCallbacks } from "../tools/canvasInput";
 import { useKeyboardCommands, type ActionRegistry, type ShellTool } from "../actions";
 import { copySelection, cutSelection, duplicateSelection, pasteClipboard, pasteClipboardAt } from "../board/ops/clipboard";
-import { inkBrushFromPresets, loadDrawingPresets, resolveDrawingPresetColors } from "../settings/drawingPresets";
-import { highlighterSlot, penSlot } from "../board/palette";
-import type { CreationProps } from "../tools/creation";
-import { embedImageBytes } from "../canvas/media/imageImport";
-import { imageFileAcceptAttr } from "../canvas/media/imageFormats";
-import { onCaptionMouseDown } from "./chrome/windowCaption";
-import { WindowControls } from "./chrome/WindowControls";
-import { PinButton } from "./chrome/PinButton";
+import { TopBar, type TopBarProps } from "./chrome/TopBar";
+import { useTopBarAutoHide } from "./chrome/topBarAutoHide";
 import { useLocale } from "../settings/messages";
 import { BoardCanvas } from "./lateParts";
 import { handleOverlayEscape } from "./overlays";
@@ -28,6 +22,10 @@ import { useFrameTick } from "./shell/frameTick";
 import { LockHint } from "./shell/LockHint";
 import { observeResize } from "./shell/observeResize";
 import { useToolState } from "./shell/toolState";
+import { boardToolbarProps } from "./toolbar/boardToolbar";
+import { pickImage } from "./toolbar/insertions";
+import { LeftToolbar } from "./toolbar/LeftToolbar";
+import { useToolbarState } from "./toolbar/useToolbarState";
 import { rightDragWindow } from "./shell/windowDrag";
 import { exposeCanvas, publishRenderStats, underAutomation } from "./testSeam";
 import { useTextEditing } from "../canvas/editing/useTextEditing";
@@ -38,18 +36,36 @@ import { getSelectionMarker, toggleSelectionMarker } from "../board/ops/markers"
 import { OutlinePanel } from "./outline/OutlinePanel";
 import { nextSidebar, SIDEBAR_CLOSED, type SidebarEvent } from "./outline/sidebarState";
 
-export interface BoardShellProps {
+/** What the top bar's menu offers beyond the shell's own commands, passed through from the application root. */
+const MENU_PROPS = [
+  "breadcrumbs", "onBreadcrumbNavigate", "onRenameTitle", "tabsBar", "onNew", "onOpen", "onExport", "onExportLoose",
+  "onSecure", "showFileNames", "onToggleShowFileNames", "onHistory", "onWorkspace", "onOpenAgents", "agentsOpen",
+  "onAiSettings", "settingsOpen", "onCheckUpdates", "onAbout", "onHome",
+] as const satisfies readonly (keyof TopBarProps)[];
+
+export type BoardMenuProps = Pick<TopBarProps, (typeof MENU_PROPS)[number]>;
+
+export interface BoardShellProps extends BoardMenuProps {
   editor: BoardEditor;
   fileLabel?: string | null;
   filePath?: string | null;
   loadingLabel?: string | null;
   themeId?: ThemeName;
+  /** The content colours in use; the theme's own when not given. */
+  contentPalette?: ContentPalette;
   lod?: { charPct: number; rowPct: number };
   historyPreview: HistoryPreview;
   /** The window's commands; the shell adds its own while it is shown. */
   actions: ActionRegistry;
-  /** The status line until the top bar carries it. */
+  /** The status line, shown in the top bar's menu. */
   status?: ReactNode;
+  /** Saving; the menu and the keys offer it only when given. */
+  onSave?: () => void;
+  onSaveAs?: () => void;
+  /** The top bar hides itself until the pointer reaches the top edge. */
+  topBarAutoHide?: boolean;
+  /** Keeps an auto-hiding top bar shown while the root switches boards. */
+  chromeHold?: boolean;
   /** A short message that fades by itself. */
   onShowToast?: (text: string) => void;
   /** The window's pin; the button shows only when the toggle is given. */
@@ -89,29 +105,8 @@ export function plainSelectionKey(editor: BoardEditor): string | null {
   return ids.join(",");
 }
 
-/**
- * Asks for an image file and places it centred in the view. The input lives only while the dialog is open; a
- * cancelled dialog leaves nothing behind but the element, which the next pick replaces.
- */
-function pickImage(editor: BoardEditor, view: { w: number; h: number }, done: () => void): void {
-  document.getElementById("nookpane-image-picker")?.remove();
-  const input = document.createElement("input");
-  input.type = "file";
-  input.id = "nookpane-image-picker";
-  input.accept = imageFileAcceptAttr();
-  input.style.display = "none";
-  input.addEventListener("change", () => {
-    const file = input.files?.[0];
-    input.remove();
-    if (!file) return;
-    const { x, y, zoom } = editor.getMeta().viewport;
-    void file
-      .arrayBuffer()
-      .then((buffer) => embedImageBytes(editor, new Uint8Array(buffer), file.name, (view.w / 2 - x) / zoom, (view.h / 2 - y) / zoom))
-      .then(done, (error: unknown) => console.warn("[nookpane] placing the image failed", error));
-  });
-  document.body.append(input);
-  input.click();
+function menuPassThrough(p: BoardShellProps): BoardMenuProps {
+  return Object.fromEntries(MENU_PROPS.map((key) => [key, p[key]])) as BoardMenuProps;
 }
 
 /** Text copied from a read-only edit goes to the page's clipboard; the board's own clipboard is for nodes. */
@@ -124,7 +119,12 @@ export function BoardShell(props: BoardShellProps) {
   const { editor, historyPreview } = props;
   const { t } = useLocale();
   const tick = useFrameTick(editor);
-  const { tool, setTool, navigating, onToolUsed } = useToolState();
+  const flyoutsClose = useRef(() => {});
+  const { tool, setTool, navigating, onToolUsed } = useToolState(() => flyoutsClose.current());
+  const themeName = props.themeId ?? "light";
+  const palette = useMemo(() => props.contentPalette ?? currentContentPalette(), [props.contentPalette, themeName]); // eslint-disable-line react-hooks/exhaustive-deps
+  const toolbar = useToolbarState(tool, palette);
+  flyoutsClose.current = toolbar.closeFlyouts;
   const hostRef = useRef<HTMLDivElement | null>(null);
   const [viewSize, setViewSize] = useState<ViewSize>(() => ({
     w: Math.max(1, typeof window !== "undefined" ? window.innerWidth : 1),
@@ -136,8 +136,6 @@ export function BoardShell(props: BoardShellProps) {
   const [plainKey, setPlainKey] = useState<string | null>(null);
   // The keyboard's hold-L shows its progress on the lock hint.
   const [keyboardLockPressing, setKeyboardLockPressing] = useState(false);
-  const [shapeKind, setShapeKind] = useState<"rect" | "ellipse">("rect");
-  const [presets] = useState(loadDrawingPresets);
   // Where a paste without a point of its own lands.
   const lastPointerWorld = useRef<{ x: number; y: number } | null>(null);
   const editing = useTextEditing(editor);
@@ -205,7 +203,6 @@ export function BoardShell(props: BoardShellProps) {
 
   const viewSizeRef = useRef(viewSize);
   viewSizeRef.current = viewSize;
-  const noMenu = useCallback(() => {}, []);
   // The outside clipboard's files, images and text come with the desktop clipboard; the board's own comes first here.
   const pasteAt = useCallback(
     (at: { x: number; y: number } | null) => runPaste(at, {}, (p) => (p ? pasteClipboardAt(editor, p.x, p.y) : pasteClipboard(editor))),
@@ -224,43 +221,35 @@ export function BoardShell(props: BoardShellProps) {
     actions: props.actions,
     t,
     setTool: (next) => setTool(next as string | ((previous: string) => string)),
-    setShapeKind,
-    // The left toolbar's flyouts are not built yet: the keys that open them only choose the tool.
-    setShapesOpen: noMenu,
-    setStickyOpen: noMenu,
-    setPenOpen: noMenu,
-    setFramesOpen: noMenu,
+    setShapeKind: toolbar.setShapeKind,
+    setShapesOpen: toolbar.setShapesOpen,
+    setStickyOpen: toolbar.setStickyOpen,
+    setPenOpen: toolbar.setPenOpen,
+    setFramesOpen: toolbar.setFramesOpen,
     beginEdit,
     cancelEdit: editing.cancelEdit,
-    // Saving from the window comes with the tabs and the save flow.
-    flushAndSave: noMenu,
-    flushAndSaveAs: noMenu,
+    // An open in-place edit is written to the board before it is saved.
+    flushAndSave: () => {
+      editing.commitEdit();
+      props.onSave?.();
+    },
+    flushAndSaveAs: () => {
+      editing.commitEdit();
+      props.onSaveAs?.();
+    },
     copySelectionAdaptive: () => copySelection(editor),
     cutSelectionAdaptive: () => cutSelection(editor),
     handlePaste: pasteHere,
     duplicateSelection: () => void duplicateSelection(editor),
     focusSelection: () => focusSelection(editor, viewSizeRef.current),
     openLocalPath,
-    pickImage: () => pickImage(editor, viewSizeRef.current, () => setTool("select")),
-    pickVideo: noMenu,
+    pickImage: () => pickImage(editor, () => viewSizeRef.current, () => setTool("select")),
     onToggleSidebar: () => sidebarEvent({ kind: "toggle" }),
     onFindText: () => sidebarEvent({ kind: "find" }),
     onShowToast: props.onShowToast,
     onArrowSwitch: (direction) => arrowSwitch(editor, direction, viewSizeRef.current),
     onLockProgress: setKeyboardLockPressing,
   });
-
-  const themeName = props.themeId ?? "light";
-  const creation = useMemo<CreationProps>(() => {
-    const resolved = resolveDrawingPresetColors(presets, PALETTES[themeName].content);
-    const kind = tool === "highlighter" ? "highlighter" : "pen";
-    const index = kind === "pen" ? resolved.activePen : resolved.activeHighlighter;
-    const brush = inkBrushFromPresets(resolved, kind);
-    return {
-      shapeKind,
-      inkBrush: { ...brush, strokeSlot: kind === "pen" ? penSlot(index) : highlighterSlot(index) },
-    };
-  }, [presets, themeName, tool, shapeKind]);
 
   // Canvas labels follow the language.
   useEffect(() => {
@@ -300,7 +289,10 @@ export function BoardShell(props: BoardShellProps) {
   const unlock = useCallback(() => lockSelection(editor, false), [editor]);
 
   const sidebarOpen = sidebar.outlineOpen || sidebar.workspaceOpen;
-  const className = `nookpane-app${navigating ? " is-navigating" : ""}${sidebarOpen ? " is-outline-open" : ""}`;
+  const autoHide = !!props.topBarAutoHide && !props.settingsOpen;
+  const topBarSlot = useTopBarAutoHide(autoHide, !!props.chromeHold);
+  const title = props.fileLabel || editor.getMeta().title || "Untitled";
+  const className = `nookpane-app${autoHide ? " is-topbar-autohide" : ""}${navigating ? " is-navigating" : ""}${sidebarOpen ? " is-outline-open" : ""}`;
   return (
     <div className={className} data-screen="board">
       {props.loadingLabel ? (
@@ -311,16 +303,19 @@ export function BoardShell(props: BoardShellProps) {
           </span>
         </div>
       ) : null}
-      <div className="nookpane-topbar-slot" data-topbar-open="true">
-        <div className="nookpane-topbar" onMouseDown={(e) => onCaptionMouseDown(e.nativeEvent)}>
-          <span className="nookpane-topbar-title" title={props.filePath || undefined}>
-            {props.fileLabel || editor.getMeta().title || "Untitled"}
-          </span>
-          {props.status}
-          <span className="nookpane-topbar-spacer" />
-          {props.onToggleAlwaysOnTop ? <PinButton pinned={props.alwaysOnTop ?? false} onToggle={props.onToggleAlwaysOnTop} /> : null}
-          <WindowControls />
-        </div>
+      <div className="nookpane-topbar-slot" data-topbar-open={topBarSlot.open ? "true" : "false"}
+        onPointerEnter={topBarSlot.onPointerEnter} onPointerLeave={topBarSlot.onPointerLeave}>
+        <TopBar
+          {...menuPassThrough(props)}
+          title={title}
+          titleHint={props.filePath || title}
+          zoomPercent={Math.round(editor.getMeta().viewport.zoom * 100)}
+          status={props.status}
+          onSave={props.onSave ? () => void props.actions.run("file.save") : undefined}
+          onSaveAs={props.onSaveAs ? () => void props.actions.run("file.saveAs") : undefined}
+          alwaysOnTop={props.alwaysOnTop}
+          onToggleAlwaysOnTop={props.onToggleAlwaysOnTop}
+        />
       </div>
       <div className="nookpane-main">
         <div
@@ -342,7 +337,7 @@ export function BoardShell(props: BoardShellProps) {
             onRenderer={onRenderer}
             onRenderStats={underAutomation() ? publishRenderStats : undefined}
             input={input}
-            creation={creation}
+            creation={toolbar.creation}
           />
           {allLocked && selectionRect ? (
             <LockHint rect={selectionRect} view={viewSize} keyboardPressing={keyboardLockPressing} onUnlock={unlock} />
@@ -356,6 +351,20 @@ export function BoardShell(props: BoardShellProps) {
             onCopyPlainText={copyPlainText}
           />
         </div>
+        <LeftToolbar
+          {...boardToolbarProps({
+            editor,
+            tool,
+            setTool,
+            state: toolbar,
+            palette,
+            hasSelection: selection.length > 0,
+            view: () => viewSizeRef.current,
+            actions: props.actions,
+            canPickVideo: false,
+            toast: props.onShowToast,
+          })}
+        />
       </div>
       <OutlinePanel
         editor={editor}

@@ -33,6 +33,8 @@ export interface StartScreenProps {
   workspaceMode?: WorkspaceMode;
   /** Shown under the screen until the top bar carries the status line. */
   status?: ReactNode;
+  /** The window's caption with the menu, above the screen. */
+  topBar?: ReactNode;
 }
 
 interface CardMenu {
@@ -68,6 +70,7 @@ export function StartScreen(props: StartScreenProps) {
   const ws = props.workspaceMode;
   return (
     <div className="nookpane-start" data-screen="start">
+      {props.topBar}
       <div className="nookpane-start-inner">
         {ws ? (
           <>
