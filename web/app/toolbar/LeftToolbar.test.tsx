@@ -6,7 +6,7 @@ import { BoardEditor, PALETTES } from "../../board";
 import { DRAWING_PRESETS_KEY } from "../../settings/drawingPresets";
 import { LocaleProvider } from "../../settings/messages";
 import { getActiveOverlay, resetOverlaysForTests } from "../overlays";
-import { addWebRemote, INVALID_WEB_ADDRESS, localWebTitle } from "./insertions";
+import { addKanbanAtCentre, addWebRemote, INVALID_WEB_ADDRESS, localWebTitle } from "./insertions";
 import { LeftToolbar } from "./LeftToolbar";
 import { useToolbarState } from "./useToolbarState";
 
@@ -134,13 +134,12 @@ describe("LeftToolbar", () => {
   });
 
   it("disables the buttons whose action the window does not offer", () => {
-    expect((toolButton("kanban") as HTMLButtonElement).disabled).toBe(true);
     expect((toolButton("video") as HTMLButtonElement).disabled).toBe(true);
     expect((toolButton("image") as HTMLButtonElement).disabled).toBe(true);
   });
 });
 
-describe("web card insertion", () => {
+describe("insertions around the middle of the view", () => {
   const view = { w: 1000, h: 800 };
   it.each([
     ["example.com", "https://example.com", null],
@@ -160,6 +159,13 @@ describe("web card insertion", () => {
       expect(nodes[0]).toMatchObject({ type: "web", x: 200 - 410, y: 200 - 310, props: { mode: "remote", url } });
     }
     expect(toast.mock.calls).toEqual(toastText ? [[toastText]] : []);
+  });
+
+  it("puts a new kanban board around the middle of the view", () => {
+    const editor = new BoardEditor();
+    editor.setViewport({ x: 100, y: 0, zoom: 2 });
+    const id = addKanbanAtCentre(editor, view);
+    expect(editor.getNode(id)).toMatchObject({ type: "kanbanBoard", x: 200 - 146, y: 200 - 106 });
   });
 
   it("titles a local page by its file name without the HTML ending", () => {

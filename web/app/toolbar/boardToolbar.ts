@@ -5,7 +5,7 @@ import type { BoardEditor } from "../../board";
 import { createFrameAroundSelection } from "../../board/ops/selection";
 import type { ContentPalette } from "../../board/palette";
 import type { ActionRegistry } from "../../actions";
-import { addWebRemote, pickLocalWeb, type ViewSize } from "./insertions";
+import { addKanbanAtCentre, addWebRemote, pickLocalWeb, type ViewSize } from "./insertions";
 import type { LeftToolbarProps } from "./LeftToolbar";
 import type { ToolbarState } from "./useToolbarState";
 
@@ -52,6 +52,7 @@ export function boardToolbarProps(d: BoardToolbarDeps): LeftToolbarProps {
       createFrameAroundSelection(editor);
       toSelect();
     },
+    onAddKanban: () => void addKanbanAtCentre(editor, d.view()),
     onAddWebRemote: (address) => {
       if (addWebRemote(editor, address, d.view(), (text) => d.toast?.(text))) toSelect();
     },

@@ -1,8 +1,9 @@
 // What the board shell inserts for the left toolbar and the image key: pictures, web cards (remote and local
-// HTML), each placed around the middle of the view.
+// HTML) and kanban boards, each placed around the middle of the view.
 
 import type { BoardEditor } from "../../board";
 import { addWeb } from "../../board/ops/create";
+import { addKanbanBoard } from "../../board/ops/kanban";
 import { WEB_SIZE } from "../../board/kinds/web";
 import { storeAssetBytes } from "../../canvas/media/assetStore";
 import { imageFileAcceptAttr } from "../../canvas/media/imageFormats";
@@ -92,4 +93,10 @@ export function pickLocalWeb(editor: BoardEditor, view: () => ViewSize, done: ()
       (error: unknown) => console.warn("[nookpane] reading the page failed", error),
     );
   });
+}
+
+/** A new kanban board around the middle of the view. */
+export function addKanbanAtCentre(editor: BoardEditor, view: ViewSize): string {
+  const c = viewCentreWorld(editor, view);
+  return addKanbanBoard(editor, c.x - 146, c.y - 106);
 }
