@@ -87,10 +87,14 @@ describe("top bar under a window manager", () => {
 
   test("the minimise button iconifies the window", async () => {
     const { browser } = app;
-    await (await browser.$(".nookpane-window-controls .nookpane-win-btn")).click();
+    const minimise = await browser.$(".nookpane-window-controls .nookpane-win-btn");
+    // The driver answers a click once the page has drawn again, which an iconic window does not do: the click is
+    // awaited only after the window is back.
+    const clicking = minimise.click();
     await until(() => iconic(wid), 5000, "the window to be iconic");
     x11("xdotool", ["windowactivate", "--sync", wid]);
     await until(() => !iconic(wid), 5000, "the window to come back");
+    await clicking;
   });
 });
 
