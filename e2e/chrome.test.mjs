@@ -85,6 +85,21 @@ describe("top bar under a window manager", () => {
     assert.equal(await browser.execute(() => !!document.querySelector(".nookpane-nookpane-menu:not(.is-exiting)")), false);
   });
 
+  test("Escape closes the open menu and leaves the outline panel under it open", async () => {
+    const { browser } = app;
+    const outlineOpen = () => browser.execute(() => !!document.querySelector(".nookpane-app.is-outline-open"));
+    await browser.keys("Tab");
+    await until(outlineOpen, 5000, "Tab to open the outline");
+    await (await browser.$(".nookpane-brand")).click();
+    await (await browser.$(".nookpane-menu-title")).waitForDisplayed({ timeout: 5000 });
+    await browser.keys("Escape");
+    await until(async () => !(await browser.execute(() => !!document.querySelector(".nookpane-nookpane-menu"))), 5000, "Escape to close the menu");
+    assert.equal(await outlineOpen(), true);
+    assert.equal(await browser.execute(() => document.activeElement?.classList.contains("nookpane-brand")), true);
+    await browser.keys("Escape");
+    await until(async () => !(await outlineOpen()), 5000, "a second Escape to close the outline");
+  });
+
   test("the minimise button iconifies the window", async () => {
     const { browser } = app;
     const minimise = await browser.$(".nookpane-window-controls .nookpane-win-btn");
@@ -143,5 +158,31 @@ describe("left toolbar", () => {
     const shape = (await nodes())[1];
     assert.equal(shape.type, "shape");
     assert.equal(shape.props.kind, "diamond");
+  });
+
+  test("the insertion buttons add a web card, a kanban board and a frame around the selection", async () => {
+    const { browser } = app;
+    const before = (await nodes()).length;
+    await (await browser.$("[data-nookpane-web-tool]")).click();
+    const field = await browser.$(".nookpane-web-menu input");
+    await field.waitForDisplayed({ timeout: 5000 });
+    await browser.keys([..."example.com", "Enter"]);
+    await until(async () => (await nodes()).length === before + 1, 5000, "a web card on the board");
+    const web = (await nodes()).at(-1);
+    assert.deepEqual([web.type, web.props.mode, web.props.url], ["web", "remote", "https://example.com"]);
+    assert.equal(await browser.execute(() => !!document.querySelector(".nookpane-web-menu")), false);
+
+    await (await browser.$('[data-tool-button="kanban"]')).click();
+    await until(async () => (await nodes()).some((n) => n.type === "kanbanBoard"), 5000, "a kanban board on the board");
+
+    // The first sticky, selected, gets a frame around it instead of the frame menu.
+    const sticky = (await nodes()).find((n) => n.type === "sticky");
+    await browser.execute((id) => window.__nookpaneTest.editor.setSelection([id]), sticky.id);
+    await (await browser.$('[data-tool-button="frame"]')).click();
+    await until(async () => (await nodes()).some((n) => n.type === "frame"), 5000, "a frame on the board");
+    const frame = (await nodes()).find((n) => n.type === "frame");
+    assert.ok(frame.x < sticky.x && frame.y < sticky.y && frame.x + frame.width > sticky.x + sticky.width, JSON.stringify(frame));
+    assert.equal(await browser.execute(() => !!document.querySelector(".nookpane-frame-menu")), false);
+    assert.equal(await activeTool(), "select");
   });
 });

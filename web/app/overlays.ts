@@ -16,7 +16,8 @@ export type OverlayId =
   | "left:sticky"
   | "left:pen"
   | "context-menu"
-  | "selection-panel";
+  | "selection-panel"
+  | "topbar-menu";
 
 const entries = new Map<string, OverlayEntry>();
 let activeId: string | null = null;

@@ -5,6 +5,7 @@
 import { useEffect, useRef, useState } from "react";
 import type { ReactNode } from "react";
 import { BRAND, BRAND_MARK, captionPlatformClass, useDialogPresence, useT } from "../../settings/messages";
+import { useOverlayRegistration } from "../overlays";
 import { crumbsOf, menuGroups, pathHint, renamedTitle, type Crumb, type MenuCommands } from "./brandMenu";
 import { PinButton } from "./PinButton";
 import { onCaptionMouseDown } from "./windowCaption";
@@ -69,6 +70,10 @@ export function TopBar(props: TopBarProps) {
     setMenuOpen(false);
     setRenaming(false);
   };
+
+  // As an overlay the open menu closes any other transient surface, and the panels that keep their own Escape
+  // (the outline) leave the key to it.
+  useOverlayRegistration("topbar-menu", menuOpen, close);
 
   // While the menu is open a press outside it, or Escape, closes it and drops any rename; both run before any
   // other handler of the window.

@@ -3,6 +3,7 @@ import { act } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { LocaleProvider } from "../../settings/messages";
+import { getActiveOverlay, openOverlay, resetOverlaysForTests } from "../overlays";
 import { TopBar, type TopBarProps } from "./TopBar";
 import { useTopBarAutoHide } from "./topBarAutoHide";
 import type { WindowApi } from "./WindowControls";
@@ -122,6 +123,16 @@ describe("brand menu contents", () => {
     expect(settingsEntry.querySelector(".nookpane-menu-check")!.textContent).toBe("✓");
     expect(q(".nookpane-topbar-settings")!.getAttribute("aria-pressed")).toBe("true");
     expect(q(".nookpane-menu-title")!.hasAttribute("disabled")).toBe(true);
+  });
+
+  it("is the active overlay while open, so another surface opening closes it", () => {
+    resetOverlaysForTests();
+    render({ title: "Plan" });
+    openMenu();
+    expect(getActiveOverlay()).toBe("topbar-menu");
+    act(() => void openOverlay("context-menu", () => {}));
+    expect(menuOpen()).toBe(false);
+    expect(getActiveOverlay()).toBe("context-menu");
   });
 
   it("runs a chosen entry once and closes the menu", () => {

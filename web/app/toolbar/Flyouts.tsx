@@ -1,7 +1,7 @@
 // The left toolbar's flyouts: sticky colours, shapes, pen tray, frame presets and the web-card form. Each is a
 // plain view of the props it gets; the toolbar decides when it shows.
 
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useRef } from "react";
 import type { ReactNode } from "react";
 import { FRAME_PRESETS, framePresetLabel } from "../../board/kinds/frame";
 import type { ContentPalette } from "../../board/palette";
@@ -189,19 +189,24 @@ export function FrameMenu(props: { framePreset: string; onPick: (id: string) => 
 }
 
 /** The web-card form; its texts are Chinese in every language. */
-export function WebForm(props: { onAdd: (address: string) => void; onPickLocal?: () => void; onClose: () => void }) {
-  const [draft, setDraft] = useState("");
+export function WebForm(props: {
+  draft: string;
+  onDraft: (text: string) => void;
+  onAdd: (address: string) => void;
+  onPickLocal?: () => void;
+  onClose: () => void;
+}) {
   const field = useRef<HTMLInputElement | null>(null);
   useEffect(() => field.current?.focus(), []);
   const add = () => {
-    props.onAdd(draft);
-    setDraft("");
+    props.onAdd(props.draft);
+    props.onDraft("");
     props.onClose();
   };
   return (
     <div className="nookpane-flyout nookpane-web-menu" role="dialog">
       <input ref={field} type="text" className="nookpane-field" aria-label="网页 URL" placeholder="https://example.com"
-        value={draft} onChange={(e) => setDraft(e.target.value)}
+        value={props.draft} onChange={(e) => props.onDraft(e.target.value)}
         onKeyDown={(e) => {
           if (e.key === "Enter") {
             e.preventDefault();

@@ -131,6 +131,9 @@ describe("LeftToolbar", () => {
     act(() => q(".nookpane-web-menu input")!.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true })));
     expect(q(".nookpane-web-menu")).toBeNull();
     expect(onWeb).toHaveBeenCalledTimes(1);
+    // The draft stays for the next time the form opens.
+    click(toolButton("web"));
+    expect(q<HTMLInputElement>(".nookpane-web-menu input")!.value).toBe("other.org");
   });
 
   it("disables the buttons whose action the window does not offer", () => {

@@ -59,6 +59,7 @@ export function LeftToolbar(props: LeftToolbarProps) {
   const { locale, t } = useLocale();
   const { tool } = props;
   const [webOpen, setWebOpen] = useState(false);
+  const [webDraft, setWebDraft] = useState("");
   const [editing, setEditing] = useState<PresetRef | null>(null);
   const aside = useRef<HTMLElement | null>(null);
   const flyouts: Flyouts = {
@@ -215,7 +216,7 @@ export function LeftToolbar(props: LeftToolbarProps) {
       <div className="nookpane-tool-wrap">
         {button("web", "网页", "网页 / Web card", webOpen, { attrs: { "data-nookpane-web-tool": "" } })}
         {webOpen ? (
-          <WebForm onAdd={(address) => props.onAddWebRemote(address)} onPickLocal={props.onPickLocalWeb}
+          <WebForm draft={webDraft} onDraft={setWebDraft} onAdd={(address) => props.onAddWebRemote(address)} onPickLocal={props.onPickLocalWeb}
             onClose={() => setWebOpen(false)} />
         ) : null}
       </div>
