@@ -3,7 +3,9 @@
 // click on empty board starts a text node that grows to its text. The board is loaded through the seam.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { launch, showBoardThroughSeam } from "./harness.mjs";
+import { mkdirSync, writeFileSync } from "node:fs";
+import path from "node:path";
+import { freshHome, launch, showBoardThroughSeam } from "./harness.mjs";
 
 const CTRL = "\uE009";
 const scene = {
@@ -18,7 +20,12 @@ describe("in-place editing", () => {
   let app;
   let origin;
   before(async () => {
-    app = await launch();
+    // A loaded machine can stretch the time between the two presses of a double click past the desktop's
+    // default; a person's slower double click is still one.
+    const home = freshHome();
+    mkdirSync(path.join(home.dirs.config, "gtk-3.0"), { recursive: true });
+    writeFileSync(path.join(home.dirs.config, "gtk-3.0", "settings.ini"), "[Settings]\ngtk-double-click-time=1500\n");
+    app = await launch({ home });
     origin = await showBoardThroughSeam(app.browser, scene, { title: "Editing test", viewport: { x: 0, y: 0, zoom: 1 } });
   });
   after(async () => {
@@ -49,10 +56,19 @@ describe("in-place editing", () => {
         undo: e.snapshotUndoState().undo.length,
         editorOpen: !!box,
         focused: !!box && document.activeElement === box,
+        selection: e.getSelection(),
+        active: document.activeElement?.className ?? null,
+        windowFocused: document.hasFocus(),
       };
     });
-  const waitFor = (check, message) =>
-    app.browser.waitUntil(async () => check(await state()), { timeout: 10000, interval: 50, timeoutMsg: message });
+  async function waitFor(check, message) {
+    let last;
+    try {
+      await app.browser.waitUntil(async () => check((last = await state())), { timeout: 10000, interval: 50 });
+    } catch {
+      throw new Error(`${message}: ${JSON.stringify(last)}`);
+    }
+  }
 
   test("a sticky edited with the keyboard keeps its text, and one Ctrl+Z restores the old text", async () => {
     const before = await state();

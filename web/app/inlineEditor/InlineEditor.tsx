@@ -231,10 +231,14 @@ function AnswerCard(props: InlineEditorProps & { node: BoardNode }) {
   );
 }
 
-/** Applies a key's change to a text area: the value at once, the caret on the next frame. */
+/**
+ * Applies a key's change to a text area, value and caret together. A caret put later (on the next frame) would
+ * land inside whatever was typed meanwhile; the draft then equals the area's value, so rendering keeps the caret.
+ */
 function applyEdit(el: HTMLTextAreaElement, edit: TextEdit, setDraft: (v: string) => void): void {
+  el.value = edit.value;
+  el.setSelectionRange(edit.caret, edit.caret);
   setDraft(edit.value);
-  requestAnimationFrame(() => el.setSelectionRange(edit.caret, edit.caret));
 }
 
 function ShapeArea(props: InlineEditorProps & { node: BoardNode }) {

@@ -131,9 +131,13 @@ describe("the editor element", () => {
       toolbar.focus();
     });
     expect(editing.editingId).toBe("code_1");
+    // The caret moves with the change, so a key typed straight after lands after the inserted spaces.
+    area.setSelectionRange(1, 1);
+    key(area, { key: "Tab" });
+    expect([area.value, area.selectionStart]).toEqual(["a  \n  b", 3]);
     key(area, { key: "Escape" });
     expect(editing.editingId).toBeNull();
-    expect(editor.getNode("code_1")!.props.text).toBe("a\n  b");
+    expect(editor.getNode("code_1")!.props.text).toBe("a  \n  b");
     toolbar.remove();
   });
 
