@@ -11,6 +11,7 @@ export const agentRunKind: KindModule<"agentRun"> = {
   answerNote: false,
   hasText: false,
   kanban: false,
+  toolbarSections: { text: null, appearance: { fill: false, border: false, opacity: false, media: false }, content: false, arrange: true, common: true },
   assetIds: noAssets,
   absent: {},
   sizeLimits: defaultSizeLimits,

@@ -27,6 +27,7 @@ export const drawingKind: KindModule<"drawing"> = {
   answerNote: false,
   hasText: false,
   kanban: false,
+  toolbarSections: { text: null, appearance: { fill: false, border: true, opacity: true, media: false }, content: true, arrange: true, common: true },
   assetIds: noAssets,
   absent: {},
   sizeLimits: defaultSizeLimits,

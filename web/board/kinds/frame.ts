@@ -53,6 +53,7 @@ export const frameKind: KindModule<"frame"> = {
   answerNote: false,
   hasText: false,
   kanban: false,
+  toolbarSections: { text: "plain", appearance: { fill: true, border: true, opacity: false, media: false }, content: true, arrange: true, common: true },
   assetIds: noAssets,
   absent: {
     title: "",

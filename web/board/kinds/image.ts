@@ -19,6 +19,7 @@ export const imageKind: KindModule<"image"> = {
   answerNote: false,
   hasText: false,
   kanban: false,
+  toolbarSections: { text: null, appearance: { fill: true, border: false, opacity: true, media: true }, content: true, arrange: true, common: true },
   assetIds: assetsIn("assetId"),
   absent: {
     mimeType: "image/png",

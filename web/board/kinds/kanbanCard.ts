@@ -25,6 +25,7 @@ export const kanbanCardKind: KindModule<"kanbanCard"> = {
   answerNote: false,
   hasText: true,
   kanban: true,
+  toolbarSections: { text: "plain", appearance: { fill: false, border: false, opacity: true, media: false }, content: true, arrange: true, common: true },
   assetIds: noAssets,
   absent: {
     summary: "",

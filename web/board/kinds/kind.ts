@@ -11,6 +11,18 @@ export interface HitTolerance {
   t: number;
 }
 
+/** Which groups of the selection toolbar a kind offers; published by the toolbar for what reads it. */
+export interface SectionModel {
+  readonly text: "rich" | "plain" | null;
+  readonly appearance: { readonly fill: boolean; readonly border: boolean; readonly opacity: boolean; readonly media: boolean };
+  readonly content: boolean;
+  readonly arrange: boolean;
+  readonly common: boolean;
+}
+
+export const SECTION_GROUPS = ["text", "appearance", "content", "arrange", "common"] as const;
+export type SectionGroup = (typeof SECTION_GROUPS)[number];
+
 /** Per-kind behaviour of the board model; one module per kind, looked up through the registry. */
 export interface KindModule<T extends NodeType = NodeType> {
   readonly type: T;
@@ -26,6 +38,8 @@ export interface KindModule<T extends NodeType = NodeType> {
   readonly hasText: boolean;
   /** Whether it is part of a kanban board (board, list or card), which lays it out and never rotates it. */
   readonly kanban: boolean;
+  /** The selection toolbar's groups for a node of this kind. */
+  readonly toolbarSections: SectionModel;
   /** The ids of the assets a node shows or carries: saved with the board, redrawn when their bytes arrive. */
   assetIds(node: NodeOf<T>): string[];
   /**

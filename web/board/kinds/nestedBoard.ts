@@ -11,6 +11,7 @@ export const nestedBoardKind: KindModule<"nestedBoard"> = {
   answerNote: false,
   hasText: false,
   kanban: false,
+  toolbarSections: { text: null, appearance: { fill: false, border: false, opacity: false, media: false }, content: false, arrange: true, common: true },
   assetIds: assetsIn("thumbAssetId"),
   absent: {},
   sizeLimits: defaultSizeLimits,

@@ -10,6 +10,7 @@ export const pdfKind: KindModule<"pdf"> = {
   answerNote: false,
   hasText: false,
   kanban: false,
+  toolbarSections: { text: null, appearance: { fill: false, border: false, opacity: false, media: false }, content: false, arrange: true, common: true },
   assetIds: assetsIn("assetId"),
   absent: { page: 1 },
   sizeLimits: defaultSizeLimits,

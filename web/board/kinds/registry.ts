@@ -10,7 +10,7 @@ import { imageKind } from "./image";
 import { kanbanBoardKind } from "./kanbanBoard";
 import { kanbanCardKind } from "./kanbanCard";
 import { kanbanGroupKind } from "./kanbanGroup";
-import { defaultSizeLimits, type HitTolerance, type KindModule, type Size } from "./kind";
+import { defaultSizeLimits, type HitTolerance, type KindModule, SECTION_GROUPS, type SectionGroup, type SectionModel, type Size } from "./kind";
 import { nestedBoardKind } from "./nestedBoard";
 import { pdfKind } from "./pdf";
 import { shapeKind } from "./shape";
@@ -101,4 +101,37 @@ export function nodeHits(node: BoardNode, x: number, y: number, tol: HitToleranc
   if (hits) return hits(node as never, x, y, tol);
   const p = worldToLocal(node, x, y);
   return p.x >= 0 && p.y >= 0 && p.x <= node.width && p.y <= node.height;
+}
+
+/** A kind this version does not know offers only what every node has. */
+const UNKNOWN_SECTIONS: SectionModel = {
+  text: null,
+  appearance: { fill: false, border: false, opacity: false, media: false },
+  content: false,
+  arrange: true,
+  common: true,
+};
+
+export function sectionModelFor(type: string): SectionModel {
+  return kindModule(type)?.toolbarSections ?? UNKNOWN_SECTIONS;
+}
+
+/** A kind's toolbar groups, in the fixed order. */
+export function toolbarGroupsFor(type: string): SectionGroup[] {
+  const m = sectionModelFor(type);
+  const a = m.appearance;
+  const has: Record<SectionGroup, boolean> = {
+    text: m.text !== null,
+    appearance: a.fill || a.border || a.opacity || a.media,
+    content: m.content,
+    arrange: m.arrange,
+    common: m.common,
+  };
+  return SECTION_GROUPS.filter((g) => has[g]);
+}
+
+/** The groups every one of the nodes has, in the fixed order. */
+export function selectionToolbarGroups(types: readonly string[]): SectionGroup[] {
+  const each = types.map(toolbarGroupsFor);
+  return SECTION_GROUPS.filter((g) => each.every((list) => list.includes(g)));
 }

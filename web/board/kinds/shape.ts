@@ -10,6 +10,7 @@ export const shapeKind: KindModule<"shape"> = {
   answerNote: false,
   hasText: false,
   kanban: false,
+  toolbarSections: { text: "rich", appearance: { fill: true, border: true, opacity: true, media: false }, content: true, arrange: true, common: true },
   assetIds: noAssets,
   absent: { kind: "rect", strokeWidth: 2, opacity: 1, text: "", ...TEXT_STYLE_ABSENT },
   sizeLimits: defaultSizeLimits,

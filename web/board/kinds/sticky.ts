@@ -20,6 +20,7 @@ export const stickyKind: KindModule<"sticky"> = {
   answerNote: true,
   hasText: true,
   kanban: false,
+  toolbarSections: { text: "rich", appearance: { fill: true, border: false, opacity: true, media: false }, content: true, arrange: true, common: true },
   assetIds: noAssets,
   absent: {
     text: "",

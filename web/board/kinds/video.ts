@@ -10,6 +10,7 @@ export const videoKind: KindModule<"video"> = {
   answerNote: false,
   hasText: false,
   kanban: false,
+  toolbarSections: { text: null, appearance: { fill: false, border: false, opacity: true, media: true }, content: true, arrange: true, common: true },
   assetIds: assetsIn("assetId", "posterAssetId"),
   absent: { mimeType: "video/mp4", loop: false, muted: false, volume: 1, ...PICTURE_ADJUST_ABSENT },
   sizeLimits: defaultSizeLimits,

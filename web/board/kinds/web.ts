@@ -12,6 +12,7 @@ export const webKind: KindModule<"web"> = {
   answerNote: false,
   hasText: false,
   kanban: false,
+  toolbarSections: { text: null, appearance: { fill: false, border: false, opacity: false, media: false }, content: false, arrange: true, common: true },
   assetIds: (node) => (node.props?.mode === "local" ? assetsIn("assetId")(node) : []),
   absent: {},
   sizeLimits: defaultSizeLimits,

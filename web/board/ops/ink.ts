@@ -23,7 +23,8 @@ export interface DrawingOptions {
 
 export interface InkStyle {
   stroke?: string;
-  strokeSlot?: string;
+  /** null removes the stored slot, so a colour picked without one shows. */
+  strokeSlot?: string | null;
   opacity?: number;
   strokeWidth?: number;
 }
@@ -90,13 +91,14 @@ export function appendToDrawing(editor: EditorPort, id: string, points: readonly
 }
 
 /** Changes the given style fields of an unlocked drawing; a new width refits its box around the same ink. */
-export function updateDrawingStyle(editor: EditorPort, id: string, style: InkStyle): void {
+export function updateDrawingStyle(editor: EditorPort, id: string, style: InkStyle, opts: { live?: boolean } = {}): void {
   const node = editor.getNode(id);
   if (node?.type !== "drawing" || node.locked) return;
   editor.commit((_d, tools) => {
     const n = tools.node(id)!;
     if (style.stroke !== undefined) n.props.stroke = style.stroke;
-    if (style.strokeSlot !== undefined) n.props.strokeSlot = style.strokeSlot;
+    if (style.strokeSlot === null) delete n.props.strokeSlot;
+    else if (style.strokeSlot !== undefined) n.props.strokeSlot = style.strokeSlot;
     if (style.opacity !== undefined) n.props.opacity = style.opacity;
     if (style.strokeWidth !== undefined) {
       const width = Math.max(1, finiteOr(style.strokeWidth, 1));
@@ -104,7 +106,7 @@ export function updateDrawingStyle(editor: EditorPort, id: string, style: InkSty
       n.props.strokeWidth = width;
       refit(n, pts, width);
     }
-  });
+  }, !opts.live);
 }
 
 const samePoints = (a: readonly Point[], b: readonly Point[]) =>
