@@ -35,6 +35,7 @@ import { useBoardContextMenu, useEffectiveKeymap } from "./contextMenu/useBoardC
 import { getSelectionMarker, toggleSelectionMarker } from "../board/ops/markers";
 import { OutlinePanel } from "./outline/OutlinePanel";
 import { nextSidebar, SIDEBAR_CLOSED, type SidebarEvent } from "./outline/sidebarState";
+import { SelectionChrome } from "./selection/SelectionChrome";
 
 /** What the top bar's menu offers beyond the shell's own commands, passed through from the application root. */
 const MENU_PROPS = [
@@ -134,6 +135,7 @@ export function BoardShell(props: BoardShellProps) {
   const latestRect = useRef<ScreenRect | null>(null);
   const rectFrame = useRef(0);
   const [plainKey, setPlainKey] = useState<string | null>(null);
+  const [manipulating, setManipulating] = useState(false);
   // The keyboard's hold-L shows its progress on the lock hint.
   const [keyboardLockPressing, setKeyboardLockPressing] = useState(false);
   // Where a paste without a point of its own lands.
@@ -184,6 +186,7 @@ export function BoardShell(props: BoardShellProps) {
       onClickSelected: () => setPlainKey(null),
       onPointerWorld: setPointerWorld,
       onCanvasContextMenu: menu.onCanvasContextMenu,
+      onManipulatingChange: setManipulating,
       onRightDragWindow: (_dx, _dy, first) => void rightDragWindow(first),
       onToolUsed: () => onToolUsed(),
       onOpenLink: (href) => void openUrl(href).catch((error: unknown) => console.warn("[nookpane] opening a link failed", error)),
@@ -338,6 +341,15 @@ export function BoardShell(props: BoardShellProps) {
             onRenderStats={underAutomation() ? publishRenderStats : undefined}
             input={input}
             creation={toolbar.creation}
+          />
+          <SelectionChrome
+            editor={editor}
+            screenRect={floatingRect}
+            getScreenRect={() => (floatingRect ? latestRect.current : null)}
+            editingId={editingId}
+            dimmed={manipulating}
+            allLocked={allLocked}
+            leftInset={0}
           />
           {allLocked && selectionRect ? (
             <LockHint rect={selectionRect} view={viewSize} keyboardPressing={keyboardLockPressing} onUnlock={unlock} />

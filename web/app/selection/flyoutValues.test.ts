@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from "vitest";
-import { appendTag, nextGifSpeed, saveLink, steppedGifFrame } from "./flyoutValues";
+import { appendTag, initialRichLink, nextGifSpeed, saveLink, steppedGifFrame } from "./flyoutValues";
 import { editorWith, node } from "./testBoard";
 
 describe("link form", () => {
@@ -39,5 +39,18 @@ describe("GIF playback", () => {
 
   it("frames step round both ways", () => {
     expect([steppedGifFrame(0, -1, 5), steppedGifFrame(4, 1, 5), steppedGifFrame(undefined, 1, 0)]).toEqual([4, 0, 0]);
+  });
+});
+
+describe("link form's first value", () => {
+  it.each([
+    [{ href: "https://own" }, "", "https://own"],
+    [{ runs: [{ text: "a" }, { text: "b", href: "https://run" }] }, "", "https://run"],
+    [{ text: "see www.example.com." }, "", "https://www.example.com"],
+    [{ text: "mail me at a.b@example.org" }, "", "mailto:a.b@example.org"],
+    [{ text: "https://in-text" }, "read https://selected/x, please", "https://selected/x"],
+    [{ text: "nothing here" }, "", ""],
+  ])("%j with selection %j → %j", (props, selected, want) => {
+    expect(initialRichLink(node("s", "sticky", props), selected)).toBe(want);
   });
 });

@@ -46,3 +46,26 @@ export function steppedGifFrame(frame: unknown, delta: number, count: number): n
 }
 
 export const gifPlaying = (node: BoardNode) => node.props.gifPlaying !== false;
+
+const ADDRESS = /\b(?:https?:\/\/[^\s<>"']+|mailto:[^\s<>"']+|www\.[^\s<>"']+|[\w.+-]+@[\w-]+(?:\.[\w-]+)+)/i;
+
+/** The first web or mail address written in a text, as a link would store it; "" when there is none. */
+export function firstAddressIn(text: string): string {
+  const m = ADDRESS.exec(text);
+  if (!m) return "";
+  const found = m[0].replace(/[.,;:!?)\]]+$/, "");
+  return sanitizeHref(/^[\w.+-]+@/.test(found) ? `mailto:${found}` : found);
+}
+
+/**
+ * The link form's first value for a sticky or text node: its own link, a link in its text, else an address in
+ * the page's selected text or in the note's text.
+ */
+export function initialRichLink(node: BoardNode, selectedText: string): string {
+  const own = node.props.href;
+  if (typeof own === "string" && own) return own;
+  const runs = Array.isArray(node.props.runs) ? (node.props.runs as { href?: unknown }[]) : [];
+  const inRun = runs.find((r) => r && typeof r.href === "string" && r.href);
+  if (inRun) return inRun.href as string;
+  return firstAddressIn(selectedText) || firstAddressIn(typeof node.props.text === "string" ? node.props.text : "");
+}

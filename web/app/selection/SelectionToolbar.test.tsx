@@ -1,0 +1,155 @@
+// @vitest-environment happy-dom
+import { act } from "react";
+import { createRoot } from "react-dom/client";
+import type { Root } from "react-dom/client";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { LocaleProvider } from "../../settings/messages";
+import { getActiveOverlay, openOverlay, resetOverlaysForTests } from "../overlays";
+import { FloatingChromeBoundary } from "./FloatingChromeBoundary";
+import { SelectionToolbar, type SelectionToolbarProps } from "./SelectionToolbar";
+import { editorWith, node } from "./testBoard";
+
+(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+
+let host: HTMLDivElement;
+let root: Root;
+
+beforeEach(() => {
+  host = document.createElement("div");
+  document.body.appendChild(host);
+  root = createRoot(host);
+});
+
+afterEach(() => {
+  act(() => root.unmount());
+  host.remove();
+  resetOverlaysForTests();
+});
+
+const rect = { x: 300, y: 300, w: 200, h: 100 };
+
+function board() {
+  return editorWith([
+    node("s1", "sticky", { fill: "#FFF9B1", fillSlot: "swatch:Light Yellow", text: "a" }),
+    node("s2", "sticky", { fill: "#FFF9B1", fillSlot: "swatch:Light Yellow" }, { locked: true }),
+    node("sh", "shape", { fill: "#ffffff", kind: "rect", href: "https://old.example" }),
+    node("pdf", "pdf", { srcPath: "/a.pdf" }),
+  ]);
+}
+
+function show(editor: ReturnType<typeof board>, over: Partial<SelectionToolbarProps> = {}) {
+  act(() =>
+    root.render(
+      <LocaleProvider locale="en" onLocaleChange={() => {}}>
+        <SelectionToolbar editor={editor} screenRect={rect} editingId={null} dimmed={false} leftInset={0} starred={false} onToggleStar={() => {}} {...over} />
+      </LocaleProvider>,
+    ),
+  );
+}
+
+const click = (el: Element | null) => act(() => (el as HTMLElement).click());
+const button = (title: string) => host.querySelector(`button[title="${title}"]`);
+
+describe("selection toolbar", () => {
+  it("picks a fill for the unlocked sticky of two, in one undo step", () => {
+    const e = board();
+    e.setSelection(["s1", "s2"]);
+    show(e);
+    click(button("Fill color"));
+    click(host.querySelector('.nookpane-swatch[title="Red"]'));
+    expect(e.getNode("s1")!.props.fillSlot).toBe("swatch:Red");
+    expect(e.getNode("s2")!.props.fillSlot).toBe("swatch:Light Yellow");
+    e.undo();
+    expect(e.getNode("s1")!.props.fillSlot).toBe("swatch:Light Yellow");
+  });
+
+  it("a mixed selection shows only the common buttons and publishes the groups both kinds have", () => {
+    const e = board();
+    e.setSelection(["s1", "sh", "pdf"]);
+    show(e);
+    const bar = host.querySelector(".nookpane-sel-toolbar")!;
+    expect(bar.getAttribute("data-nookpane-toolbar-groups")).toBe("arrange,common");
+    expect(button("Fill color")).toBeNull();
+    expect(button("Create frame around the selection")).not.toBeNull();
+  });
+
+  it("locks a partly locked selection, and unlocks one that is all locked", () => {
+    const e = board();
+    e.setSelection(["s1", "s2"]);
+    show(e);
+    click(host.querySelectorAll('button[title="Lock"]')[0]);
+    expect([e.getNode("s1")!.locked, e.getNode("s2")!.locked]).toEqual([true, true]);
+    act(() => e.emit());
+    click(host.querySelectorAll('button[title="Lock"]')[0]);
+    expect([e.getNode("s1")!.locked, e.getNode("s2")!.locked]).toEqual([false, false]);
+  });
+
+  it("saves a link, closes the form when the selection changes, and gives way to another overlay", () => {
+    const e = board();
+    e.setSelection(["sh"]);
+    show(e);
+    click(button("Insert link"));
+    const input = host.querySelector<HTMLInputElement>(".nookpane-link-flyout input")!;
+    expect(input.value).toBe("https://old.example");
+    expect(getActiveOverlay()).toBe("selection-panel");
+    act(() => openOverlay("settings", () => {}));
+    expect(host.querySelector(".nookpane-link-flyout")).toBeNull();
+
+    click(button("Insert link"));
+    act(() => e.setSelection(["s1"]));
+    show(e);
+    expect(host.querySelector(".nookpane-link-flyout")).toBeNull();
+    expect(e.getNode("sh")!.props.href).toBe("https://old.example");
+  });
+
+  it("opens a toolbar link through the given opener only as a cleaned address", () => {
+    const e = board();
+    e.setSelection(["sh"]);
+    const onOpenLink = vi.fn();
+    show(e, { onOpenLink });
+    click(button("Insert link"));
+    const input = host.querySelector<HTMLInputElement>(".nookpane-link-flyout input")!;
+    act(() => {
+      const set = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")!.set!;
+      set.call(input, "www.example.com");
+      input.dispatchEvent(new Event("input", { bubbles: true }));
+    });
+    click([...host.querySelectorAll(".nookpane-link-flyout button")].find((b) => b.textContent === "Open")!);
+    expect(onOpenLink).toHaveBeenCalledWith("https://www.example.com");
+  });
+
+  it("the more button asks for the context menu below itself for the node", () => {
+    const e = board();
+    e.setSelection(["sh"]);
+    const onOpenContextMenu = vi.fn();
+    show(e, { onOpenContextMenu });
+    click(button("More"));
+    expect(onOpenContextMenu).toHaveBeenCalledWith(expect.objectContaining({ nodeId: "sh" }));
+  });
+});
+
+describe("floating chrome boundary", () => {
+  function Boom(): never {
+    throw new Error("boom");
+  }
+
+  it("hides a failing bar with a message and tries again once its key changes", () => {
+    const error = vi.spyOn(console, "error").mockImplementation(() => {});
+    const render = (key: string, fail: boolean) =>
+      act(() =>
+        root.render(
+          <FloatingChromeBoundary label="selection toolbar" resetKey={key}>
+            {fail ? <Boom /> : <span className="ok" />}
+          </FloatingChromeBoundary>,
+        ),
+      );
+    render("a", true);
+    expect(host.innerHTML).toBe("");
+    expect(error.mock.calls.some((c) => String(c[0]).includes("[nookpane] floating chrome crashed (selection toolbar)"))).toBe(true);
+    render("a", false);
+    expect(host.querySelector(".ok")).toBeNull();
+    render("b", false);
+    expect(host.querySelector(".ok")).not.toBeNull();
+    error.mockRestore();
+  });
+});
