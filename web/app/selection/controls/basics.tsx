@@ -67,6 +67,23 @@ export function WithFlyout(props: { open: boolean; button: ReactNode; children: 
   );
 }
 
+/** A toolbar button that opens and closes its flyout, showing as pressed while it is open. */
+export function FlyoutButton(props: { open: boolean; onToggle: () => void; title: string; label: ReactNode; className?: string; buttonClass?: string; children: ReactNode }) {
+  return (
+    <WithFlyout
+      open={props.open}
+      className={props.className}
+      button={
+        <SelButton className={props.buttonClass} title={props.title} active={props.open} onClick={props.onToggle}>
+          {props.label}
+        </SelButton>
+      }
+    >
+      {props.children}
+    </WithFlyout>
+  );
+}
+
 /**
  * A flyout placed in the page body, 6 pixels below its button's lower left corner as measured when it opened,
  * so the toolbar's own box never clips it. Presses inside it stay inside it.

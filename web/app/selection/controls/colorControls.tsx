@@ -8,10 +8,10 @@ import type { BoardNode } from "../../../board/types";
 import { useT } from "../../../settings/messages";
 import {
   backgroundState, clampWidth, connectorState, drawingState, fillState, pickBackground, pickFill, pickStroke, setBackground,
-  setOpacity, strokeState, styleConnectors, styleDrawings, type LineState,
+  setOpacity, strokeState, styleConnectors, styleDrawings, type DrawingStylePatch, type LineState,
 } from "../styleValues";
 import { isColor, type SliderGesture } from "../writes";
-import { BodyFlyout, ColorChip, SelButton, Slider, useAnchor, useSliderGesture, WithFlyout } from "./basics";
+import { BodyFlyout, ColorChip, SelButton, Slider, useAnchor, useSliderGesture, WithFlyout, FlyoutButton } from "./basics";
 import { ColorPalettePicker } from "./ColorPalettePicker";
 
 export interface FlyoutControlProps {
@@ -45,13 +45,11 @@ export interface ColorButtonProps {
 export function ColorButton(props: ColorButtonProps) {
   const gesture = useSliderGesture(props.editor);
   return (
-    <WithFlyout
+    <FlyoutButton
       open={props.open}
-      button={
-        <SelButton title={props.title} ariaLabel={props.title} active={props.open} onClick={props.onToggle}>
-          <ColorChip color={props.color} mixed={props.mixed} alpha={props.chipAlpha} />
-        </SelButton>
-      }
+      onToggle={props.onToggle}
+      title={props.title}
+      label={<ColorChip color={props.color} mixed={props.mixed} alpha={props.chipAlpha} />}
     >
       <ColorPalettePicker
         palette={currentContentPalette()}
@@ -64,7 +62,7 @@ export function ColorButton(props: ColorButtonProps) {
         gesture={gesture}
       />
       {props.extra}
-    </WithFlyout>
+    </FlyoutButton>
   );
 }
 
@@ -140,69 +138,62 @@ export interface PanelControlProps {
   setPanel: (id: string | null) => void;
 }
 
-export function DrawingStyleControl(props: PanelControlProps) {
-  const t = useT();
-  const gesture = useSliderGesture(props.editor);
-  const ids = idsOf(props.nodes);
-  const state = drawingState(props.editor, ids);
-  if (!state) return null;
-  const id = "draw-color";
-  return (
-    <>
-      <ColorButton
-        editor={props.editor}
-        title={t("sel.strokeColor")}
-        open={props.panel === id}
-        onToggle={() => props.setPanel(props.panel === id ? null : id)}
-        color={state.color}
-        mixed={state.mixed}
-        alpha={state.alpha}
-        activeSlot={state.slot}
-        onPick={(c, slot) => styleDrawings(props.editor, ids, { stroke: c, strokeSlot: slot })}
-        onAlpha={(a, live) => styleDrawings(props.editor, ids, { opacity: a }, live)}
-      />
-      <WidthInputs
-        state={state}
-        max={64}
-        gesture={gesture}
-        className="nookpane-draw-width nookpane-draw-width-inline"
-        onWidth={(w, live) => styleDrawings(props.editor, ids, { strokeWidth: w }, live)}
-      />
-    </>
-  );
+/** Colour, opacity and width of drawings or connectors; each kind has its own width range and panel. */
+function lineStyleControl(kind: {
+  panelId: string;
+  maxWidth: number;
+  widthClass: string;
+  state: (editor: BoardEditor, ids: readonly string[]) => LineState | null;
+  style: (editor: BoardEditor, ids: readonly string[], patch: DrawingStylePatch, live?: boolean) => void;
+}) {
+  return function LineStyleControl(props: PanelControlProps) {
+    const t = useT();
+    const gesture = useSliderGesture(props.editor);
+    const ids = idsOf(props.nodes);
+    const state = kind.state(props.editor, ids);
+    if (!state) return null;
+    const id = kind.panelId;
+    return (
+      <>
+        <ColorButton
+          editor={props.editor}
+          title={t("sel.strokeColor")}
+          open={props.panel === id}
+          onToggle={() => props.setPanel(props.panel === id ? null : id)}
+          color={state.color}
+          mixed={state.mixed}
+          alpha={state.alpha}
+          activeSlot={state.slot}
+          onPick={(c, slot) => kind.style(props.editor, ids, { stroke: c, strokeSlot: slot })}
+          onAlpha={(a, live) => kind.style(props.editor, ids, { opacity: a }, live)}
+        />
+        <WidthInputs
+          state={state}
+          max={kind.maxWidth}
+          gesture={gesture}
+          className={kind.widthClass}
+          onWidth={(w, live) => kind.style(props.editor, ids, { strokeWidth: w }, live)}
+        />
+      </>
+    );
+  };
 }
 
-export function ConnectorStyleControl(props: PanelControlProps) {
-  const t = useT();
-  const gesture = useSliderGesture(props.editor);
-  const ids = idsOf(props.nodes);
-  const state = connectorState(props.editor, ids);
-  if (!state) return null;
-  const id = "conn-multi-color";
-  return (
-    <>
-      <ColorButton
-        editor={props.editor}
-        title={t("sel.strokeColor")}
-        open={props.panel === id}
-        onToggle={() => props.setPanel(props.panel === id ? null : id)}
-        color={state.color}
-        mixed={state.mixed}
-        alpha={state.alpha}
-        activeSlot={state.slot}
-        onPick={(c, slot) => styleConnectors(props.editor, ids, { stroke: c, strokeSlot: slot })}
-        onAlpha={(a, live) => styleConnectors(props.editor, ids, { opacity: a }, live)}
-      />
-      <WidthInputs
-        state={state}
-        max={12}
-        gesture={gesture}
-        className="nookpane-conn-width"
-        onWidth={(w, live) => styleConnectors(props.editor, ids, { strokeWidth: w }, live)}
-      />
-    </>
-  );
-}
+export const DrawingStyleControl = lineStyleControl({
+  panelId: "draw-color",
+  maxWidth: 64,
+  widthClass: "nookpane-draw-width nookpane-draw-width-inline",
+  state: drawingState,
+  style: styleDrawings,
+});
+
+export const ConnectorStyleControl = lineStyleControl({
+  panelId: "conn-multi-color",
+  maxWidth: 12,
+  widthClass: "nookpane-conn-width",
+  state: connectorState,
+  style: styleConnectors,
+});
 
 /** Background of images and file-link cards, shown in a flyout in the page body. */
 export function BackgroundControl(props: FlyoutControlProps) {

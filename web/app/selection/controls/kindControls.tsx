@@ -6,7 +6,7 @@ import { setStickySize, switchType, type SwitchTarget } from "../../../board/ops
 import { setNodeBounds } from "../../../board/ops/selection";
 import type { BoardNode } from "../../../board/types";
 import { useT } from "../../../settings/messages";
-import { SelButton, WithFlyout } from "./basics";
+import { SelButton, WithFlyout, FlyoutButton } from "./basics";
 import { EMOJI_CATEGORIES } from "./emoji";
 
 interface SwitchEntry {
@@ -35,21 +35,19 @@ const SWITCH_ENTRIES: readonly SwitchEntry[] = [
 export function SwitchTypeControl(props: { editor: BoardEditor; node: BoardNode; open: boolean; onToggle: () => void }) {
   const t = useT();
   return (
-    <WithFlyout
+    <FlyoutButton
       open={props.open}
+      onToggle={props.onToggle}
+      title={t("sel.switchType")}
+      label={t("sel.type")}
       className="nookpane-switch-flyout"
-      button={
-        <SelButton title={t("sel.switchType")} active={props.open} onClick={props.onToggle}>
-          {t("sel.type")}
-        </SelButton>
-      }
     >
       {SWITCH_ENTRIES.map((e) => (
         <SelButton key={e.label} onClick={() => !props.node.locked && e.run(props.editor, props.node.id)}>
           {t(e.label)}
         </SelButton>
       ))}
-    </WithFlyout>
+    </FlyoutButton>
   );
 }
 
@@ -58,14 +56,12 @@ export function EmojiPicker(props: { open: boolean; onToggle: () => void; onPick
   const [category, setCategory] = useState(EMOJI_CATEGORIES[0].id);
   const shown = EMOJI_CATEGORIES.find((c) => c.id === category) ?? EMOJI_CATEGORIES[0];
   return (
-    <WithFlyout
+    <FlyoutButton
       open={props.open}
+      onToggle={props.onToggle}
+      title={t("sel.addEmoji")}
+      label="☺"
       className="nookpane-emoji-flyout"
-      button={
-        <SelButton title={t("sel.addEmoji")} active={props.open} onClick={props.onToggle}>
-          ☺
-        </SelButton>
-      }
     >
       <div className="nookpane-emoji-cats">
         {EMOJI_CATEGORIES.map((c) => (
@@ -81,6 +77,6 @@ export function EmojiPicker(props: { open: boolean; onToggle: () => void; onPick
           </button>
         ))}
       </div>
-    </WithFlyout>
+    </FlyoutButton>
   );
 }

@@ -11,7 +11,7 @@ import {
   trackValue, writeRange, type TextureSizeOf, type ToneRange,
 } from "../pictureValues";
 import { str } from "../writes";
-import { SelButton, useSliderGesture, WithFlyout } from "./basics";
+import { SelButton, useSliderGesture, WithFlyout, FlyoutButton } from "./basics";
 
 const idsOf = (nodes: readonly BoardNode[]) => nodes.map((n) => n.id);
 const stop = (e: { stopPropagation(): void }) => e.stopPropagation();
@@ -99,14 +99,13 @@ export function AspectRatioControl(props: { editor: BoardEditor; nodes: readonly
     props.onToggle();
   };
   return (
-    <WithFlyout
+    <FlyoutButton
       open={props.open}
+      onToggle={props.onToggle}
+      title={`${t("sel.aspect")} ${label}`}
+      label={locked ? "🔒" : `🔓 ${label}`}
       className="nookpane-aspect-flyout"
-      button={
-        <SelButton className="nookpane-aspect-btn" title={`${t("sel.aspect")} ${label}`} active={props.open} onClick={props.onToggle}>
-          {locked ? "🔒" : `🔓 ${label}`}
-        </SelButton>
-      }
+      buttonClass="nookpane-aspect-btn"
     >
       <SelButton className="nookpane-aspect-item" onClick={() => choose(() => applyAspect(props.editor, ids, null))}>
         {t("sel.aspectFree")}
@@ -122,7 +121,7 @@ export function AspectRatioControl(props: { editor: BoardEditor; nodes: readonly
       <SelButton className="nookpane-aspect-item" onClick={() => choose(() => toggleAspectLock(props.editor, ids))}>
         {t(locked ? "sel.aspectUnlock" : "sel.aspectLock")}
       </SelButton>
-    </WithFlyout>
+    </FlyoutButton>
   );
 }
 

@@ -10,7 +10,7 @@ import {
   steppedFontSize, toggleActive, toggleKeys, type ApplyRichStyle, type StyleToggleKey, type ToggleRichBool,
 } from "../textValues";
 import { str } from "../writes";
-import { BodyFlyout, SelButton, useAnchor, WithFlyout } from "./basics";
+import { BodyFlyout, SelButton, useAnchor, WithFlyout, FlyoutButton } from "./basics";
 
 export interface NodeFlyoutProps {
   editor: BoardEditor;
@@ -24,21 +24,19 @@ export function FontFamilyControl(props: NodeFlyoutProps) {
   const t = useT();
   const current = str(props.node.props.fontFamily) ?? "Segoe UI";
   return (
-    <WithFlyout
+    <FlyoutButton
       open={props.open}
+      onToggle={props.onToggle}
+      title={t("sel.fontStyle")}
+      label="Aa"
       className="nookpane-font-flyout"
-      button={
-        <SelButton title={t("sel.fontStyle")} active={props.open} onClick={props.onToggle}>
-          Aa
-        </SelButton>
-      }
     >
       {FONT_FAMILIES.map((f) => (
         <SelButton key={f} active={f === current} style={{ fontFamily: FONT_STACKS[f] }} onClick={() => applyFontFamily(props.editor, props.node, f, props.onApplyRichStyle)}>
           {f}
         </SelButton>
       ))}
-    </WithFlyout>
+    </FlyoutButton>
   );
 }
 
@@ -131,18 +129,16 @@ export function AlignControl(props: NodeFlyoutProps) {
     </div>
   );
   return (
-    <WithFlyout
+    <FlyoutButton
       open={props.open}
+      onToggle={props.onToggle}
+      title={t("sel.alignment")}
+      label={t("sel.align")}
       className="nookpane-align-flyout"
-      button={
-        <SelButton title={t("sel.alignment")} active={props.open} onClick={props.onToggle}>
-          {t("sel.align")}
-        </SelButton>
-      }
     >
       {row("textAlign", H_ALIGN)}
       {row("verticalAlign", V_ALIGN)}
-    </WithFlyout>
+    </FlyoutButton>
   );
 }
 

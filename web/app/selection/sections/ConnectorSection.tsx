@@ -6,7 +6,7 @@ import { BASIC_CAPS, CAPS, normalizeCap, normalizePathType } from "../../../boar
 import { splitConnectorInsert, swapConnectorEnds } from "../../../board/ops/connectors";
 import { lockSelection } from "../../../board/ops/selection";
 import { useT } from "../../../settings/messages";
-import { panelToggle, SelButton, Sep, Slider, useSliderGesture, WithFlyout, type PanelProps } from "../controls/basics";
+import { panelToggle, SelButton, Sep, Slider, useSliderGesture, WithFlyout, type PanelProps, FlyoutButton } from "../controls/basics";
 import { ColorButton } from "../controls/colorControls";
 import { AlignControl, FontFamilyControl, FontSizeControl, TextStyleToggles } from "../controls/textControls";
 import { pickStroke, setOpacity, styleConnectors } from "../styleValues";
@@ -162,16 +162,14 @@ export function ConnectorSection(props: SectionProps) {
       </SelButton>
       <CapPicker {...props} end="end" cap={normalizeCap(p.endCap, "filledArrow")} onPick={setCap("endCap")} />
       <Sep />
-      <WithFlyout
+      <FlyoutButton
         open={typePanel.open}
-        button={
-          <SelButton title={t("sel.type")} active={typePanel.open} onClick={typePanel.onToggle}>
-            {t("sel.type")}
-          </SelButton>
-        }
+        onToggle={typePanel.onToggle}
+        title={t("sel.type")}
+        label={t("sel.type")}
       >
         <TypePanel editor={editor} id={node.id} width={num(p.strokeWidth) ?? 2} path={normalizePathType(p.pathType)} dash={str(p.dash) ?? "solid"} lineJump={p.lineJump === true} />
-      </WithFlyout>
+      </FlyoutButton>
       <ColorButton
         editor={editor}
         title={t("sel.color")}
@@ -182,13 +180,11 @@ export function ConnectorSection(props: SectionProps) {
         onPick={(c, slot) => pickStroke(editor, [node.id], c, slot)}
         onAlpha={(a, live) => setOpacity(editor, [node.id], a, live)}
       />
-      <WithFlyout
+      <FlyoutButton
         open={insertPanel.open}
-        button={
-          <SelButton title={t("sel.insertShape")} active={insertPanel.open} onClick={insertPanel.onToggle}>
-            ⊕
-          </SelButton>
-        }
+        onToggle={insertPanel.onToggle}
+        title={t("sel.insertShape")}
+        label="⊕"
       >
         {INSERTS.map(([kind, glyph, label]) => (
           <SelButton
@@ -202,7 +198,7 @@ export function ConnectorSection(props: SectionProps) {
             {glyph}
           </SelButton>
         ))}
-      </WithFlyout>
+      </FlyoutButton>
       <SelButton title={t("sel.text")} onClick={() => props.onRequestEdit?.(node.id)}>
         {t("sel.text")}
       </SelButton>

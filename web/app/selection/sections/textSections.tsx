@@ -5,7 +5,7 @@ import { currentContentPalette } from "../../../board/palette";
 import { runsForText } from "../../../board/richText";
 import type { StickySize } from "../../../board/types";
 import { useT } from "../../../settings/messages";
-import { panelToggle, SelButton, WithFlyout } from "../controls/basics";
+import { panelToggle, SelButton, WithFlyout, FlyoutButton } from "../controls/basics";
 import { ColorButton, FillControl, StrokeColorControl } from "../controls/colorControls";
 import { EmojiPicker, SwitchTypeControl } from "../controls/kindControls";
 import { AlignControl, FontFamilyControl, FontSizeControl, TextHighlightControl, TextStyleToggles } from "../controls/textControls";
@@ -90,21 +90,19 @@ export function StickySection(props: SectionProps) {
     <>
       <SwitchTypeControl editor={editor} node={node} {...panelToggle(props, "switch")} />
       <RichTextBlock {...props} />
-      <WithFlyout
+      <FlyoutButton
         open={sizePanel.open}
+        onToggle={sizePanel.onToggle}
+        title={t("sel.stickySize", { size })}
+        label={size}
         className="nookpane-sticky-size-flyout"
-        button={
-          <SelButton title={t("sel.stickySize", { size })} active={sizePanel.open} onClick={sizePanel.onToggle}>
-            {size}
-          </SelButton>
-        }
       >
         {STICKY_SIZE_LIST.map((s) => (
           <SelButton key={s} active={s === size} onClick={() => setStickySize(editor, node.id, s)}>
             {s}
           </SelButton>
         ))}
-      </WithFlyout>
+      </FlyoutButton>
       <SelButton title={t("sel.newIdea")} active={age === "new"} onClick={() => setProp(editor, node.id, "ideaAge", "new")}>
         {t("sel.new")}
       </SelButton>
