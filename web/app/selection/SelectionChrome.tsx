@@ -9,6 +9,7 @@ import { primaryPath } from "../../board/links";
 import { openPath, openUrl } from "../../shell/opener";
 import { FloatingChromeBoundary } from "./FloatingChromeBoundary";
 import { GifPlaybackBar } from "./GifPlaybackBar";
+import { KanbanBoardQuickAddLayer, KanbanListQuickAddLayer } from "./KanbanQuickAdd";
 import type { SectionProps } from "./sections";
 import { SelectionToolbar } from "./SelectionToolbar";
 import { wholeTextServices } from "./textValues";
@@ -75,6 +76,8 @@ export function SelectionChrome(props: SelectionChromeProps) {
       <FloatingChromeBoundary label="gif playback bar" resetKey={resetKey}>
         <GifPlaybackBar editor={editor} screenRect={props.screenRect} getScreenRect={props.getScreenRect} dimmed={props.dimmed} />
       </FloatingChromeBoundary>
+      <KanbanListQuickAddLayer editor={editor} dimmed={props.dimmed} />
+      <KanbanBoardQuickAddLayer editor={editor} dimmed={props.dimmed} />
     </>
   );
 }

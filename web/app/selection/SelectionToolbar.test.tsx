@@ -6,6 +6,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { LocaleProvider } from "../../settings/messages";
 import { getActiveOverlay, openOverlay, resetOverlaysForTests } from "../overlays";
 import { FloatingChromeBoundary } from "./FloatingChromeBoundary";
+import { KanbanListQuickAddLayer } from "./KanbanQuickAdd";
 import { SelectionToolbar, type SelectionToolbarProps } from "./SelectionToolbar";
 import { editorWith, node } from "./testBoard";
 
@@ -151,5 +152,27 @@ describe("floating chrome boundary", () => {
     render("b", false);
     expect(host.querySelector(".ok")).not.toBeNull();
     error.mockRestore();
+  });
+});
+
+describe("kanban quick-add", () => {
+  const list = (id: string, x: number) => node(id, "kanbanGroup", { title: "List", cardIds: [], widthCells: 8 }, { x, y: 0, width: 320, height: 200, zIndex: 1 });
+
+  it("adds a card without selecting it, and steps aside where another node covers the badge", () => {
+    const e = editorWith([list("l1", 0), list("l2", 400), node("cover", "sticky", {}, { x: 600, y: 0, width: 100, height: 100, zIndex: 5 })]);
+    act(() =>
+      root.render(
+        <LocaleProvider locale="en" onLocaleChange={() => {}}>
+          <KanbanListQuickAddLayer editor={e} dimmed={false} />
+        </LocaleProvider>,
+      ),
+    );
+    const hit = (id: string) => host.querySelector<HTMLButtonElement>(`[data-group-id="${id}"]`)!;
+    expect(hit("l1").style.visibility).toBe("visible");
+    expect(hit("l2").style.visibility).toBe("hidden");
+    click(hit("l1"));
+    const cards = e.getScene().nodes.filter((n) => n.type === "kanbanCard");
+    expect(cards.map((c) => c.props.parentId)).toEqual(["l1"]);
+    expect(e.getSelection()).toEqual([]);
   });
 });

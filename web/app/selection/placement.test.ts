@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import { quickAddBox } from "./KanbanQuickAdd";
 import { toolbarPlacement, type PlacementInput } from "./placement";
 
 const base: PlacementInput = { rect: { x: 400, y: 300, w: 200, h: 100 }, width: 300, windowWidth: 1200, windowHeight: 800, leftInset: 0, kanban: false };
@@ -16,4 +17,12 @@ describe("toolbar placement", () => {
     ["kanban near the top: else over it, 52 below its top", { kanban: true, rect: { x: 100, y: 50, w: 1000, h: 600 } }, { left: 600, top: 102 }],
     ["kanban far enough down: above like any other", { kanban: true, rect: { x: 400, y: 300, w: 200, h: 100 } }, { left: 500, top: 212 }],
   ])("%s", (_name, over, want) => expect(place(over)).toEqual(want));
+});
+
+describe("kanban quick-add badge", () => {
+  it("is 26 units square, 8 in from the top-right corner, at the view's scale", () => {
+    expect(quickAddBox({ x: 100, y: 50, w: 640, h: 400 }, 320)).toEqual({ left: 100 + 640 - 52 - 16, top: 66, size: 52, fontSize: 36, border: 2 });
+    expect(quickAddBox({ x: 0, y: 0, w: 80, h: 40 }, 320).border).toBe(0.5);
+    expect(quickAddBox({ x: 0, y: 0, w: 80, h: 40 }, 0).size).toBe(26);
+  });
 });

@@ -1,8 +1,9 @@
 // Kanban boards, lists and cards: adding lists and cards, widths, backgrounds and a card's text.
 
+import { addKanbanCard, addKanbanGroup, setKanbanWidth } from "../../../board/ops/kanban";
 import { currentContentPalette } from "../../../board/palette";
 import { useT } from "../../../settings/messages";
-import { panelToggle, Sep } from "../controls/basics";
+import { panelToggle, SelButton, Sep } from "../controls/basics";
 import { ColorButton } from "../controls/colorControls";
 import { AlignControl, FontFamilyControl, FontSizeControl, TextHighlightControl, TextStyleToggles } from "../controls/textControls";
 import { pickKanbanFill, pickTextColor } from "../styleValues";
@@ -28,10 +29,38 @@ function KanbanBackground(props: SectionProps) {
   );
 }
 
+const WIDTHS = [8, 10, 12];
+
+function KanbanWidth(props: SectionProps) {
+  const t = useT();
+  const cells = num(props.node.props.widthCells) ?? 8;
+  return (
+    <span className="nookpane-kanban-width">
+      {WIDTHS.map((w) => (
+        <SelButton key={w} title={t("sel.kanbanWidth", { cells: w })} active={w === cells} onClick={() => !props.node.locked && setKanbanWidth(props.editor, props.node.id, w)}>
+          {w}
+        </SelButton>
+      ))}
+    </span>
+  );
+}
+
 export function KanbanSection(props: SectionProps) {
   const t = useT();
   const { editor, node } = props;
-  if (node.type !== "kanbanCard") return <KanbanBackground {...props} />;
+  if (node.type === "kanbanBoard" || node.type === "kanbanGroup") {
+    const board = node.type === "kanbanBoard";
+    const label = t(board ? "sel.addGroup" : "sel.addCard");
+    return (
+      <>
+        <SelButton title={label} onClick={() => (board ? addKanbanGroup(editor, node.id) : addKanbanCard(editor, node.id))}>
+          {`+ ${label}`}
+        </SelButton>
+        <KanbanWidth {...props} />
+        <KanbanBackground {...props} />
+      </>
+    );
+  }
   return (
     <>
       <KanbanBackground {...props} />
@@ -50,6 +79,7 @@ export function KanbanSection(props: SectionProps) {
       />
       <LinkButton {...props} />
       <Sep />
+      <KanbanWidth {...props} />
     </>
   );
 }
