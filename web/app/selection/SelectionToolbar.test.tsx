@@ -176,3 +176,38 @@ describe("kanban quick-add", () => {
     expect(e.getSelection()).toEqual([]);
   });
 });
+
+describe("image scale field", () => {
+  const typeInto = (input: HTMLInputElement, text: string) =>
+    act(() => {
+      Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")!.set!.call(input, text);
+      input.dispatchEvent(new Event("input", { bubbles: true }));
+    });
+  const key = (input: HTMLInputElement, k: string) => act(() => void input.dispatchEvent(new KeyboardEvent("keydown", { key: k, bubbles: true })));
+
+  const nextFrame = () => act(async () => void (await new Promise((r) => requestAnimationFrame(r))));
+
+  it("Enter applies once though the field then loses the focus; Escape applies nothing", async () => {
+    const e = editorWith([node("i", "image", { pixelWidth: 1000, pixelHeight: 500 }, { x: 100, y: 100, width: 250, height: 125 })]);
+    e.setSelection(["i"]);
+    show(e as never);
+    const field = () => host.querySelector<HTMLInputElement>(".nookpane-img-scale-num")!;
+    expect(field().value).toBe("25");
+    act(() => field().focus());
+    typeInto(field(), "200");
+    key(field(), "Enter");
+    act(() => field().blur());
+    expect([e.getNode("i")!.width, e.getNode("i")!.height]).toEqual([2000, 1000]);
+    e.undo();
+    expect(e.getNode("i")!.width).toBe(250);
+    expect(e.canUndo).toBe(false);
+
+    await nextFrame();
+    act(() => field().focus());
+    typeInto(field(), "50");
+    key(field(), "Escape");
+    act(() => field().blur());
+    expect(e.getNode("i")!.width).toBe(250);
+    expect(field().value).toBe("25");
+  });
+});
