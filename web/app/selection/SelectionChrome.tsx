@@ -6,11 +6,14 @@ import type { BoardEditor } from "../../board/editor/BoardEditor";
 import { getSelectionMarker, toggleSelectionMarker } from "../../board/ops/markers";
 import type { ScreenRect } from "../../canvas/overlays";
 import { primaryPath } from "../../board/links";
+import { open as openDialog, type DialogFilter } from "../../shell/dialog";
 import { openPath, openUrl } from "../../shell/opener";
+import { useT } from "../../settings/messages";
+import { BOARD_DIALOG_FILTERS } from "../../board/fileHost";
 import { FloatingChromeBoundary } from "./FloatingChromeBoundary";
 import { GifPlaybackBar } from "./GifPlaybackBar";
 import { KanbanBoardQuickAddLayer, KanbanListQuickAddLayer } from "./KanbanQuickAdd";
-import type { SectionProps } from "./sections";
+import type { PathKind, SectionProps } from "./sections";
 import { SelectionToolbar } from "./SelectionToolbar";
 import { wholeTextServices } from "./textValues";
 
@@ -40,8 +43,30 @@ function openLocalPaths(paths: string[]): void {
   if (path) openPath(path).catch((error: unknown) => console.warn("[nookpane] opening a file failed", error));
 }
 
+/** The file chooser's filter for each kind of linked file; a file link takes any file. */
+function pathFilters(kind: PathKind, t: (key: string) => string): DialogFilter[] | undefined {
+  switch (kind) {
+    case "video":
+      return [{ name: t("outline.type.video"), extensions: ["mp4", "m4v", "mov", "webm"] }];
+    case "pdf":
+      return [{ name: t("outline.type.pdf"), extensions: ["pdf"] }];
+    case "nestedBoard":
+      return BOARD_DIALOG_FILTERS;
+    case "fileLink":
+      return undefined;
+  }
+}
+
 export function SelectionChrome(props: SelectionChromeProps) {
   const { editor } = props;
+  const t = useT();
+  const pickSourcePath = useMemo(
+    () => (kind: PathKind) => openDialog({ directory: false, filters: pathFilters(kind, t) }).catch((error: unknown) => {
+      console.warn("[nookpane] choosing a file failed", error);
+      return null;
+    }),
+    [t],
+  );
   const whole = useMemo(() => wholeTextServices(editor), [editor]);
   const selection = editor.getSelection();
   const resetKey = `${selection.join(",")}:${props.editingId ?? ""}`;
@@ -69,7 +94,7 @@ export function SelectionChrome(props: SelectionChromeProps) {
             onCaptureRichSelection={props.onCaptureRichSelection}
             onOpenLink={openLink}
             onOpenLocalPath={props.onOpenLocalPath ?? openLocalPaths}
-            onPickSourcePath={props.onPickSourcePath}
+            onPickSourcePath={props.onPickSourcePath ?? pickSourcePath}
           />
         </FloatingChromeBoundary>
       )}
