@@ -64,6 +64,26 @@ describe("selection toolbar", () => {
     expect(e.getNode("s1")!.props.fillSlot).toBe("swatch:Light Yellow");
   });
 
+  it("an opacity slider dragged through several values leaves one undo step", () => {
+    const e = board();
+    e.setSelection(["s1"]);
+    show(e);
+    click(button("Fill color"));
+    const slider = () => host.querySelector<HTMLInputElement>('.nookpane-color-alpha input[type="range"]')!;
+    act(() => void slider().dispatchEvent(new PointerEvent("pointerdown", { bubbles: true })));
+    for (const v of ["80", "60", "40"]) {
+      act(() => {
+        Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")!.set!.call(slider(), v);
+        slider().dispatchEvent(new Event("input", { bubbles: true }));
+      });
+    }
+    act(() => void window.dispatchEvent(new PointerEvent("pointerup")));
+    expect(e.getNode("s1")!.props.opacity).toBe(0.4);
+    e.undo();
+    expect(e.getNode("s1")!.props.opacity).toBeUndefined();
+    expect(e.canUndo).toBe(false);
+  });
+
   it("a mixed selection shows only the common buttons and publishes the groups both kinds have", () => {
     const e = board();
     e.setSelection(["s1", "sh", "pdf"]);

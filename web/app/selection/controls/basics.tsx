@@ -144,10 +144,15 @@ export function Slider(props: SliderProps) {
       onPointerDown={(e) => {
         e.stopPropagation();
         gesture.begin();
+        // The release may land outside the slider; the window hears it wherever it is.
+        const end = () => {
+          window.removeEventListener("pointerup", end, true);
+          window.removeEventListener("pointercancel", end, true);
+          gesture.end();
+        };
+        window.addEventListener("pointerup", end, true);
+        window.addEventListener("pointercancel", end, true);
       }}
-      onPointerUp={() => gesture.end()}
-      onPointerCancel={() => gesture.end()}
-      onLostPointerCapture={() => gesture.end()}
       onBlur={() => gesture.end()}
       onChange={(e) => props.onValue(Number(e.currentTarget.value), gesture.live())}
     />
