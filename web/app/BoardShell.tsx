@@ -344,9 +344,9 @@ export function BoardShell(props: BoardShellProps) {
           />
           <SelectionChrome
             editor={editor}
+            textEditing={editing}
             screenRect={floatingRect}
             getScreenRect={() => (floatingRect ? latestRect.current : null)}
-            editingId={editingId}
             dimmed={manipulating}
             allLocked={allLocked}
             leftInset={0}

@@ -15,15 +15,21 @@ import { GifPlaybackBar } from "./GifPlaybackBar";
 import { KanbanBoardQuickAddLayer, KanbanListQuickAddLayer } from "./KanbanQuickAdd";
 import type { PathKind, SectionProps } from "./sections";
 import { SelectionToolbar } from "./SelectionToolbar";
-import { wholeTextServices } from "./textValues";
+import { toolbarRichServices } from "./textValues";
+import type { TextEditingHook } from "../../canvas/editing/useTextEditing";
 
-export interface SelectionChromeProps
-  extends Partial<Pick<SectionProps, "onOpenContextMenu" | "onRequestEdit" | "onOpenLocalPath" | "onPickSourcePath" | "onInsertText" | "onApplyRichStyle" | "onApplyRichLink" | "onCaptureRichSelection" | "onToggleRichBool">> {
+/** What the toolbar uses of the in-place text editor. */
+export type ToolbarTextEditing = Pick<
+  TextEditingHook,
+  "editingId" | "beginEdit" | "handleApplyRichStyle" | "handleToggleRichBool" | "handleApplyRichLink" | "captureRichSelection" | "handleInsertText"
+>;
+
+export interface SelectionChromeProps extends Partial<Pick<SectionProps, "onOpenContextMenu" | "onOpenLocalPath" | "onPickSourcePath">> {
   editor: BoardEditor;
+  textEditing: ToolbarTextEditing;
   /** The selection's rectangle while the bars may show, else null. */
   screenRect: ScreenRect | null;
   getScreenRect?: () => ScreenRect | null;
-  editingId: string | null;
   /** The selection is being dragged, resized or turned. */
   dimmed: boolean;
   /** All selected nodes are locked: the lock hint stands in for the toolbar. */
@@ -67,9 +73,10 @@ export function SelectionChrome(props: SelectionChromeProps) {
     }),
     [t],
   );
-  const whole = useMemo(() => wholeTextServices(editor), [editor]);
+  const text = props.textEditing;
+  const rich = useMemo(() => toolbarRichServices(editor, text), [editor, text]);
   const selection = editor.getSelection();
-  const resetKey = `${selection.join(",")}:${props.editingId ?? ""}`;
+  const resetKey = `${selection.join(",")}:${text.editingId ?? ""}`;
   const starred = selection.length > 0 && getSelectionMarker(editor) !== null;
   return (
     <>
@@ -79,19 +86,19 @@ export function SelectionChrome(props: SelectionChromeProps) {
             editor={editor}
             screenRect={props.screenRect}
             getScreenRect={props.getScreenRect}
-            editingId={props.editingId}
+            editingId={text.editingId}
             dimmed={props.dimmed}
             leftInset={props.leftInset}
             starred={starred}
             onToggleStar={() => toggleSelectionMarker(editor)}
             onOpenContextMenu={props.onOpenContextMenu}
             onPackSelection={props.onPackSelection}
-            onRequestEdit={props.onRequestEdit}
-            onInsertText={props.onInsertText}
-            onApplyRichStyle={props.onApplyRichStyle ?? whole.onApplyRichStyle}
-            onToggleRichBool={props.onToggleRichBool ?? whole.onToggleRichBool}
-            onApplyRichLink={props.onApplyRichLink}
-            onCaptureRichSelection={props.onCaptureRichSelection}
+            onRequestEdit={(id) => text.beginEdit(id)}
+            onInsertText={text.handleInsertText}
+            onApplyRichStyle={rich.onApplyRichStyle}
+            onToggleRichBool={rich.onToggleRichBool}
+            onApplyRichLink={text.handleApplyRichLink}
+            onCaptureRichSelection={text.captureRichSelection}
             onOpenLink={openLink}
             onOpenLocalPath={props.onOpenLocalPath ?? openLocalPaths}
             onPickSourcePath={props.onPickSourcePath ?? pickSourcePath}

@@ -1,5 +1,7 @@
+// @vitest-environment happy-dom
 import { describe, expect, it, vi } from "vitest";
-import { applyFontSize, currentFontSize, fontSizeChoices, steppedFontSize, wholeTextServices } from "./textValues";
+import { createTextEditing } from "../../canvas/editing/textEditing";
+import { applyFontSize, currentFontSize, fontSizeChoices, steppedFontSize, toolbarRichServices } from "./textValues";
 import { editorWith, node } from "./testBoard";
 
 describe("font size", () => {
@@ -25,7 +27,7 @@ describe("font size", () => {
 
   it("Auto on a sticky with the rich-text service writes auto and clears the run sizes in one step", () => {
     const e = editorWith([node("s", "sticky", { text: "hi", fontSize: 30, runs: [{ text: "hi", fontSize: 30 }] })]);
-    const rich = wholeTextServices(e);
+    const rich = toolbarRichServices(e, createTextEditing(e, () => {}));
     const spy = vi.fn(rich.onApplyRichStyle);
     applyFontSize(e, e.getNode("s")!, "auto", spy);
     expect(spy).toHaveBeenCalledWith("s", { fontSize: null });
@@ -42,10 +44,10 @@ describe("font size", () => {
   });
 });
 
-describe("whole-text services", () => {
+describe("rich-text services of the toolbar", () => {
   it("bold toggles over every run, and on an empty note sets the note's own style", () => {
     const e = editorWith([node("s", "sticky", { text: "ab", runs: [{ text: "a", bold: true }, { text: "b" }] }), node("t", "sticky", { text: "" })]);
-    const rich = wholeTextServices(e);
+    const rich = toolbarRichServices(e, createTextEditing(e, () => {}));
     rich.onToggleRichBool("s", "bold");
     expect(e.getNode("s")!.props.bold).toBe(true);
     rich.onToggleRichBool("s", "bold");
@@ -54,9 +56,18 @@ describe("whole-text services", () => {
     expect(e.getNode("t")!.props.italic).toBe(true);
   });
 
+  it("inline code covers the whole text, and a second press takes it off", () => {
+    const e = editorWith([node("s", "sticky", { text: "ab", runs: [{ text: "a", code: true }, { text: "b" }] })]);
+    const rich = toolbarRichServices(e, createTextEditing(e, () => {}));
+    rich.onToggleRichBool("s", "code");
+    expect((e.getNode("s")!.props.runs as { code?: boolean }[]).every((r) => r.code === true)).toBe(true);
+    rich.onToggleRichBool("s", "code");
+    expect((e.getNode("s")!.props.runs as { code?: boolean }[]).some((r) => r.code === true)).toBe(false);
+  });
+
   it("leaves a locked note alone", () => {
     const e = editorWith([node("s", "sticky", { text: "ab" }, { locked: true })]);
-    wholeTextServices(e).onApplyRichStyle("s", { fontFamily: "Arial" });
+    toolbarRichServices(e, createTextEditing(e, () => {})).onApplyRichStyle("s", { fontFamily: "Arial" });
     expect(e.getNode("s")!.props.fontFamily).toBeUndefined();
   });
 });

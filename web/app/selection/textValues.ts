@@ -2,8 +2,7 @@
 // While a node is edited in place the in-place editor styles its selected range; otherwise the whole text.
 
 import type { EditorPort } from "../../board/editor/port";
-import { applyRichTextStyle } from "../../board/ops/richText";
-import { allRunsHave, runsForText, type StylePatch } from "../../board/richText";
+import type { StylePatch } from "../../board/richText";
 import type { BoardNode } from "../../board/types";
 import { num, setProp, str, writeProps } from "./writes";
 
@@ -100,34 +99,39 @@ export function pressToggle(editor: EditorPort, node: BoardNode, key: StyleToggl
   setProp(editor, node.id, key, !(node.props[key] === true));
 }
 
-/** The text the whole-node services read: a card keeps its text in `body`. */
+/** The text a node's marks apply to: a card keeps its text in `body`. */
 function nodeText(node: BoardNode): string {
   const p = node.props;
   if (node.type === "kanbanCard" && typeof p.body === "string") return p.body;
   return typeof p.text === "string" ? p.text : "";
 }
 
+/** The in-place text editor's services: the edited text's selected range, or a node's whole text. */
+export interface RichTextTarget {
+  handleApplyRichStyle(id: string, patch: StylePatch): void;
+  handleToggleRichBool(id: string, key: "bold" | "italic" | "underline" | "strike"): void;
+}
+
 /**
- * The rich-text services when no text is being edited: they style the node's whole text. The in-place editor
- * offers its own, which act on the selected range.
+ * The toolbar's rich-text services over the text editor's: a locked node is left alone, a note without text
+ * takes a mark as its own style (there is no run to carry it yet), and inline code is set on the selection or
+ * the whole text unless all of it is code already.
  */
-export function wholeTextServices(editor: EditorPort): { onApplyRichStyle: ApplyRichStyle; onToggleRichBool: ToggleRichBool } {
-  const locked = (id: string) => editor.getNode(id)?.locked === true;
+export function toolbarRichServices(editor: EditorPort, target: RichTextTarget): { onApplyRichStyle: ApplyRichStyle; onToggleRichBool: ToggleRichBool } {
+  const unlocked = (id: string) => {
+    const n = editor.getNode(id);
+    return n && !n.locked ? n : null;
+  };
   return {
     onApplyRichStyle: (id, style) => {
-      if (!locked(id)) applyRichTextStyle(editor, id, null, style);
+      if (unlocked(id)) target.handleApplyRichStyle(id, style);
     },
     onToggleRichBool: (id, key) => {
-      const node = editor.getNode(id);
-      if (!node || node.locked) return;
-      const text = nodeText(node);
-      if (text === "") {
-        // No runs to carry the mark yet: the node's own style is what new text starts with.
-        if (key !== "code") setProp(editor, id, key, node.props[key] !== true);
-        return;
-      }
-      const runs = runsForText(text, node.props.runs, node.props as never);
-      applyRichTextStyle(editor, id, null, { [key]: !allRunsHave(runs, key) });
+      const node = unlocked(id);
+      if (!node) return;
+      if (key === "code") target.handleApplyRichStyle(id, { code: !toggleActive(node, "code") });
+      else if (nodeText(node) === "") setProp(editor, id, key, node.props[key] !== true);
+      else target.handleToggleRichBool(id, key);
     },
   };
 }
