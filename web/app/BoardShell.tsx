@@ -349,7 +349,8 @@ export function BoardShell(props: BoardShellProps) {
             getScreenRect={() => (floatingRect ? latestRect.current : null)}
             dimmed={manipulating}
             allLocked={allLocked}
-            leftInset={0}
+            leftInset={sidebarOpen ? 428 : 0}
+            onOpenContextMenu={menu.open}
           />
           {allLocked && selectionRect ? (
             <LockHint rect={selectionRect} view={viewSize} keyboardPressing={keyboardLockPressing} onUnlock={unlock} />
