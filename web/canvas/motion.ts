@@ -16,6 +16,33 @@ const KANBAN_MOVE_MS = 180;
 const KANBAN_RESIZE_MS = 160;
 
 type Rect = { x: number; y: number; w: number; h: number };
+type Size = { w: number; h: number };
+
+export interface ContainerChange {
+  node: BoardNode;
+  from: Size;
+  to: Size;
+}
+
+/**
+ * When each board or list that changed size starts easing, so that room is made before it is filled and taken
+ * away after it is emptied: growing boards at once and their lists when the board has grown; shrinking lists
+ * after the cards have gone or narrowed, and their boards when the lists have shrunk.
+ */
+export function kanbanContainerDelays(changes: readonly ContainerChange[], o: { nodeGone: boolean; cardNarrower: boolean }): Map<string, number> {
+  const grows = (c: ContainerChange) => c.to.w * c.to.h >= c.from.w * c.from.h;
+  const boardOf = (c: ContainerChange) => (typeof c.node.props?.parentId === "string" ? c.node.props.parentId : null);
+  const growing = new Set(changes.filter((c) => c.node.type === "kanbanBoard" && grows(c)).map((c) => c.node.id));
+  const shrinkingListsOf = new Set(changes.filter((c) => c.node.type === "kanbanGroup" && !grows(c)).map(boardOf));
+  const base = Math.max(o.nodeGone ? 120 : 0, o.cardNarrower ? KANBAN_RESIZE_MS : 0);
+  const out = new Map<string, number>();
+  for (const c of changes) {
+    const list = c.node.type === "kanbanGroup";
+    if (grows(c)) out.set(c.node.id, list && growing.has(boardOf(c) ?? "") ? KANBAN_RESIZE_MS : 0);
+    else out.set(c.node.id, base + (!list && shrinkingListsOf.has(c.node.id) ? KANBAN_RESIZE_MS : 0));
+  }
+  return out;
+}
 
 export interface CardResize {
   from: Rect;
@@ -37,8 +64,8 @@ export interface MotionDeps {
   zoom(): number;
   /** Re-signs the given nodes now (a card whose resize ended gets its real size). */
   redraw(ids: readonly string[]): void;
-  /** Eases a board or list that changed size from its old size to its new one (unless it is easing already). */
-  animateContainer?(id: string, from: { w: number; h: number }, to: { w: number; h: number }): void;
+  /** Eases a board or list that changed size from its old size to its new one after a delay (unless it is easing already). */
+  animateContainer?(id: string, from: Size, to: Size, delayMs: number): void;
   /** Changes when the editor cancels its size animations (undo, redo): sizes seen before then do not animate. */
   kanbanGeneration?(): number;
 }
@@ -314,17 +341,21 @@ export function createMotion(deps: MotionDeps) {
       kanbanGeneration = generation;
       kanbanSizes.clear();
     }
+    const changes: ContainerChange[] = [];
+    let cardNarrower = false;
     for (const n of order) {
       if (n.type === "kanbanBoard" || n.type === "kanbanGroup") {
+        seen.add(n.id);
         const prev = kanbanSizes.get(n.id);
         if (!prev || Math.abs(prev.w - n.width) > 0.5 || Math.abs(prev.h - n.height) > 0.5) {
           kanbanSizes.set(n.id, { w: n.width, h: n.height, changedAt: prev ? t : t - 10000 });
-          if (prev && !moving) deps.animateContainer?.(n.id, prev, { w: n.width, h: n.height });
+          if (prev && !moving) changes.push({ node: n, from: { w: prev.w, h: prev.h }, to: { w: n.width, h: n.height } });
         }
       }
       if (n.type !== "kanbanCard") continue;
       seen.add(n.id);
       const prevSize = cardSizes.get(n.id);
+      if (prevSize && prevSize.w - n.width > 0.5) cardNarrower = true;
       const view = views.get(n.id);
       if (prevSize && view?.lastNode && !moving && Math.abs(prevSize.w - n.width) > 0.5) {
         const running = cardResizes.get(n.id);
@@ -348,6 +379,12 @@ export function createMotion(deps: MotionDeps) {
       }
       kanbanPositions.set(n.id, { x: n.x, y: n.y });
     }
+    const nodeGone = [...kanbanSizes.keys(), ...cardSizes.keys()].some((id) => !seen.has(id));
+    if (changes.length && deps.animateContainer) {
+      const delays = kanbanContainerDelays(changes, { nodeGone, cardNarrower });
+      for (const c of changes) deps.animateContainer(c.node.id, c.from, c.to, delays.get(c.node.id) ?? 0);
+    }
+    for (const id of kanbanSizes.keys()) if (!seen.has(id)) kanbanSizes.delete(id);
     for (const id of kanbanPositions.keys()) if (!seen.has(id)) kanbanPositions.delete(id);
     for (const id of cardSizes.keys()) if (!seen.has(id)) {
       cardSizes.delete(id);

@@ -94,7 +94,7 @@ export function createSceneRenderer(deps: RendererDeps) {
     zoom: () => viewportOf(editor).zoom,
     redraw: (ids) => redraw(ids),
     // The animation commits sizes, so it starts after this redraw rather than inside it.
-    animateContainer: (id, from, to) => queueMicrotask(() => easeKanbanContainer(editor, id, from, to)),
+    animateContainer: (id, from, to, delayMs) => queueMicrotask(() => easeKanbanContainer(editor, id, from, to, delayMs)),
     kanbanGeneration: getKanbanAnimGeneration,
   });
   const scrollFades = createScrollFades({ views, now, isSelected: (id) => editor.getSelection().includes(id) });

@@ -216,9 +216,11 @@ export function animateKanbanContainerSize(
  * Eases a board or list the renderer saw change size, unless it is easing already (its own frames change its
  * size too). When it ends its container is laid out once more, so a change made while it ran is not lost.
  */
-export function easeKanbanContainer(editor: EditorPort, id: string, from: { w: number; h: number }, to: { w: number; h: number }): void {
+export function easeKanbanContainer(
+  editor: EditorPort, id: string, from: { w: number; h: number }, to: { w: number; h: number }, delayMs = 0,
+): void {
   if (running.has(id)) return;
-  runSizeAnimation(editor, id, from.w, from.h, to.w, to.h, 160, 0, () => {
+  runSizeAnimation(editor, id, from.w, from.h, to.w, to.h, 160, delayMs, () => {
     if (editor.getNode(id)) commitKanban(editor, (tools, live) => relayoutWithConnectors(tools, live, kanbanRoot(tools, id)), false);
   });
 }
