@@ -13,7 +13,7 @@ import type { Bounds } from "../board/types";
 import { createFarPicture } from "./farPicture";
 import { createLodSchedule } from "./lodSchedule";
 import { media } from "./media/hooks";
-import { easeKanbanContainer, getKanbanAnimGeneration } from "../board/ops/kanban";
+import { easeKanbanContainer, getKanbanAnimGeneration, kanbanContainerEasing } from "../board/ops/kanban";
 import { createMotion } from "./motion";
 import { scrollBarMetrics } from "./nodeRoot";
 import { type NodeView, type ViewMap, devicePixelRatio, disposeView, htmlReady, safeDestroy } from "./nodeView";
@@ -93,8 +93,11 @@ export function createSceneRenderer(deps: RendererDeps) {
     forgetScroll: (id) => void textScroll.delete(id),
     zoom: () => viewportOf(editor).zoom,
     redraw: (ids) => redraw(ids),
-    // The animation commits sizes, so it starts after this redraw rather than inside it.
-    animateContainer: (id, from, to, delayMs) => queueMicrotask(() => easeKanbanContainer(editor, id, from, to, delayMs)),
+    // A running easing's own frames are no new change. The easing commits sizes, so it starts after this redraw
+    // rather than inside it.
+    animateContainer: (id, from, to, delayMs) => {
+      if (!kanbanContainerEasing(id)) queueMicrotask(() => easeKanbanContainer(editor, id, from, to, delayMs));
+    },
     kanbanGeneration: getKanbanAnimGeneration,
   });
   const scrollFades = createScrollFades({ views, now, isSelected: (id) => editor.getSelection().includes(id) });

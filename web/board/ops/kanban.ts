@@ -212,6 +212,11 @@ export function animateKanbanContainerSize(
   runSizeAnimation(editor, id, fromW, fromH, toW, toH, durationMs, delayMs, null);
 }
 
+/** Whether a board or list is easing to a size now: the sizes its frames set are not changes of their own. */
+export function kanbanContainerEasing(id: string): boolean {
+  return running.has(id);
+}
+
 /**
  * Eases a board or list the renderer saw change size, unless it is easing already (its own frames change its
  * size too). When it ends its container is laid out once more, so a change made while it ran is not lost.
