@@ -1,6 +1,6 @@
 import { finiteOr } from "./geometry";
-import { assertNever } from "./assertNever";
-import { isNodeType, type Scene } from "./types";
+import { kindModule } from "./kinds/registry";
+import type { Scene } from "./types";
 
 export type ZBand = "frame" | "board" | "group" | "card" | "node" | "connector" | "drawing";
 
@@ -18,35 +18,7 @@ export const Z_BAND_SIZE = 100000;
 
 /** Unknown kinds stack with ordinary nodes. */
 export function zBandOf(type: string): ZBand {
-  if (!isNodeType(type)) return "node";
-  switch (type) {
-    case "frame":
-      return "frame";
-    case "kanbanBoard":
-      return "board";
-    case "kanbanGroup":
-      return "group";
-    case "kanbanCard":
-      return "card";
-    case "connector":
-      return "connector";
-    case "drawing":
-      return "drawing";
-    case "sticky":
-    case "shape":
-    case "text":
-    case "code":
-    case "image":
-    case "video":
-    case "pdf":
-    case "fileLink":
-    case "nestedBoard":
-    case "web":
-    case "agentRun":
-      return "node";
-    default:
-      return assertNever(type, "node kind");
-  }
+  return kindModule(type)?.zBand ?? "node";
 }
 
 export function zIndexFor(band: ZBand, index = 0): number {

@@ -4,7 +4,7 @@
 // The page runs under a policy without eval; this swaps the shader and uniform code generation of PixiJS for
 // precompiled functions.
 import "pixi.js/unsafe-eval";
-import { Application, Container } from "pixi.js";
+import { Application, Container, Ticker } from "pixi.js";
 import { useEffect, useRef } from "react";
 import type { BoardEditor } from "../board/editor/BoardEditor";
 import { nodeAssetIds } from "../board/kinds/registry";
@@ -113,6 +113,11 @@ export function BoardCanvas(props: BoardCanvasProps) {
           preference: "webgl",
           // The scene renderer runs and draws a frame only when something changed.
           autoStart: false,
+          // Input goes through the canvas input on the host element: PixiJS's own pointer events would hit-test
+          // the whole board on every pointer move, and its Tab key overlay would tick every frame from then on.
+          eventMode: "none",
+          eventFeatures: { move: false, globalMove: false, click: false, wheel: false },
+          accessibilityOptions: { activateOnTab: false },
         });
       } catch (err) {
         console.warn("Pixi init failed:", err);
@@ -123,6 +128,10 @@ export function BoardCanvas(props: BoardCanvasProps) {
         return;
       }
       appRef.current = app;
+      // The system ticker (texture collection, pointer-over checks) would run a frame loop of its own and wake
+      // the page every frame on an untouched board; the scene renderer ticks it in the frames it draws.
+      Ticker.system.autoStart = false;
+      Ticker.system.stop();
       host.replaceChildren(app.canvas);
       app.canvas.style.opacity = "0";
       app.canvas.style.imageRendering = "auto";

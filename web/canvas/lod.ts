@@ -1,9 +1,7 @@
 // Level of detail: which of the three compositions a node is drawn in at a zoom.
 // 0 = full, 1 = character blocks, 2 = row bars. Pure: no PixiJS here.
 
-import { assertNever } from "../board/assertNever";
-import { isAiAnswer } from "../board/kinds/registry";
-import { isNodeType } from "../board/types";
+import { kindDisplay, MIN_CHAR_ZOOM, type SizedNode } from "./kindDisplay";
 
 export type LodLevel = 0 | 1 | 2;
 
@@ -44,88 +42,32 @@ export function getLodPixels(): LodPixels {
   return currentPixels;
 }
 
-interface LodNode {
-  type: string;
-  width: number;
-  props?: unknown;
-}
-
-function propsOf(node: LodNode): Record<string, unknown> {
-  const p = node.props;
-  return p && typeof p === "object" ? (p as Record<string, unknown>) : {};
-}
-
-function hasText(v: unknown): boolean {
-  return typeof v === "string" && v.trim().length > 0;
-}
-
-function runsHaveText(v: unknown): boolean {
-  return Array.isArray(v) && v.some((r) => r && typeof r === "object" && hasText((r as { text?: unknown }).text));
-}
-
-function autoOrNumber(v: unknown, auto: number, absent: number): number {
-  if (v === "auto") return auto;
-  if (typeof v === "number") return v;
-  return absent;
-}
+type LodNode = SizedNode;
 
 /** The font size whose on-screen height is compared with the thresholds; 0 for a node without text. */
 export function referenceFontSize(node: LodNode): number {
-  const p = propsOf(node);
-  if (!isNodeType(node.type)) return 0;
-  switch (node.type) {
-    case "text":
-      return autoOrNumber(p.fontSize, 24, 24);
-    case "sticky": {
-      if (isAiAnswer(node)) return 18;
-      if (typeof p.fontSize === "number") return p.fontSize;
-      return Math.min(28, Math.max(12, node.width / 10));
-    }
-    case "shape":
-      return hasText(p.text) || runsHaveText(p.runs) ? autoOrNumber(p.fontSize, 16, 16) : 0;
-    case "frame":
-      return hasText(p.title) ? 14 : 0;
-    case "connector":
-      return hasText(p.label) ? 14 : 0;
-    case "fileLink":
-      return 0;
-    case "nestedBoard":
-      return 15;
-    case "kanbanBoard":
-      return hasText(p.title) ? 16 : 0;
-    case "kanbanGroup":
-      return hasText(p.title) ? 14 : 0;
-    case "kanbanCard": {
-      const hasBody = hasText(p.body) || runsHaveText(p.runs);
-      if (hasBody && !p.collapsed) return typeof p.fontSize === "number" ? p.fontSize : 12;
-      return 13;
-    }
-    case "code":
-    case "image":
-    case "video":
-    case "pdf":
-    case "web":
-    case "drawing":
-    case "agentRun":
-      return 0;
-    default:
-      return assertNever(node.type, "node kind");
-  }
+  return kindDisplay(node.type).referenceFontSize(node);
+}
+
+/** Whether a node changes level with the zoom at all. */
+export function hasDetailLevels(node: { type: string }): boolean {
+  return kindDisplay(node.type).detailLevels;
 }
 
 const clamp = (v: number, lo: number, hi: number) => Math.min(hi, Math.max(lo, v));
 
 /** The lowest character threshold any node has: below it (less the band) every node is simplified. */
-export const MIN_CHAR_ZOOM = 0.02;
+export { MIN_CHAR_ZOOM };
 /** A level drops once the zoom falls below this share of its threshold and climbs above the mirror share. */
 export const LOD_BAND_LOW = 0.98;
 const LOD_BAND_HIGH = 1.02;
 
 /** Zoom thresholds of a node for the given pixel thresholds. */
 export function nodeThresholds(node: LodNode, px: LodPixels = currentPixels): LodThresholds {
-  if (node.type === "frame") return { char: 0.1, row: 0.05 };
-  let f = referenceFontSize(node);
-  if (f === 0) return { char: node.type === "image" ? 0.05 : MIN_CHAR_ZOOM, row: 0 };
+  const display = kindDisplay(node.type);
+  if (display.fixedThresholds) return { ...display.fixedThresholds };
+  let f = display.referenceFontSize(node);
+  if (f === 0) return { char: display.textlessCharZoom, row: 0 };
   if (!Number.isFinite(f) || f <= 0) f = 18;
   return { char: clamp(px.charPx / f, MIN_CHAR_ZOOM, 1), row: clamp(px.rowPx / f, 0.01, 1) };
 }
@@ -172,7 +114,7 @@ export function setNodeLevel(state: LodState, id: string, level: LodLevel): void
 
 /** Sets a node straight to the level its zoom wants, as for a node being built for the first time. */
 export function settleNodeLevel(state: LodState, node: LodNode & { id: string }, zoom: number, px: LodPixels = currentPixels): void {
-  if (node.type === "fileLink") return;
+  if (!hasDetailLevels(node)) return;
   const from = state.level.get(node.id) ?? 0;
   let level = from;
   for (let i = 0; i < 3; i++) {
@@ -185,7 +127,7 @@ export function settleNodeLevel(state: LodState, node: LodNode & { id: string },
 
 /**
  * Re-evaluates one node; returns the new level when it changed (and starts its cooldown), else null.
- * A node on cooldown is skipped. File links always stay at level 0.
+ * A node on cooldown is skipped. A kind without detail levels stays at level 0.
  */
 export function checkNodeLevel(
   state: LodState,
@@ -194,7 +136,7 @@ export function checkNodeLevel(
   now: number,
   px: LodPixels = currentPixels,
 ): LodLevel | null {
-  if (node.type === "fileLink") return null;
+  if (!hasDetailLevels(node)) return null;
   const until = state.cooldownUntil.get(node.id);
   if (until !== undefined && now < until) return null;
   const current = state.level.get(node.id) ?? 0;
@@ -226,7 +168,7 @@ export function planLodBatch(
   const queued: { id: string; level: LodLevel; area: number }[] = [];
   let until = Infinity;
   for (const node of nodes) {
-    if (node.type === "fileLink") continue;
+    if (!hasDetailLevels(node)) continue;
     const cooling = state.cooldownUntil.get(node.id);
     if (cooling !== undefined && now < cooling) {
       until = Math.min(until, cooling);

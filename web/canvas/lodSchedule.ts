@@ -9,6 +9,7 @@ import {
   LOD_COOLDOWN_MS, type LodLevel, type LodState, createLodState, getLodPixels, planLodBatch, setNodeLevel, svgTextureLevel,
   textResolutionFor,
 } from "./lod";
+import { kindDisplay } from "./kindDisplay";
 import { media } from "./media/hooks";
 import { LABEL } from "./nodes/common";
 import { type ViewMap, allTextObjects, devicePixelRatio } from "./nodeView";
@@ -168,7 +169,7 @@ export function createLodSchedule(deps: LodScheduleDeps) {
       codeTimer = null;
       if (stopped) return;
       codeZoom = viewportOf(editor).zoom;
-      const ids = editor.getScene().nodes.filter((n) => n.type === "code").map((n) => n.id);
+      const ids = editor.getScene().nodes.filter((n) => kindDisplay(n.type).rasterAtSize).map((n) => n.id);
       if (ids.length > 0) deps.redraw(ids);
     }, SETTLE_MS);
   }

@@ -4,6 +4,7 @@
 import type { Container } from "pixi.js";
 import type { BoardNode } from "../board/types";
 import { easeIn, easeOut } from "./easing";
+import { kindDisplay } from "./kindDisplay";
 import type { LodLevel } from "./lod";
 import { layoutNodeRoot, placeRootAtRest } from "./nodeRoot";
 import { LABEL, findAllLabel } from "./nodes/common";
@@ -88,7 +89,7 @@ export function createMotion(deps: MotionDeps) {
   let kanbanGeneration = 0;
 
   function setCentre(view: NodeView, node: BoardNode): void {
-    if (node.type === "connector") {
+    if (kindDisplay(node.type).drawnFromOrigin) {
       view.root.pivot.set(0, 0);
       view.root.position.set(node.x, node.y);
       view.cx = 0;
@@ -109,7 +110,7 @@ export function createMotion(deps: MotionDeps) {
     placeRootAtRest(view.root, node);
     const opacity = node.props.opacity;
     view.root.alpha =
-      node.type === "text" || node.type === "connector"
+      kindDisplay(node.type).rootOpacity
         ? typeof opacity === "number" && Number.isFinite(opacity) ? Math.min(1, Math.max(0, opacity)) : 1
         : 1;
   }
@@ -152,7 +153,7 @@ export function createMotion(deps: MotionDeps) {
 
   /** Takes an old root off a view that is rebuilt: hidden under the editor, kept until the new one has its text, or gone. */
   function handOver(id: string, node: BoardNode, old: NodeView, newLevel: LodLevel, cause: "content" | "layout", editing: boolean): void {
-    if (cause === "content" && editing && node.type !== "text" && !held.has(id)) {
+    if (cause === "content" && editing && !kindDisplay(node.type).keepsRootWhileEdited && !held.has(id)) {
       if (hasHtmlText(old.root) && deps.htmlReady(old.root)) {
         old.root.visible = false;
         held.set(id, old.root);

@@ -3,7 +3,8 @@
 
 import { Container, Graphics } from "pixi.js";
 import type { BoardNode } from "../board/types";
-import type { LodLevel } from "./lod";
+import { kindDisplay } from "./kindDisplay";
+import { hasDetailLevels, type LodLevel } from "./lod";
 import type { ScrollBarMetrics } from "./scrollBars";
 import { type BuildContext, type LayoutContext, LABEL, drawClip, findLabel, makeBody, nodeH, nodeW } from "./nodes/common";
 import { redrawInk } from "./nodes/drawing";
@@ -27,7 +28,7 @@ const dpr = () => (typeof window !== "undefined" ? Math.max(1, window.devicePixe
 /** Places a root at rest: pivot at the box centre (connectors at their origin), rotation, scale 1. */
 export function placeRootAtRest(root: Container, node: BoardNode): void {
   root.rotation = ((Number.isFinite(node.rotation) ? node.rotation : 0) * Math.PI) / 180;
-  if (node.type === "connector") {
+  if (kindDisplay(node.type).drawnFromOrigin) {
     root.pivot.set(0, 0);
     root.position.set(node.x, node.y);
   } else {
@@ -45,7 +46,7 @@ export function buildNodeRoot(node: BoardNode, o: BuildOptions): Container {
   placeRootAtRest(root, node);
   const view = viewForType(node.type);
   const editing = o.editingId !== null && o.editingId === node.id;
-  const level: LodLevel = node.type === "fileLink" || editing ? 0 : o.level;
+  const level: LodLevel = !hasDetailLevels(node) || editing ? 0 : o.level;
   const ctx: BuildContext = {
     resolution: o.resolution,
     editing,
@@ -72,7 +73,7 @@ export function buildNodeRoot(node: BoardNode, o: BuildOptions): Container {
 export type LayoutOptions = Omit<LayoutContext, "devicePixelRatio">;
 
 export function layoutNodeRoot(root: Container, node: BoardNode, o: LayoutOptions): void {
-  if (node.type === "connector" || node.type === "drawing") return;
+  if (!kindDisplay(node.type).laidOut) return;
   const view = viewForType(node.type);
   const ctx = { resolution: o.resolution, scrollY: Math.max(0, o.scrollY), zoom: o.zoom, devicePixelRatio: dpr() };
   try {

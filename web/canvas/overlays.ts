@@ -7,6 +7,7 @@ import type { BoardNode, Viewport } from "../board/types";
 import { lockedOutlineColor, selectionColor } from "./colors";
 import { easeOut } from "./easing";
 import { type InkPt, inkStrokes, traceInkStroke } from "./ink";
+import { kindDisplay } from "./kindDisplay";
 import { nodeBox } from "./spatial/bounds";
 import { drawConnectorPreview, drawMagnet } from "./nodes/connector";
 import { connectorHandleGeometry, handleGeometry, nodeScreenRect, type ScreenRect, selectionScreenRect } from "./spatial/handles";
@@ -170,8 +171,10 @@ export function createOverlayPainter(deps: OverlayDeps) {
     g.poly(geo.corners.flatMap((p) => [p.x, p.y]), true).stroke({ width: 1.5, color: colour });
     if (node.locked) return;
     for (const c of geo.corners) hg.circle(c.x, c.y, 5).fill(0xffffff).stroke({ width: 1.25, color: 0xb0b8c4 });
-    const conn = node.type === "kanbanCard" ? [geo.conn.w, geo.conn.e] : [geo.conn.n, geo.conn.s, geo.conn.w, geo.conn.e];
-    for (const c of conn) hg.circle(c.x, c.y, 4).fill(selectionColor());
+    for (const side of kindDisplay(node.type).connectionSides) {
+      const c = geo.conn[side];
+      hg.circle(c.x, c.y, 4).fill(selectionColor());
+    }
     if (geo.rotate) {
       hg.moveTo(geo.topMiddle.x, geo.topMiddle.y).lineTo(geo.rotate.x, geo.rotate.y).stroke({ width: 1.25, color: selectionColor() });
       hg.circle(geo.rotate.x, geo.rotate.y, 5).fill(0xffffff).stroke({ width: 1.25, color: selectionColor() });
@@ -218,7 +221,7 @@ export function createOverlayPainter(deps: OverlayDeps) {
     const nodes = selection.map(getNode).filter((n): n is BoardNode => !!n);
     if (nodes.length === 1) {
       const n = nodes[0];
-      if (n.type !== "connector") paintNodeHandles(g, hg, n, v);
+      if (kindDisplay(n.type).boxHandles) paintNodeHandles(g, hg, n, v);
       else if (!values.moving) paintConnectorHandles(hg, n, v);
     } else if (nodes.length > 1) {
       const u = selectionScreenRect(nodes, v, 1)!;

@@ -301,4 +301,35 @@ describe("progressive reveal", () => {
     expect(r.views.get(last)!.root.alpha).toBe(1);
     expect(r.stackedRoots().map((c) => c.label)).toEqual(editor.getScene().nodes.filter((n) => r.views.has(n.id)).map((n) => n.id));
   });
+
+  it("redraws a connector with line jumps when a connector it crosses comes, moves away or goes", () => {
+    const conn = (id: string, props: Record<string, unknown>): BoardNode => ({
+      id, type: "connector", x: 0, y: 0, width: 0, height: 0, rotation: 0, zIndex: 600000, props: { waypoints: [], ...props },
+    });
+    const jumper = conn("connector_00000000000a", { startX: 100, startY: 300, endX: 700, endY: 300, lineJump: true });
+    const plain = conn("connector_00000000000b", { startX: 200, startY: 400, endX: 600, endY: 500 });
+    const { editor, r } = setup([jumper, plain, ...board(3)]);
+    r.redraw();
+    const rootOf = () => r.views.get(jumper.id)!.root;
+    const first = rootOf();
+    // Crossing it now: the jumper gets its hop.
+    editor.commit((d, tools) => void Object.assign(tools.node(plain.id)!.props, { startY: 100 }));
+    r.redraw();
+    const hopped = rootOf();
+    expect(hopped).not.toBe(first);
+    // A change that crosses nothing leaves it alone.
+    editor.commit((d) => void (d.nodes[2].props.fill = "#000000"));
+    r.redraw();
+    expect(rootOf()).toBe(hopped);
+    // Moved away, and deleted after crossing again: the hop goes each time.
+    editor.commit((d, tools) => void Object.assign(tools.node(plain.id)!.props, { startY: 400 }));
+    r.redraw();
+    expect(rootOf()).not.toBe(hopped);
+    editor.commit((d, tools) => void Object.assign(tools.node(plain.id)!.props, { startY: 100 }));
+    r.redraw();
+    const again = rootOf();
+    editor.commit((d) => void d.nodes.splice(1, 1));
+    r.redraw();
+    expect(rootOf()).not.toBe(again);
+  });
 });

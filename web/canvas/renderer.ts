@@ -6,7 +6,7 @@
 // one or is still moving: an untouched board costs nothing. The React component (BoardCanvas) owns the PixiJS
 // application and hands it in, its ticker stopped.
 
-import type { Application, Container } from "pixi.js";
+import { type Application, type Container, Ticker } from "pixi.js";
 import type { BoardEditor } from "../board/editor/BoardEditor";
 import { worldBounds } from "../board/geometry";
 import type { Bounds } from "../board/types";
@@ -202,7 +202,12 @@ export function createSceneRenderer(deps: RendererDeps) {
     } finally {
       inFrame = false;
     }
-    if (app.renderer) guarded("draw", () => app.render());
+    if (app.renderer)
+      guarded("draw", () => {
+        // Stopped while a canvas is shown (BoardCanvas): its texture collection runs with the frames drawn.
+        if (!Ticker.system.started) Ticker.system.update(now());
+        app.render();
+      });
     if (moving()) requestFrame();
   }
 

@@ -4,15 +4,16 @@
 
 import { AnimatedSprite, type Application, type Container } from "pixi.js";
 import type { BoardEditor } from "../board/editor/BoardEditor";
-import { assertNever } from "../board/assertNever";
 import { hasTextBody, isKanbanKind, nodeAssetIds } from "../board/kinds/registry";
-import { isNodeType, type BoardNode, type Bounds, type Viewport } from "../board/types";
+import type { BoardNode, Bounds, Viewport } from "../board/types";
 import { getChromePalette } from "./colors";
 import { paletteRevision } from "./contentColors";
 import { containerId, drawOrder } from "./drawOrder";
 import { FAR_SKETCH_MAX_ZOOM, createFarSketch } from "./farSketch";
 import { drawGrid } from "./grid";
-import { type LodLevel, checkNodeLevel, getLodPixels, nodeLevel, nodeThresholds, settleNodeLevel, textResolutionFor } from "./lod";
+import { kindDisplay } from "./kindDisplay";
+import { createLineJumps } from "./lineJumps";
+import { type LodLevel, checkNodeLevel, hasDetailLevels, getLodPixels, nodeLevel, nodeThresholds, settleNodeLevel, textResolutionFor } from "./lod";
 import type { LodSchedule } from "./lodSchedule";
 import { media } from "./media/hooks";
 import type { Motion } from "./motion";
@@ -57,41 +58,7 @@ export function emptyStats(): RenderStats {
 }
 
 function assetStatus(node: BoardNode): string {
-  const p = node.props;
-  const m = media();
-  const id = typeof p.assetId === "string" ? p.assetId : "";
-  const type = isNodeType(node.type) ? node.type : null;
-  switch (type) {
-    case "image":
-      if (!id) return "";
-      return typeof p.mimeType === "string" && p.mimeType.includes("svg") ? m.svgStatus(id) : m.imageStatus(id);
-    case "video": {
-      const poster = typeof p.posterAssetId === "string" && p.posterAssetId ? m.imageStatus(p.posterAssetId) : "-";
-      return `${m.videoStatus(node)}|p:${poster}`;
-    }
-    case "pdf":
-      return m.pdfPageStatus(node, typeof p.page === "number" ? p.page : 1);
-    case "nestedBoard":
-      return typeof p.thumbAssetId === "string" && p.thumbAssetId ? m.imageStatus(p.thumbAssetId) : "";
-    case "fileLink":
-      return typeof p.iconAssetId === "string" && p.iconAssetId ? m.imageStatus(p.iconAssetId) : "";
-    case "sticky":
-    case "shape":
-    case "text":
-    case "code":
-    case "frame":
-    case "web":
-    case "connector":
-    case "drawing":
-    case "kanbanBoard":
-    case "kanbanGroup":
-    case "kanbanCard":
-    case "agentRun":
-    case null:
-      return "";
-    default:
-      return assertNever(type, "node kind");
-  }
+  return kindDisplay(node.type).mediaStatus(node, media());
 }
 
 export interface SceneSyncDeps {
@@ -145,13 +112,15 @@ export function createSceneSync(deps: SceneSyncDeps) {
   let stats = emptyStats();
   let lastSelection = new Set<string>();
   const sketch = createFarSketch(content);
+  const lineJumps = createLineJumps();
   /** Nodes never built because they were far from the view; each is built when it comes near. */
   const unbuilt = new Set<string>();
   /** Nodes whose roots change by themselves (a GIF, a video): frames keep coming while one of them is in view. */
   const liveIds = new Set<string>();
 
   function noteLive(id: string, node: BoardNode, root: Container): void {
-    if (node.type === "video" || (node.type === "image" && findLabel(root, LABEL.image) instanceof AnimatedSprite)) liveIds.add(id);
+    const plays = kindDisplay(node.type).plays;
+    if (plays === "video" || (plays === "animation" && findLabel(root, LABEL.image) instanceof AnimatedSprite)) liveIds.add(id);
     else liveIds.delete(id);
   }
 
@@ -164,7 +133,7 @@ export function createSceneSync(deps: SceneSyncDeps) {
         continue;
       }
       if ((inViewOnly && !view.visible) || !view.root.visible) continue;
-      if (view.lastNode?.type === "video") return true;
+      if (view.lastNode && kindDisplay(view.lastNode.type).plays === "video") return true;
       const sprite = findLabel(view.root, LABEL.image);
       if (sprite instanceof AnimatedSprite && sprite.playing) return true;
     }
@@ -180,6 +149,9 @@ export function createSceneSync(deps: SceneSyncDeps) {
     lastSelection = now;
     return moved;
   }
+
+  const movesBetweenLists = (node: BoardNode | undefined | null): boolean => !!node && kindDisplay(node.type).movesBetweenLists;
+  const titleAtScreenSize = (node: BoardNode | undefined | null): boolean => !!node && kindDisplay(node.type).titleAtScreenSize;
 
   /** What the stacking of a node depends on beside the order of the scene's records. */
   const orderKeyOf = (node: BoardNode) => `${node.type}|${containerId(node) ?? ""}|${node.zIndex}`;
@@ -222,7 +194,7 @@ export function createSceneSync(deps: SceneSyncDeps) {
   /** Whether the node's level of detail will rise at this zoom once its batch reaches it. */
   function levelAhead(id: string, view: NodeView, zoom: number): boolean {
     const node = view.lastNode;
-    if (!node || node.type === "fileLink" || id === deps.editingId()) return false;
+    if (!node || !hasDetailLevels(node) || id === deps.editingId()) return false;
     return nodeLevel(lod.state().level.get(id) ?? 0, zoom, nodeThresholds(node, getLodPixels())) > view.lodLevel;
   }
 
@@ -243,7 +215,7 @@ export function createSceneSync(deps: SceneSyncDeps) {
   }
 
   function rescaleTitles(zoom: number): void {
-    for (const view of views.values()) if (view.lastNode?.type === "frame") rescaleFrameTitle(view.root, view.lastNode, zoom, dpr());
+    for (const view of views.values()) if (titleAtScreenSize(view.lastNode)) rescaleFrameTitle(view.root, view.lastNode!, zoom, dpr());
   }
 
   function paintGrid(v: Viewport, mark: "grid-full" | "grid-viewport"): void {
@@ -284,7 +256,7 @@ export function createSceneSync(deps: SceneSyncDeps) {
       const view = views.get(id);
       if (view) {
         view.visible = false;
-        if (view.lastNode?.type === "video") media().pauseVideo(view.lastNode);
+        if (view.lastNode && kindDisplay(view.lastNode.type).plays === "video") media().pauseVideo(view.lastNode);
       }
     }
     for (const id of seen.entered) {
@@ -325,7 +297,7 @@ export function createSceneSync(deps: SceneSyncDeps) {
     titleZoom = v.zoom;
     for (const id of titles) {
       const view = views.get(id);
-      if (view?.lastNode?.type === "frame") rescaleFrameTitle(view.root, view.lastNode, v.zoom, dpr());
+      if (view && titleAtScreenSize(view.lastNode)) rescaleFrameTitle(view.root, view.lastNode!, v.zoom, dpr());
     }
     for (const view of motion.exiting.values()) view.root.visible = !!view.lastNode && isVisibleNode(view.lastNode, rect);
     paintOverlays(v);
@@ -444,6 +416,11 @@ export function createSceneSync(deps: SceneSyncDeps) {
     const everything = !incremental || chromeChanged;
     const dirty = new Set<string>(told);
     if (ids) for (const id of ids) dirty.add(id);
+    const around = (box: Bounds) => spatialSearch(nodes, box, sceneRev).map((item) => item.node);
+    // A connector with line jumps is drawn from the connectors it crosses: those near a changed connector, before
+    // or now, are signed again.
+    if (!everything && !sameScene && dirty.size > 0)
+      for (const id of lineJumps.neighbours(dirty, (id) => editor.getNode(id), around)) if (views.has(id)) dirty.add(id);
     const viewportChanged = viewportKey !== last.viewportKey;
     const zoomChanged = v.zoom !== last.zoom;
 
@@ -495,7 +472,7 @@ export function createSceneSync(deps: SceneSyncDeps) {
       }
       for (const id of lastSelection) {
         const view = views.get(id);
-        if (view?.lastNode?.type === "kanbanCard") view.root.alpha = 1;
+        if (view?.lastNode && kindDisplay(view.lastNode.type).movesBetweenLists) view.root.alpha = 1;
       }
       overlays.showKanbanLine(null, v.zoom);
       paintOverlays(v);
@@ -523,7 +500,7 @@ export function createSceneSync(deps: SceneSyncDeps) {
         if (!view || !node || isKanbanKind(node.type)) return null;
         if (view.orderKey !== orderKeyOf(node)) return null;
       }
-      if (o.moving) for (const id of editor.getSelection()) if (editor.getNode(id)?.type === "kanbanCard") return null;
+      if (o.moving) for (const id of editor.getSelection()) if (movesBetweenLists(editor.getNode(id))) return null;
       return [...dirty];
     })();
     const inPlace = targetedIds ?? sceneTargets;
@@ -570,7 +547,7 @@ export function createSceneSync(deps: SceneSyncDeps) {
       const editing = editingId === id;
       // Built late, a node starts at the level of the zoom it is first seen at instead of climbing to it.
       if (late && !editing) settleNodeLevel(lodState, node, v.zoom);
-      const level: LodLevel = editing || node.type === "fileLink" ? 0 : (lodState.level.get(id) ?? 0);
+      const level: LodLevel = editing || !hasDetailLevels(node) ? 0 : (lodState.level.get(id) ?? 0);
       if (view && motion.holdResizing(id, view)) {
         view.visible = true;
         view.root.visible = true;
@@ -587,7 +564,7 @@ export function createSceneSync(deps: SceneSyncDeps) {
       } else {
         stats.signatureComputations++;
         const c = getChromePalette();
-        contentSig = contentSignature(node, { editing, level, paletteRev, zoom: v.zoom, assetStatus: assetStatus(node), fileNamesRev: fileNamesRevision(), chromeCanvas: c.canvas, chromeMuted: c.muted });
+        contentSig = contentSignature(node, { editing, level, paletteRev, zoom: v.zoom, assetStatus: assetStatus(node), fileNamesRev: fileNamesRevision(), chromeCanvas: c.canvas, chromeMuted: c.muted, jumps: lineJumps.key(node, around) });
         layoutSig = layoutSignature(node, scrollY);
         textSig = textSignature(node);
         inkSig = inkSignature(node);
@@ -609,7 +586,7 @@ export function createSceneSync(deps: SceneSyncDeps) {
           if (inPlan !== undefined) {
             if (plan!.animate && isVisibleNode(node, rect)) motion.startEnter(view, node, inPlan - nowMs);
             else motion.placeRoot(view, node);
-          } else if ((node.type === "kanbanCard" || node.type === "kanbanGroup") && typeof node.props.parentId === "string") {
+          } else if (kindDisplay(node.type).entersAfterContainer && typeof node.props.parentId === "string") {
             motion.enterAfterContainer(id, view, node, byIdOf);
           } else {
             motion.startEnter(view, node, manyNodes ? Math.min(320, 12 * newCount) : 0);
@@ -620,7 +597,7 @@ export function createSceneSync(deps: SceneSyncDeps) {
       } else {
         if (view.textSig !== textSig) updateNodeText(view.root, node, resolution);
         // A text node keeps its root while edited in place; only its main text hides under the editor.
-        if (node.type === "text" && (isDirty || editingId !== last.editingId)) {
+        if (kindDisplay(node.type).keepsRootWhileEdited && (isDirty || editingId !== last.editingId)) {
           const main = findLabel(view.root, LABEL.mainText);
           if (main) main.visible = !editing;
         }
@@ -672,7 +649,7 @@ export function createSceneSync(deps: SceneSyncDeps) {
         newVisible.add(id);
         const assets = nodeAssetIds(node);
         if (assets.length > 0) media().prefetchAssetBytes(assets);
-      } else if (node.type === "video") media().pauseVideo(node);
+      } else if (kindDisplay(node.type).plays === "video") media().pauseVideo(node);
       return view.root;
     };
     // Named nodes only, in a scene that did not change and a view that did not move (asset arrivals,
@@ -751,7 +728,7 @@ export function createSceneSync(deps: SceneSyncDeps) {
     overlays.showKanbanLine(drag?.drop ?? null, v.zoom);
     for (const id of selection) {
       const view = views.get(id);
-      if (view?.lastNode?.type !== "kanbanCard") continue;
+      if (!view || !movesBetweenLists(view.lastNode)) continue;
       view.root.alpha = drag && drag.cardId === id && drag.drop ? 0.72 : 1;
       if (!o.moving) continue;
       const i = desired.indexOf(view.root);
@@ -788,7 +765,7 @@ export function createSceneSync(deps: SceneSyncDeps) {
     if (onlyIds) {
       for (const id of onlyIds) {
         const view = views.get(id);
-        if (view?.lastNode?.type === "frame") rescaleFrameTitle(view.root, view.lastNode, v.zoom, dpr());
+        if (view && titleAtScreenSize(view.lastNode)) rescaleFrameTitle(view.root, view.lastNode!, v.zoom, dpr());
       }
     } else {
       rescaleTitles(v.zoom);
@@ -825,6 +802,7 @@ export function createSceneSync(deps: SceneSyncDeps) {
       renderRect = null;
       renderedIds = new Set();
       liveIds.clear();
+      lineJumps.reset();
       unbuilt.clear();
       lateQueue.clear();
       sketch.drop();

@@ -1,8 +1,8 @@
 // Signatures that decide how much of a node's display tree must change. Pure: the asset status and the
 // other per-frame facts are passed in.
 
-import { assertNever } from "../board/assertNever";
-import { isNodeType, type BoardNode } from "../board/types";
+import type { BoardNode } from "../board/types";
+import { kindDisplay } from "./kindDisplay";
 import { codeRasterScale, type LodLevel } from "./lod";
 
 export interface SignatureInputs {
@@ -15,72 +15,39 @@ export interface SignatureInputs {
   fileNamesRev: number;
   chromeCanvas: string;
   chromeMuted: string;
+  /** The hops of a connector drawn with line jumps (see lineJumps), "" otherwise. */
+  jumps?: string;
 }
 
 const GEOMETRY_KEYS = ["x", "y", "rotation", "zIndex", "width", "height"] as const;
 
 function stripped(node: BoardNode, zoom: number): Record<string, unknown> {
+  const display = kindDisplay(node.type);
   const out: Record<string, unknown> = { ...node };
-  const keepSize = node.type === "code";
-  for (const k of GEOMETRY_KEYS) if (!(keepSize && (k === "width" || k === "height"))) delete out[k];
+  for (const k of GEOMETRY_KEYS) if (!(display.rasterAtSize && (k === "width" || k === "height"))) delete out[k];
+  if (display.rasterAtSize) out.scale = codeRasterScale(zoom);
   const props: Record<string, unknown> = { ...node.props };
-  const type = isNodeType(node.type) ? node.type : null;
-  switch (type) {
-    case "code":
-      out.scale = codeRasterScale(zoom);
-      break;
-    case "drawing":
-      delete props.points;
-      break;
-    case "image":
-      delete props.gifPlaying;
-      delete props.gifSpeed;
-      delete props.gifFrame;
-      break;
-    case "video":
-      delete props.volume;
-      delete props.muted;
-      delete props.loop;
-      break;
-    case "sticky":
-    case "text":
-    case "kanbanCard":
-      delete props.text;
-      if (node.type === "text") delete props.runs;
-      if (props.aiMeta && typeof props.aiMeta === "object") {
-        const meta = { ...(props.aiMeta as Record<string, unknown>) };
-        delete meta.summary;
-        delete meta.fullText;
-        delete meta.revealing;
-        props.aiMeta = meta;
-      }
-      break;
-    case "shape":
-    case "frame":
-    case "pdf":
-    case "fileLink":
-    case "nestedBoard":
-    case "web":
-    case "connector":
-    case "kanbanBoard":
-    case "kanbanGroup":
-    case "agentRun":
-    case null:
-      break;
-    default:
-      assertNever(type, "node kind");
+  for (const k of display.inPlaceProps) delete props[k];
+  if (display.answerStreamsInPlace && props.aiMeta && typeof props.aiMeta === "object") {
+    const meta = { ...(props.aiMeta as Record<string, unknown>) };
+    delete meta.summary;
+    delete meta.fullText;
+    delete meta.revealing;
+    props.aiMeta = meta;
   }
   out.props = props;
   return out;
 }
 
 export function contentSignature(node: BoardNode, s: SignatureInputs): string {
-  const E = s.editing && node.type !== "text" ? 1 : 0;
+  const display = kindDisplay(node.type);
+  const E = s.editing && !display.keepsRootWhileEdited ? 1 : 0;
   const L = s.editing ? 0 : s.level;
   let sig = `${E}|lod:${L}|${JSON.stringify(stripped(node, s.zoom))}`;
   if (s.assetStatus) sig += `|a:${s.assetStatus}`;
-  if (node.type === "fileLink") sig += `|fn:${s.fileNamesRev}`;
-  if (node.type === "frame") sig += `|chrome:${s.chromeCanvas}|${s.chromeMuted}`;
+  if (s.jumps) sig += `|j:${s.jumps}`;
+  if (display.showsFileNames) sig += `|fn:${s.fileNamesRev}`;
+  if (display.usesChrome) sig += `|chrome:${s.chromeCanvas}|${s.chromeMuted}`;
   return `${sig}|pal:${s.paletteRev}`;
 }
 
@@ -89,7 +56,7 @@ export function layoutSignature(node: BoardNode, scrollY: number): string {
 }
 
 export function textSignature(node: BoardNode): string {
-  if (node.type !== "sticky" && node.type !== "text") return "";
+  if (kindDisplay(node.type).inPlace !== "text") return "";
   const p = node.props;
   const meta = p.aiMeta && typeof p.aiMeta === "object" ? (p.aiMeta as Record<string, unknown>) : null;
   const metaPart = meta ? `${String(meta.textFormat ?? "")}|${String(meta.summary ?? "")}|${meta.revealing ? 1 : 0}` : "||0";
@@ -97,17 +64,17 @@ export function textSignature(node: BoardNode): string {
 }
 
 export function inkSignature(node: BoardNode): string {
-  return node.type === "drawing" ? JSON.stringify(node.props.points ?? []) : "";
+  return kindDisplay(node.type).inPlace === "ink" ? JSON.stringify(node.props.points ?? []) : "";
 }
 
 export function gifSignature(node: BoardNode): string {
-  if (node.type !== "image") return "";
+  if (kindDisplay(node.type).inPlace !== "gif") return "";
   const p = node.props;
   return `${p.gifPlaying === false ? 0 : 1}|${typeof p.gifSpeed === "number" ? p.gifSpeed : 1}|${typeof p.gifFrame === "number" ? p.gifFrame : 0}`;
 }
 
 export function videoSignature(node: BoardNode): string {
-  if (node.type !== "video") return "";
+  if (kindDisplay(node.type).inPlace !== "video") return "";
   const p = node.props;
   return `${p.muted ? 1 : 0}|${typeof p.volume === "number" ? p.volume : 1}|${p.loop ? 1 : 0}`;
 }

@@ -12,6 +12,7 @@ export const agentRunKind: KindModule<"agentRun"> = {
   hasText: false,
   kanban: false,
   toolbarSections: { text: null, appearance: { fill: false, border: false, opacity: false, media: false }, content: false, arrange: true, common: true },
+  zBand: "node",
   assetIds: noAssets,
   absent: {},
   sizeLimits: defaultSizeLimits,

@@ -12,6 +12,7 @@ export const codeKind: KindModule<"code"> = {
   hasText: false,
   kanban: false,
   toolbarSections: { text: null, appearance: { fill: false, border: false, opacity: false, media: false }, content: false, arrange: true, common: true },
+  zBand: "node",
   assetIds: noAssets,
   absent: { text: "", showLineNumbers: true, wrap: false, theme: "dark" },
   sizeLimits: (_node, w, h) => atLeast(160, 96, w, h),

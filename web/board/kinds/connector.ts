@@ -27,6 +27,7 @@ export const connectorKind: KindModule<"connector"> = {
   hasText: false,
   kanban: false,
   toolbarSections: { text: "plain", appearance: { fill: false, border: true, opacity: true, media: false }, content: true, arrange: true, common: true },
+  zBand: "connector",
   assetIds: noAssets,
   absent: { opacity: 1, fontSize: 14 },
   // Connectors are sized by their ends; resizing never applies to them.

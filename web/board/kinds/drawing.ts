@@ -28,6 +28,7 @@ export const drawingKind: KindModule<"drawing"> = {
   hasText: false,
   kanban: false,
   toolbarSections: { text: null, appearance: { fill: false, border: true, opacity: true, media: false }, content: true, arrange: true, common: true },
+  zBand: "drawing",
   assetIds: noAssets,
   absent: {},
   sizeLimits: defaultSizeLimits,

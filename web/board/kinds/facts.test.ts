@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { NODE_TYPES, type BoardNode, type NodeType } from "../types";
+import { zBandOf, type ZBand } from "../zbands";
 import { hasTextBody, isAiAnswer, isKanbanKind, isRotatable, KINDS, nodeAssetIds, sceneAssetIds } from "./registry";
 
 // One table per kind fact, typed over every kind: a new kind must be added to each or this file fails to compile.
@@ -23,6 +24,11 @@ const KANBAN: Record<NodeType, boolean> = {
   nestedBoard: false, web: false, connector: false, drawing: false, kanbanBoard: true, kanbanGroup: true, kanbanCard: true,
   agentRun: false,
 };
+const Z_BAND: Record<NodeType, ZBand> = {
+  sticky: "node", shape: "node", text: "node", code: "node", frame: "frame", image: "node", video: "node", pdf: "node", fileLink: "node",
+  nestedBoard: "node", web: "node", connector: "connector", drawing: "drawing", kanbanBoard: "board", kanbanGroup: "group", kanbanCard: "card",
+  agentRun: "node",
+};
 /** What a node carrying every asset field reports, per kind (a web page only in local mode). */
 const ASSETS: Record<NodeType, string[]> = {
   sticky: [], shape: [], text: [], code: [], frame: [], image: ["a"], video: ["a", "poster"], pdf: ["a"], fileLink: ["icon"],
@@ -45,13 +51,14 @@ describe("kind facts", () => {
       answerNote: isAiAnswer(withEverything(type)),
       hasText: hasTextBody(type),
       kanban: isKanbanKind(type),
+      zBand: zBandOf(type),
       assets: nodeAssetIds(withEverything(type)),
-    }).toEqual({ rotatable: ROTATABLE[type], answerNote: ANSWER_NOTE[type], hasText: HAS_TEXT[type], kanban: KANBAN[type], assets: ASSETS[type] });
+    }).toEqual({ rotatable: ROTATABLE[type], answerNote: ANSWER_NOTE[type], hasText: HAS_TEXT[type], kanban: KANBAN[type], zBand: Z_BAND[type], assets: ASSETS[type] });
   });
 
-  it("treats an unknown kind as plain: rotatable, no text body, no assets, never an answer note", () => {
+  it("treats an unknown kind as plain: rotatable, no text body, no assets, never an answer note, stacked with nodes", () => {
     const odd = withEverything("hologram");
-    expect([isRotatable(odd.type), hasTextBody(odd.type), isKanbanKind(odd.type), isAiAnswer(odd), nodeAssetIds(odd)]).toEqual([true, false, false, false, []]);
+    expect([isRotatable(odd.type), hasTextBody(odd.type), isKanbanKind(odd.type), isAiAnswer(odd), nodeAssetIds(odd), zBandOf(odd.type)]).toEqual([true, false, false, false, [], "node"]);
   });
 
   it("counts a remote web page, an empty id and a question note as nothing", () => {

@@ -14,6 +14,7 @@ export const fileLinkKind: KindModule<"fileLink"> = {
   hasText: false,
   kanban: false,
   toolbarSections: { text: null, appearance: { fill: true, border: false, opacity: true, media: false }, content: true, arrange: true, common: true },
+  zBand: "node",
   assetIds: assetsIn("iconAssetId"),
   absent: { showPath: false, display: "compact", bgColor: "#ffffff", bgAlpha: 1 },
   sizeLimits: defaultSizeLimits,

@@ -54,6 +54,7 @@ export const frameKind: KindModule<"frame"> = {
   hasText: false,
   kanban: false,
   toolbarSections: { text: "plain", appearance: { fill: true, border: true, opacity: false, media: false }, content: true, arrange: true, common: true },
+  zBand: "frame",
   assetIds: noAssets,
   absent: {
     title: "",

@@ -20,6 +20,7 @@ export const imageKind: KindModule<"image"> = {
   hasText: false,
   kanban: false,
   toolbarSections: { text: null, appearance: { fill: true, border: false, opacity: true, media: true }, content: true, arrange: true, common: true },
+  zBand: "node",
   assetIds: assetsIn("assetId"),
   absent: {
     mimeType: "image/png",

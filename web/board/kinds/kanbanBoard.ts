@@ -9,6 +9,7 @@ export const kanbanBoardKind: KindModule<"kanbanBoard"> = {
   hasText: false,
   kanban: true,
   toolbarSections: { text: "plain", appearance: { fill: true, border: false, opacity: false, media: false }, content: true, arrange: true, common: true },
+  zBand: "board",
   assetIds: noAssets,
   absent: { title: "", groupIds: [], widthCells: 8, fillAlpha: 1 },
   sizeLimits: (_node, w, h) => ({ width: snapKanbanWidth(w), height: Math.max(64, h) }),

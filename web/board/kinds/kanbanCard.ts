@@ -26,6 +26,7 @@ export const kanbanCardKind: KindModule<"kanbanCard"> = {
   hasText: true,
   kanban: true,
   toolbarSections: { text: "plain", appearance: { fill: false, border: false, opacity: true, media: false }, content: true, arrange: true, common: true },
+  zBand: "card",
   assetIds: noAssets,
   absent: {
     summary: "",

@@ -9,6 +9,7 @@ export const kanbanGroupKind: KindModule<"kanbanGroup"> = {
   hasText: false,
   kanban: true,
   toolbarSections: { text: "plain", appearance: { fill: false, border: false, opacity: true, media: false }, content: true, arrange: true, common: true },
+  zBand: "group",
   assetIds: noAssets,
   absent: { title: "", cardIds: [], widthCells: 8, fillAlpha: 1 },
   sizeLimits: (_node, w, h) => ({ width: snapKanbanWidth(w), height: Math.max(64, h) }),

@@ -1,4 +1,5 @@
 import type { NodeOf, NodeType, PropsByType } from "../types";
+import type { ZBand } from "../zbands";
 
 export interface Size {
   width: number;
@@ -40,6 +41,8 @@ export interface KindModule<T extends NodeType = NodeType> {
   readonly kanban: boolean;
   /** The selection toolbar's groups for a node of this kind. */
   readonly toolbarSections: SectionModel;
+  /** The stacking band its nodes are kept in (frames below everything, ink on top). */
+  readonly zBand: ZBand;
   /** The ids of the assets a node shows or carries: saved with the board, redrawn when their bytes arrive. */
   assetIds(node: NodeOf<T>): string[];
   /**

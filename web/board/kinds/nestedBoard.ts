@@ -12,6 +12,7 @@ export const nestedBoardKind: KindModule<"nestedBoard"> = {
   hasText: false,
   kanban: false,
   toolbarSections: { text: null, appearance: { fill: false, border: false, opacity: false, media: false }, content: false, arrange: true, common: true },
+  zBand: "node",
   assetIds: assetsIn("thumbAssetId"),
   absent: {},
   sizeLimits: defaultSizeLimits,

@@ -11,6 +11,7 @@ export const pdfKind: KindModule<"pdf"> = {
   hasText: false,
   kanban: false,
   toolbarSections: { text: null, appearance: { fill: false, border: false, opacity: false, media: false }, content: false, arrange: true, common: true },
+  zBand: "node",
   assetIds: assetsIn("assetId"),
   absent: { page: 1 },
   sizeLimits: defaultSizeLimits,

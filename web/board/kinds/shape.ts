@@ -11,6 +11,7 @@ export const shapeKind: KindModule<"shape"> = {
   hasText: false,
   kanban: false,
   toolbarSections: { text: "rich", appearance: { fill: true, border: true, opacity: true, media: false }, content: true, arrange: true, common: true },
+  zBand: "node",
   assetIds: noAssets,
   absent: { kind: "rect", strokeWidth: 2, opacity: 1, text: "", ...TEXT_STYLE_ABSENT },
   sizeLimits: defaultSizeLimits,

@@ -21,6 +21,7 @@ export const stickyKind: KindModule<"sticky"> = {
   hasText: true,
   kanban: false,
   toolbarSections: { text: "rich", appearance: { fill: true, border: false, opacity: true, media: false }, content: true, arrange: true, common: true },
+  zBand: "node",
   assetIds: noAssets,
   absent: {
     text: "",

@@ -52,6 +52,7 @@ export const textKind: KindModule<"text"> = {
   hasText: true,
   kanban: false,
   toolbarSections: { text: "rich", appearance: { fill: false, border: false, opacity: true, media: false }, content: true, arrange: true, common: true },
+  zBand: "node",
   assetIds: noAssets,
   absent: { text: "", fontSize: TEXT_AUTO_FONT_SIZE, textAlign: "left", ...TEXT_STYLE_ABSENT },
   sizeLimits: (node, w, h) => answerSizeLimits(node, w, h) ?? atLeast(64, 32, w, h),

@@ -11,6 +11,7 @@ export const videoKind: KindModule<"video"> = {
   hasText: false,
   kanban: false,
   toolbarSections: { text: null, appearance: { fill: false, border: false, opacity: true, media: true }, content: true, arrange: true, common: true },
+  zBand: "node",
   assetIds: assetsIn("assetId", "posterAssetId"),
   absent: { mimeType: "video/mp4", loop: false, muted: false, volume: 1, ...PICTURE_ADJUST_ABSENT },
   sizeLimits: defaultSizeLimits,

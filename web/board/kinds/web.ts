@@ -13,6 +13,7 @@ export const webKind: KindModule<"web"> = {
   hasText: false,
   kanban: false,
   toolbarSections: { text: null, appearance: { fill: false, border: false, opacity: false, media: false }, content: false, arrange: true, common: true },
+  zBand: "node",
   assetIds: (node) => (node.props?.mode === "local" ? assetsIn("assetId")(node) : []),
   absent: {},
   sizeLimits: defaultSizeLimits,

@@ -2,8 +2,9 @@
 
 import { nodeConnectorPath } from "../../board/connectorPath";
 import { connectorPoints } from "../../board/kinds/connector";
-import { isKanbanKind, isRotatable } from "../../board/kinds/registry";
+import { isRotatable } from "../../board/kinds/registry";
 import type { BoardNode, Viewport } from "../../board/types";
+import { kindDisplay } from "../kindDisplay";
 import { nodeBox } from "./bounds";
 
 export interface ScreenPt {
@@ -39,8 +40,7 @@ export function handleGeometry(node: BoardNode, viewport: Viewport): HandleGeome
   const turn = (base: ScreenPt, ox: number, oy: number): ScreenPt => ({ x: base.x + ox * cos - oy * sin, y: base.y + ox * sin + oy * cos });
   const rotate = !isRotatable(node.type) ? null : turn(topMiddle, 0, -28);
   let te = 0.5;
-  const answer = node.type === "sticky" && node.props.aiRole === "answer";
-  if ((node.type === "sticky" && !answer) || node.type === "text") te = h === 0 ? 0.5 : Math.min(0.85, Math.max(0.15, (h / 2 - 24 / z) / h));
+  if (kindDisplay(node.type).eastHandleAtText(node)) te = h === 0 ? 0.5 : Math.min(0.85, Math.max(0.15, (h / 2 - 24 / z) / h));
   const conn = {
     n: turn(toScreen(w / 2, 0), 0, -10),
     s: turn(toScreen(w / 2, h), 0, 10),
@@ -57,14 +57,14 @@ const near = (p: ScreenPt, x: number, y: number, r: number) => Math.hypot(p.x - 
 
 /** The handle of one selected node under a screen point: rotation first, then corners, then connection handles. */
 export function handleAt(node: BoardNode, viewport: Viewport, sx: number, sy: number): HandleName | null {
-  if (node.type === "connector") return null;
+  const display = kindDisplay(node.type);
+  if (!display.boxHandles) return null;
   const g = handleGeometry(node, viewport);
   if (g.rotate && near(g.rotate, sx, sy, 12)) return "rotate";
-  const cornerR = isKanbanKind(node.type) ? 20 : 14;
+  const cornerR = display.cornerReach;
   const names: CornerName[] = ["nw", "ne", "se", "sw"];
   for (let i = 0; i < 4; i++) if (near(g.corners[i], sx, sy, cornerR)) return names[i];
-  const sides = node.type === "kanbanCard" ? (["w", "e"] as const) : (["n", "s", "w", "e"] as const);
-  for (const s of sides) if (near(g.conn[s], sx, sy, 10)) return `conn-${s}`;
+  for (const s of display.connectionSides) if (near(g.conn[s], sx, sy, 10)) return `conn-${s}`;
   return null;
 }
 
@@ -92,7 +92,7 @@ export function insideGrown(rect: ScreenRect, sx: number, sy: number, grow = 14)
 /** A node's world box on the screen, grown by the margin (connectors by at least 8). */
 export function nodeScreenRect(node: BoardNode, viewport: Viewport, margin = 0): ScreenRect {
   const b = nodeBox(node);
-  const m = node.type === "connector" ? Math.max(margin, 8) : margin;
+  const m = Math.max(margin, kindDisplay(node.type).minScreenMargin);
   const z = viewport.zoom;
   return { x: b.minX * z + viewport.x - m, y: b.minY * z + viewport.y - m, w: (b.maxX - b.minX) * z + 2 * m, h: (b.maxY - b.minY) * z + 2 * m };
 }

@@ -1,0 +1,216 @@
+// What the renderer, level of detail, signatures and handles need to know of each kind, in one record per kind.
+// The table is typed over every kind, so a new kind does not compile until it answers each fact. Pure: no PixiJS.
+
+import { isAiAnswer } from "../board/kinds/registry";
+import { isNodeType, type BoardNode, type NodeType } from "../board/types";
+import type { MediaProvider } from "./media/hooks";
+
+export type ConnectionSide = "n" | "s" | "w" | "e";
+
+/** The picture of a node that changes without a rebuild, each kept under a signature of its own. */
+export type InPlaceChange = "text" | "ink" | "gif" | "video" | null;
+
+/** What the level of detail reads of a node. */
+export interface SizedNode {
+  type: string;
+  width: number;
+  props?: unknown;
+}
+
+export interface KindDisplay {
+  /** The font size whose height on screen picks the level of detail; 0 for a node that shows no text. */
+  referenceFontSize(node: SizedNode): number;
+  /** Zoom thresholds of its own instead of ones from the font size. */
+  fixedThresholds: { char: number; row: number } | null;
+  /** Without text, the zoom below which the node is drawn simplified. */
+  textlessCharZoom: number;
+  /** False: drawn in full at every zoom (it is read by its name, not its shape). */
+  detailLevels: boolean;
+  /** Props left out of the content signature: applied to the existing root, under `inPlace`'s signature. */
+  inPlaceProps: readonly string[];
+  inPlace: InPlaceChange;
+  /** Whether the AI answer's streamed summary and text are left out of the content signature (updated in place). */
+  answerStreamsInPlace: boolean;
+  /** Whether the content signature carries the size and the raster scale of the zoom (pictures made at a size). */
+  rasterAtSize: boolean;
+  /** Whether it keeps its root while edited in place, only its main text hidden under the editor. */
+  keepsRootWhileEdited: boolean;
+  /** Whether it shows file names (the show-file-names setting rebuilds it). */
+  showsFileNames: boolean;
+  /** Whether it is drawn in the canvas chrome colours (a change of theme rebuilds it). */
+  usesChrome: boolean;
+  /** Whether its title keeps its size on screen at every zoom. */
+  titleAtScreenSize: boolean;
+  /** What plays by itself: a video always, an image when it is an animated picture. */
+  plays: "video" | "animation" | null;
+  /** Cache status of the media it shows ("" for none): a change rebuilds it. */
+  mediaStatus(node: BoardNode, media: MediaProvider): string;
+  /** Whether it is carried from list to list by a drag: raised above the others and dimmed over a drop place. */
+  movesBetweenLists: boolean;
+  /** Whether a new node waits for the kanban list or board it sits in before it enters. */
+  entersAfterContainer: boolean;
+  /** Whether its opacity prop is applied to the whole root (else the kind draws it itself). */
+  rootOpacity: boolean;
+  /** Whether its root is placed at its origin rather than turned about its centre (its points are its shape). */
+  drawnFromOrigin: boolean;
+  /** Whether it has a box to lay out again on resize (else its graphics are its points). */
+  laidOut: boolean;
+  /** Selection handles: corners and rotation (false: the kind shows handles of its own), their reach, connection sides. */
+  boxHandles: boolean;
+  cornerReach: number;
+  connectionSides: readonly ConnectionSide[];
+  /** Whether the east connection handle sits beside the first line of text rather than at mid-height. */
+  eastHandleAtText(node: BoardNode): boolean;
+  /** Screen pixels its selection rectangle is grown by at least (thin lines stay easy to see). */
+  minScreenMargin: number;
+}
+
+type PropBag = Record<string, unknown>;
+const propsOf = (node: { props?: unknown }): PropBag => (node.props && typeof node.props === "object" ? (node.props as PropBag) : {});
+const hasText = (v: unknown): boolean => typeof v === "string" && v.trim().length > 0;
+const runsHaveText = (v: unknown): boolean =>
+  Array.isArray(v) && v.some((r) => r && typeof r === "object" && hasText((r as { text?: unknown }).text));
+const autoOrNumber = (v: unknown, auto: number, absent: number): number => (v === "auto" ? auto : typeof v === "number" ? v : absent);
+const titled = (size: number) => (node: SizedNode) => (hasText(propsOf(node).title) ? size : 0);
+const noText = () => 0;
+const noMedia = () => "";
+const never = () => false;
+
+/** The lowest character threshold any node has. */
+export const MIN_CHAR_ZOOM = 0.02;
+
+const ALL_SIDES: readonly ConnectionSide[] = ["n", "s", "w", "e"];
+
+/** A node in a box of its own, with no text, media or special handles. */
+const PLAIN: KindDisplay = {
+  referenceFontSize: noText,
+  fixedThresholds: null,
+  textlessCharZoom: MIN_CHAR_ZOOM,
+  detailLevels: true,
+  inPlaceProps: [],
+  inPlace: null,
+  answerStreamsInPlace: false,
+  rasterAtSize: false,
+  keepsRootWhileEdited: false,
+  showsFileNames: false,
+  usesChrome: false,
+  titleAtScreenSize: false,
+  plays: null,
+  mediaStatus: noMedia,
+  movesBetweenLists: false,
+  entersAfterContainer: false,
+  rootOpacity: false,
+  drawnFromOrigin: false,
+  laidOut: true,
+  boxHandles: true,
+  cornerReach: 14,
+  connectionSides: ALL_SIDES,
+  eastHandleAtText: never,
+  minScreenMargin: 0,
+};
+
+const KANBAN: KindDisplay = { ...PLAIN, cornerReach: 20 };
+
+const imageStatusOf = (key: string) => (node: BoardNode, m: MediaProvider) => {
+  const id = propsOf(node)[key];
+  return typeof id === "string" && id ? m.imageStatus(id) : "";
+};
+
+export const KIND_DISPLAY: { readonly [T in NodeType]: KindDisplay } = {
+  sticky: {
+    ...PLAIN,
+    referenceFontSize: (node) => {
+      if (isAiAnswer(node)) return 18;
+      const size = propsOf(node).fontSize;
+      return typeof size === "number" ? size : Math.min(28, Math.max(12, node.width / 10));
+    },
+    inPlaceProps: ["text"],
+    inPlace: "text",
+    answerStreamsInPlace: true,
+    eastHandleAtText: (node) => !isAiAnswer(node),
+  },
+  text: {
+    ...PLAIN,
+    referenceFontSize: (node) => autoOrNumber(propsOf(node).fontSize, 24, 24),
+    inPlaceProps: ["text", "runs"],
+    inPlace: "text",
+    answerStreamsInPlace: true,
+    keepsRootWhileEdited: true,
+    rootOpacity: true,
+    eastHandleAtText: () => true,
+  },
+  shape: {
+    ...PLAIN,
+    referenceFontSize: (node) => {
+      const p = propsOf(node);
+      return hasText(p.text) || runsHaveText(p.runs) ? autoOrNumber(p.fontSize, 16, 16) : 0;
+    },
+  },
+  code: { ...PLAIN, rasterAtSize: true },
+  frame: { ...PLAIN, referenceFontSize: titled(14), fixedThresholds: { char: 0.1, row: 0.05 }, usesChrome: true, titleAtScreenSize: true },
+  image: {
+    ...PLAIN,
+    textlessCharZoom: 0.05,
+    inPlaceProps: ["gifPlaying", "gifSpeed", "gifFrame"],
+    inPlace: "gif",
+    plays: "animation",
+    mediaStatus: (node, m) => {
+      const p = propsOf(node);
+      const id = typeof p.assetId === "string" ? p.assetId : "";
+      if (!id) return "";
+      return typeof p.mimeType === "string" && p.mimeType.includes("svg") ? m.svgStatus(id) : m.imageStatus(id);
+    },
+  },
+  video: {
+    ...PLAIN,
+    inPlaceProps: ["volume", "muted", "loop"],
+    inPlace: "video",
+    plays: "video",
+    mediaStatus: (node, m) => {
+      const poster = imageStatusOf("posterAssetId")(node, m) || "-";
+      return `${m.videoStatus(node)}|p:${poster}`;
+    },
+  },
+  pdf: {
+    ...PLAIN,
+    mediaStatus: (node, m) => {
+      const page = propsOf(node).page;
+      return m.pdfPageStatus(node, typeof page === "number" ? page : 1);
+    },
+  },
+  fileLink: { ...PLAIN, detailLevels: false, showsFileNames: true, mediaStatus: imageStatusOf("iconAssetId") },
+  nestedBoard: { ...PLAIN, referenceFontSize: () => 15, mediaStatus: imageStatusOf("thumbAssetId") },
+  web: PLAIN,
+  connector: {
+    ...PLAIN,
+    referenceFontSize: (node) => (hasText(propsOf(node).label) ? 14 : 0),
+    rootOpacity: true,
+    drawnFromOrigin: true,
+    laidOut: false,
+    boxHandles: false,
+    connectionSides: [],
+    minScreenMargin: 8,
+  },
+  drawing: { ...PLAIN, inPlaceProps: ["points"], inPlace: "ink", laidOut: false },
+  kanbanBoard: { ...KANBAN, referenceFontSize: titled(16) },
+  kanbanGroup: { ...KANBAN, referenceFontSize: titled(14), entersAfterContainer: true },
+  kanbanCard: {
+    ...KANBAN,
+    referenceFontSize: (node) => {
+      const p = propsOf(node);
+      if ((hasText(p.body) || runsHaveText(p.runs)) && !p.collapsed) return typeof p.fontSize === "number" ? p.fontSize : 12;
+      return 13;
+    },
+    inPlaceProps: ["text"],
+    answerStreamsInPlace: true,
+    movesBetweenLists: true,
+    entersAfterContainer: true,
+    connectionSides: ["w", "e"],
+  },
+  agentRun: PLAIN,
+};
+
+/** The display facts of a kind; a kind this version does not know is drawn as nothing in a plain box. */
+export function kindDisplay(type: string): KindDisplay {
+  return isNodeType(type) ? KIND_DISPLAY[type] : PLAIN;
+}
