@@ -57,10 +57,12 @@ describe("reveal plan", () => {
 });
 
 describe("reveal batch sizing", () => {
-  // Build cost a node (ms) × frame interval (ms) → nodes built a frame once the first step has been measured.
-  // The frame interval changes nothing: under software GL every frame is slow, however little the reveal builds.
+  // Build cost a node (ms) × the rest of each frame (ms) → nodes built a frame once the first step has been
+  // measured. Slow frames never shrink the step; frames slow by themselves (software GL, a loaded machine) let
+  // building take a tenth of them.
   const table: [number, number, number][] = [
     [0.1, 16, 80], [0.1, 60, 80], [0.4, 16, 20], [0.4, 60, 20], [1, 40, 8], [3, 40, 4], [0.05, 16, 96], [0.05, 120, 96],
+    [2, 200, 10], [2, 700, 35], [10, 700, 7], [0.4, 3000, 96],
   ];
   for (const [cost, frameMs, want] of table) {
     it(`${cost} ms a node, ${frameMs} ms frames -> ${want} a frame`, () => {

@@ -99,13 +99,24 @@ export function makeRevealPlan(
 
 /** Milliseconds of building a reveal step may take per frame. */
 export const REVEAL_BUILD_BUDGET_MS = 8;
+/** Share of the rest of a slow frame that building may add to it. */
+export const REVEAL_SLOW_FRAME_SHARE = 0.1;
+
+/**
+ * The build budget of the next step, given what the last frame spent on everything but the reveal: a few
+ * milliseconds, and on a machine where the rest of every frame is slow (software GL, a loaded machine) a tenth of
+ * that rest, so the view fills in a couple of frames instead of a few nodes per slow frame.
+ */
+export function revealBudget(restMs: number): number {
+  return Math.max(REVEAL_BUILD_BUDGET_MS, Number.isFinite(restMs) ? REVEAL_SLOW_FRAME_SHARE * restMs : 0);
+}
 export const REVEAL_MIN_QUOTA = 4;
 export const REVEAL_MAX_QUOTA = 96;
 
 /**
  * Nodes for the next reveal step, from what building the last one cost: as many as the build budget holds at
- * that cost a node, within 4..96. The frame interval plays no part: without a GPU every frame is slow, however
- * little the reveal builds in it.
+ * that cost a node, within 4..96. The frame interval does not shrink it: without a GPU every frame is slow,
+ * however little the reveal builds in it.
  */
 export function revealQuota(built: number, buildMs: number, budgetMs = REVEAL_BUILD_BUDGET_MS): number {
   if (built <= 0) return REVEAL_START_QUOTA;

@@ -5,7 +5,7 @@ import type { BoardEditor } from "../board/editor/BoardEditor";
 import type { BoardNode } from "../board/types";
 import { media } from "./media/hooks";
 import { nodeAssetIds } from "../board/kinds/registry";
-import { type RevealPlan, makeRevealPlan, revealDone, revealQuota, takeRevealStep } from "./reveal";
+import { type RevealPlan, makeRevealPlan, revealBudget, revealDone, revealQuota, takeRevealStep } from "./reveal";
 import { viewportOf } from "./viewport";
 
 export interface RevealRunDeps {
@@ -45,6 +45,7 @@ export function createRevealRun(deps: RevealRunDeps) {
     const { width, height } = deps.size();
     const animate = !(deps.reducedMotion?.() ?? (typeof matchMedia === "function" && matchMedia("(prefers-reduced-motion: reduce)").matches));
     plan = makeRevealPlan(order, viewportOf(editor), width, height, isVisible, animate, now());
+    lastFrame = null;
     if (plan) {
       const firstVisible = plan.ids.slice(0, plan.visibleCount);
       const byId = new Map(order.map((n) => [n.id, n]));
@@ -53,15 +54,23 @@ export function createRevealRun(deps: RevealRunDeps) {
     }
   }
 
+  /** When the last reveal frame began, how many nodes it built and how long that took. */
+  let lastFrame: { at: number; built: number; buildMs: number } | null = null;
+
   function frame(): void {
     if (!plan) return;
-    const taken = takeRevealStep(plan, now());
+    const at = now();
+    // Sized here rather than after the build: the rest of the last frame (its drawing) is known only now.
+    if (lastFrame && lastFrame.built > 0) plan.quota = revealQuota(lastFrame.built, lastFrame.buildMs, revealBudget(at - lastFrame.at - lastFrame.buildMs));
+    lastFrame = { at, built: 0, buildMs: 0 };
+    const taken = takeRevealStep(plan, at);
     if (taken.length > 0) {
       const start = now();
       deps.build(taken);
       if (!plan) return;
       plan.frames++;
-      plan.quota = revealQuota(taken.length, now() - start);
+      lastFrame.built = taken.length;
+      lastFrame.buildMs = now() - start;
     }
     if (revealDone(plan)) {
       plan = null;
