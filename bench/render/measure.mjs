@@ -237,6 +237,16 @@ async function wholeBoard(browser, margin = 1) {
   }, margin);
 }
 
+// One board's measurements: a failure is reported and the run goes on to the next board, so the figures of the
+// others still print.
+async function part(name, fn) {
+  try {
+    await fn();
+  } catch (err) {
+    console.log(`${name}: failed: ${String(err?.message ?? err).split("\n")[0]}`);
+  }
+}
+
 const f = (r) => `median ${r.median.toFixed(1)} p95 ${r.p95.toFixed(1)} ms`;
 const app = await launch({ mountTimeout: 60000 });
 const { browser } = app;
@@ -246,7 +256,7 @@ try {
   await browser.setTimeout({ script: 30 * 60 * 1000 });
   await browser.waitUntil(() => browser.execute(() => !!window.__nookpaneTest?.editor), { timeout: 30000, interval: 100 });
   await browser.setWindowSize(1280, 800).catch(() => {});
-  if (parts.has("mixed")) for (const n of sizes) {
+  if (parts.has("mixed")) for (const n of sizes) await part(`nodes ${n}`, async () => {
     const t0 = Date.now();
     const loadAt = await browser.executeAsync(loadMixedBoard, n);
     const shownAt = await inPage(browser, viewShownAt, 10 * 60 * 1000);
@@ -287,8 +297,8 @@ try {
     const zoom = await inPage(browser, frames, "zoom", 80);
     console.log(`nodes ${n}: zoom ${f(zoom)}`);
     mixed[n] = { revealMs, viewMs, pan, whole, zoom, select, drag, zoomoutS, wholeMb, idlePct, hit };
-  }
-  if (parts.has("dense")) for (const n of DENSE_SIZES) {
+  });
+  if (parts.has("dense")) for (const n of DENSE_SIZES) await part(`dense ${n}`, async () => {
     const loadAt = await browser.executeAsync(loadDenseBoard, n);
     const shownAt = await inPage(browser, viewShownAt, 10 * 60 * 1000);
     const shownMs = shownAt === null ? Number.NaN : shownAt - loadAt;
@@ -301,7 +311,7 @@ try {
     const mb = residentMb();
     dense[n] = { shownMs, pan, fit, mb };
     console.log(`dense ${n}: view shown ${shownMs.toFixed(0)} ms; pan at zoom 1 ${f(pan)}; fit view ${f(fit)}; web process ${mb.toFixed(0)} MB`);
-  }
+  });
 } finally {
   await app.close();
 }

@@ -6,7 +6,7 @@
 // one or is still moving: an untouched board costs nothing. The React component (BoardCanvas) owns the PixiJS
 // application and hands it in, its ticker stopped.
 
-import { type Application, type Container, Ticker } from "pixi.js";
+import { type Application, CanvasPool, type Container, TexturePool, Ticker } from "pixi.js";
 import type { BoardEditor } from "../board/editor/BoardEditor";
 import { worldBounds } from "../board/geometry";
 import type { Bounds } from "../board/types";
@@ -209,6 +209,20 @@ export function createSceneRenderer(deps: RendererDeps) {
         app.render();
       });
     if (moving()) requestFrame();
+    else releasePools();
+  }
+
+  /**
+   * Lets go of the idle text textures and canvases PixiJS keeps pooled, once the frames stop. A text that goes
+   * (a board replaced, nodes simplified while zooming out) hands its texture back to the pool, which keeps it
+   * for good: after a large board they would hold hundreds of megabytes that nothing uses. Textures in use are
+   * not in the pool; a later text makes a new one.
+   */
+  function releasePools(): void {
+    guarded("pools", () => {
+      TexturePool.clear(true);
+      CanvasPool.clear();
+    });
   }
 
   /** Whether the picture will change again without anyone asking: motion, a reveal, a batch, a playing medium. */
