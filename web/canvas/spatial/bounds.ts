@@ -2,12 +2,13 @@
 
 import { finiteOr, nodeWorldBounds } from "../../board/geometry";
 import type { BoardNode, Bounds, Viewport } from "../../board/types";
+import { kindDisplay } from "../kindDisplay";
 
 const fin = (v: unknown) => finiteOr(v, 0);
 
-/** Axis-aligned world box of a node: its rectangle, or for turned nodes and connectors their world bounds. */
+/** Axis-aligned world box of a node: its rectangle, or for turned nodes and kinds drawn from their points their world bounds. */
 export function nodeBox(node: BoardNode): Bounds {
-  if (node.type !== "connector" && fin(node.rotation) === 0) {
+  if (!kindDisplay(node.type).drawnFromOrigin && fin(node.rotation) === 0) {
     const x = fin(node.x);
     const y = fin(node.y);
     return { minX: x, minY: y, maxX: x + Math.max(0, fin(node.width)), maxY: y + Math.max(0, fin(node.height)) };
