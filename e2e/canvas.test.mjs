@@ -1,5 +1,6 @@
 // The board canvas in the real program: every node kind at every level of detail, an incremental commit on a
-// large board, a pan that rebuilds nothing and the picture a whole board far out is drawn from. Boards are generated here and loaded through the page's
+// large board, a pan that rebuilds nothing, the picture a whole board far out is drawn from and an idle board
+// that asks for no frames. Boards are generated here and loaded through the page's
 // automation seam into the window's one editor.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
@@ -344,5 +345,33 @@ describe("board canvas", () => {
 
     await app.browser.execute(() => window.__nookpaneTest.editor.setViewport({ x: 40, y: 40, zoom: 0.05 }));
     await app.browser.waitUntil(async () => !(await state()).picture, { timeout: 10000, interval: 100, timeoutMsg: "the picture was kept closer in" });
+  });
+
+  test("an untouched board asks for no animation frames once it has settled", async () => {
+    await loadBoard(app.browser, mixedScene(60), { x: 20, y: 20, zoom: 1 });
+    await app.browser.waitUntil(() => app.browser.execute(() => window.__nookpaneTest.canvas?.viewComplete() === true), {
+      timeout: 60000, interval: 200, timeoutMsg: "the view was never complete",
+    });
+    // Fades, hand-overs and rich-text rasters end within a few seconds; then nothing may keep a frame loop going.
+    const asked = await app.browser.executeAsync((done) => {
+      const real = window.requestAnimationFrame;
+      let quietSince = performance.now();
+      let count = 0;
+      window.requestAnimationFrame = (cb) => {
+        count++;
+        quietSince = performance.now();
+        return real.call(window, cb);
+      };
+      const started = performance.now();
+      const check = () => {
+        const now = performance.now();
+        if (now - quietSince >= 1500 || now - started > 20000) {
+          window.requestAnimationFrame = real;
+          done({ quiet: now - quietSince >= 1500, count });
+        } else setTimeout(check, 100);
+      };
+      check();
+    });
+    assert.ok(asked.quiet, `frames kept being asked for: ${asked.count} in 20 s`);
   });
 });
