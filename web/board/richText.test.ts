@@ -60,6 +60,10 @@ describe("runsToHtml and htmlToRuns", () => {
 
   it("read block elements as lines and tags as styles", () => {
     expect(htmlToRuns("<div>a</div><div>b</div>")).toEqual([{ text: "a\nb" }]);
+    // The rich editor's empty line and a block's trailing break add no line of their own.
+    expect(htmlToRuns("a<div><br></div><div>b</div>")).toEqual([{ text: "a\n\nb" }]);
+    expect(htmlToRuns("<div>a<br></div><div>b</div>")).toEqual([{ text: "a\nb" }]);
+    expect(htmlToRuns("<p>a</p><p><br></p><p>b</p>")).toEqual([{ text: "a\n\nb" }]);
     expect(htmlToRuns("<b>x</b>y")).toEqual([{ text: "x", bold: true }, { text: "y" }]);
     expect(htmlToRuns('<span style="font-weight: 600; color: red; background: transparent; font-family: \'A B\', serif">z</span>')).toEqual([
       { text: "z", bold: true, color: "red", fontFamily: "A B" },

@@ -280,6 +280,9 @@ export function htmlToRuns(html: string): Run[] {
   const push = (text: string) => {
     if (text) runs.push({ ...unionStyle(stack), text });
   };
+  // A line break that ends a block adds no line of its own: the block's end already breaks the line, as the
+  // rich editor writes an empty line (`<div><br></div>`) and browsers show a trailing `<br>`.
+  let brEndsBlock = false;
   let i = 0;
   while (i < src.length) {
     const lt = src.indexOf("<", i);
@@ -288,7 +291,9 @@ export function htmlToRuns(html: string): Run[] {
       push(decodeEntities(src.slice(i)));
       break;
     }
-    push(decodeEntities(src.slice(i, lt)));
+    const between = decodeEntities(src.slice(i, lt));
+    push(between);
+    if (between) brEndsBlock = false;
     i = gt + 1;
     const tag = src.slice(lt + 1, gt);
     const m = /^\s*(\/?)\s*([a-z0-9]*)/i.exec(tag)!;
@@ -296,8 +301,10 @@ export function htmlToRuns(html: string): Run[] {
     const name = m[2].toLowerCase();
     if (name === "br") {
       push("\n");
+      brEndsBlock = true;
     } else if (name === "div" || name === "p" || name === "li") {
-      if (closing || (runs.length && !runsText(runs).endsWith("\n"))) push("\n");
+      if ((closing && !brEndsBlock) || (!closing && runs.length && !runsText(runs).endsWith("\n"))) push("\n");
+      brEndsBlock = false;
     } else if (closing) {
       if (stack.length > 1) stack.pop();
     } else if (name && !VOID_TAGS.has(name) && !/\/\s*$/.test(tag)) {
