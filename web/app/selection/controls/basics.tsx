@@ -159,33 +159,6 @@ export function Slider(props: SliderProps) {
   );
 }
 
-export function StarIcon({ filled = false, size = 16 }: { filled?: boolean; size?: number }) {
-  return (
-    <svg
-      className={`nookpane-star-icon${filled ? " is-filled" : ""}`}
-      width={size}
-      height={size}
-      viewBox="0 0 24 24"
-      aria-hidden="true"
-      fill={filled ? "currentColor" : "none"}
-      stroke="currentColor"
-      strokeWidth={1.6}
-      strokeLinejoin="round"
-    >
-      <path d="M12 2.8l2.8 5.9 6.4.8-4.7 4.4 1.2 6.4L12 17.1l-5.7 3.2 1.2-6.4-4.7-4.4 6.4-.8z" />
-    </svg>
-  );
-}
-
-export function StarLockIcon({ size = 15 }: { size?: number }) {
-  return (
-    <svg className="nookpane-star-lock-icon" width={size} height={size} viewBox="0 0 18 18" aria-hidden="true">
-      <path d="M6 6V4.5a3 3 0 0 1 6 0V6" fill="none" stroke="currentColor" strokeWidth={1.4} />
-      <path d="M9 6.5l1.9 3.8 4.1.6-3 2.9.7 4.2L9 16l-3.7 2 .7-4.2-3-2.9 4.1-.6z" fill="currentColor" />
-    </svg>
-  );
-}
-
 /** A swatch that shows a colour, or stripes when the nodes disagree. */
 export function ColorChip({ color, mixed, alpha }: { color: string; mixed?: boolean; alpha?: number }) {
   return <span className={`nookpane-sel-swatch${mixed ? " is-mixed" : ""}`} style={{ background: color, opacity: alpha }} />;
