@@ -84,6 +84,18 @@ describe("selection toolbar", () => {
     expect(e.canUndo).toBe(false);
   });
 
+  it("an emoji picked while the note is not edited goes to the end of its text, in its last run's style", () => {
+    const e = editorWith([node("s", "sticky", { text: "ab", runs: [{ text: "a" }, { text: "b", bold: true }] })]);
+    e.setSelection(["s"]);
+    show(e as never);
+    click(button("Add emoji"));
+    click(host.querySelector(".nookpane-emoji-cell"));
+    const p = e.getNode("s")!.props;
+    expect(p.text).toBe("ab😀");
+    expect(p.runs).toEqual([{ text: "a" }, { text: "b😀", bold: true }]);
+    expect(host.querySelector(".nookpane-emoji-flyout")).toBeNull();
+  });
+
   it("a mixed selection shows only the common buttons and publishes the groups both kinds have", () => {
     const e = board();
     e.setSelection(["s1", "sh", "pdf"]);

@@ -12,7 +12,7 @@ import { AlignControl, FontFamilyControl, FontSizeControl, TextHighlightControl,
 import { initialRichLink } from "../flyoutValues";
 import { setOpacity, pickTextColor } from "../styleValues";
 import { textColorOf } from "../textValues";
-import { num, setProp, str } from "../writes";
+import { num, setProp, str, writeProps } from "../writes";
 import type { SectionProps } from "./sectionProps";
 
 /** The link button: fills the toolbar's link form with the node's link and opens it. */
@@ -71,11 +71,9 @@ function appendText(props: SectionProps, glyph: string): void {
   const { editor, node } = props;
   const text = typeof node.props.text === "string" ? node.props.text : "";
   const runs = runsForText(text, node.props.runs, node.props as never);
-  if (runs.length) runs[runs.length - 1] = { ...runs[runs.length - 1], text: runs[runs.length - 1].text + glyph };
-  editor.transact(() => {
-    setProp(editor, node.id, "text", text + glyph);
-    if (runs.length) setProp(editor, node.id, "runs", runs);
-  });
+  const last = runs.length - 1;
+  if (last >= 0) runs[last] = { ...runs[last], text: runs[last].text + glyph };
+  writeProps(editor, [node.id], last >= 0 ? { text: text + glyph, runs } : { text: glyph });
 }
 
 const STICKY_SIZE_LIST: readonly StickySize[] = ["S", "M", "L"];
