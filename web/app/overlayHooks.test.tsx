@@ -1,26 +1,11 @@
 // @vitest-environment happy-dom
 import { act, useState } from "react";
-import { createRoot } from "react-dom/client";
-import type { Root } from "react-dom/client";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { beforeEach, describe, expect, it, vi } from "vitest";
+import { host, mountEachTest, root } from "../testing/mount";
 import { getActiveOverlay, resetOverlaysForTests, useActiveOverlay, useOverlayRegistration } from "./overlays";
 
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
-
-let host: HTMLDivElement;
-let root: Root;
-
-beforeEach(() => {
-  resetOverlaysForTests();
-  host = document.createElement("div");
-  document.body.appendChild(host);
-  root = createRoot(host);
-});
-
-afterEach(() => {
-  act(() => root.unmount());
-  host.remove();
-});
+beforeEach(() => resetOverlaysForTests());
+mountEachTest();
 
 const setters: Record<string, (open: boolean) => void> = {};
 const closes: Record<string, ReturnType<typeof vi.fn<() => void>>> = {};

@@ -1,15 +1,12 @@
 // @vitest-environment happy-dom
 import { act } from "react";
-import { createRoot } from "react-dom/client";
-import type { Root } from "react-dom/client";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { LocaleProvider } from "../settings/messages";
 import { StartScreen } from "./StartScreen";
 import type { StartScreenProps } from "./StartScreen";
 import { cardMenuPosition, formatStartDate, orderWorkspaceEntries, workspaceCardSub } from "./startScreen";
 import type { WorkspaceEntry } from "./startScreen";
-
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+import { host, mountEachTest, root } from "../testing/mount";
 
 const entry = (path: string, modifiedMs: number): WorkspaceEntry => ({ path, rel: path, name: path, size: 1, modifiedMs, locked: false });
 
@@ -38,17 +35,7 @@ describe("start screen rules", () => {
 });
 
 describe("StartScreen", () => {
-  let host: HTMLDivElement;
-  let root: Root;
-  beforeEach(() => {
-    host = document.createElement("div");
-    document.body.appendChild(host);
-    root = createRoot(host);
-  });
-  afterEach(() => {
-    act(() => root.unmount());
-    host.remove();
-  });
+  mountEachTest();
 
   const render = (overrides: Partial<StartScreenProps>) => {
     const props: StartScreenProps = {

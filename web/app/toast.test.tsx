@@ -1,29 +1,12 @@
 // @vitest-environment happy-dom
 import { act } from "react";
-import { createRoot } from "react-dom/client";
-import type { Root } from "react-dom/client";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { LocaleProvider } from "../settings/messages";
+import { host, mountEachTest, root } from "../testing/mount";
 import { Toast, ViewSlotHoldIndicator, toastState } from "./Toast";
 import type { ToastProps, ViewSlotHold } from "./Toast";
 
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
-
-let host: HTMLDivElement;
-let root: Root;
-
-beforeEach(() => {
-  vi.useFakeTimers();
-  host = document.createElement("div");
-  document.body.appendChild(host);
-  root = createRoot(host);
-});
-
-afterEach(() => {
-  act(() => root.unmount());
-  host.remove();
-  vi.useRealTimers();
-});
+mountEachTest({ fakeTimers: true });
 
 const noop = () => {};
 const show = (props: Partial<ToastProps>) =>

@@ -1,27 +1,11 @@
 // @vitest-environment happy-dom
 import { act } from "react";
-import { createRoot } from "react-dom/client";
-import type { Root } from "react-dom/client";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { describe, expect, it, vi } from "vitest";
+import { host, mountEachTest, root } from "../testing/mount";
 import { LocaleProvider, applyDocumentTheme, useDialogPresence, useLocale, useT } from "./messages";
 import type { AppLocale } from "./messages";
 
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
-
-let host: HTMLDivElement;
-let root: Root;
-
-beforeEach(() => {
-  host = document.createElement("div");
-  document.body.appendChild(host);
-  root = createRoot(host);
-});
-
-afterEach(() => {
-  act(() => root.unmount());
-  host.remove();
-  vi.useRealTimers();
-});
+mountEachTest();
 
 describe("LocaleProvider", () => {
   it("binds t to the locale and applies the language before telling the owner", () => {

@@ -1,14 +1,11 @@
 // @vitest-environment happy-dom
 import { act } from "react";
-import { createRoot, type Root } from "react-dom/client";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { LocaleProvider } from "../../settings/messages";
+import { describe, expect, it, vi } from "vitest";
+import { host, mountEachTest, renderInLocale, root } from "../../testing/mount";
 import { getActiveOverlay, openOverlay, resetOverlaysForTests } from "../overlays";
 import { TopBar, type TopBarProps } from "./TopBar";
 import { useTopBarAutoHide } from "./topBarAutoHide";
 import type { WindowApi } from "./WindowControls";
-
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
 const browserWindow: WindowApi = {
   inShell: () => false,
@@ -19,27 +16,9 @@ const browserWindow: WindowApi = {
   close: async () => {},
 };
 
-let host: HTMLDivElement;
-let root: Root;
-beforeEach(() => {
-  host = document.createElement("div");
-  document.body.appendChild(host);
-  root = createRoot(host);
-});
-afterEach(() => {
-  act(() => root.unmount());
-  host.remove();
-  vi.useRealTimers();
-});
+mountEachTest();
 
-const render = (props: TopBarProps) =>
-  act(() =>
-    root.render(
-      <LocaleProvider locale="en" onLocaleChange={() => {}}>
-        <TopBar windowApi={browserWindow} {...props} />
-      </LocaleProvider>,
-    ),
-  );
+const render = (props: TopBarProps) => renderInLocale(<TopBar windowApi={browserWindow} {...props} />);
 const q = <T extends Element = HTMLElement>(sel: string) => host.querySelector(sel) as T | null;
 const click = (el: Element | null) => act(() => (el as HTMLElement).click());
 const menu = () => q(".nookpane-nookpane-menu");

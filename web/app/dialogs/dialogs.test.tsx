@@ -1,38 +1,11 @@
 // @vitest-environment happy-dom
 import { act } from "react";
-import type { ReactNode } from "react";
-import { createRoot } from "react-dom/client";
-import type { Root } from "react-dom/client";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { LocaleProvider } from "../../settings/messages";
+import { describe, expect, it, vi } from "vitest";
+import { host, mountEachTest, renderInLocale as render } from "../../testing/mount";
 import { DiskChangedDialog, UnsavedDialog } from "./BoardFileDialogs";
 import { PasswordDialog, passwordProblem, passwordStrength } from "./PasswordDialog";
 
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
-
-let host: HTMLDivElement;
-let root: Root;
-
-beforeEach(() => {
-  host = document.createElement("div");
-  document.body.appendChild(host);
-  root = createRoot(host);
-});
-
-afterEach(() => {
-  act(() => root.unmount());
-  host.remove();
-});
-
-function render(node: ReactNode, locale: "en" | "zh-CN" = "en") {
-  act(() =>
-    root.render(
-      <LocaleProvider locale={locale} onLocaleChange={() => {}}>
-        {node}
-      </LocaleProvider>,
-    ),
-  );
-}
+mountEachTest();
 
 const buttons = () => [...host.querySelectorAll<HTMLButtonElement>(".nookpane-modal-actions button")];
 

@@ -1,16 +1,13 @@
 // @vitest-environment happy-dom
 import { act } from "react";
-import { createRoot, type Root } from "react-dom/client";
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import { BoardEditor } from "../../board/editor/BoardEditor";
 import { defaultMeta } from "../../board/model";
 import type { BoardNode } from "../../board/types";
-import { LocaleProvider } from "../../settings/messages";
 import { useTextEditing, type TextEditingHook } from "../../canvas/editing/useTextEditing";
 import { InlineEditor } from "./InlineEditor";
 import { codeEnter, codeOutdent, codeTab, editTypography, plainEditBox, plainScreenFontSize } from "./layout";
-
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+import { host, mountEachTest, renderInLocale } from "../../testing/mount";
 
 const node = (id: string, type: string, props: Record<string, unknown>, extra: Partial<BoardNode> = {}): BoardNode =>
   ({ id, type, x: 100, y: 100, width: 200, height: 200, rotation: 0, zIndex: 500000, props, ...extra }) as BoardNode;
@@ -67,8 +64,7 @@ describe("code keys", () => {
 });
 
 describe("the editor element", () => {
-  let host: HTMLDivElement;
-  let root: Root;
+  mountEachTest();
   let editing: TextEditingHook;
   let editor: BoardEditor;
 
@@ -79,28 +75,12 @@ describe("the editor element", () => {
   const load = (nodes: BoardNode[], zoom = 1) => {
     editor = new BoardEditor();
     editor.load({ version: 1, nodes }, { ...defaultMeta(), viewport: { x: 0, y: 0, zoom } });
-    act(() =>
-      root.render(
-        <LocaleProvider locale="en" onLocaleChange={() => {}}>
-          <Harness />
-        </LocaleProvider>,
-      ),
-    );
+    renderInLocale(<Harness />);
   };
   const key = (el: Element, init: KeyboardEventInit) =>
     act(() => {
       el.dispatchEvent(new KeyboardEvent("keydown", { bubbles: true, cancelable: true, ...init }));
     });
-
-  beforeEach(() => {
-    host = document.createElement("div");
-    document.body.appendChild(host);
-    root = createRoot(host);
-  });
-  afterEach(() => {
-    act(() => root.unmount());
-    host.remove();
-  });
 
   it("lays a sticky's rich box over it at zoom 0.5, and Escape discards the typing", () => {
     load([node("sticky_1", "sticky", { text: "old" })], 0.5);

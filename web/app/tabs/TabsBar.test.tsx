@@ -1,29 +1,11 @@
 // @vitest-environment happy-dom
 import { act } from "react";
-import { createRoot } from "react-dom/client";
-import type { Root } from "react-dom/client";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { LocaleProvider } from "../../settings/messages";
+import { describe, expect, it, vi } from "vitest";
+import { host, mountEachTest, renderInLocale, root } from "../../testing/mount";
 import { TAB_CLOSE_MS, TabsBar } from "./TabsBar";
 import type { TabsBarProps } from "./TabsBar";
 
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
-
-let host: HTMLDivElement;
-let root: Root;
-
-beforeEach(() => {
-  vi.useFakeTimers();
-  host = document.createElement("div");
-  document.body.appendChild(host);
-  root = createRoot(host);
-});
-
-afterEach(() => {
-  act(() => root.unmount());
-  host.remove();
-  vi.useRealTimers();
-});
+mountEachTest({ fakeTimers: true });
 
 function render(overrides: Partial<TabsBarProps> = {}) {
   const props: TabsBarProps = {
@@ -38,13 +20,7 @@ function render(overrides: Partial<TabsBarProps> = {}) {
     onNewTab: vi.fn(),
     ...overrides,
   };
-  act(() =>
-    root.render(
-      <LocaleProvider locale="en" onLocaleChange={() => {}}>
-        <TabsBar {...props} />
-      </LocaleProvider>,
-    ),
-  );
+  renderInLocale(<TabsBar {...props} />);
   return props;
 }
 
