@@ -109,8 +109,10 @@ export function App() {
   useEffect(() => exposeEditor(editor), [editor]);
   useEffect(() => exposeShowBoard(editor, session.showLoaded), [editor, session.showLoaded]);
   const themeId = normalizeTheme(settings.theme);
-  const slotOverrides = settings.contentSlotOverrides ?? {};
-  const contentPalette = useMemo(() => contentPaletteWithOverrides(themeId, slotOverrides), [themeId, slotOverrides]);
+  const slotOverrides = settings.contentSlotOverrides;
+  // Keyed on the stored overrides themselves: a fresh empty object each render would rebuild the palette and
+  // redraw the board every time the root renders.
+  const contentPalette = useMemo(() => contentPaletteWithOverrides(themeId, slotOverrides ?? {}), [themeId, slotOverrides]);
 
   useOverlayRegistration("settings", settingsOpen, () => setSettingsOpen(false));
   useOverlayRegistration("agents", agentsOpen, () => setAgentsOpen(false));
