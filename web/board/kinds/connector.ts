@@ -1,6 +1,6 @@
 import { nodeConnectorPath } from "../connectorPath";
-import { polylineDistance } from "../segments";
-import type { BoardNode, Point } from "../types";
+import { polylineDistance, segmentsMeet } from "../segments";
+import type { BoardNode, Bounds, Point } from "../types";
 import { defaultSizeLimits, type KindModule, noAssets } from "./kind";
 
 /** The world points of the line: start, bend points, end; unreadable ones are left out. */
@@ -33,7 +33,20 @@ export const connectorKind: KindModule<"connector"> = {
   // Connectors are sized by their ends; resizing never applies to them.
   sizeLimits: defaultSizeLimits,
   hits: (node, x, y) => polylineDistance(x, y, nodeConnectorPath(node)) < CONNECTOR_REACH,
+  inMarquee: marqueeTakesConnector,
 };
+
+/** A marquee takes a connector by its straight start–end segment: an end inside it or the segment crossing it. */
+function marqueeTakesConnector(node: BoardNode, r: Bounds): boolean {
+  const pts = connectorPoints(node);
+  if (pts.length < 2) return false;
+  const a = pts[0];
+  const b = pts[pts.length - 1];
+  const inside = (p: Point) => p.x >= r.minX && p.x <= r.maxX && p.y >= r.minY && p.y <= r.maxY;
+  if (inside(a) || inside(b)) return true;
+  const c = [{ x: r.minX, y: r.minY }, { x: r.maxX, y: r.minY }, { x: r.maxX, y: r.maxY }, { x: r.minX, y: r.maxY }];
+  return c.some((p, i) => segmentsMeet(a, b, p, c[(i + 1) % 4]));
+}
 
 export const BASIC_CAPS = ["none", "roundedArrow", "arcArrow", "openArrow", "filledArrow"] as const;
 export const CAPS = [

@@ -1,6 +1,6 @@
 import { finiteOr, worldToLocal } from "../geometry";
 import { currentContentPalette } from "../palette";
-import type { BoardNode, FrameProps } from "../types";
+import type { BoardNode, Bounds, FrameProps } from "../types";
 import { defaultSizeLimits, type HitTolerance, type KindModule, noAssets, TEXT_STYLE_ABSENT } from "./kind";
 
 export interface FramePreset {
@@ -67,7 +67,17 @@ export const frameKind: KindModule<"frame"> = {
   },
   sizeLimits: defaultSizeLimits,
   hits: frameHits,
+  inMarquee: (node, r, boxMeets) => boxMeets && !marqueeWithin(node, r),
 };
+
+/** Whether a marquee lies wholly inside the frame: a drag across its inside selects what is on it, not it. */
+function marqueeWithin(node: BoardNode, r: Bounds): boolean {
+  const corners = [[r.minX, r.minY], [r.maxX, r.minY], [r.maxX, r.maxY], [r.minX, r.maxY]];
+  return corners.every(([x, y]) => {
+    const p = worldToLocal(node, x, y);
+    return p.x > 1 && p.y > 1 && p.x < node.width - 1 && p.y < node.height - 1;
+  });
+}
 
 export function newFrameProps(preset: FramePreset): FrameProps {
   const palette = currentContentPalette();

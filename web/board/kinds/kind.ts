@@ -1,4 +1,4 @@
-import type { NodeOf, NodeType, PropsByType } from "../types";
+import type { Bounds, NodeOf, NodeType, PropsByType } from "../types";
 import type { ZBand } from "../zbands";
 
 export interface Size {
@@ -50,6 +50,11 @@ export interface KindModule<T extends NodeType = NodeType> {
    * lies in its rectangle.
    */
   hits?(node: NodeOf<T>, x: number, y: number, tol: HitTolerance): boolean;
+  /**
+   * Whether a marquee over the world rectangle takes the node, given whether the node's box meets it. Absent:
+   * when its box meets it.
+   */
+  inMarquee?(node: NodeOf<T>, rect: Bounds, boxMeets: boolean): boolean;
   /** The size a resize actually gives a node of this kind when asked for width × height. */
   sizeLimits(node: NodeOf<T>, width: number, height: number): Size;
 }

@@ -1,5 +1,5 @@
 import { worldToLocal } from "../geometry";
-import type { BoardNode, NodeOf, NodeType } from "../types";
+import type { BoardNode, Bounds, NodeOf, NodeType } from "../types";
 import { agentRunKind } from "./agentRun";
 import { codeKind } from "./code";
 import { connectorKind } from "./connector";
@@ -134,4 +134,10 @@ export function toolbarGroupsFor(type: string): SectionGroup[] {
 export function selectionToolbarGroups(types: readonly string[]): SectionGroup[] {
   const each = types.map(toolbarGroupsFor);
   return SECTION_GROUPS.filter((g) => each.every((list) => list.includes(g)));
+}
+
+/** Whether a marquee over the world rectangle takes the node, given whether its box meets the rectangle. */
+export function nodeInMarquee(node: BoardNode, rect: Bounds, boxMeets: boolean): boolean {
+  const own = kindModule(node.type)?.inMarquee;
+  return own ? own(node as never, rect, boxMeets) : boxMeets;
 }

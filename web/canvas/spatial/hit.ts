@@ -1,11 +1,9 @@
 // What lies under a point or inside a marquee. Candidates come from the R-tree; each kind decides whether the
-// point hits what it shows (its kind module's `hits`), so no display object is consulted.
+// point hits what it shows and whether a marquee takes it (its kind module's `hits` and `inMarquee`), so no
+// display object is consulted.
 
-import { worldToLocal } from "../../board/geometry";
-import { connectorPoints } from "../../board/kinds/connector";
 import type { HitTolerance } from "../../board/kinds/kind";
-import { nodeHits } from "../../board/kinds/registry";
-import { segmentsMeet } from "../../board/segments";
+import { nodeHits, nodeInMarquee } from "../../board/kinds/registry";
 import type { BoardNode, Bounds, Point } from "../../board/types";
 import { drawOrder } from "../drawOrder";
 import { boxesMeet, nodeBox } from "./bounds";
@@ -35,27 +33,7 @@ export function hitTest(nodes: readonly BoardNode[], pt: Point, rev?: number, zo
 }
 
 function marqueeTouches(node: BoardNode, r: Bounds): boolean {
-  if (node.type === "connector") {
-    const pts = connectorPoints(node);
-    if (pts.length < 2) return false;
-    const a = pts[0];
-    const b = pts[pts.length - 1];
-    const inside = (p: Point) => p.x >= r.minX && p.x <= r.maxX && p.y >= r.minY && p.y <= r.maxY;
-    if (inside(a) || inside(b)) return true;
-    const c = [
-      { x: r.minX, y: r.minY }, { x: r.maxX, y: r.minY }, { x: r.maxX, y: r.maxY }, { x: r.minX, y: r.maxY },
-    ];
-    return c.some((p, i) => segmentsMeet(a, b, p, c[(i + 1) % 4]));
-  }
-  if (node.type === "frame") {
-    const corners = [[r.minX, r.minY], [r.maxX, r.minY], [r.maxX, r.maxY], [r.minX, r.maxY]];
-    const within = corners.every(([x, y]) => {
-      const p = worldToLocal(node, x, y);
-      return p.x > 1 && p.y > 1 && p.x < node.width - 1 && p.y < node.height - 1;
-    });
-    if (within) return false;
-  }
-  return boxesMeet(nodeBox(node), r);
+  return nodeInMarquee(node, r, boxesMeet(nodeBox(node), r));
 }
 
 /**
