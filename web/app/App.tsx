@@ -24,8 +24,14 @@ import {
 } from "../settings/messages";
 import type { AppLocale } from "../settings/messages";
 import { revealItemInDir } from "../shell/opener";
-import { invoke, isDesktopShell } from "../shell/bridge";
-import { useBoardSession } from "./boardSession";
+import { instanceId, invoke, isDesktopShell } from "../shell/bridge";
+import { loadRecentFiles, rememberRecentFile, removeRecentFile } from "../board/recent";
+import type { RecentFile } from "../board/recent";
+import { createBoardSyncPort } from "./session/boardSync";
+import { useBoardNavigation } from "./session/navigation";
+import { loadSessionFiles } from "./session/sessionFiles";
+import { useDocumentSession } from "./session/useDocumentSession";
+import { createOpeningGuard } from "./opening";
 import { ConfirmHost } from "./confirm";
 import { BoardShell, afterNextPaint, installBoardFileHooks, loadLateParts } from "./lateParts";
 import { useOverlayRegistration } from "./overlays";
@@ -95,19 +101,39 @@ export function App() {
   settingsRef.current = settings;
 
   const locale: AppLocale = settings.locale ?? resolveDefaultLocale();
-  const session = useBoardSession({
+  const [recent, setRecent] = useState<RecentFile[]>(loadRecentFiles);
+  const refreshRecent = useCallback(() => setRecent(loadRecentFiles()), []);
+  const [boardSync] = useState(createBoardSyncPort);
+  const nav = useBoardNavigation();
+  // While a board opens the canvas is empty; a failed open brings the previous board back.
+  const [openingGuard] = useState(() => createOpeningGuard(editor));
+  const session = useDocumentSession({
     editor,
     setStatus,
-    texts: {
-      opened: (name) => translate(locale, "status.opened", { name }),
-      newBoard: translate(locale, "status.newBoard"),
-      openFailed: (reason) => translate(locale, "status.openFailed", { reason }),
-    },
+    nav,
+    t: (key, params) => translate(locale, key, params),
+    remember: rememberRecentFile,
+    forget: removeRecentFile,
+    refreshRecent,
     beforeLeave: () => historyPreview.latest(),
+    onOpening: (path) => (path === null ? openingGuard.end() : openingGuard.begin(path)),
+    files: loadSessionFiles,
+    sync: boardSync,
+    instanceId,
   });
+  const removeRecent = useCallback(
+    (path: string) => {
+      removeRecentFile(path);
+      refreshRecent();
+    },
+    [refreshRecent],
+  );
+  const showEditorBoard = session.showEditorBoard;
+  const showLoaded = useCallback(() => void showEditorBoard(), [showEditorBoard]);
+  const openingLabel = session.opening !== null ? (boardNameFromPath(session.opening) ?? session.opening) : null;
 
   useEffect(() => exposeEditor(editor), [editor]);
-  useEffect(() => exposeShowBoard(editor, session.showLoaded), [editor, session.showLoaded]);
+  useEffect(() => exposeShowBoard(editor, showLoaded), [editor, showLoaded]);
   const themeId = normalizeTheme(settings.theme);
   const slotOverrides = settings.contentSlotOverrides;
   // Keyed on the stored overrides themselves: a fresh empty object each render would rebuild the palette and
@@ -217,22 +243,22 @@ export function App() {
     revealItemInDir(path).catch((err: unknown) => setStatus(err instanceof Error ? err.message : String(err)));
   }, []);
   const desktop = isDesktopShell();
-  const onNew = () => void session.newBoard();
-  const onOpen = () => void session.openPicker();
+  const onNew = () => void session.doNew();
+  const onOpen = () => void session.doOpenPicker();
   const pin = { alwaysOnTop, onToggleAlwaysOnTop: () => void toggleAlwaysOnTop() };
 
   return (
     <LocaleProvider locale={locale} onLocaleChange={onLocaleChange}>
       <div className="nookpane-shell" data-app-version={version}>
         <div className="nookpane-shell-stage">
-          {session.screen === "start" ? (
+          {nav.screen === "start" ? (
             <StartScreen
-              recent={session.recent}
+              recent={recent}
               getThumbnail={noThumbnail}
               onNew={onNew}
               onOpen={onOpen}
-              onOpenRecent={(path) => void session.openPath(path)}
-              onRemoveRecent={session.removeRecent}
+              onOpenRecent={(path) => void session.doOpenPath(path)}
+              onRemoveRecent={removeRecent}
               onCopyPath={desktop ? onCopyPath : undefined}
               onRevealPath={desktop ? onRevealPath : undefined}
               status={statusLine}
@@ -241,9 +267,9 @@ export function App() {
           ) : (
             <BoardShell
               editor={editor}
-              fileLabel={session.opening?.label ?? boardTitle(session.opened?.path)}
-              filePath={session.opening?.path ?? (session.opened?.path || null)}
-              loadingLabel={session.opening?.label ?? null}
+              fileLabel={openingLabel ?? boardTitle(session.opened?.path)}
+              filePath={session.opening ?? (session.opened?.path || null)}
+              loadingLabel={openingLabel}
               themeId={themeId}
               contentPalette={contentPalette}
               lod={{ charPct: clampLodCharPct(settings.lodCharPct), rowPct: clampLodRowPct(settings.lodRowPct) }}
