@@ -47,12 +47,13 @@ const std::vector<PluginCommands>& plugin_commands() {
         {"app", "core:app",
          {"bundle_type", "identifier", "name", "register_listener", "remove_listener", "supports_multiple_windows",
           "version", "shell_version"}},
-        {"dialog", "dialog", {"message", "open", "save"}},
+        // automation_answer works only under the end-to-end harness (NOOKPANE_AUTOMATION=1).
+        {"dialog", "dialog", {"automation_answer", "message", "open", "save"}},
         {"event", "core:event", {"emit", "emit_to", "listen", "unlisten"}},
         {"fs", "fs",
          {"copy_file", "create", "exists", "mkdir", "open", "read_dir", "read_file", "read_text_file",
-          "read_text_file_lines", "read_text_file_lines_next", "remove", "rename", "stat", "unwatch", "watch",
-          "write", "write_file", "write_text_file"}},
+          "read_text_file_lines", "read_text_file_lines_next", "release_lock", "remove", "rename", "stat", "unwatch",
+          "watch", "write", "write_file", "write_text_file"}},
         {"image", "core:image", {"from_bytes", "from_path", "new", "rgba", "size"}},
         {"menu", "core:menu",
          {"append", "create_default", "get", "insert", "is_checked", "is_enabled", "items", "new", "popup",
@@ -66,6 +67,8 @@ const std::vector<PluginCommands>& plugin_commands() {
         {"resources", "core:resources", {"close"}},
         // The AI key's store (Secret Service, or memory for the session); not one of the shell's own plug-ins.
         {"secrets", "secrets", {"get", "set", "delete"}},
+        // Opens and saves told to the other running instances (our own relay over the session bus).
+        {"board-sync", "board-sync", {"post", "listen"}},
         {"tray", "core:tray",
          {"get_by_id", "new", "remove_by_id", "set_icon", "set_icon_as_template", "set_icon_with_as_template",
           "set_menu", "set_show_menu_on_left_click", "set_temp_dir_path", "set_title", "set_tooltip",

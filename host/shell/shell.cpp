@@ -449,6 +449,8 @@ int run_application() {
     return state().exit_code;
 }
 
+bool under_automation() { return state().automation; }
+
 void request_exit(int code) {
     state().exit_code = code;
     gtk_main_quit();

@@ -55,6 +55,9 @@ void set_external_link_handler(std::function<void(const std::string& uri)> handl
 // Runs the event loop until the last window is gone or an exit is requested; returns the exit code.
 int run_application();
 
+// True when the program runs under the end-to-end harness (NOOKPANE_AUTOMATION=1). UI thread.
+bool under_automation();
+
 // Ends the event loop with `code` (process exit, restart after an update).
 void request_exit(int code);
 

@@ -38,10 +38,20 @@ export class FakeFileHost implements BoardFileHost {
     return handler(args);
   }
 
+  /** Paths read whole, in order. */
+  wholeReads: string[] = [];
+
   async readFile(path: string): Promise<Uint8Array> {
+    this.wholeReads.push(path);
     const f = this.files.get(path);
     if (!f) throw new Error(`read ${path}: No such file or directory`);
     return f.bytes.slice();
+  }
+
+  async readFileHead(path: string, n: number): Promise<Uint8Array> {
+    const f = this.files.get(path);
+    if (!f) throw new Error(`read ${path}: No such file or directory`);
+    return f.bytes.slice(0, n);
   }
 
   async writeFile(path: string, bytes: Uint8Array): Promise<void> {

@@ -43,6 +43,11 @@ export interface BoardFileHost {
   readFile(path: string): Promise<Uint8Array>;
   /** Optional: the first n bytes without reading the whole file. */
   readFileHead?(path: string, n: number): Promise<Uint8Array>;
+  /**
+   * Removes a board's lock file unless a running process still owns it; answers what happened. Without it the
+   * lock file is removed as it is.
+   */
+  releaseLock?(lockPath: string): Promise<"removed" | "kept" | "absent">;
   /** Writes (replacing) a file. */
   writeFile(path: string, bytes: Uint8Array): Promise<void>;
   rename(from: string, to: string): Promise<void>;
@@ -240,10 +245,13 @@ export async function writeBoardPackage(path: string, doc: BoardDoc, encrypt: bo
   await writeLocalFile(path, bytes);
 }
 
+/** Removes the lock file left beside a board, unless a program that still runs owns it. */
 export async function releaseBoardLock(path: string): Promise<void> {
-  if (!currentHost() || !path || path.startsWith("blob:")) return;
+  const host = currentHost();
+  if (!host || !path || path.startsWith("blob:")) return;
   try {
-    await removeIfExists(lockFilePath(path));
+    if (host.releaseLock) await host.releaseLock(lockFilePath(path));
+    else await removeIfExists(lockFilePath(path));
   } catch {
     // A lock we cannot remove is another program's business.
   }

@@ -150,7 +150,11 @@ describe("opening", () => {
     container.set(enc.encode("NOOK01"));
     host.put("/d/locked.nook", container);
     host.reportedSize.set("/d/locked.nook", 40 * MiB);
+    host.calls = [];
     await expect(loadBoardFile("/d/locked.nook")).rejects.toBeInstanceOf(PasswordRequiredError);
+    // Only the container's head was read: neither the index nor a whole read of a large file.
+    expect(host.calls).toEqual([]);
+    expect(host.wholeReads).not.toContain("/d/locked.nook");
   });
 
   it("asks the index nothing for a small board", async () => {

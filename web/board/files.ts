@@ -12,6 +12,7 @@ import {
   titleFromPath,
 } from "./boardPaths";
 import {
+  CONTAINER_HEADER_BYTES,
   boardKeyFor,
   decryptBoard,
   encryptForPath,
@@ -30,6 +31,7 @@ import {
   migrateLegacyBoardPath,
   pickFolder,
   pickSavePath,
+  readFileHead,
   readLocalFile,
   releaseBoardLock,
   writeLocalFile,
@@ -122,7 +124,10 @@ export async function loadBoardFile(path: string): Promise<LoadedBoardFile> {
   }
   if (isDesktop() && !path.startsWith("blob:")) {
     const st = await statOrNull(path);
-    if (st && st.size >= LAZY_OPEN_THRESHOLD) {
+    // The container's header tells an encrypted board without reading the file whole, however large it is.
+    const head = st && st.size >= CONTAINER_HEADER_BYTES ? await readFileHead(path, CONTAINER_HEADER_BYTES) : null;
+    if (head && isEncryptedContainer(head) && boardKeyFor(path) === null) throw new PasswordRequiredError(path);
+    if (st && st.size >= LAZY_OPEN_THRESHOLD && !(head && isEncryptedContainer(head))) {
       try {
         const index = await boardZipIndex(path);
         if (!index.has_history) return { doc: lazyDocFromIndex(index, path), kind: "nookpane", encrypted: false };

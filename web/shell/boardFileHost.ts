@@ -14,12 +14,14 @@ export function createShellFileHost(): BoardFileHost {
   return {
     invoke: (command, args) => invoke(command, args),
     readFile: async (path) => toBytes(await invoke("plugin:fs|read_file", { path })),
+    readFileHead: async (path, n) => toBytes(await invoke("plugin:fs|read_file", { path, offset: 0, length: n })),
     writeFile: async (path, bytes) => {
       await invoke("plugin:fs|write_file", { path }, { payload: bytes });
     },
     rename: async (from, to) => {
       await invoke("plugin:fs|rename", { oldPath: from, newPath: to });
     },
+    releaseLock: (lockPath) => invoke<"removed" | "kept" | "absent">("plugin:fs|release_lock", { path: lockPath }),
     remove: async (path, recursive = false) => {
       await invoke("plugin:fs|remove", { path, recursive });
     },

@@ -39,8 +39,8 @@ TEST(CapabilityTables, AllowedKeysByPlugin) {
         }
     }
     const std::map<std::string, int> expected = {
-        {"<app>", 30}, {"app", 8},   {"dialog", 3},    {"event", 4},   {"fs", 18},      {"image", 5},
-        {"menu", 22},  {"opener", 3}, {"path", 8},     {"process", 2}, {"resources", 1}, {"secrets", 3},
+        {"<app>", 30}, {"app", 8},   {"dialog", 4},    {"event", 4},   {"fs", 19},      {"image", 5},
+        {"menu", 22},  {"opener", 3}, {"path", 8},     {"process", 2}, {"resources", 1}, {"secrets", 3}, {"board-sync", 2},
         {"tray", 12},  {"updater", 4}, {"webview", 4}, {"window", 36}};
     EXPECT_EQ(per_plugin, expected);
     EXPECT_TRUE(tables().denied.empty());

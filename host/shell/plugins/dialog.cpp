@@ -4,9 +4,13 @@
 // open {multiple?, directory?, filters? [{name, extensions}], defaultPath?, title?} → path | [paths] | null
 // save {defaultPath?, filters?, title?} → path | null
 // message {message, title?, kind? "info"|"warning"|"error", buttons? "ok"|"okCancel"|"yesNo"} → true for OK/Yes
+// automation_answer {answer: path | null} → null: only under the end-to-end harness, the next open or save is
+//   answered with this instead of showing a chooser (native choosers cannot be driven from WebDriver); the answer
+//   takes the same road as the user's pick, scope included.
 
 #include <gtk/gtk.h>
 
+#include <deque>
 #include <filesystem>
 
 #include "shell/owners.hpp"
@@ -108,6 +112,36 @@ void on_chooser_response(GtkNativeDialog* dialog, gint response, gpointer data) 
     }
 }
 
+// Answers queued by the harness, oldest first. UI thread only.
+std::deque<nlohmann::json>& automation_answers() {
+    static std::deque<nlohmann::json> answers;
+    return answers;
+}
+
+void queue_automation_answer(const Invocation& call, Responder reply) {
+    if (!under_automation()) return reply.reject("dialog automation answers are only taken under automation");
+    const nlohmann::json* answer = a::find(call, "answer");
+    if (!answer || !(answer->is_null() || (answer->is_string() && !answer->get<std::string>().empty())))
+        return reply.reject(a::invalid(call, "answer", "expected a path or null"));
+    automation_answers().push_back(*answer);
+    reply.resolve(nlohmann::json(nullptr));
+}
+
+// The harness's queued answer in place of the chooser, given as the user's pick would be; false when none waits.
+bool answer_from_automation(const Responder& reply, bool multiple, bool directory) {
+    if (!under_automation() || automation_answers().empty()) return false;
+    nlohmann::json answer = automation_answers().front();
+    automation_answers().pop_front();
+    if (answer.is_null()) {
+        reply.resolve(nlohmann::json(nullptr));
+        return true;
+    }
+    std::string path = answer.get<std::string>();
+    allow_picked_path(path, directory);
+    reply.resolve(multiple ? nlohmann::json::array({path}) : nlohmann::json(path));
+    return true;
+}
+
 void chooser(const Invocation& call, Responder reply, bool save) {
     auto multiple = a::flag(call, "multiple", false);
     auto directory = a::flag(call, "directory", false);
@@ -116,6 +150,8 @@ void chooser(const Invocation& call, Responder reply, bool save) {
     for (const std::string* error : {multiple ? nullptr : &multiple.error(), directory ? nullptr : &directory.error(),
                                      title ? nullptr : &title.error(), default_path ? nullptr : &default_path.error()})
         if (error) return reply.reject(*error);
+
+    if (answer_from_automation(reply, !save && *multiple, !save && *directory)) return;
 
     GtkFileChooserAction action = save ? GTK_FILE_CHOOSER_ACTION_SAVE
                                   : *directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
@@ -179,6 +215,7 @@ PluginCommands dialog_commands() {
         {"open", unscoped([](const Invocation& call, Responder reply) { chooser(call, std::move(reply), false); })},
         {"save", unscoped([](const Invocation& call, Responder reply) { chooser(call, std::move(reply), true); })},
         {"message", unscoped(message)},
+        {"automation_answer", unscoped(queue_automation_answer)},
     };
 }
 

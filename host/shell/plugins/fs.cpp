@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <mutex>
 #include <system_error>
 #include <optional>
@@ -111,6 +112,39 @@ std::expected<Bytes, std::string> read_file(const FsContext& ctx, const std::str
         if (n == 0) break;
         out.insert(out.end(), buffer, buffer + n);
     }
+    return out;
+}
+
+std::expected<Bytes, std::string> read_file_range(const FsContext& ctx, const std::string& path, std::uint64_t offset,
+                                                  std::uint64_t length) {
+    if (length > kMaxWholeFileRead)
+        return std::unexpected("read file " + path + ": too large to read at once (more than " +
+                               std::to_string(kMaxWholeFileRead) + " bytes)");
+    if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()))
+        return std::unexpected("read file " + path + ": offset out of range");
+    auto real = check_path(ctx.scope, ctx.vars, path, LastName::Follow);
+    if (!real) return std::unexpected(real.error());
+    Fd fd(::open(real->c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) return std::unexpected("read file " + path + ": " + errno_text());
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0) return std::unexpected("read file " + path + ": " + errno_text());
+    if (S_ISDIR(info.st_mode)) return std::unexpected("read file " + path + ": is a directory");
+    if (S_ISREG(info.st_mode))
+        length = std::min<std::uint64_t>(length, offset >= static_cast<std::uint64_t>(info.st_size)
+                                                     ? 0
+                                                     : static_cast<std::uint64_t>(info.st_size) - offset);
+    Bytes out(static_cast<std::size_t>(length));
+    std::size_t done = 0;
+    while (done < out.size()) {
+        ssize_t n = ::pread(fd.get(), out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return std::unexpected("read file " + path + ": " + errno_text());
+        }
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    out.resize(done);
     return out;
 }
 

@@ -37,6 +37,10 @@ inline constexpr std::uint64_t kMaxWholeFileRead = 1ull << 30;
 
 std::expected<Bytes, std::string> read_file(const FsContext& ctx, const std::string& path);
 
+// At most `length` bytes from `offset` (fewer at the end of the file): a file's head without reading the rest.
+std::expected<Bytes, std::string> read_file_range(const FsContext& ctx, const std::string& path, std::uint64_t offset,
+                                                  std::uint64_t length);
+
 // Replaces the file through a temporary sibling and a rename, so a failed write leaves the old content; the
 // old file's permission bits are kept. Falls back to writing in place when the folder refuses new files.
 std::expected<void, std::string> write_file(const FsContext& ctx, const std::string& path,

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "shell/plugins/args.hpp"
+#include "shell/plugins/board_lock.hpp"
 #include "shell/plugins/plugin_commands.hpp"
 #include "shell/plugins/resource_table.hpp"
 #include "shell/plugins/watch.hpp"
@@ -121,16 +122,43 @@ PluginHandler two_paths(const char* from_name, const char* to_name,
     };
 }
 
+// Text is decoded by the page (TextDecoder), so both reads answer the raw bytes. With a "length" only that range
+// is read (a board file's head), from "offset" (default 0).
+void read(const Invocation& call, Responder reply, const CallScopes& scopes) {
+    auto p = a::string(call, "path");
+    if (!p) return reply.reject(p.error());
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> range;
+    if (a::find(call, "length")) {
+        auto offset = a::number(call, "offset", 0);
+        auto length = a::number(call, "length");
+        if (!offset) return reply.reject(offset.error());
+        if (!length) return reply.reject(length.error());
+        range = std::pair{*offset, *length};
+    }
+    off_thread(call, std::move(reply), [ctx = scopes.paths, p = *p, range]() -> std::expected<RawBytes, std::string> {
+        return range ? fsplugin::read_file_range(ctx, p, range->first, range->second) : fsplugin::read_file(ctx, p);
+    });
+}
+
+std::expected<nlohmann::json, std::string> release_lock(const FsContext& ctx, const std::string& p) {
+    auto released = fsplugin::release_lock(ctx, p);
+    if (!released) return std::unexpected(released.error());
+    switch (*released) {
+        case fsplugin::LockRelease::Removed: return nlohmann::json("removed");
+        case fsplugin::LockRelease::Kept: return nlohmann::json("kept");
+        case fsplugin::LockRelease::Absent: return nlohmann::json("absent");
+    }
+    return nlohmann::json(nullptr);
+}
+
 }  // namespace
 
 PluginCommands fs_commands() {
-    // Text is decoded by the page (TextDecoder), so both reads answer the raw bytes.
-    auto read = on_path([](const FsContext& ctx, const std::string& p) -> std::expected<RawBytes, std::string> {
-        return fsplugin::read_file(ctx, p);
-    });
     return {
         {"read_file", read},
         {"read_text_file", read},
+        // A board's lock file, removed unless a running process still owns it: "removed", "kept" or "absent".
+        {"release_lock", on_path(release_lock)},
         {"write_file", write(false)},
         {"write_text_file", write(true)},
         {"exists", on_path([](const FsContext& ctx, const std::string& p) -> std::expected<nlohmann::json, std::string> {

@@ -38,6 +38,7 @@ PluginHandler unscoped(Run run) {
 }
 
 PluginCommands app_commands();
+PluginCommands board_sync_commands();
 PluginCommands dialog_commands();
 PluginCommands event_commands();
 PluginCommands fs_commands();

@@ -81,7 +81,7 @@ std::expected<void, std::string> add_plugin_commands(CommandRegistry& registry) 
         {"fs", pc::fs_commands},         {"opener", pc::opener_commands},   {"path", pc::path_commands},
         {"dialog", pc::dialog_commands}, {"window", pc::window_commands},   {"app", pc::app_commands},
         {"event", pc::event_commands},   {"process", pc::process_commands}, {"resources", pc::resources_commands},
-        {"secrets", pc::secrets_commands},
+        {"secrets", pc::secrets_commands}, {"board-sync", pc::board_sync_commands},
     };
     // tray, menu, image, webview: allowed by the tables, built by nobody, so not here.
     for (const auto& [plugin, commands] : plugins) {
