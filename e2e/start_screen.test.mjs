@@ -105,7 +105,7 @@ describe("start screen", () => {
       status: document.querySelector('[data-testid="status"]')?.textContent,
       recent: JSON.parse(localStorage.getItem("nookpane.recentFiles")).map((e) => e.title),
     }));
-    assert.deepEqual(opened, { text: "hello from the file", title: "Plan", status: "Opened Plan", recent: ["Plan"] });
+    assert.deepEqual(opened, { text: "hello from the file", title: "Plan", status: "Opened Plan.nook", recent: ["Plan"] });
   });
 
   test("a recent board that is gone reports the failure, stays on the start screen and leaves the list", async () => {

@@ -32,6 +32,8 @@ import { useBoardNavigation } from "./session/navigation";
 import { loadSessionFiles } from "./session/sessionFiles";
 import { useDocumentSession } from "./session/useDocumentSession";
 import { createOpeningGuard } from "./opening";
+import { DiskChangedDialog } from "./dialogs/BoardFileDialogs";
+import { createSaveWithFeedback } from "./save/saveFeedback";
 import { ConfirmHost } from "./confirm";
 import { BoardShell, afterNextPaint, installBoardFileHooks, loadLateParts } from "./lateParts";
 import { useOverlayRegistration } from "./overlays";
@@ -128,6 +130,12 @@ export function App() {
     },
     [refreshRecent],
   );
+  // Explicit saves report through the toast; the session's status line says what was written.
+  const [saveWithFeedback] = useState(() =>
+    createSaveWithFeedback({ setToast: (m, o) => setToastState(toastState(m, o)), t: (key) => translate(settingsRef.current.locale ?? resolveDefaultLocale(), key) }),
+  );
+  const onSave = useCallback(() => void saveWithFeedback(session.handleSave), [saveWithFeedback, session.handleSave]);
+  const onSaveAs = useCallback(() => void saveWithFeedback(session.handleSaveAs), [saveWithFeedback, session.handleSaveAs]);
   const showEditorBoard = session.showEditorBoard;
   const showLoaded = useCallback(() => void showEditorBoard(), [showEditorBoard]);
   const openingLabel = session.opening !== null ? (boardNameFromPath(session.opening) ?? session.opening) : null;
@@ -274,6 +282,8 @@ export function App() {
               contentPalette={contentPalette}
               lod={{ charPct: clampLodCharPct(settings.lodCharPct), rowPct: clampLodRowPct(settings.lodRowPct) }}
               historyPreview={historyPreview}
+              onSave={onSave}
+              onSaveAs={onSaveAs}
               actions={actions}
               status={statusLine}
               onShowToast={setToast}
@@ -283,6 +293,14 @@ export function App() {
               topBarAutoHide={settings.topBarAutoHide}
             />
           )}
+          {session.diskChanged && session.opened ? (
+            <DiskChangedDialog
+              fileLabel={boardTitle(session.opened.path) ?? ""}
+              onReload={() => void session.reloadFromDisk()}
+              onKeep={() => session.setDiskChanged(false)}
+              onSaveAs={onSaveAs}
+            />
+          ) : null}
           <FeedbackToast feedback={feedback} />
           <ConfirmHost />
         </div>
