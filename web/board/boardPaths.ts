@@ -94,6 +94,12 @@ export function samePath(a: string, b: string): boolean {
   return normalizeBoardPath(a) === normalizeBoardPath(b);
 }
 
+/** The recovery slot of a board: by its normalised path (letter case kept), or by the page's instance when untitled. */
+export function recoverySlotKey(path: string, instanceId: string): string {
+  const p = path.trim();
+  return p ? "path:" + normalizeBoardPath(p) : "untitled:" + instanceId;
+}
+
 /** The board's name as lists show it: the file name without its board extension; null when unsaved. */
 export function boardNameFromPath(path: string): string | null {
   return titleFromPath(path) ?? null;

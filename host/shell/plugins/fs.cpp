@@ -83,16 +83,29 @@ nlohmann::json millis_json(const timespec& t) {
     return ms ? nlohmann::json(*ms) : nlohmann::json(nullptr);
 }
 
+struct OpenedForRead {
+    Fd fd;
+    struct stat info {};
+};
+
+// A file inside the scope opened for reading, with what fstat says of it; folders are refused.
+std::expected<OpenedForRead, std::string> open_for_read(const FsContext& ctx, const std::string& path) {
+    auto real = check_path(ctx.scope, ctx.vars, path, LastName::Follow);
+    if (!real) return std::unexpected(real.error());
+    OpenedForRead file{Fd(::open(real->c_str(), O_RDONLY | O_CLOEXEC))};
+    if (file.fd.get() < 0) return std::unexpected("read file " + path + ": " + errno_text());
+    if (::fstat(file.fd.get(), &file.info) != 0) return std::unexpected("read file " + path + ": " + errno_text());
+    if (S_ISDIR(file.info.st_mode)) return std::unexpected("read file " + path + ": is a directory");
+    return file;
+}
+
 }  // namespace
 
 std::expected<Bytes, std::string> read_file(const FsContext& ctx, const std::string& path) {
-    auto real = check_path(ctx.scope, ctx.vars, path, LastName::Follow);
-    if (!real) return std::unexpected(real.error());
-    Fd fd(::open(real->c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) return std::unexpected("read file " + path + ": " + errno_text());
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0) return std::unexpected("read file " + path + ": " + errno_text());
-    if (S_ISDIR(info.st_mode)) return std::unexpected("read file " + path + ": is a directory");
+    auto opened = open_for_read(ctx, path);
+    if (!opened) return std::unexpected(opened.error());
+    const Fd& fd = opened->fd;
+    const struct stat& info = opened->info;
     auto too_large = [&] {
         return std::unexpected("read file " + path + ": too large to read whole (more than " +
                                std::to_string(kMaxWholeFileRead) + " bytes)");
@@ -122,13 +135,10 @@ std::expected<Bytes, std::string> read_file_range(const FsContext& ctx, const st
                                std::to_string(kMaxWholeFileRead) + " bytes)");
     if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()))
         return std::unexpected("read file " + path + ": offset out of range");
-    auto real = check_path(ctx.scope, ctx.vars, path, LastName::Follow);
-    if (!real) return std::unexpected(real.error());
-    Fd fd(::open(real->c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) return std::unexpected("read file " + path + ": " + errno_text());
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0) return std::unexpected("read file " + path + ": " + errno_text());
-    if (S_ISDIR(info.st_mode)) return std::unexpected("read file " + path + ": is a directory");
+    auto opened = open_for_read(ctx, path);
+    if (!opened) return std::unexpected(opened.error());
+    const Fd& fd = opened->fd;
+    const struct stat& info = opened->info;
     if (S_ISREG(info.st_mode))
         length = std::min<std::uint64_t>(length, offset >= static_cast<std::uint64_t>(info.st_size)
                                                      ? 0

@@ -21,7 +21,7 @@
 //   are ignored.
 
 import type { BoardEditor } from "../../board";
-import { normalizeBoardPath, parentFolder, samePath, titleFromPath } from "../../board/boardPaths";
+import { normalizeBoardPath, parentFolder, recoverySlotKey, samePath, titleFromPath } from "../../board/boardPaths";
 import type { OpenedBoard, SaveOptions, SaveOutcome } from "../../board/files";
 import type { BoardDoc } from "../../board/package";
 import type { Scene } from "../../board/types";
@@ -169,11 +169,7 @@ function isWrongPassword(err: unknown): boolean {
   return !!err && typeof err === "object" && (err as { code?: unknown }).code === "E_BAD_PASSWORD";
 }
 
-/** The recovery slot of a board: by its normalised path (case kept), or by the instance for an untitled board. */
-export function recoverySlotKey(path: string, instanceId: string): string {
-  const p = path.trim();
-  return p ? "path:" + normalizeBoardPath(p) : "untitled:" + instanceId;
-}
+export { recoverySlotKey };
 
 /**
  * True when a watch event of the folder concerns the board: any event of a folder board, an event without paths,

@@ -6,12 +6,13 @@ import { loadBoardFiles } from "../lateParts";
 import type { SessionFiles } from "./documentSession";
 
 export async function loadSessionFiles(): Promise<SessionFiles> {
-  const [files, host, store, textures, links] = await Promise.all([
+  const [files, host, store, textures, links, recovery] = await Promise.all([
     loadBoardFiles(),
     import("../../board/fileHost"),
     import("../../canvas/media/assetStore"),
     import("../../canvas/media/textureCache"),
     import("../../board/links"),
+    import("../../board/recovery"),
   ]);
   return {
     openBoard: files.openBoard,
@@ -42,5 +43,6 @@ export async function loadSessionFiles(): Promise<SessionFiles> {
     dropTextures: textures.dropImageTextures,
     setBoardFolder: links.setBoardFolder,
     addRelativeCandidatesInEditor: (editor: BoardEditor, folder) => links.addRelativeCandidatesInEditor(editor, folder),
+    recovery: recovery.recoveryStore,
   };
 }

@@ -1,0 +1,173 @@
+// Recovery snapshots: the unsaved state of open boards, kept in the program's local-data folder so that work
+// survives a crash. One slot per open board (by its path, or by the page's instance for an untitled board); each
+// slot is a board package and a small JSON record beside it. Recovery never interrupts the user: every failure is
+// a console warning and a false or empty answer. Only inside the desktop program; elsewhere nothing is kept.
+
+import { joinPath } from "./boardPaths";
+
+export { recoverySlotKey } from "./boardPaths";
+import { desktopHost, isDesktop } from "./fileHost";
+import { buildPackageZip, readPackageZip, type BoardDoc } from "./package";
+
+export const RECOVERY_FOLDER = "nookpane-recovery";
+export const RECOVERY_MAX_AGE_MS = 604_800_000;
+
+export interface RecoveryMeta {
+  path: string;
+  title: string;
+  savedAt: string;
+  docHash: string;
+  baseHash?: string;
+  aliveCheck?: string;
+}
+
+export interface RecoveryListEntry extends RecoveryMeta {
+  /** The slot's file stem. */
+  key: string;
+}
+
+/** The slot's file stem: FNV-1a of the key in hexadecimal, then "-" and its last piece made safe for a name. */
+export function recoveryFileStem(slot: string): string {
+  let hash = 2166136261;
+  for (let i = 0; i < slot.length; i++) {
+    hash ^= slot.charCodeAt(i);
+    hash = Math.imul(hash, 16777619) >>> 0;
+  }
+  const stem = hash.toString(16).padStart(8, "0");
+  const pieces = slot.split(/[/:]/).filter((p) => p !== "");
+  const last = pieces.length ? pieces[pieces.length - 1] : "";
+  if (!last) return stem;
+  return stem + "-" + last.replace(/[^A-Za-z0-9._-]+/g, "_").slice(-40);
+}
+
+let prepared: Promise<string | null> | null = null;
+
+/** The recovery folder, made when missing; null outside the desktop program or when it cannot be made. */
+export function prepareRecoveryDir(): Promise<string | null> {
+  if (!isDesktop()) return Promise.resolve(null);
+  prepared ??= (async () => {
+    try {
+      const h = desktopHost();
+      const base = (await h.invoke("plugin:path|resolve_directory", { directory: "appLocalData" })) as string;
+      const folder = joinPath(base, RECOVERY_FOLDER);
+      await h.mkdir(folder, true);
+      return folder;
+    } catch (err) {
+      console.warn("recovery: cannot prepare dir", err);
+      return null;
+    }
+  })();
+  return prepared;
+}
+
+/** For tests: the folder is worked out again on the next use. */
+export function resetRecoveryDirForTests(): void {
+  prepared = null;
+}
+
+const enc = new TextEncoder();
+
+export async function writeRecoverySnapshot(snapshot: {
+  slot: string;
+  path: string;
+  title: string;
+  doc: BoardDoc;
+  docHash: string;
+  baseHash: string;
+  aliveCheck?: string;
+}): Promise<boolean> {
+  const folder = await prepareRecoveryDir();
+  if (!folder) return false;
+  try {
+    const h = desktopHost();
+    const stem = joinPath(folder, recoveryFileStem(snapshot.slot));
+    const { assetIndex: _i, assetSource: _s, ...plain } = snapshot.doc;
+    await h.writeFile(stem + ".nook", buildPackageZip({ ...plain, history: null }, true));
+    const meta: RecoveryMeta = { path: snapshot.path, title: snapshot.title, savedAt: new Date().toISOString(), docHash: snapshot.docHash };
+    if (snapshot.baseHash) meta.baseHash = snapshot.baseHash;
+    if (snapshot.aliveCheck) meta.aliveCheck = snapshot.aliveCheck;
+    await h.writeFile(stem + ".json", enc.encode(JSON.stringify(meta)));
+    return true;
+  } catch (err) {
+    console.warn("recovery: write failed", err);
+    return false;
+  }
+}
+
+export async function readRecoverySnapshot(key: string): Promise<{ meta: RecoveryListEntry; doc: BoardDoc } | null> {
+  const folder = await prepareRecoveryDir();
+  if (!folder) return null;
+  try {
+    const h = desktopHost();
+    const stem = joinPath(folder, key);
+    if (!(await h.exists(stem + ".json"))) return null;
+    const meta = JSON.parse(new TextDecoder().decode(await h.readFile(stem + ".json"))) as RecoveryMeta;
+    let data: string | null = null;
+    for (const ext of [".nook", ".vemlo"]) {
+      if (await h.exists(stem + ext)) {
+        data = stem + ext;
+        break;
+      }
+    }
+    if (!data) return null;
+    return { meta: { ...meta, key }, doc: readPackageZip(await h.readFile(data)) };
+  } catch (err) {
+    console.warn("recovery: read failed", err);
+    return null;
+  }
+}
+
+async function removeStem(stem: string): Promise<void> {
+  const h = desktopHost();
+  for (const ext of [".nook", ".vemlo", ".json"]) {
+    if (await h.exists(stem + ext)) await h.remove(stem + ext);
+  }
+}
+
+export async function deleteRecoverySnapshot(slot: string): Promise<void> {
+  const folder = await prepareRecoveryDir();
+  if (!folder) return;
+  try {
+    await removeStem(joinPath(folder, recoveryFileStem(slot)));
+  } catch (err) {
+    console.warn("recovery: delete failed", err);
+  }
+}
+
+/** Every snapshot, newest first; those past their 7 days or without their package are deleted on the way. */
+export async function listRecoverySnapshots(now: number = Date.now()): Promise<RecoveryListEntry[]> {
+  const folder = await prepareRecoveryDir();
+  if (!folder) return [];
+  try {
+    const h = desktopHost();
+    const names = (await h.readDir(folder)).map((e) => e.name).filter((n) => n.endsWith(".json"));
+    const out: RecoveryListEntry[] = [];
+    for (const name of names) {
+      const key = name.slice(0, -".json".length);
+      const stem = joinPath(folder, key);
+      let meta: RecoveryMeta;
+      try {
+        meta = JSON.parse(new TextDecoder().decode(await h.readFile(stem + ".json"))) as RecoveryMeta;
+      } catch {
+        continue; // kept: perhaps being written
+      }
+      const savedAt = Date.parse(meta.savedAt);
+      if (!Number.isFinite(savedAt) || now - savedAt > RECOVERY_MAX_AGE_MS || !(await h.exists(stem + ".nook"))) {
+        await removeStem(stem).catch(() => undefined);
+        continue;
+      }
+      out.push({ ...meta, key });
+    }
+    return out.sort((a, b) => (a.savedAt < b.savedAt ? 1 : a.savedAt > b.savedAt ? -1 : 0));
+  } catch (err) {
+    console.warn("recovery: list failed", err);
+    return [];
+  }
+}
+
+/** The store as the document session uses it. */
+export const recoveryStore = {
+  write: writeRecoverySnapshot,
+  read: readRecoverySnapshot,
+  remove: deleteRecoverySnapshot,
+};
