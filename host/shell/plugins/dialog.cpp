@@ -120,10 +120,11 @@ std::deque<nlohmann::json>& automation_answers() {
 
 void queue_automation_answer(const Invocation& call, Responder reply) {
     if (!under_automation()) return reply.reject("dialog automation answers are only taken under automation");
+    // A null or absent answer is the user pressing Cancel.
     const nlohmann::json* answer = a::find(call, "answer");
-    if (!answer || !(answer->is_null() || (answer->is_string() && !answer->get<std::string>().empty())))
+    if (answer && !(answer->is_string() && !answer->get<std::string>().empty()))
         return reply.reject(a::invalid(call, "answer", "expected a path or null"));
-    automation_answers().push_back(*answer);
+    automation_answers().push_back(answer ? *answer : nlohmann::json(nullptr));
     reply.resolve(nlohmann::json(nullptr));
 }
 

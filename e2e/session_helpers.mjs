@@ -1,0 +1,86 @@
+// Helpers of the document-session tests: a person's pointer and keys on the canvas, the status line, and the file
+// dialog's next answer queued through the host (only under the harness's automation mode).
+import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
+import { unzipSync } from "fflate";
+
+export const CTRL = "\uE009";
+export const SHIFT = "\uE008";
+
+export async function waitFor(browser, fn, what, timeout = 20000) {
+  await browser.waitUntil(async () => await browser.execute(fn), { timeout, interval: 100, timeoutMsg: what });
+}
+
+export const status = () => document.querySelector('[data-testid="status"]')?.textContent ?? "";
+
+/** Waits until the status line passes `test`; answers it. */
+export async function waitForStatus(browser, test, what, timeout = 20000) {
+  let last = "";
+  await browser.waitUntil(
+    async () => {
+      last = await browser.execute(status);
+      return test(last);
+    },
+    { timeout, interval: 100, timeoutMsg: `${what} (status: ${JSON.stringify(last)})` },
+  );
+  return last;
+}
+export const onBoard = () => !!document.querySelector(".nookpane-canvas-host canvas") && !!window.__nookpaneTest?.canvas;
+
+export async function useEnglish(browser) {
+  await browser.execute(() => {
+    localStorage.setItem("nookpane.app.settings.v2", JSON.stringify({ locale: "en" }));
+    window.__beforeReload = true;
+    location.reload();
+  });
+  await waitFor(browser, () => window.__beforeReload !== true && !!document.querySelector(".nookpane-start"), "the start screen did not come back");
+}
+
+/** The next file dialog answers `answer` (a path, or null for Cancel). */
+export async function answerNextDialog(browser, answer) {
+  const r = await browser.executeAsync((a, done) => {
+    window.__nookpaneBridge.invoke("plugin:dialog|automation_answer", { answer: a }).then(
+      () => done("ok"),
+      (e) => done(String(e?.message ?? e)),
+    );
+  }, answer);
+  assert.equal(r, "ok");
+}
+
+export function user(browser) {
+  let origin = { left: 0, top: 0 };
+  const at = (x, y) => ({ x: Math.round(origin.left + x), y: Math.round(origin.top + y), origin: "viewport" });
+  return {
+    async findCanvas() {
+      origin = await browser.execute(() => {
+        const r = document.querySelector(".nookpane-board-canvas").getBoundingClientRect();
+        return { left: r.left, top: r.top };
+      });
+    },
+    click: (x, y) => browser.action("pointer", { parameters: { pointerType: "mouse" } }).move(at(x, y)).down({ button: 0 }).up({ button: 0 }).perform(),
+    drag: (x1, y1, x2, y2) =>
+      browser
+        .action("pointer", { parameters: { pointerType: "mouse" } })
+        .move(at(x1, y1))
+        .down({ button: 0 })
+        .move({ ...at((x1 + x2) / 2, (y1 + y2) / 2), duration: 100 })
+        .move({ ...at(x2, y2), duration: 100 })
+        .up({ button: 0 })
+        .perform(),
+    chord(...keys) {
+      let chain = browser.action("key");
+      for (const k of keys) chain = chain.down(k);
+      for (const k of [...keys].reverse()) chain = chain.up(k);
+      return chain.perform();
+    },
+  };
+}
+
+export function sceneOf(file) {
+  const entries = unzipSync(new Uint8Array(readFileSync(file)));
+  return JSON.parse(new TextDecoder().decode(entries["board/scene.json"]));
+}
+
+export const nodesInEditor = () =>
+  window.__nookpaneTest.editor.getScene().nodes.map((n) => ({ type: n.type, x: Math.round(n.x), y: Math.round(n.y) }));
+
