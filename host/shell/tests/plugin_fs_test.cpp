@@ -49,14 +49,15 @@ TEST_F(FsTest, RangedReadTakesOnlyTheBytesAskedFor) {
         std::uint64_t offset, length;
         std::string expected;
     };
-    for (const Case& c : {Case{0, 6, "NOOK01"}, Case{7, 6, "header"}, Case{20, 100, "he-rest"}, Case{26, 4, ""},
+    for (const Case& c : {Case{0, 6, "NOOK01"}, Case{7, 6, "header"}, Case{20, 100, "e-rest"}, Case{26, 4, ""},
                           Case{1000, 4, ""}, Case{0, 0, ""}}) {
         auto read = read_file_range(ctx, file, c.offset, c.length);
         ASSERT_TRUE(read) << read.error();
         EXPECT_EQ(std::string(read->begin(), read->end()), c.expected) << c.offset << "+" << c.length;
     }
     EXPECT_FALSE(read_file_range(ctx, (tree.root / "outside/keep.txt").string(), 0, 4));
-    EXPECT_EQ(read_file_range(ctx, home, 0, 4).error(), "read file " + home + ": is a directory");
+    ASSERT_TRUE(mkdir(ctx, home + "/folder", false));
+    EXPECT_EQ(read_file_range(ctx, home + "/folder", 0, 4).error(), "read file " + home + "/folder: is a directory");
     EXPECT_FALSE(read_file_range(ctx, file, 0, kMaxWholeFileRead + 1));
 }
 
