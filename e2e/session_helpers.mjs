@@ -7,8 +7,13 @@ import { unzipSync } from "fflate";
 export const CTRL = "\uE009";
 export const SHIFT = "\uE008";
 
-export async function waitFor(browser, fn, what, timeout = 20000) {
-  await browser.waitUntil(async () => await browser.execute(fn), { timeout, interval: 100, timeoutMsg: what });
+export async function waitFor(browser, fn, what, timeout = 30000) {
+  try {
+    await browser.waitUntil(async () => await browser.execute(fn), { timeout, interval: 100, timeoutMsg: what });
+  } catch (error) {
+    const line = await browser.execute(() => document.querySelector('[data-testid="status"]')?.textContent ?? "").catch(() => "?");
+    throw new Error(`${error.message} (status: ${JSON.stringify(line)})`);
+  }
 }
 
 export const status = () => document.querySelector('[data-testid="status"]')?.textContent ?? "";

@@ -67,7 +67,8 @@ export function resetRecoveryDirForTests(): void {
 
 const enc = new TextEncoder();
 
-export async function writeRecoverySnapshot(snapshot: {
+/** What one snapshot write takes: the slot, what the listing shows of it, and the board. */
+export interface RecoverySnapshotInput {
   slot: string;
   path: string;
   title: string;
@@ -75,7 +76,9 @@ export async function writeRecoverySnapshot(snapshot: {
   docHash: string;
   baseHash: string;
   aliveCheck?: string;
-}): Promise<boolean> {
+}
+
+export async function writeRecoverySnapshot(snapshot: RecoverySnapshotInput): Promise<boolean> {
   const folder = await prepareRecoveryDir();
   if (!folder) return false;
   try {

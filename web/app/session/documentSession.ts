@@ -24,6 +24,7 @@ import type { BoardEditor } from "../../board";
 import { normalizeBoardPath, parentFolder, recoverySlotKey, samePath, titleFromPath } from "../../board/boardPaths";
 import type { OpenedBoard, SaveOptions, SaveOutcome } from "../../board/files";
 import type { BoardDoc } from "../../board/package";
+import type { RecoveryListEntry, RecoverySnapshotInput } from "../../board/recovery";
 import type { Scene } from "../../board/types";
 import type { BoardSyncMessage, BoardSyncPort } from "./boardSync";
 import type { NavEntry, NavMode, Screen } from "./navigation";
@@ -72,25 +73,10 @@ export interface SessionFiles {
   publishActiveBoard?(info: { path: string; title: string; instanceId: string }): void;
 }
 
-export interface RecoveryEntry {
-  key: string;
-  path: string;
-  title: string;
-  savedAt: string;
-  docHash: string;
-  baseHash?: string;
-}
+export type RecoveryEntry = RecoveryListEntry;
 
 export interface RecoveryStore {
-  write(snapshot: {
-    slot: string;
-    path: string;
-    title: string;
-    doc: BoardDoc;
-    docHash: string;
-    baseHash: string;
-    aliveCheck: string;
-  }): Promise<boolean>;
+  write(snapshot: RecoverySnapshotInput): Promise<boolean>;
   read(key: string): Promise<{ meta: RecoveryEntry; doc: BoardDoc } | null>;
   remove(slot: string): Promise<void>;
 }
