@@ -11,12 +11,13 @@ export async function waitFor(browser, fn, what, timeout = 30000) {
   try {
     await browser.waitUntil(async () => await browser.execute(fn), { timeout, interval: 100, timeoutMsg: what });
   } catch (error) {
-    const line = await browser.execute(() => document.querySelector('[data-testid="status"]')?.textContent ?? "").catch(() => "?");
+    const line = await browser.execute(status).catch(() => "?");
     throw new Error(`${error.message} (status: ${JSON.stringify(line)})`);
   }
 }
 
-export const status = () => document.querySelector('[data-testid="status"]')?.textContent ?? "";
+// The status line as the window set it: on the board screen the top bar shows it only inside its menu.
+export const status = () => window.__nookpaneTest?.status ?? document.querySelector('[data-testid="status"]')?.textContent ?? "";
 
 /** Waits until the status line passes `test`; answers it. */
 export async function waitForStatus(browser, test, what, timeout = 20000) {

@@ -41,7 +41,7 @@ import { applySettingsChange } from "./settingsChanges";
 import { HistoryPreview } from "./shell/historyPreview";
 import { StartScreen } from "./StartScreen";
 import { TopBar } from "./chrome/TopBar";
-import { exposeEditor, exposeShowBoard } from "./testSeam";
+import { exposeEditor, exposeShowBoard, exposeStatus } from "./testSeam";
 import type { SettingsChange } from "./settingsChanges";
 import { EMPTY_TOAST, TOAST_DURATION_MS, Toast, toastState } from "./Toast";
 import type { SetToast, ToastState } from "./Toast";
@@ -142,6 +142,7 @@ export function App() {
 
   useEffect(() => exposeEditor(editor), [editor]);
   useEffect(() => exposeShowBoard(editor, showLoaded), [editor, showLoaded]);
+  useEffect(() => exposeStatus(editor, status), [editor, status]);
   const themeId = normalizeTheme(settings.theme);
   const slotOverrides = settings.contentSlotOverrides;
   // Keyed on the stored overrides themselves: a fresh empty object each render would rebuild the palette and

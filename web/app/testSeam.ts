@@ -19,6 +19,8 @@ export interface TestSeam {
   imageStatus(assetId: string): Promise<string>;
   /** Shows the board screen with what the test loaded into the editor, as an unsaved board. */
   showBoard?: () => void;
+  /** The status line's text as the window last set it (the top bar shows it only inside its menu). */
+  status?: string | null;
 }
 
 function fromBase64(text: string): Uint8Array {
@@ -66,6 +68,7 @@ export function exposeEditor(editor: BoardEditor): () => void {
       (await import("../canvas/media/imageImport")).embedImageBytes(editor, fromBase64(base64), name, x, y),
     imageStatus: async (assetId) => (await import("../canvas/media/textureCache")).imageAssetStatus(assetId),
     showBoard: same?.showBoard,
+    status: same?.status ?? null,
   };
   return () => {
     if (w.__nookpaneTest?.editor === editor) delete w.__nookpaneTest;
@@ -143,4 +146,10 @@ export function exposeShowBoard(editor: BoardEditor, show: () => void): () => vo
   return () => {
     if (w.__nookpaneTest?.showBoard === show) delete w.__nookpaneTest.showBoard;
   };
+}
+
+/** Keeps the status line's text on the seam, for tests to read. */
+export function exposeStatus(editor: BoardEditor, status: string | null): void {
+  const w = seamWindow();
+  if (w?.__nookpaneTest?.editor === editor) w.__nookpaneTest.status = status;
 }
