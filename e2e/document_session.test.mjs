@@ -55,7 +55,8 @@ describe("document session", () => {
       sceneOf(plan).nodes.map((n) => ({ type: n.type, x: Math.round(n.x), y: Math.round(n.y) })).sort((a, b) => a.type.localeCompare(b.type)),
       [...placed].sort((a, b) => a.type.localeCompare(b.type)),
     );
-    assert.equal(await browser.execute(() => document.querySelector(".nookpane-topbar-title")?.textContent), "Plan");
+    // The board takes the name of its file.
+    assert.equal(await browser.execute(() => window.__nookpaneTest.editor.getMeta().title), "Plan");
 
     // A second Ctrl+S has nothing to write.
     await u.chord(CTRL, "s");
