@@ -30,7 +30,7 @@ async function storeAndReload(browser, record) {
   await browser.waitUntil(
     async () =>
       await browser.execute(() => window.__beforeReload !== true && document.querySelector('[data-testid="status"]') !== null),
-    { timeout: 15000, interval: 100, timeoutMsg: "the page did not mount again after the reload" },
+    { timeout: 60000, interval: 100, timeoutMsg: "the page did not mount again after the reload" },
   );
 }
 

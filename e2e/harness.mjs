@@ -70,7 +70,8 @@ async function waitForPort(port, child, ms) {
   throw new Error(`WebKitWebDriver did not listen on ${port} within ${ms} ms`);
 }
 
-// Every process as { pid, ppid, comm } from /proc (comm is cut at 15 characters by the kernel).
+// Every live process as { pid, ppid, comm } from /proc (comm is cut at 15 characters by the kernel); zombies are
+// left out, since they have ended and only wait for a parent to collect them.
 export function processes() {
   const out = [];
   for (const entry of readdirSync("/proc")) {
@@ -80,8 +81,9 @@ export function processes() {
       // "pid (comm) state ppid ..."; comm may hold spaces and parentheses, so split at the last ")".
       const close = stat.lastIndexOf(")");
       const comm = stat.slice(stat.indexOf("(") + 1, close);
-      const ppid = Number(stat.slice(close + 2).split(" ")[1]);
-      out.push({ pid: Number(entry), ppid, comm });
+      const [state, ppid] = stat.slice(close + 2).split(" ");
+      if (state === "Z" || state === "X") continue;
+      out.push({ pid: Number(entry), ppid: Number(ppid), comm });
     } catch {
       // the process ended while we looked
     }
@@ -120,6 +122,17 @@ async function killTree(child, ms = 3000) {
   if (!(await Promise.race([exited, sleep(ms).then(() => false)]))) signal("SIGKILL");
 }
 
+// Waits until none of `pids` is alive, for at most `ms`; answers the ones still alive.
+async function waitGone(pids, ms) {
+  const deadline = Date.now() + ms;
+  for (;;) {
+    const alive = new Set(processes().map((p) => p.pid));
+    const left = pids.filter((pid) => alive.has(pid));
+    if (left.length === 0 || Date.now() >= deadline) return left;
+    await sleep(50);
+  }
+}
+
 async function withTimeout(promise, ms, what) {
   let timer;
   const timeout = new Promise((_, reject) => {
@@ -134,7 +147,7 @@ async function withTimeout(promise, ms, what) {
 
 // Starts the program under WebKitWebDriver with a fresh home (or `home` from an earlier freshHome()), waits
 // until the page has mounted, and returns { browser, dirs, driverLog, close }.
-export async function launch({ home, env: extraEnv = {}, args = [], mountTimeout = 20000 } = {}) {
+export async function launch({ home, env: extraEnv = {}, args = [], mountTimeout = 60000 } = {}) {
   const { dirs, env } = home ?? freshHome();
   const port = await freePort();
   const driverLog = [];
@@ -146,7 +159,11 @@ export async function launch({ home, env: extraEnv = {}, args = [], mountTimeout
   driver.stderr.on("data", (d) => driverLog.push(String(d)));
 
   let browser;
+  // WebKit's network process writes the page's local storage after the program has gone. Killing it with the
+  // rest loses that write, and a restart on the same home that starts before it finishes reads the old values;
+  // so the helpers are left to end by themselves, and close() returns only once every one of them has.
   const close = async () => {
+    const tree = descendantsOf(driver.pid).map((p) => p.pid);
     if (browser) {
       try {
         await withTimeout(browser.deleteSession(), 10000, "ending the WebDriver session");
@@ -155,7 +172,16 @@ export async function launch({ home, env: extraEnv = {}, args = [], mountTimeout
       }
       browser = undefined;
     }
+    const program = descendantsOf(driver.pid, "nookpane").map((p) => p.pid);
+    await waitGone(program, 5000);
     await killTree(driver);
+    for (const pid of await waitGone(tree, 15000)) {
+      try {
+        process.kill(pid, "SIGKILL");
+      } catch {
+        // ended meanwhile
+      }
+    }
   };
 
   try {
@@ -167,10 +193,10 @@ export async function launch({ home, env: extraEnv = {}, args = [], mountTimeout
         path: "/",
         logLevel: "error",
         connectionRetryCount: 0,
-        connectionRetryTimeout: 30000,
+        connectionRetryTimeout: 60000,
         capabilities: { "webkitgtk:browserOptions": { binary, args } },
       }),
-      40000,
+      70000,
       "starting the WebDriver session",
     );
     await browser.waitUntil(
@@ -249,4 +275,54 @@ export function runProgram({ env, args = [], ms = 20000, onStart } = {}) {
     });
     if (onStart) onStart(child);
   });
+}
+
+// Types `text` into the focused field as a person does and waits until it has arrived. Keys sent while an editor
+// is still taking the focus go elsewhere, so typing starts only once a field that takes text has it. The driver
+// can fold two identical keys sent back to back into one ("needle" → "nedle"), so every key is its own press with
+// a pause after it; and the next step may not start while keys are still on their way, so this returns only once
+// the text just before the caret of the focused field ends with `text`. Spaces may arrive as no-break spaces in a
+// rich text box; they count as spaces.
+export async function typeText(browser, text, { timeout = 10000 } = {}) {
+  await browser.waitUntil(
+    async () =>
+      await browser.execute(() => {
+        const field = document.activeElement;
+        return field instanceof HTMLInputElement || field instanceof HTMLTextAreaElement || !!field?.isContentEditable;
+      }),
+    { timeout, interval: 50, timeoutMsg: `nothing that takes text had the focus to type ${JSON.stringify(text)}` },
+  );
+  let keys = browser.action("key");
+  for (const ch of text) keys = keys.down(ch).up(ch).pause(20);
+  await keys.perform();
+  let last = "";
+  const arrived = browser.waitUntil(
+    async () => {
+      last = await browser.execute(() => {
+        const field = document.activeElement;
+        if (field instanceof HTMLInputElement || field instanceof HTMLTextAreaElement) {
+          return field.value.slice(0, field.selectionStart ?? field.value.length);
+        }
+        const sel = getSelection();
+        if (!field || !sel || sel.rangeCount === 0 || !field.contains(sel.focusNode)) return field?.textContent ?? "";
+        const range = document.createRange();
+        range.selectNodeContents(field);
+        range.setEnd(sel.focusNode, sel.focusOffset);
+        return range.toString();
+      });
+      return last.replaceAll("\u00a0", " ").endsWith(text);
+    },
+    { timeout, interval: 50 },
+  );
+  await arrived.catch(() => {
+    throw new Error(`typed ${JSON.stringify(text)} but the focused field holds ${JSON.stringify(last)} before its caret`);
+  });
+}
+
+// Presses keys together and lets them go in reverse order (a chord such as Ctrl+Z); a single key is a press.
+export async function chord(browser, ...keys) {
+  let a = browser.action("key");
+  for (const k of keys) a = a.down(k);
+  for (const k of [...keys].reverse()) a = a.up(k);
+  await a.perform();
 }

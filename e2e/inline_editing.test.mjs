@@ -5,7 +5,7 @@ import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { mkdirSync, writeFileSync } from "node:fs";
 import path from "node:path";
-import { freshHome, launch, showBoardThroughSeam } from "./harness.mjs";
+import { chord as pressChord, freshHome, launch, showBoardThroughSeam, typeText as typeInto } from "./harness.mjs";
 
 const CTRL = "\uE009";
 const scene = {
@@ -36,17 +36,8 @@ describe("in-place editing", () => {
   const mouse = () => app.browser.action("pointer", { parameters: { pointerType: "mouse" } });
   const click = (x, y) => mouse().move(at(x, y)).down({ button: 0 }).up({ button: 0 }).perform();
   const doubleClick = (x, y) => mouse().move(at(x, y)).down({ button: 0 }).up({ button: 0 }).pause(40).down({ button: 0 }).up({ button: 0 }).perform();
-  const chord = (...keys) => {
-    let a = app.browser.action("key");
-    for (const k of keys) a = a.down(k);
-    for (const k of [...keys].reverse()) a = a.up(k);
-    return a.perform();
-  };
-  const typeText = async (text) => {
-    let a = app.browser.action("key");
-    for (const ch of text) a = a.down(ch).up(ch);
-    await a.perform();
-  };
+  const chord = (...keys) => pressChord(app.browser, ...keys);
+  const typeText = (text) => typeInto(app.browser, text);
   const state = () =>
     app.browser.execute(() => {
       const e = window.__nookpaneTest.editor;

@@ -223,7 +223,8 @@ export function App() {
     };
   }, []);
 
-  useEffect(() => {
+  // Before paint, like the theme: the first frame must not carry the page's built-in language (it picks fonts).
+  useLayoutEffect(() => {
     applyDocumentLang(locale);
   }, [locale]);
 
