@@ -16,7 +16,6 @@ export interface CharBlockOptions {
   bold?: boolean;
   alpha?: number;
   scrollY?: number;
-  verticalCenter?: boolean;
   mode: "char" | "row";
 }
 
@@ -41,7 +40,7 @@ export function layoutCharBlocks(text: string, o: CharBlockOptions): CharBlockLa
   const W = Math.max(r, o.wrapWidth);
   const lines = breakBlockLines(text, r, W);
   const scroll = Math.max(0, o.scrollY ?? 0);
-  const firstTop = (o.verticalCenter ? o.y - (lines.length * L) / 2 : o.y) - scroll;
+  const firstTop = o.y - scroll;
   const limit = o.y + o.maxHeight;
   const rects: BlockRect[] = [];
   for (let i = 0; i < lines.length && rects.length < MAX_CHAR_BLOCKS; i++) {
