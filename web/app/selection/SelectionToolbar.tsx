@@ -51,6 +51,17 @@ export interface SelectionToolbarProps extends Passed {
 
 const TAG_COLOR = "#42A5F5";
 
+/**
+ * The right edge of the left toolbar, in the board area's coordinates, or 0. It floats over the board's left edge
+ * and stacks above the board area, so a toolbar pushed under it would lose its first buttons.
+ */
+function leftChromeEdge(el: HTMLElement): number {
+  const bar = el.closest(".nookpane-app")?.querySelector(".nookpane-leftbar");
+  const area = el.offsetParent;
+  if (!bar || !area) return 0;
+  return Math.max(0, bar.getBoundingClientRect().right - area.getBoundingClientRect().left);
+}
+
 export function SelectionToolbar(props: SelectionToolbarProps) {
   const t = useT();
   const { editor } = props;
@@ -85,7 +96,8 @@ export function SelectionToolbar(props: SelectionToolbarProps) {
     const el = root.current;
     const rect = props.getScreenRect?.() ?? props.screenRect ?? remembered.current?.rect;
     if (!el || !rect) return;
-    const p = toolbarPlacement({ rect, width: el.offsetWidth, windowWidth: window.innerWidth, windowHeight: window.innerHeight, leftInset: props.leftInset, kanban });
+    const leftInset = Math.max(props.leftInset, leftChromeEdge(el));
+    const p = toolbarPlacement({ rect, width: el.offsetWidth, windowWidth: window.innerWidth, windowHeight: window.innerHeight, leftInset, kanban });
     el.style.left = `${p.left}px`;
     el.style.top = `${p.top}px`;
   };
