@@ -51,8 +51,10 @@ describe("selection toolbar", () => {
   });
 
   test("select a sticky, change its colour from the toolbar, undo with the keys", async () => {
-    // The first click selects without popping up the bars; a second click on the selected note shows them.
+    // The first click selects without popping up the bars; a second click on the selected note shows them. The
+    // pause keeps the two clicks from making a double click, which would start editing the note's text.
     await clickWorld(300, 350);
+    await new Promise((r) => setTimeout(r, 800));
     await clickWorld(300, 350);
     await clickElement('.nookpane-sel-toolbar button[title="Fill color"]');
     await clickElement('.nookpane-sel-flyout .nookpane-swatch[title="Red"]');

@@ -74,6 +74,8 @@ export function SelectionToolbar(props: SelectionToolbarProps) {
   if (wanted) remembered.current = { rect: props.screenRect!, ids: live };
   const ids = wanted ? live : (remembered.current?.ids ?? []);
   const idsKey = ids.join(",");
+  // Flyouts follow the live selection: emptied, they close at once rather than after the exit.
+  const liveKey = live.join(",");
 
   const [panel, setPanel] = useState<string | null>(null);
   const [linkOpen, setLinkOpen] = useState(false);
@@ -86,7 +88,7 @@ export function SelectionToolbar(props: SelectionToolbarProps) {
     setLinkOpen(false);
     setTagOpen(false);
   }, []);
-  useEffect(closeAll, [idsKey, closeAll]);
+  useEffect(closeAll, [liveKey, closeAll]);
   useOverlayRegistration("selection-panel", panel !== null || linkOpen || tagOpen, closeAll);
 
   const root = useRef<HTMLDivElement | null>(null);
