@@ -32,8 +32,6 @@ import { useBoardNavigation } from "./session/navigation";
 import { loadSessionFiles } from "./session/sessionFiles";
 import { useDocumentSession } from "./session/useDocumentSession";
 import { createOpeningGuard } from "./opening";
-import { DiskChangedDialog } from "./dialogs/BoardFileDialogs";
-import { createSaveWithFeedback } from "./save/saveFeedback";
 import { ConfirmHost } from "./confirm";
 import { BoardShell, afterNextPaint, installBoardFileHooks, loadLateParts } from "./lateParts";
 import { useOverlayRegistration } from "./overlays";
@@ -41,6 +39,8 @@ import { applySettingsChange } from "./settingsChanges";
 import { HistoryPreview } from "./shell/historyPreview";
 import { StartScreen } from "./StartScreen";
 import { TopBar } from "./chrome/TopBar";
+import { useWindowTabs } from "./tabs/useWindowTabs";
+import { usePasswordPrompt } from "./dialogs/usePasswordPrompt";
 import { exposeEditor, exposeShowBoard, exposeStatus } from "./testSeam";
 import type { SettingsChange } from "./settingsChanges";
 import { EMPTY_TOAST, TOAST_DURATION_MS, Toast, toastState } from "./Toast";
@@ -109,6 +109,7 @@ export function App() {
   const nav = useBoardNavigation();
   // While a board opens the canvas is empty; a failed open brings the previous board back.
   const [openingGuard] = useState(() => createOpeningGuard(editor));
+  const passwordPrompt = usePasswordPrompt();
   const session = useDocumentSession({
     editor,
     setStatus,
@@ -117,6 +118,7 @@ export function App() {
     remember: rememberRecentFile,
     forget: removeRecentFile,
     refreshRecent,
+    requestPassword: passwordPrompt.requestPassword,
     beforeLeave: () => historyPreview.latest(),
     onOpening: (path) => (path === null ? openingGuard.end() : openingGuard.begin(path)),
     files: loadSessionFiles,
@@ -130,12 +132,6 @@ export function App() {
     },
     [refreshRecent],
   );
-  // Explicit saves report through the toast; the session's status line says what was written.
-  const [saveWithFeedback] = useState(() =>
-    createSaveWithFeedback({ setToast: (m, o) => setToastState(toastState(m, o)), t: (key) => translate(settingsRef.current.locale ?? resolveDefaultLocale(), key) }),
-  );
-  const onSave = useCallback(() => void saveWithFeedback(session.handleSave), [saveWithFeedback, session.handleSave]);
-  const onSaveAs = useCallback(() => void saveWithFeedback(session.handleSaveAs), [saveWithFeedback, session.handleSaveAs]);
   const showEditorBoard = session.showEditorBoard;
   const showLoaded = useCallback(() => void showEditorBoard(), [showEditorBoard]);
   const openingLabel = session.opening !== null ? (boardNameFromPath(session.opening) ?? session.opening) : null;
@@ -154,6 +150,15 @@ export function App() {
   useOverlayRegistration("about", aboutOpen, () => setAboutOpen(false));
 
   const setToast = useCallback<SetToast>((message, options) => setToastState(toastState(message, options)), []);
+  const windowTabs = useWindowTabs({
+    editor,
+    session,
+    nav,
+    setToast,
+    t: (key, params) => translate(locale, key, params),
+    pickBoardFile: () => loadSessionFiles().then((files) => files.pickBoardFile()),
+    beforeSave: () => historyPreview.latest(),
+  });
   const translateKey = useCallback((key: string) => translate(locale, key), [locale]);
   const { alwaysOnTop, toggleAlwaysOnTop } = useAlwaysOnTop(setStatus, translateKey);
 
@@ -253,8 +258,6 @@ export function App() {
     revealItemInDir(path).catch((err: unknown) => setStatus(err instanceof Error ? err.message : String(err)));
   }, []);
   const desktop = isDesktopShell();
-  const onNew = () => void session.doNew();
-  const onOpen = () => void session.doOpenPicker();
   const pin = { alwaysOnTop, onToggleAlwaysOnTop: () => void toggleAlwaysOnTop() };
 
   return (
@@ -265,14 +268,22 @@ export function App() {
             <StartScreen
               recent={recent}
               getThumbnail={noThumbnail}
-              onNew={onNew}
-              onOpen={onOpen}
-              onOpenRecent={(path) => void session.doOpenPath(path)}
+              onNew={windowTabs.onNew}
+              onOpen={windowTabs.onOpen}
+              onOpenRecent={windowTabs.onOpenRecent}
               onRemoveRecent={removeRecent}
               onCopyPath={desktop ? onCopyPath : undefined}
               onRevealPath={desktop ? onRevealPath : undefined}
               status={statusLine}
-              topBar={<TopBar title={translate(locale, "tabs.startPage")} onNew={onNew} onOpen={onOpen} {...pin} />}
+              topBar={
+                <TopBar
+                  title={translate(locale, "tabs.startPage")}
+                  onNew={windowTabs.onNew}
+                  onOpen={windowTabs.onOpen}
+                  tabsBar={windowTabs.tabsBar}
+                  {...pin}
+                />
+              }
             />
           ) : (
             <BoardShell
@@ -284,8 +295,6 @@ export function App() {
               contentPalette={contentPalette}
               lod={{ charPct: clampLodCharPct(settings.lodCharPct), rowPct: clampLodRowPct(settings.lodRowPct) }}
               historyPreview={historyPreview}
-              onSave={onSave}
-              onSaveAs={onSaveAs}
               actions={actions}
               status={statusLine}
               onShowToast={setToast}
@@ -293,17 +302,18 @@ export function App() {
               showFileNames={showFileNames}
               onToggleShowFileNames={() => changeSettings({ kind: "showFileNames", value: !showFileNames })}
               topBarAutoHide={settings.topBarAutoHide}
+              tabsBar={windowTabs.tabsBar}
+              chromeHold={windowTabs.chromeHold}
+              onHome={windowTabs.onHome}
+              onNew={windowTabs.onNew}
+              onOpen={windowTabs.onOpen}
+              onSave={windowTabs.onSave}
+              onSaveAs={windowTabs.onSaveAs}
             />
           )}
-          {session.diskChanged && session.opened ? (
-            <DiskChangedDialog
-              fileLabel={boardTitle(session.opened.path) ?? ""}
-              onReload={() => void session.reloadFromDisk()}
-              onKeep={() => session.setDiskChanged(false)}
-              onSaveAs={onSaveAs}
-            />
-          ) : null}
           <FeedbackToast feedback={feedback} />
+          {windowTabs.dialogs}
+          {passwordPrompt.dialog}
           <ConfirmHost />
         </div>
       </div>

@@ -215,7 +215,8 @@ export class BoardTabs {
     if (this.busy || !target) return false;
     this.setBusy(true);
     try {
-      void this.snapshotActiveTab();
+      // Awaited: the outgoing board must be copied out of the editor before the incoming one replaces it.
+      await this.snapshotActiveTab();
       this.set({ activeId: id });
       if (target.kind === "start") {
         textures.setActiveOwner(null);

@@ -11,8 +11,8 @@ export interface TabSnapshot {
   opened: OpenedBoard;
   /** Unsaved changes at the moment of the snapshot. */
   dirty: boolean;
-  /** The content hash that counts as saved. */
-  cleanHash: string;
+  /** The content hash that counts as saved; null until the session has taken one. */
+  cleanHash: string | null;
 }
 
 export type TabKind = "start" | "board";
