@@ -50,22 +50,19 @@ function person(app) {
   const pointer = () => browser.action("pointer", { parameters: { pointerType: "mouse" } });
   return {
     async clickCard(name) {
-      const cards = await browser.$$(".nookpane-start-card");
-      for (const card of cards) {
-        if ((await (await card.$(".nookpane-start-card-name")).getText()) === name) {
-          await (await card.$(".nookpane-start-card-main")).click();
-          return;
-        }
-      }
-      throw new Error(`no card named ${name}`);
+      await waitFor(browser, () => document.querySelectorAll(".nookpane-start-card").length > 0, "no recent boards shown");
+      const names = await browser.execute(() => [...document.querySelectorAll(".nookpane-start-card-name")].map((e) => e.textContent));
+      const index = names.indexOf(name);
+      if (index < 0) throw new Error(`no card named ${name} among ${JSON.stringify(names)}`);
+      await (await browser.$$(".nookpane-start-card-main"))[index].click();
     },
     async clickTab(title) {
       const tab = await browser.$(`//div[@role="tab"][.//span[@class="nookpane-tab-title" and text()="${title}"]]`);
       await tab.click();
     },
-    async middleClickTab(title) {
+    async closeTab(title) {
       const tab = await browser.$(`//div[@role="tab"][.//span[@class="nookpane-tab-title" and text()="${title}"]]`);
-      await pointer().move({ origin: tab }).down({ button: 1 }).up({ button: 1 }).perform();
+      await (await tab.$(".nookpane-tab-close")).click();
     },
     async clickCanvas(x, y) {
       const r = await browser.execute(() => {
@@ -129,6 +126,7 @@ describe("board tabs", () => {
 
     await me.clickCard("Alpha");
     await waitFor(browser, onBoard, "Alpha did not open");
+    await waitFor(browser, () => window.__nookpaneTest.editor.getScene().nodes[0]?.props?.text === "Alpha", "Alpha's board did not load");
     assert.deepEqual(await browser.execute(tabStrip), [{ title: "Alpha", active: true, dirty: false }]);
 
     await (await browser.$(".nookpane-tab-add")).click();
@@ -136,6 +134,7 @@ describe("board tabs", () => {
     await me.clickCard("Beta");
     await waitFor(browser, () => document.querySelector(".nookpane-tab.is-active .nookpane-tab-title")?.textContent === "Beta", "Beta did not open in the new tab");
     await waitFor(browser, onBoard, "Beta's canvas did not show");
+    await waitFor(browser, () => window.__nookpaneTest.editor.getScene().nodes[0]?.props?.text === "Beta", "Beta's board did not load");
 
     // An ellipse makes Beta dirty; the strip marks it once the poll has seen the change.
     await me.keys("o");
@@ -161,8 +160,8 @@ describe("board tabs", () => {
     await me.keys(ESCAPE);
     await waitFor(browser, () => !document.querySelector("[data-unsaved-action]"), "Escape did not cancel");
 
-    // A middle click on Beta's tab asks the close-tab question; Don't save closes the tab.
-    await me.middleClickTab("Beta");
+    // Beta's close button asks the close-tab question; Don't save closes the tab.
+    await me.closeTab("Beta");
     await waitFor(browser, () => document.querySelector("#nookpane-unsaved-title")?.textContent === "Close unsaved board?", "closing Beta's tab did not ask");
     await (await browser.$('[data-unsaved-action="discard"]')).click();
     await waitFor(browser, () => document.querySelectorAll(".nookpane-tab").length === 1, "Beta's tab did not close");
@@ -177,16 +176,20 @@ describe("board tabs", () => {
     await startWith(app, [file]);
     await me.clickCard("Alpha");
     await waitFor(browser, onBoard, "Alpha did not open");
+    await waitFor(browser, () => window.__nookpaneTest.editor.getScene().nodes[0]?.props?.text === "Alpha", "Alpha's board did not load");
 
     await me.keys("o");
     await me.clickCanvas(600, 400);
+    await waitFor(browser, () => window.__nookpaneTest.editor.getScene().nodes.length === 2, "the ellipse was not placed");
     await me.keys(CTRL, "s");
-    await waitFor(browser, () => document.querySelector(".nookpane-toast-text")?.textContent === "Saved", "Ctrl+S did not report the save");
+    await waitFor(browser, () => /^Sav(ed|e failed)/.test(document.querySelector(".nookpane-toast-text")?.textContent ?? ""), "Ctrl+S did not report the save");
+    assert.equal(await browser.execute(() => document.querySelector(".nookpane-toast-text").textContent), "Saved");
     assert.equal(nodesOnDisk(file), 2);
     await waitFor(browser, () => !document.querySelector(".nookpane-tab-dirty"), "the saved tab stayed marked");
 
     await me.keys("o");
     await me.clickCanvas(700, 500);
+    await waitFor(browser, () => window.__nookpaneTest.editor.getScene().nodes.length === 3, "the second ellipse was not placed");
     await me.closeWindow();
     await waitFor(browser, () => !!document.querySelector('[data-unsaved-action="save"]'), "closing did not ask about the unsaved ellipse");
     await (await browser.$('[data-unsaved-action="save"]')).click();

@@ -13,6 +13,7 @@ import type { DocumentSessionApi } from "../session/useDocumentSession";
 import type { SetToast } from "../Toast";
 import { DiskChangedDialog, UnsavedDialog } from "../dialogs/BoardFileDialogs";
 import { createSaveWithFeedback } from "../save/saveFeedback";
+import type { SaveWithFeedback } from "../save/saveFeedback";
 import { UnsavedFlow, openBoardLabel } from "../save/unsavedFlow";
 import { BoardTabs } from "./boardTabs";
 import type { TabSession } from "./boardTabs";
@@ -55,12 +56,15 @@ export function useWindowTabs(inputs: WindowTabsInputs): WindowTabs {
   const latest = useRef(inputs);
   latest.current = inputs;
 
-  const [saveWithFeedback] = useState(() =>
-    createSaveWithFeedback({ setToast: (m, o) => latest.current.setToast(m, o), t: (key) => latest.current.t(key) }),
-  );
-
-  const [{ tabs, flow }] = useState(() => {
+  const [{ tabs, flow, saveWithFeedback }] = useState(() => {
     const current = () => latest.current.session;
+    const reportSave = createSaveWithFeedback({ setToast: (m, o) => latest.current.setToast(m, o), t: (key) => latest.current.t(key) });
+    // A saved board drops its dirty mark at once; the poll would only notice at the next edit.
+    const saveWithFeedback: SaveWithFeedback = async (run) => {
+      const saved = await reportSave(run);
+      if (saved) current().isDirty().then((dirty) => boardTabs.setActiveDirty(dirty), () => undefined);
+      return saved;
+    };
     const port: TabSession = {
       opened: () => current().openedRef.current,
       screen: () => latest.current.nav.screenRef.current,
@@ -95,7 +99,7 @@ export function useWindowTabs(inputs: WindowTabsInputs): WindowTabs {
         destroy().catch(() => window.close());
       },
     });
-    return { tabs: boardTabs, flow: flowRef };
+    return { tabs: boardTabs, flow: flowRef, saveWithFeedback };
   });
 
   const tabsState = useSyncExternalStore(tabs.subscribe, tabs.getState, tabs.getState);
@@ -122,10 +126,10 @@ export function useWindowTabs(inputs: WindowTabsInputs): WindowTabs {
   useEffect(() => {
     if (screen === "board" && displayTitle) tabs.setActiveTitle(displayTitle);
   }, [tabs, screen, displayTitle]);
-  const opening = session.opening;
+  const openingTitle = session.opening ? (boardNameFromPath(session.opening) ?? "") : "";
   useEffect(() => {
-    if (opening) tabs.setActiveTitle(boardNameFromPath(opening) ?? "");
-  }, [tabs, opening]);
+    if (openingTitle) tabs.setActiveTitle(openingTitle);
+  }, [tabs, openingTitle]);
 
   // Closing the window: the shell hands the request to the page, which closes it once nothing unsaved is left.
   // A plain browser gets its own leave-page question every time.
@@ -170,11 +174,11 @@ export function useWindowTabs(inputs: WindowTabsInputs): WindowTabs {
         tabs: tabsState.tabs,
         activeId: tabsState.activeId,
         screen,
-        activeTitle: displayTitle || null,
+        activeTitle: openingTitle || displayTitle || null,
         activeDirty: tabsState.activeDirty,
         texts: { startPage: t("tabs.startPage"), untitled: t("tabs.untitled") },
       }),
-    [tabsState, screen, displayTitle, t],
+    [tabsState, screen, openingTitle, displayTitle, t],
   );
 
   const tabsBar = (
