@@ -69,7 +69,7 @@ export class FakeTabSession implements TabSession {
   }
   async restoreTab(snap: TabSnapshot) {
     this.log.push(`restore ${snap.opened.path}`);
-    this.loaded = { path: snap.opened.path, content: contentOf(snap.opened), clean: snap.cleanHash ?? "", assets: [...snap.opened.doc.assets.keys()] };
+    this.loaded = { path: snap.opened.path, content: contentOf(snap.opened), clean: snap.cleanHash, assets: [...snap.opened.doc.assets.keys()] };
     this.shown = "board";
   }
   async releaseTab(snap: TabSnapshot) {

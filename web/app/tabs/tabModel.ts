@@ -2,18 +2,10 @@
 // operations live in boardTabs.ts, the strip that shows them in TabsBar.tsx.
 
 import { boardNameFromPath, lastPathComponent } from "../../board/boardPaths";
-import type { OpenedBoard } from "../../board/files";
-import { samePath } from "../../board/recent";
+import { samePath } from "../../board/boardPaths";
+import type { TabSnapshot } from "../session/documentSession";
 
-/** A board as it was when its tab was last left. */
-export interface TabSnapshot {
-  /** The open-board record with its document taken from the editor. */
-  opened: OpenedBoard;
-  /** Unsaved changes at the moment of the snapshot. */
-  dirty: boolean;
-  /** The content hash that counts as saved; null until the session has taken one. */
-  cleanHash: string | null;
-}
+export type { TabSnapshot };
 
 export type TabKind = "start" | "board";
 
