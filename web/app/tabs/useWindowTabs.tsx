@@ -21,7 +21,6 @@ import { TabsBar } from "./TabsBar";
 import { boardNameFromPath } from "../../board/boardPaths";
 import { shownTabs } from "./tabModel";
 import { cacheTextureOwners, subscribeTextureCache } from "./textureOwners";
-import { runWithViewTransition } from "./viewTransition";
 
 export interface WindowTabsInputs {
   editor: BoardEditor;
@@ -82,7 +81,8 @@ export function useWindowTabs(inputs: WindowTabsInputs): WindowTabs {
       session: port,
       textures: cacheTextureOwners,
       holdOpenPath: (path) => flowRef?.holdOpenPath(path),
-      transition: runWithViewTransition,
+      // No view transition for new boards: while one runs, WebKitGTK sends pointer input to the page's root, so
+      // the first clicks on a fresh board were lost.
     });
     const beforeSave = () => latest.current.beforeSave?.();
     flowRef = new UnsavedFlow({
