@@ -77,7 +77,7 @@ describe("top bar under a window manager", () => {
     await (await browser.$(".nookpane-brand")).click();
     await (await browser.$(".nookpane-menu-title")).waitForDisplayed({ timeout: 5000 });
     assert.equal(await browser.execute(() => document.querySelector(".nookpane-menu-title").textContent), "Chrome");
-    const entry = await browser.$(".nookpane-menu-item");
+    const entry = await browser.$('//button[contains(@class, "nookpane-menu-item")][.//span[text()="Show file names"]]');
     assert.equal(await (await entry.$(".nookpane-menu-check")).getText(), "✓");
     await entry.click();
     await until(async () => (await browser.execute(() => JSON.parse(localStorage.getItem("nookpane.app.settings.v2") ?? "{}").showFileNames)) === false,
