@@ -2,13 +2,13 @@
 // close button and keys. The page's storage is only used to set up the recent-board list.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { mkdirSync, writeFileSync } from "node:fs";
 import path from "node:path";
-import { unzipSync, zipSync } from "fflate";
+import { zipSync } from "fflate";
 import { launch } from "./harness.mjs";
+import { CTRL, sceneOf, user, waitFor } from "./session_helpers.mjs";
 
 const enc = new TextEncoder();
-const CTRL = "\uE009";
 const ESCAPE = "\uE00C";
 
 function boardFile(file, title) {
@@ -22,14 +22,7 @@ function boardFile(file, title) {
   writeFileSync(file, zipSync(entries));
 }
 
-function nodesOnDisk(file) {
-  const scene = JSON.parse(new TextDecoder().decode(unzipSync(readFileSync(file))["board/scene.json"]));
-  return scene.nodes.length;
-}
-
-async function waitFor(browser, fn, what, timeout = 20000) {
-  await browser.waitUntil(async () => await browser.execute(fn), { timeout, interval: 100, timeoutMsg: what });
-}
+const nodesOnDisk = (file) => sceneOf(file).nodes.length;
 
 const onBoard = () => !!document.querySelector('.nookpane-app[data-screen="board"] .nookpane-canvas-host canvas');
 const onStart = () => !!document.querySelector(".nookpane-start");
@@ -47,7 +40,6 @@ async function startWith(app, files) {
 
 function person(app) {
   const { browser } = app;
-  const pointer = () => browser.action("pointer", { parameters: { pointerType: "mouse" } });
   return {
     async clickCard(name) {
       await waitFor(browser, () => document.querySelectorAll(".nookpane-start-card").length > 0, "no recent boards shown");
@@ -65,18 +57,11 @@ function person(app) {
       await (await tab.$(".nookpane-tab-close")).click();
     },
     async clickCanvas(x, y) {
-      const r = await browser.execute(() => {
-        const box = document.querySelector(".nookpane-board-canvas").getBoundingClientRect();
-        return { left: box.left, top: box.top };
-      });
-      await pointer().move({ x: Math.round(r.left + x), y: Math.round(r.top + y), origin: "viewport" }).down({ button: 0 }).up({ button: 0 }).perform();
+      const canvas = user(browser);
+      await canvas.findCanvas();
+      await canvas.click(x, y);
     },
-    async keys(...keys) {
-      let chain = browser.action("key");
-      for (const k of keys) chain = chain.down(k);
-      for (const k of [...keys].reverse()) chain = chain.up(k);
-      await chain.perform();
-    },
+    keys: (...keys) => user(browser).chord(...keys),
     async closeWindow() {
       await (await browser.$(".nookpane-win-btn-close")).click();
     },
