@@ -6,7 +6,7 @@
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { setTimeout as sleep } from "node:timers/promises";
-import { findAppWindow, launch, showBoardThroughSeam, x11 } from "./harness.mjs";
+import { findAppWindow, launch, showBoardThroughSeam, typeText, x11 } from "./harness.mjs";
 
 const CTRL = "\uE009";
 const ENTER = "\uE007";
@@ -51,8 +51,7 @@ describe("context menu and outline", () => {
   test("the find key opens the outline; the search finds a node and the arrow key jumps to it", async () => {
     await app.browser.action("key").down(CTRL).down("f").up("f").up(CTRL).perform();
     await waitFor(() => document.activeElement?.matches?.("[data-outline-search]") === true, "the outline's search did not take the focus");
-    // WebKitWebDriver drops the second of two equal keys in a row, so the word has none.
-    await app.browser.keys("lantern".split(""));
+    await typeText(app.browser, "lantern");
     await waitFor(() => document.querySelectorAll("[data-outline-row]").length === 1, "the search did not narrow the outline to one row");
     await app.browser.keys([ENTER]);
     await app.browser.keys([ARROW_DOWN]);

@@ -3,6 +3,7 @@
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { unzipSync } from "fflate";
+import { chord } from "./harness.mjs";
 
 export const CTRL = "\uE009";
 export const SHIFT = "\uE008";
@@ -73,12 +74,7 @@ export function user(browser) {
         .move({ ...at(x2, y2), duration: 100 })
         .up({ button: 0 })
         .perform(),
-    chord(...keys) {
-      let chain = browser.action("key");
-      for (const k of keys) chain = chain.down(k);
-      for (const k of [...keys].reverse()) chain = chain.up(k);
-      return chain.perform();
-    },
+    chord: (...keys) => chord(browser, ...keys),
   };
 }
 
