@@ -112,6 +112,21 @@ describe("editing a text node", () => {
   });
 });
 
+describe("an edit that changes nothing", () => {
+  it.each([
+    ["a sticky with plain text", node("s", "sticky", { text: "a\nb" })],
+    ["a sticky with styled runs", node("s", "sticky", { text: "ab", runs: [{ text: "a", bold: true }, { text: "b", color: "#ff0000" }] })],
+    ["a coloured text node", node("s", "text", { text: "ab", color: "#123456" })],
+  ])("leaves no undo step: %s", (_name, n) => {
+    const { editor, editing, mount, undoDepth } = setup([n]);
+    editing.beginEdit("s");
+    mount();
+    editing.commitEdit();
+    expect(undoDepth()).toBe(0);
+    expect(editor.getNode("s")!.props).toEqual(n.props);
+  });
+});
+
 describe("editing other kinds", () => {
   it("writes each kind's draft to its own property in one undo step, and Escape writes nothing", () => {
     const cases: [BoardNode, string, string?][] = [

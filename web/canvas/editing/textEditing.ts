@@ -10,7 +10,8 @@ import { toggleKanbanCard } from "../../board/ops/kanban";
 import { applyRichTextStyle } from "../../board/ops/richText";
 import { deleteSelection, isGrouped, setNodeBounds, updateNodeProps } from "../../board/ops/selection";
 import {
-  allRunsHave, applyStyleToAll, applyStyleToRange, htmlToRuns, runsForText, runsText, runsToHtml, type StylePatch, toggleStyleOnRange,
+  allRunsHave, applyStyleToAll, applyStyleToRange, htmlToRuns, normalizeRuns, runsForText, runsText, runsToHtml, type StylePatch,
+  toggleStyleOnRange,
 } from "../../board/richText";
 import { shapeHasText } from "../../board/shapes";
 import type { Run } from "../../board/types";
@@ -234,7 +235,8 @@ export function createTextEditing(editor: BoardEditor, nextFrame: (fn: () => voi
         };
         if (gesture?.active) write(true);
         else if (size) editor.transact(() => write(false));
-        else write(false);
+        // An edit that changed nothing leaves no undo step.
+        else if (JSON.stringify(runs) !== JSON.stringify(normalizeRuns(nodeRuns(node)))) write(false);
         return end();
       }
       const key = plainKey(node, state.kanbanEditField);
