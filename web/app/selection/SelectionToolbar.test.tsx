@@ -1,31 +1,17 @@
 // @vitest-environment happy-dom
 import { act } from "react";
-import { createRoot } from "react-dom/client";
-import type { Root } from "react-dom/client";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import { LocaleProvider } from "../../settings/messages";
 import { getActiveOverlay, openOverlay, resetOverlaysForTests } from "../overlays";
 import { FloatingChromeBoundary } from "./FloatingChromeBoundary";
 import { KanbanListQuickAddLayer } from "./KanbanQuickAdd";
 import { SelectionToolbar, type SelectionToolbarProps } from "./SelectionToolbar";
 import { editorWith, node } from "./testBoard";
+import { host, mountEachTest, root } from "../../testing/mount";
 
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
-
-let host: HTMLDivElement;
-let root: Root;
-
-beforeEach(() => {
-  host = document.createElement("div");
-  document.body.appendChild(host);
-  root = createRoot(host);
-});
-
-afterEach(() => {
-  act(() => root.unmount());
-  host.remove();
-  resetOverlaysForTests();
-});
+// Registered before the mount, so it runs after the unmount.
+afterEach(() => resetOverlaysForTests());
+mountEachTest();
 
 const rect = { x: 300, y: 300, w: 200, h: 100 };
 
