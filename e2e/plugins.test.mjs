@@ -260,15 +260,15 @@ describe("plug-in commands", () => {
     x11("xdotool", ["key", "Escape"]);
     assert.deepEqual(await answer, { ok: false });
 
-    await app.browser.execute(() => {
-      window.__closeAsked = 0;
-      window.__nookpaneBridge.listen("nookpane://window-close-requested", () => window.__closeAsked++);
-    });
-    assert.deepEqual(await run([["plugin:window|close", {}]]), [{ ok: null }]);
-    await app.browser.waitUntil(async () => (await app.browser.execute(() => window.__closeAsked)) === 1, {
-      timeout: 5000,
-      timeoutMsg: "the page was not asked about closing",
-    });
-    assert.deepEqual(await run([["plugin:app|name", {}]]), [{ ok: "Nookpane" }], "the window stayed open");
+    // The page's own listener takes the request; with nothing unsaved it closes the window, so the call's
+    // answer may go with it.
+    await run([["plugin:window|close", {}]]).catch(() => undefined);
+    const deadline2 = Date.now() + 15000;
+    let gone = false;
+    while (!gone && Date.now() < deadline2) {
+      gone = await app.browser.execute(() => false).then(() => false, () => true);
+      if (!gone) await sleep(200);
+    }
+    assert.ok(gone, "the window stayed open");
   });
 });
