@@ -44,6 +44,7 @@ describe("board sync between instances", () => {
     // A clean board in the other instance follows the save at once.
     await a.chord("o");
     await a.click(500, 300);
+    await waitFor(first.browser, () => window.__nookpaneTest.editor.getScene().nodes.length === 2, "the first instance's shape was not placed");
     await a.chord(CTRL, "s");
     await waitForStatus(first.browser, (s) => s === "Saved Shared.nook", "the first instance did not save again", 20000);
     await waitFor(second.browser, () => window.__nookpaneTest.editor.getScene().nodes.length === 2, "the second instance did not reload the saved board", 20000);
@@ -57,6 +58,7 @@ describe("board sync between instances", () => {
     await waitFor(second.browser, () => window.__nookpaneTest.editor.getScene().nodes.length === 3, "the second instance's note was not placed");
     await a.chord("n");
     await a.click(700, 200);
+    await waitFor(first.browser, () => window.__nookpaneTest.editor.getScene().nodes.length === 3, "the first instance's second note was not placed");
     await a.chord(CTRL, "s");
     await waitForStatus(first.browser, (s) => s === "Saved Shared.nook", "the first instance did not save a third time", 20000);
     await waitFor(second.browser, () => !!document.getElementById("nookpane-disk-changed-title"), "the second instance did not ask about the change on disk", 20000);

@@ -274,6 +274,13 @@ describe("document session: changes from outside", () => {
     await vi.waitFor(() => expect(s.editor.getScene().nodes[0].id).toBe("third"));
   });
 
+  it("a message from another instance right after the board opened is not lost in the quiet time", async () => {
+    const s = await openedAndSaved();
+    const other = boardFile("/home/u/A.nook", [sticky("theirs")]);
+    s.session.onBoardSync({ type: "saved", path: "/home/u/A.nook", contentHash: other.manifest.contentHash, instanceId: "them" });
+    await vi.waitFor(() => expect(s.editor.getScene().nodes[0].id).toBe("theirs"));
+  });
+
   it("a file that can no longer be read is reported, not taken as unchanged", async () => {
     const s = await openedAndSaved();
     s.advance(QUIET_AFTER_LOAD_MS);

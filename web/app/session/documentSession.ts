@@ -448,7 +448,10 @@ export function createDocumentSession(deps: DocumentSessionDeps) {
 
   async function checkDiskChange(diskHash?: string): Promise<void> {
     const opened = state.opened;
-    if (!opened?.path || deps.nav.screen() !== "board" || now() < quietUntil || checking) return;
+    if (!opened?.path || deps.nav.screen() !== "board" || checking) return;
+    // The quiet time hides the file events of our own load or save. Another instance's "saved" message names the
+    // content it wrote, compared below: dropping it there would leave this board stale for good.
+    if (!diskHash && now() < quietUntil) return;
     checking = true;
     try {
       const f = await files();
