@@ -504,6 +504,21 @@ export function createDocumentSession(deps: DocumentSessionDeps) {
     setState({ opened: saved, diskChanged: false, ...patch });
   }
 
+  /**
+   * A save or save-as reached the disk: the editor follows the file, the recovery snapshots of both places go,
+   * other instances hear of it and the board trail names it.
+   */
+  async function afterSaved(f: SessionFiles, before: OpenedBoard, saved: OpenedBoard, patch: Partial<SessionState>, status: string): Promise<void> {
+    adoptSavedPlace(f, saved);
+    keepSaved(f, saved, patch);
+    if (!samePath(before.path, saved.path)) await deleteRecovery(before.path);
+    await deleteRecovery(saved.path);
+    setStatus(status);
+    postSync({ type: "saved", path: normalizeBoardPath(saved.path), contentHash: saved.baselineHash, instanceId: deps.instanceId });
+    publish(f, saved);
+    if (saved.path) deps.nav.applyNavEntry({ path: saved.path, title: boardTitle(saved) }, "replace-tail");
+  }
+
   async function handleSave(): Promise<boolean> {
     const current = state.opened;
     if (!current) return false;
@@ -521,14 +536,8 @@ export function createDocumentSession(deps: DocumentSessionDeps) {
         return true;
       }
       const saved = outcome.opened;
-      adoptSavedPlace(f, saved);
-      keepSaved(f, saved, { historyBasedOn: null });
-      await deleteRecovery(saved.path);
-      if (current.path !== saved.path) await deleteRecovery(current.path);
-      setStatus(outcome.historyCapped ? t("status.historyCapped") : t("status.saved", { name: fileName(saved.path) }));
-      postSync({ type: "saved", path: normalizeBoardPath(saved.path), contentHash: saved.baselineHash, instanceId: deps.instanceId });
-      publish(f, saved);
-      if (saved.path) deps.nav.applyNavEntry({ path: saved.path, title: boardTitle(saved) }, "replace-tail");
+      await afterSaved(f, current, saved, { historyBasedOn: null },
+        outcome.historyCapped ? t("status.historyCapped") : t("status.saved", { name: fileName(saved.path) }));
       return true;
     } catch (err) {
       setStatus(errorText(err));
@@ -547,14 +556,7 @@ export function createDocumentSession(deps: DocumentSessionDeps) {
       const copy: OpenedBoard = { ...synced, path: "", kind: "nookpane" };
       const outcome = await f.saveBoard(copy, synced.doc, { skipHistoryAppend: !synced.doc.meta.historyEnabled });
       const saved = outcome.opened;
-      adoptSavedPlace(f, saved);
-      keepSaved(f, saved);
-      if (!samePath(current.path, saved.path)) await deleteRecovery(current.path);
-      await deleteRecovery(saved.path);
-      setStatus(t("status.savedAs", { name: fileName(saved.path) }));
-      postSync({ type: "saved", path: normalizeBoardPath(saved.path), contentHash: saved.baselineHash, instanceId: deps.instanceId });
-      publish(f, saved);
-      if (saved.path) deps.nav.applyNavEntry({ path: saved.path, title: boardTitle(saved) }, "replace-tail");
+      await afterSaved(f, current, saved, {}, t("status.savedAs", { name: fileName(saved.path) }));
       return true;
     } catch (err) {
       setStatus(errorText(err));
