@@ -17,6 +17,7 @@ import {
   type SessionFiles,
 } from "./documentSession";
 import { nextNavStack, type NavEntry, type Screen } from "./navigation";
+import { boardFileServices } from "./sessionFiles";
 
 let host: FakeFileHost;
 
@@ -45,16 +46,7 @@ function boardFile(path: string, nodes: BoardNode[], title = "B"): BoardDoc {
 function testFiles(extra: Partial<SessionFiles> = {}): SessionFiles {
   const store = { bytes: new Map<string, Uint8Array>(), ext: new Map<string, string>() };
   return {
-    openBoard: files.openBoard,
-    saveBoard: files.saveBoard,
-    newUntitledBoard: files.newUntitledBoard,
-    pickBoardFile: files.pickBoardFile,
-    releaseBoardLock: files.releaseBoardLock,
-    readDiskContentHash: files.readDiskContentHash,
-    exportLooseFolder: files.exportLooseFolder,
-    viewHash: files.viewIndependentHash,
-    isLazy: files.isLazyDoc,
-    loadLazyAsset: files.loadLazyAsset,
+    ...boardFileServices(files),
     exists: (path) => host.exists(path),
     assetEntries: () => store,
     hydrateAssets: (doc) => {

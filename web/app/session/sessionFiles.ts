@@ -5,15 +5,10 @@ import type { BoardEditor } from "../../board";
 import { loadBoardFiles } from "../lateParts";
 import type { SessionFiles } from "./documentSession";
 
-export async function loadSessionFiles(): Promise<SessionFiles> {
-  const [files, host, store, textures, links, recovery] = await Promise.all([
-    loadBoardFiles(),
-    import("../../board/fileHost"),
-    import("../../canvas/media/assetStore"),
-    import("../../canvas/media/textureCache"),
-    import("../../board/links"),
-    import("../../board/recovery"),
-  ]);
+type BoardFiles = typeof import("../../board/files");
+
+/** What the session takes straight from the board files. */
+export function boardFileServices(files: BoardFiles) {
   return {
     openBoard: files.openBoard,
     saveBoard: files.saveBoard,
@@ -25,6 +20,20 @@ export async function loadSessionFiles(): Promise<SessionFiles> {
     viewHash: files.viewIndependentHash,
     isLazy: files.isLazyDoc,
     loadLazyAsset: files.loadLazyAsset,
+  } satisfies Partial<SessionFiles>;
+}
+
+export async function loadSessionFiles(): Promise<SessionFiles> {
+  const [files, host, store, textures, links, recovery] = await Promise.all([
+    loadBoardFiles(),
+    import("../../board/fileHost"),
+    import("../../canvas/media/assetStore"),
+    import("../../canvas/media/textureCache"),
+    import("../../board/links"),
+    import("../../board/recovery"),
+  ]);
+  return {
+    ...boardFileServices(files),
     exists: async (path) => {
       if (!host.isDesktop() || path.startsWith("blob:")) return null;
       try {
