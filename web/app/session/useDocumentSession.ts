@@ -3,36 +3,22 @@
 // folder watch of the open board, the recovery timer and the lock release when the page goes away.
 
 import { useEffect, useMemo, useRef, useSyncExternalStore } from "react";
-import type { BoardEditor } from "../../board";
 import { parentFolder } from "../../board/boardPaths";
 import type { OpenedBoard } from "../../board/files";
 import { isDesktopShell } from "../../shell/bridge";
 import { watch } from "../../shell/fs";
-import type { BoardSyncPort } from "./boardSync";
 import {
   RECOVERY_INTERVAL_MS,
   WATCH_DELAY_MS,
   createDocumentSession,
   type DocumentSession,
-  type PasswordRequest,
-  type SessionFiles,
+  type DocumentSessionDeps,
 } from "./documentSession";
 import type { BoardNavigation } from "./navigation";
 
-export interface DocumentSessionInputs {
-  editor: BoardEditor;
-  setStatus(text: string): void;
+/** The session's dependencies as the window holds them: its navigation, and a folder watch of its choosing. */
+export interface DocumentSessionInputs extends Omit<DocumentSessionDeps, "nav" | "now"> {
   nav: BoardNavigation;
-  t(key: string, params?: Record<string, string | number>): string;
-  remember(path: string, title: string): void;
-  forget(path: string): void;
-  refreshRecent(): void;
-  requestPassword?(request: PasswordRequest): Promise<string | null>;
-  onOpening?(path: string | null): void;
-  beforeLeave?(): void;
-  files(): Promise<SessionFiles>;
-  sync: BoardSyncPort;
-  instanceId: string;
   /** Watches a folder for changes; answers the function that stops. Inside the desktop program by default. */
   watchFolder?(folder: string, recursive: boolean, onEvent: (paths: string[]) => void): Promise<() => void>;
 }
