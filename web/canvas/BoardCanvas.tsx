@@ -9,6 +9,7 @@ import { useEffect, useRef } from "react";
 import type { BoardEditor } from "../board/editor/BoardEditor";
 import { nodeAssetIds } from "../board/kinds/registry";
 import { type ChromePalette, hexOr, setChromePalette, getChromePalette } from "./colors";
+import { kindDisplay } from "./kindDisplay";
 import { setLodSettings } from "./lod";
 import {
   onAssetBytesLoaded, setCodeTokensCallback, setPdfChangeCallback, setSvgTextureReadyCallback,
@@ -194,7 +195,7 @@ export function BoardCanvas(props: BoardCanvasProps) {
       setSvgTextureReadyCallback(assetRedraw);
       setVideoChangeCallback(assetRedraw);
       setPdfChangeCallback(assetRedraw);
-      setCodeTokensCallback(() => redraw(editor.getScene().nodes.filter((n) => n.type === "code").map((n) => n.id)));
+      setCodeTokensCallback(() => redraw(editor.getScene().nodes.filter((n) => kindDisplay(n.type).showsCodeTokens).map((n) => n.id)));
       stopBytes = onAssetBytesLoaded(() => redraw());
       unsubscribe = editor.subscribe(() => redraw());
       window.addEventListener("resize", onResize);

@@ -63,6 +63,24 @@ export interface KindDisplay {
   eastHandleAtText(node: BoardNode): boolean;
   /** Screen pixels its selection rectangle is grown by at least (thin lines stay easy to see). */
   minScreenMargin: number;
+  /** Whether its clip reaches half its stroke beyond its box (a border drawn centred on the edge). */
+  clipGrowsWithStroke: boolean;
+  /**
+   * Whether an old root kept over its successor while that rasterises loses its fill first: a see-through fill
+   * drawn twice would darken what lies on the node.
+   */
+  retiresWithoutFill: boolean;
+  /** Whether it shows coloured code, so tokens arriving from the colouring worker redraw it. */
+  showsCodeTokens: boolean;
+  /** The asset id of a vector picture it shows, rasterised again at the level the zoom asks for; null for none. */
+  vectorAsset(node: BoardNode): string | null;
+  /** Media the cache holds for the node's asset, let go of once no node of its kind shows that asset; null for none. */
+  heldMedia(node: BoardNode): HeldMedia | null;
+}
+
+export interface HeldMedia {
+  assetId: string;
+  drop(media: MediaProvider, assetId: string): void;
 }
 
 type PropBag = Record<string, unknown>;
@@ -75,6 +93,20 @@ const titled = (size: number) => (node: SizedNode) => (hasText(propsOf(node).tit
 const noText = () => 0;
 const noMedia = () => "";
 const never = () => false;
+const none = () => null;
+const assetIdOf = (node: { props?: unknown }): string | null => {
+  const id = propsOf(node).assetId;
+  return typeof id === "string" && id ? id : null;
+};
+/** An image whose file is SVG: drawn from the vector at a level of detail that follows the zoom. */
+const svgAssetOf = (node: BoardNode): string | null => {
+  const mime = propsOf(node).mimeType;
+  return typeof mime === "string" && mime.includes("svg") ? assetIdOf(node) : null;
+};
+const holding = (assetOf: (node: BoardNode) => string | null, drop: HeldMedia["drop"]) => (node: BoardNode): HeldMedia | null => {
+  const assetId = assetOf(node);
+  return assetId ? { assetId, drop } : null;
+};
 
 /** The lowest character threshold any node has. */
 export const MIN_CHAR_ZOOM = 0.02;
@@ -107,6 +139,11 @@ const PLAIN: KindDisplay = {
   connectionSides: ALL_SIDES,
   eastHandleAtText: never,
   minScreenMargin: 0,
+  clipGrowsWithStroke: false,
+  retiresWithoutFill: false,
+  showsCodeTokens: false,
+  vectorAsset: none,
+  heldMedia: none,
 };
 
 const KANBAN: KindDisplay = { ...PLAIN, cornerReach: 20 };
@@ -145,9 +182,18 @@ export const KIND_DISPLAY: { readonly [T in NodeType]: KindDisplay } = {
       const p = propsOf(node);
       return hasText(p.text) || runsHaveText(p.runs) ? autoOrNumber(p.fontSize, 16, 16) : 0;
     },
+    clipGrowsWithStroke: true,
   },
-  code: { ...PLAIN, rasterAtSize: true },
-  frame: { ...PLAIN, referenceFontSize: titled(14), fixedThresholds: { char: 0.1, row: 0.05 }, usesChrome: true, titleAtScreenSize: true },
+  code: { ...PLAIN, rasterAtSize: true, showsCodeTokens: true },
+  frame: {
+    ...PLAIN,
+    referenceFontSize: titled(14),
+    fixedThresholds: { char: 0.1, row: 0.05 },
+    usesChrome: true,
+    titleAtScreenSize: true,
+    clipGrowsWithStroke: true,
+    retiresWithoutFill: true,
+  },
   image: {
     ...PLAIN,
     textlessCharZoom: 0.05,
@@ -155,11 +201,13 @@ export const KIND_DISPLAY: { readonly [T in NodeType]: KindDisplay } = {
     inPlace: "gif",
     plays: "animation",
     mediaStatus: (node, m) => {
-      const p = propsOf(node);
-      const id = typeof p.assetId === "string" ? p.assetId : "";
-      if (!id) return "";
-      return typeof p.mimeType === "string" && p.mimeType.includes("svg") ? m.svgStatus(id) : m.imageStatus(id);
+      const svg = svgAssetOf(node);
+      if (svg) return m.svgStatus(svg);
+      const id = assetIdOf(node);
+      return id ? m.imageStatus(id) : "";
     },
+    vectorAsset: svgAssetOf,
+    heldMedia: holding(svgAssetOf, (m, id) => m.dropSvgTexture(id)),
   },
   video: {
     ...PLAIN,
@@ -170,6 +218,7 @@ export const KIND_DISPLAY: { readonly [T in NodeType]: KindDisplay } = {
       const poster = imageStatusOf("posterAssetId")(node, m) || "-";
       return `${m.videoStatus(node)}|p:${poster}`;
     },
+    heldMedia: holding(assetIdOf, (m, id) => m.dropVideo(id)),
   },
   pdf: {
     ...PLAIN,
@@ -177,6 +226,7 @@ export const KIND_DISPLAY: { readonly [T in NodeType]: KindDisplay } = {
       const page = propsOf(node).page;
       return m.pdfPageStatus(node, typeof page === "number" ? page : 1);
     },
+    heldMedia: holding(assetIdOf, (m, id) => m.dropPdf(id)),
   },
   fileLink: { ...PLAIN, detailLevels: false, showsFileNames: true, mediaStatus: imageStatusOf("iconAssetId") },
   nestedBoard: { ...PLAIN, referenceFontSize: () => 15, mediaStatus: imageStatusOf("thumbAssetId") },

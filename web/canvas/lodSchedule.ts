@@ -155,9 +155,8 @@ export function createLodSchedule(deps: LodScheduleDeps) {
       const zoom = viewportOf(editor).zoom;
       for (const view of views.values()) {
         const n = view.lastNode;
-        if (!n || n.type !== "image" || view.lodLevel > 0) continue;
-        if (!String(n.props.mimeType ?? "").includes("svg") || typeof n.props.assetId !== "string") continue;
-        media().loadSvgTextureLevel(n.props.assetId, svgTextureLevel(n.width, n.height, zoom, devicePixelRatio()));
+        const svg = n && view.lodLevel === 0 ? kindDisplay(n.type).vectorAsset(n) : null;
+        if (n && svg) media().loadSvgTextureLevel(svg, svgTextureLevel(n.width, n.height, zoom, devicePixelRatio()));
       }
     }, SETTLE_MS);
   }

@@ -165,7 +165,7 @@ export function createMotion(deps: MotionDeps) {
     const html = hasHtmlText(old.root);
     const shouldRetire = cause === "content" ? (old.lodLevel >= 1 && newLevel === 0) || html : html;
     if (!shouldRetire) return deps.disposeView(old);
-    if (node.type === "frame") for (const bg of findAllLabel(old.root, LABEL.bg)) safeDestroy(bg);
+    if (kindDisplay(node.type).retiresWithoutFill) for (const bg of findAllLabel(old.root, LABEL.bg)) safeDestroy(bg);
     retire(id, old.root);
   }
 

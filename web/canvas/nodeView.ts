@@ -3,6 +3,7 @@
 import { type Container, HTMLText, Text } from "pixi.js";
 import type { BoardEditor } from "../board/editor/BoardEditor";
 import type { BoardNode } from "../board/types";
+import { kindDisplay } from "./kindDisplay";
 import type { LodLevel } from "./lod";
 import { media } from "./media/hooks";
 
@@ -72,12 +73,9 @@ export function htmlReady(renderer: unknown, root: Container): boolean {
 /** Destroys a view's root and lets go of media no other node of the scene shows. */
 export function disposeView(editor: BoardEditor, view: NodeView): void {
   const n = view.lastNode;
-  if (n && typeof n.props.assetId === "string") {
-    const id = n.props.assetId;
-    const used = (type: string) => editor.getScene().nodes.some((o) => o.type === type && o.props.assetId === id);
-    if (n.type === "video" && !used("video")) media().dropVideo(id);
-    if (n.type === "pdf" && !used("pdf")) media().dropPdf(id);
-    if (n.type === "image" && String(n.props.mimeType ?? "").includes("svg") && !used("image")) media().dropSvgTexture(id);
+  const held = n ? kindDisplay(n.type).heldMedia(n) : null;
+  if (n && held && !editor.getScene().nodes.some((o) => o.type === n.type && o.props.assetId === held.assetId)) {
+    held.drop(media(), held.assetId);
   }
   safeDestroy(view.root);
 }

@@ -3,6 +3,7 @@
 import { Container, Graphics } from "pixi.js";
 import { finiteOr } from "../../board/geometry";
 import type { BoardNode } from "../../board/types";
+import { kindDisplay } from "../kindDisplay";
 import type { LodLevel } from "../lod";
 import { type ScrollBarMetrics, SCROLL_BAR_WIDTH, thumbHeight, thumbTop } from "../scrollBars";
 
@@ -90,7 +91,7 @@ export function labelled<T extends Container>(obj: T, label: string): T {
 
 /** Half the stroke width of shapes and frames, by which their clip grows. */
 export function clipGrowth(node: BoardNode): number {
-  if (node.type !== "shape" && node.type !== "frame") return 0;
+  if (!kindDisplay(node.type).clipGrowsWithStroke) return 0;
   return Math.max(1, num(node.props.strokeWidth, 2)) / 2;
 }
 
