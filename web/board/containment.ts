@@ -1,3 +1,4 @@
+import { kanbanPart } from "./kinds/registry";
 import type { BoardNode } from "./types";
 
 const MAX_CONTAINER_STEPS = 16;
@@ -6,19 +7,21 @@ function str(v: unknown): string | null {
   return typeof v === "string" && v !== "" ? v : null;
 }
 
+/** What containment reads of a node. */
+export interface ContainedNode {
+  type: string;
+  parentId?: string | null;
+  props?: unknown;
+}
+
 /**
  * The id of what holds this node: a card's list, else the frame (or, for ink, any node) in
  * `parentId`, else a list's board. Kanban membership lives in props, not in `parentId`.
  */
-export function containerOf(node: BoardNode): string | null {
-  if (node.type === "kanbanCard") {
-    const p = str(node.props?.parentId);
-    if (p) return p;
-  }
-  const direct = str(node.parentId);
-  if (direct) return direct;
-  if (node.type === "kanbanGroup") return str(node.props?.parentId);
-  return null;
+export function containerOf(node: ContainedNode): string | null {
+  const listedIn = kanbanPart(node.type)?.listedIn ?? null;
+  const listed = () => (listedIn && node.props && typeof node.props === "object" ? str((node.props as { parentId?: unknown }).parentId) : null);
+  return (listedIn === "first" ? listed() : null) ?? str(node.parentId) ?? (listedIn === "last" ? listed() : null);
 }
 
 /**

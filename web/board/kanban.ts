@@ -4,6 +4,7 @@
 
 import { finiteOr, nodeBounds } from "./geometry";
 import { CARD_MIN_BODY, kanbanCardHeaderHeight } from "./kinds/kanbanCard";
+import { kanbanPart } from "./kinds/registry";
 import { KANBAN_CELL } from "./kinds/kanbanWidth";
 import { countTextLines } from "./textLines";
 import type { BoardNode, NodeOf, Point } from "./types";
@@ -80,11 +81,11 @@ export function fitCardHeight(card: BoardNode, height = finiteOr(card.height)): 
 // ---- membership ----
 
 function membersOf(k: KanbanNodes, container: BoardNode): BoardNode[] {
-  const [key, type] = container.type === "kanbanBoard" ? ["groupIds", "kanbanGroup"] : ["cardIds", "kanbanCard"];
+  const members = kanbanPart(container.type)?.members;
   const out: BoardNode[] = [];
-  for (const id of idList(container.props?.[key])) {
+  for (const id of members ? idList(container.props?.[members.prop]) : []) {
     const n = k.node(id);
-    if (n && n.type === type) out.push(n);
+    if (n && n.type === members?.kind) out.push(n);
   }
   return out;
 }
@@ -95,10 +96,10 @@ export function kanbanRoot(k: Pick<KanbanNodes, "node">, id: string): string {
   const seen = new Set([id]);
   for (let step = 0; step < MAX_ROOT_STEPS; step++) {
     const n = k.node(cur);
-    if (!n || (n.type !== "kanbanCard" && n.type !== "kanbanGroup")) break;
+    if (!n || !kanbanPart(n.type)?.listedIn) break;
     const up = str(n.props?.parentId);
     const holder = up ? k.node(up) : undefined;
-    const fits = holder && (n.type === "kanbanCard" ? holder.type === "kanbanGroup" : holder.type === "kanbanBoard");
+    const fits = holder && kanbanPart(holder.type)?.members?.kind === n.type;
     if (!fits || seen.has(up!)) break;
     seen.add(up!);
     cur = up!;

@@ -1,7 +1,9 @@
 // Stacking order of the scene: roots by zIndex, each container followed by its children.
 // Serves stacking, hit testing from the top, the reveal order and line jumps. Pure: no PixiJS here.
 
+import { containerOf } from "../board/containment";
 import { finiteOr } from "../board/geometry";
+import { kanbanPart } from "../board/kinds/registry";
 
 /** The fields of a node that stacking looks at. */
 export interface OrderNode {
@@ -17,28 +19,14 @@ function propsOf(node: OrderNode): Record<string, unknown> {
   return p && typeof p === "object" ? (p as Record<string, unknown>) : {};
 }
 
-function nonEmptyString(v: unknown): string | null {
-  return typeof v === "string" && v.length > 0 ? v : null;
-}
-
 function stringList(v: unknown): string[] {
   return Array.isArray(v) ? v.filter((x): x is string => typeof x === "string") : [];
 }
 
-/** The node that contains this one: a card's list, a frame, a list's board. */
-export function containerId(node: OrderNode): string | null {
-  const props = propsOf(node);
-  if (node.type === "kanbanCard") {
-    const list = nonEmptyString(props.parentId);
-    if (list) return list;
-  }
-  const parent = nonEmptyString(node.parentId);
-  if (parent) return parent;
-  if (node.type === "kanbanGroup") {
-    const board = nonEmptyString(props.parentId);
-    if (board) return board;
-  }
-  return null;
+/** The ids a kanban board or list lists as its members, in their order; none for other kinds. */
+function memberIds(node: OrderNode): string[] {
+  const members = kanbanPart(node.type)?.members;
+  return members ? stringList(propsOf(node)[members.prop]) : [];
 }
 
 function zOf(node: OrderNode): number {
@@ -65,10 +53,9 @@ export function computeDrawOrder<N extends OrderNode>(nodes: readonly N[]): N[] 
     list.push(target);
   };
   for (const n of nodes) {
-    const c = containerId(n);
+    const c = containerOf(n);
     if (c) addEdge(c, n.id);
-    if (n.type === "kanbanGroup") for (const id of stringList(propsOf(n).cardIds)) addEdge(n.id, id);
-    if (n.type === "kanbanBoard") for (const id of stringList(propsOf(n).groupIds)) addEdge(n.id, id);
+    for (const id of memberIds(n)) addEdge(n.id, id);
   }
   // Array.prototype.sort is stable, so equal zIndex keeps scene order.
   const byZ = (a: N, b: N) => zOf(a) - zOf(b);
@@ -112,11 +99,8 @@ export function orderHashes(nodes: readonly OrderNode[]): [number, number] {
   let b = 5381;
   for (let i = 0; i < nodes.length; i++) {
     const n = nodes[i];
-    a = fold(a, `${i}:${n.id}:${n.type}:${containerId(n) ?? ""}:${zOf(n)};`);
-    let extra = "";
-    if (n.type === "kanbanGroup") extra = stringList(propsOf(n).cardIds).join(",");
-    else if (n.type === "kanbanBoard") extra = stringList(propsOf(n).groupIds).join(",");
-    b = fold(b, `${i}:${n.id}:${extra};`);
+    a = fold(a, `${i}:${n.id}:${n.type}:${containerOf(n) ?? ""}:${zOf(n)};`);
+    b = fold(b, `${i}:${n.id}:${memberIds(n).join(",")};`);
   }
   return [a, b];
 }

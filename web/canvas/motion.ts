@@ -2,6 +2,7 @@
 // and kanban cards gliding to a new place or size. Owns the roots that are on their way in or out.
 
 import type { Container } from "pixi.js";
+import { kanbanPart } from "../board/kinds/registry";
 import type { BoardNode } from "../board/types";
 import { easeIn, easeOut } from "./easing";
 import { kindDisplay } from "./kindDisplay";
@@ -33,12 +34,14 @@ export interface ContainerChange {
 export function kanbanContainerDelays(changes: readonly ContainerChange[], o: { nodeGone: boolean; cardNarrower: boolean }): Map<string, number> {
   const grows = (c: ContainerChange) => c.to.w * c.to.h >= c.from.w * c.from.h;
   const boardOf = (c: ContainerChange) => (typeof c.node.props?.parentId === "string" ? c.node.props.parentId : null);
-  const growing = new Set(changes.filter((c) => c.node.type === "kanbanBoard" && grows(c)).map((c) => c.node.id));
-  const shrinkingListsOf = new Set(changes.filter((c) => c.node.type === "kanbanGroup" && !grows(c)).map(boardOf));
+  // A list sits in a board; a board sits in nothing.
+  const isList = (c: ContainerChange) => kanbanPart(c.node.type)?.listedIn != null;
+  const growing = new Set(changes.filter((c) => !isList(c) && grows(c)).map((c) => c.node.id));
+  const shrinkingListsOf = new Set(changes.filter((c) => isList(c) && !grows(c)).map(boardOf));
   const base = Math.max(o.nodeGone ? 120 : 0, o.cardNarrower ? KANBAN_RESIZE_MS : 0);
   const out = new Map<string, number>();
   for (const c of changes) {
-    const list = c.node.type === "kanbanGroup";
+    const list = isList(c);
     if (grows(c)) out.set(c.node.id, list && growing.has(boardOf(c) ?? "") ? KANBAN_RESIZE_MS : 0);
     else out.set(c.node.id, base + (!list && shrinkingListsOf.has(c.node.id) ? KANBAN_RESIZE_MS : 0));
   }
@@ -345,15 +348,18 @@ export function createMotion(deps: MotionDeps) {
     const changes: ContainerChange[] = [];
     let cardNarrower = false;
     for (const n of order) {
-      if (n.type === "kanbanBoard" || n.type === "kanbanGroup") {
+      const part = kanbanPart(n.type);
+      if (!part) continue;
+      // Boards and lists change size as they fill; cards, which hold nothing, glide to their new places.
+      if (part.members) {
         seen.add(n.id);
         const prev = kanbanSizes.get(n.id);
         if (!prev || Math.abs(prev.w - n.width) > 0.5 || Math.abs(prev.h - n.height) > 0.5) {
           kanbanSizes.set(n.id, { w: n.width, h: n.height, changedAt: prev ? t : t - 10000 });
           if (prev && !moving) changes.push({ node: n, from: { w: prev.w, h: prev.h }, to: { w: n.width, h: n.height } });
         }
+        continue;
       }
-      if (n.type !== "kanbanCard") continue;
       seen.add(n.id);
       const prevSize = cardSizes.get(n.id);
       if (prevSize && prevSize.w - n.width > 0.5) cardNarrower = true;

@@ -1,8 +1,8 @@
 // Progressive reveal of a freshly opened board: nearest the view centre first, containers before their
 // children, as many nodes a frame as a few milliseconds of building hold. Pure: no PixiJS here.
 
+import { containerOf } from "../board/containment";
 import type { BoardNode, Viewport } from "../board/types";
-import { containerId } from "./drawOrder";
 
 export interface RevealPlan {
   ids: string[];
@@ -70,7 +70,7 @@ export function makeRevealPlan(
     // A child is never revealed before its container; draw order puts containers first, so chains settle.
     for (const n of order) {
       const mine = startAt.get(n.id);
-      const c = containerId(n);
+      const c = containerOf(n);
       if (mine === undefined || !c) continue;
       const theirs = startAt.get(c);
       if (theirs !== undefined && theirs > mine) startAt.set(n.id, theirs);

@@ -4,11 +4,12 @@
 
 import { AnimatedSprite, type Application, type Container } from "pixi.js";
 import type { BoardEditor } from "../board/editor/BoardEditor";
+import { containerOf } from "../board/containment";
 import { hasTextBody, isKanbanKind, nodeAssetIds } from "../board/kinds/registry";
 import type { BoardNode, Bounds, Viewport } from "../board/types";
 import { getChromePalette } from "./colors";
 import { paletteRevision } from "./contentColors";
-import { containerId, drawOrder } from "./drawOrder";
+import { drawOrder } from "./drawOrder";
 import { FAR_SKETCH_MAX_ZOOM, createFarSketch } from "./farSketch";
 import { drawGrid } from "./grid";
 import { kindDisplay } from "./kindDisplay";
@@ -154,7 +155,7 @@ export function createSceneSync(deps: SceneSyncDeps) {
   const titleAtScreenSize = (node: BoardNode | undefined | null): boolean => !!node && kindDisplay(node.type).titleAtScreenSize;
 
   /** What the stacking of a node depends on beside the order of the scene's records. */
-  const orderKeyOf = (node: BoardNode) => `${node.type}|${containerId(node) ?? ""}|${node.zIndex}`;
+  const orderKeyOf = (node: BoardNode) => `${node.type}|${containerOf(node) ?? ""}|${node.zIndex}`;
 
   function publishStats(): void {
     const r = reveal.stats();

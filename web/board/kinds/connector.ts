@@ -25,7 +25,7 @@ export const connectorKind: KindModule<"connector"> = {
   rotatable: false,
   answerNote: false,
   hasText: false,
-  kanban: false,
+  kanban: null,
   toolbarSections: { text: "plain", appearance: { fill: false, border: true, opacity: true, media: false }, content: true, arrange: true, common: true },
   zBand: "connector",
   assetIds: noAssets,

@@ -26,7 +26,7 @@ export const drawingKind: KindModule<"drawing"> = {
   rotatable: true,
   answerNote: false,
   hasText: false,
-  kanban: false,
+  kanban: null,
   toolbarSections: { text: null, appearance: { fill: false, border: true, opacity: true, media: false }, content: true, arrange: true, common: true },
   zBand: "drawing",
   assetIds: noAssets,

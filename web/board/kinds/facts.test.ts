@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { NODE_TYPES, type BoardNode, type NodeType } from "../types";
 import { zBandOf, type ZBand } from "../zbands";
-import { hasTextBody, isAiAnswer, isKanbanKind, isRotatable, KINDS, nodeAssetIds, sceneAssetIds } from "./registry";
+import { hasTextBody, isAiAnswer, isKanbanKind, isRotatable, kanbanPart, KINDS, nodeAssetIds, sceneAssetIds } from "./registry";
 
 // One table per kind fact, typed over every kind: a new kind must be added to each or this file fails to compile.
 const ROTATABLE: Record<NodeType, boolean> = {
@@ -19,10 +19,15 @@ const HAS_TEXT: Record<NodeType, boolean> = {
   nestedBoard: false, web: false, connector: false, drawing: false, kanbanBoard: false, kanbanGroup: false, kanbanCard: true,
   agentRun: false,
 };
-const KANBAN: Record<NodeType, boolean> = {
-  sticky: false, shape: false, text: false, code: false, frame: false, image: false, video: false, pdf: false, fileLink: false,
-  nestedBoard: false, web: false, connector: false, drawing: false, kanbanBoard: true, kanbanGroup: true, kanbanCard: true,
-  agentRun: false,
+/** Its kanban part as "members prop → member kind / where props.parentId ranks", or null. */
+const KANBAN: Record<NodeType, string | null> = {
+  sticky: null, shape: null, text: null, code: null, frame: null, image: null, video: null, pdf: null, fileLink: null,
+  nestedBoard: null, web: null, connector: null, drawing: null, kanbanBoard: "groupIds→kanbanGroup/-",
+  kanbanGroup: "cardIds→kanbanCard/last", kanbanCard: "-/first", agentRun: null,
+};
+const kanbanRow = (type: string): string | null => {
+  const part = kanbanPart(type);
+  return part && `${part.members ? `${part.members.prop}→${part.members.kind}` : "-"}/${part.listedIn ?? "-"}`;
 };
 const Z_BAND: Record<NodeType, ZBand> = {
   sticky: "node", shape: "node", text: "node", code: "node", frame: "frame", image: "node", video: "node", pdf: "node", fileLink: "node",
@@ -50,7 +55,7 @@ describe("kind facts", () => {
       rotatable: isRotatable(type),
       answerNote: isAiAnswer(withEverything(type)),
       hasText: hasTextBody(type),
-      kanban: isKanbanKind(type),
+      kanban: kanbanRow(type),
       zBand: zBandOf(type),
       assets: nodeAssetIds(withEverything(type)),
     }).toEqual({ rotatable: ROTATABLE[type], answerNote: ANSWER_NOTE[type], hasText: HAS_TEXT[type], kanban: KANBAN[type], zBand: Z_BAND[type], assets: ASSETS[type] });

@@ -12,7 +12,7 @@ export const fileLinkKind: KindModule<"fileLink"> = {
   rotatable: true,
   answerNote: false,
   hasText: false,
-  kanban: false,
+  kanban: null,
   toolbarSections: { text: null, appearance: { fill: true, border: false, opacity: true, media: false }, content: true, arrange: true, common: true },
   zBand: "node",
   assetIds: assetsIn("iconAssetId"),

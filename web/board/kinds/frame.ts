@@ -52,7 +52,7 @@ export const frameKind: KindModule<"frame"> = {
   rotatable: false,
   answerNote: false,
   hasText: false,
-  kanban: false,
+  kanban: null,
   toolbarSections: { text: "plain", appearance: { fill: true, border: true, opacity: false, media: false }, content: true, arrange: true, common: true },
   zBand: "frame",
   assetIds: noAssets,

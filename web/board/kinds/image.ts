@@ -18,7 +18,7 @@ export const imageKind: KindModule<"image"> = {
   rotatable: true,
   answerNote: false,
   hasText: false,
-  kanban: false,
+  kanban: null,
   toolbarSections: { text: null, appearance: { fill: true, border: false, opacity: true, media: true }, content: true, arrange: true, common: true },
   zBand: "node",
   assetIds: assetsIn("assetId"),

@@ -7,7 +7,7 @@ export const kanbanBoardKind: KindModule<"kanbanBoard"> = {
   rotatable: false,
   answerNote: false,
   hasText: false,
-  kanban: true,
+  kanban: { members: { prop: "groupIds", kind: "kanbanGroup" }, listedIn: null },
   toolbarSections: { text: "plain", appearance: { fill: true, border: false, opacity: false, media: false }, content: true, arrange: true, common: true },
   zBand: "board",
   assetIds: noAssets,

@@ -24,7 +24,7 @@ export const kanbanCardKind: KindModule<"kanbanCard"> = {
   rotatable: false,
   answerNote: false,
   hasText: true,
-  kanban: true,
+  kanban: { members: null, listedIn: "first" },
   toolbarSections: { text: "plain", appearance: { fill: false, border: false, opacity: true, media: false }, content: true, arrange: true, common: true },
   zBand: "card",
   assetIds: noAssets,

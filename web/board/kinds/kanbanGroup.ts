@@ -7,7 +7,7 @@ export const kanbanGroupKind: KindModule<"kanbanGroup"> = {
   rotatable: false,
   answerNote: false,
   hasText: false,
-  kanban: true,
+  kanban: { members: { prop: "cardIds", kind: "kanbanCard" }, listedIn: "last" },
   toolbarSections: { text: "plain", appearance: { fill: false, border: false, opacity: true, media: false }, content: true, arrange: true, common: true },
   zBand: "group",
   assetIds: noAssets,

@@ -24,6 +24,18 @@ export interface SectionModel {
 export const SECTION_GROUPS = ["text", "appearance", "content", "arrange", "common"] as const;
 export type SectionGroup = (typeof SECTION_GROUPS)[number];
 
+/** How a kanban kind is tied to the others: what it holds and what holds it. */
+export interface KanbanPart {
+  /** The props field listing its members in order (a board's lists, a list's cards) and their kind; null: none. */
+  readonly members: { readonly prop: "groupIds" | "cardIds"; readonly kind: NodeType } | null;
+  /**
+   * How `props.parentId`, the list or board it sits in, ranks against a frame in `parentId`: a card belongs to its
+   * list whatever frame it lies on ("first"); a list is the board's only when no frame holds it ("last"); null: it
+   * sits in none.
+   */
+  readonly listedIn: "first" | "last" | null;
+}
+
 /** Per-kind behaviour of the board model; one module per kind, looked up through the registry. */
 export interface KindModule<T extends NodeType = NodeType> {
   readonly type: T;
@@ -37,8 +49,8 @@ export interface KindModule<T extends NodeType = NodeType> {
   readonly answerNote: boolean;
   /** Whether its body is a text of its own that scrolls inside the node (text box, scroll bar, fades). */
   readonly hasText: boolean;
-  /** Whether it is part of a kanban board (board, list or card), which lays it out and never rotates it. */
-  readonly kanban: boolean;
+  /** Its part in a kanban board (board, list or card), which lays it out and never rotates it; null for none. */
+  readonly kanban: KanbanPart | null;
   /** The selection toolbar's groups for a node of this kind. */
   readonly toolbarSections: SectionModel;
   /** The stacking band its nodes are kept in (frames below everything, ink on top). */

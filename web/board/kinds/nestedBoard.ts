@@ -10,7 +10,7 @@ export const nestedBoardKind: KindModule<"nestedBoard"> = {
   rotatable: true,
   answerNote: false,
   hasText: false,
-  kanban: false,
+  kanban: null,
   toolbarSections: { text: null, appearance: { fill: false, border: false, opacity: false, media: false }, content: false, arrange: true, common: true },
   zBand: "node",
   assetIds: assetsIn("thumbAssetId"),

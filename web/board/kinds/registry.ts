@@ -10,7 +10,7 @@ import { imageKind } from "./image";
 import { kanbanBoardKind } from "./kanbanBoard";
 import { kanbanCardKind } from "./kanbanCard";
 import { kanbanGroupKind } from "./kanbanGroup";
-import { defaultSizeLimits, type HitTolerance, type KindModule, SECTION_GROUPS, type SectionGroup, type SectionModel, type Size } from "./kind";
+import { defaultSizeLimits, type HitTolerance, type KanbanPart, type KindModule, SECTION_GROUPS, type SectionGroup, type SectionModel, type Size } from "./kind";
 import { nestedBoardKind } from "./nestedBoard";
 import { pdfKind } from "./pdf";
 import { shapeKind } from "./shape";
@@ -79,7 +79,11 @@ export function hasTextBody(type: string): boolean {
 }
 
 export function isKanbanKind(type: string): boolean {
-  return kindModule(type)?.kanban ?? false;
+  return kanbanPart(type) !== null;
+}
+
+export function kanbanPart(type: string): KanbanPart | null {
+  return kindModule(type)?.kanban ?? null;
 }
 
 /** The asset ids one node refers to, as its kind reads them; none for an unknown kind. */

@@ -9,7 +9,7 @@ export const shapeKind: KindModule<"shape"> = {
   rotatable: true,
   answerNote: false,
   hasText: false,
-  kanban: false,
+  kanban: null,
   toolbarSections: { text: "rich", appearance: { fill: true, border: true, opacity: true, media: false }, content: true, arrange: true, common: true },
   zBand: "node",
   assetIds: noAssets,

@@ -19,7 +19,7 @@ export const stickyKind: KindModule<"sticky"> = {
   rotatable: true,
   answerNote: true,
   hasText: true,
-  kanban: false,
+  kanban: null,
   toolbarSections: { text: "rich", appearance: { fill: true, border: false, opacity: true, media: false }, content: true, arrange: true, common: true },
   zBand: "node",
   assetIds: noAssets,

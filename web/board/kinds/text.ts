@@ -50,7 +50,7 @@ export const textKind: KindModule<"text"> = {
   rotatable: true,
   answerNote: true,
   hasText: true,
-  kanban: false,
+  kanban: null,
   toolbarSections: { text: "rich", appearance: { fill: false, border: false, opacity: true, media: false }, content: true, arrange: true, common: true },
   zBand: "node",
   assetIds: noAssets,

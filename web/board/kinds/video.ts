@@ -9,7 +9,7 @@ export const videoKind: KindModule<"video"> = {
   rotatable: true,
   answerNote: false,
   hasText: false,
-  kanban: false,
+  kanban: null,
   toolbarSections: { text: null, appearance: { fill: false, border: false, opacity: true, media: true }, content: true, arrange: true, common: true },
   zBand: "node",
   assetIds: assetsIn("assetId", "posterAssetId"),

@@ -11,7 +11,7 @@ export const webKind: KindModule<"web"> = {
   rotatable: true,
   answerNote: false,
   hasText: false,
-  kanban: false,
+  kanban: null,
   toolbarSections: { text: null, appearance: { fill: false, border: false, opacity: false, media: false }, content: false, arrange: true, common: true },
   zBand: "node",
   assetIds: (node) => (node.props?.mode === "local" ? assetsIn("assetId")(node) : []),
