@@ -42,13 +42,16 @@ export function titleFromPath(path: string): string | undefined {
   return title || component || undefined;
 }
 
-/** A title made fit for a file name. */
+/**
+ * A title made fit for a file name in the board's own folder: no separators, reserved or control characters, and
+ * no leading dots (a hidden file, or "..") or trailing dots and blanks.
+ */
 export function sanitizeBoardTitle(title: string): string {
   let t = stripBoardSuffix(title).trim();
   // eslint-disable-next-line no-control-regex
-  t = t.replace(/[<>:"/\\|?*\u0000-\u001f]/g, "");
+  t = t.replace(/[<>:"/\\|?*\u0000-\u001f\u007f]/g, "");
   t = t.replace(/\s+/g, " ");
-  t = t.replace(/[. ]+$/, "").trim();
+  t = t.replace(/^[. ]+/, "").replace(/[. ]+$/, "").trim();
   return t || "Untitled";
 }
 

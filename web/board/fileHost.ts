@@ -3,7 +3,6 @@
 // `configureBoardFiles`; in a plain browser only the fallbacks work.
 
 import type { Scene } from "./types";
-import type { HistoryBundle } from "./historyBundle";
 import type { BoardDoc } from "./package";
 import { buildPackageZip } from "./package";
 import { encryptForPath } from "./encryption";
@@ -62,18 +61,10 @@ export interface BoardFileHost {
   saveDialog(options: { defaultPath: string; filters: DialogFilter[] }): Promise<string | null>;
 }
 
-export type HistoryAppendStatus = "appended" | "unchanged" | "capped";
-
 /** Steps of other board parts that saving calls when they are installed. */
 export interface BoardFileHooks {
   /** Adds board-relative path candidates to file references for the board's folder. */
   addRelativeCandidates?(scene: Scene, folder: string): Scene;
-  /** Appends a history snapshot during a whole save. */
-  appendHistory?(
-    doc: BoardDoc,
-    bundle: HistoryBundle | null,
-    options: { basedOn?: number | null },
-  ): { bundle: HistoryBundle; status: HistoryAppendStatus };
   /** Publishes an asset fetched from a lazy board to the page's asset store. */
   onAssetLoaded?(id: string, bytes: Uint8Array, ext: string): void;
   /**

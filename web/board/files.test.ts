@@ -97,6 +97,11 @@ describe("path helpers", () => {
     ["tab\there", "tabhere"],
     ["...", "Untitled"],
     ["Report.nookpane", "Report"],
+    ["../../etc/passwd", "etcpasswd"],
+    ["..", "Untitled"],
+    [".hidden", "hidden"],
+    ["del\u007fete", "delete"],
+    ["a/../b", "a..b"],
   ])("sanitizeBoardTitle(%j) = %j", (title, clean) => {
     expect(sanitizeBoardTitle(title)).toBe(clean);
   });

@@ -19,6 +19,7 @@ import {
   isEncryptedContainer,
   PasswordRequiredError,
   rememberBoardKey,
+  unlockContainer,
 } from "./encryption";
 import { assetEntryName, parseAssetEntryName } from "./entryNames";
 import {
@@ -41,6 +42,7 @@ import {
   type FileStat,
 } from "./fileHost";
 import { readFolderEntries, writeFolderEntries } from "./folderBoard";
+import { appendHistorySnapshot } from "./historyBundle";
 import { canonicalJson, crc32 } from "./hash";
 import {
   CONTENT_HASH_PLACEHOLDER,
@@ -63,8 +65,12 @@ import {
 import type { BoardMeta, Scene } from "./types";
 import type { DamagedEntry } from "./zipEntries";
 
-// The file dialog and lock release travel with the rest of the board-file code, which loads after the first paint.
+// The file dialog and lock release travel with the rest of the board-file code, which loads after the first paint,
+// and so do the board actions that rewrite a board file: rename, password and version history.
 export { pickBoardFile, releaseBoardLock } from "./fileHost";
+export { renameBoard } from "./rename";
+export { createBoardKey, forgetBoardKey } from "./encryption";
+export { docWithCleanHistory, docWithoutHistorySnapshot, historySnapshotScene } from "./historyBundle";
 
 export const LAZY_OPEN_THRESHOLD = 32 * 1024 * 1024;
 export const UNZIP_WORKER_TIMEOUT_MS = 120_000;
@@ -240,6 +246,14 @@ export async function openBoard(path: string): Promise<OpenedBoard> {
     readOnly: false,
     encrypted: loaded.encrypted,
   };
+}
+
+/**
+ * Checks the password against the board file and remembers its key for the path, so the next open of the path
+ * reads it. A wrong password throws `WrongPasswordError`.
+ */
+export async function unlockBoard(path: string, password: string): Promise<void> {
+  await unlockContainer(path, await readLocalFile(path), password);
 }
 
 /**
@@ -540,9 +554,8 @@ export async function saveBoard(opened: OpenedBoard, doc: BoardDoc, options: Sav
   let whole: BoardDoc = rehashBoard(withRelativeCandidates(withTitleFromPath(plain, target), folder));
 
   let historyCapped = false;
-  const append = boardFileHooks().appendHistory;
-  if (wantHistory && append) {
-    const result = append(whole, opened.doc.history ?? doc.history ?? null, { basedOn: options.historyBasedOn ?? null });
+  if (wantHistory) {
+    const result = appendHistorySnapshot(whole, opened.doc.history ?? doc.history ?? null, { basedOn: options.historyBasedOn ?? null });
     whole = { ...whole, history: result.bundle };
     historyCapped = result.status === "capped";
   }

@@ -78,6 +78,17 @@ export function rememberRecentFile(path: string, title?: string, now: Date = new
   writeList(RECENT_FILES_KEY, [entry, ...rest].slice(0, RECENT_FILES_LIMIT));
 }
 
+/** A renamed board keeps its place in the list under its new path; the old path leaves it. */
+export function renameRecentFile(from: string, to: string, title: string, now: Date = new Date()): void {
+  const list = loadRecentFiles();
+  const at = list.findIndex((e) => samePath(e.path, toBoardExtension(from)));
+  if (at < 0) return rememberRecentFile(to, title, now);
+  const entry: RecentFile = { path: toBoardExtension(to), title, openedAt: now.toISOString() };
+  const rest = list.filter((e, i) => i !== at && !samePath(e.path, entry.path));
+  rest.splice(Math.min(at, rest.length), 0, entry);
+  writeList(RECENT_FILES_KEY, rest.slice(0, RECENT_FILES_LIMIT));
+}
+
 export function removeRecentFile(path: string): void {
   const p = toBoardExtension(path);
   const list = loadRecentFiles();

@@ -3,7 +3,7 @@ import { BoardEditor } from "../../board";
 import { FakeFileHost } from "../../board/fakeFileHost";
 import { configureBoardFiles } from "../../board/fileHost";
 import * as files from "../../board/files";
-import { buildPackageZip, createBoardDoc, rehashBoard, type BoardDoc } from "../../board/package";
+import { buildPackageZip, createBoardDoc, readPackageZip, rehashBoard, type BoardDoc } from "../../board/package";
 import type { BoardNode } from "../../board/types";
 import { parseBoardSyncMessage, type BoardSyncMessage } from "./boardSync";
 import {
@@ -370,6 +370,88 @@ describe("document session: tabs", () => {
     expect(s.editor.getScene().nodes[0]).toMatchObject({ id: "a", x: 50 });
     expect(await s.session.isDirty()).toBe(true);
     expect(s.status.at(-1)).toBe('status.switchedUnsaved {"title":"A"}');
+  });
+});
+
+describe("document session: board actions", () => {
+  it("renaming a saved board moves its file, keeps its edits and its place in the recent files", async () => {
+    boardFile("/home/u/A.nook", [sticky("n1")]);
+    const renamedRecent: Array<[string, string, string]> = [];
+    const s = setup({ files: { renameRecentFile: (from, to, title) => void renamedRecent.push([from, to, title]) } });
+    await s.session.doOpenPath("/home/u/A.nook");
+    moveFirstNode(s.editor);
+    await s.session.applyRename("Roadmap");
+    expect(s.status.at(-1)).toBe('status.renamed {"name":"Roadmap.nook"}');
+    expect(host.get("/home/u/A.nook")).toBeUndefined();
+    const onDisk = await files.openBoard("/home/u/Roadmap.nook");
+    expect(onDisk.doc.meta.title).toBe("Roadmap");
+    expect(onDisk.doc.scene.nodes[0].x).toBe(50);
+    expect(s.editor.getMeta().title).toBe("Roadmap");
+    expect(await s.session.isDirty()).toBe(false);
+    expect(renamedRecent).toEqual([["/home/u/A.nook", "/home/u/Roadmap.nook", "Roadmap"]]);
+    expect(s.nav.at(-1)).toEqual([{ path: "/home/u/Roadmap.nook", title: "Roadmap" }]);
+    expect(s.posted.at(-1)).toEqual({ type: "opened", path: "/home/u/Roadmap.nook", instanceId: "me" });
+  });
+
+  it("a rename onto an existing file is refused and leaves the board where it was", async () => {
+    boardFile("/home/u/A.nook", [sticky("n1")]);
+    boardFile("/home/u/B.nook", [sticky("other")]);
+    const s = setup();
+    await s.session.doOpenPath("/home/u/A.nook");
+    await s.session.applyRename("B");
+    expect(s.status.at(-1)).toBe("Error: 目标已存在：B.nook");
+    expect(s.session.getState().opened?.path).toBe("/home/u/A.nook");
+    expect((await files.openBoard("/home/u/B.nook")).doc.scene.nodes[0].id).toBe("other");
+  });
+
+  it("a password set seals the file, a reopen asks for it, and removing it leaves a plain package", async () => {
+    boardFile("/home/u/A.nook", [sticky("n1")]);
+    const s = setup();
+    await s.session.doOpenPath("/home/u/A.nook");
+    expect(await s.session.setBoardPassword("correct horse")).toBe(true);
+    expect(s.status.at(-1)).toBe("status.encryptedSaved");
+    expect(new TextDecoder().decode(host.get("/home/u/A.nook")!.subarray(0, 6))).toBe("NOOK01");
+    expect(s.session.getState().opened?.encrypted).toBe(true);
+
+    // Another window has no key: it asks, and a wrong answer is asked again.
+    files.forgetBoardKey("/home/u/A.nook");
+    const answers = ["wrong password", "correct horse"];
+    const other = setup({ password: () => answers.shift() ?? null });
+    expect(await other.session.doOpenPath("/home/u/A.nook")).toBe(true);
+    expect(answers).toEqual([]);
+    expect(other.editor.getScene().nodes[0].id).toBe("n1");
+
+    expect(await other.session.removeBoardPassword()).toBe(true);
+    expect(other.status.at(-1)).toBe("status.passwordRemoved");
+    expect(readPackageZip(host.get("/home/u/A.nook")!).scene.nodes[0].id).toBe("n1");
+    expect(other.session.getState().opened?.encrypted).toBe(false);
+  });
+
+  it("a password cannot be set on a board without a file", async () => {
+    const s = setup();
+    await s.session.doNew();
+    expect(await s.session.setBoardPassword("correct horse")).toBe(false);
+    expect(host.files.size).toBe(0);
+  });
+
+  it("history: turned on it keeps a version per save; a deleted one goes and cleanup reclaims its space", async () => {
+    boardFile("/home/u/A.nook", [sticky("n1")]);
+    const s = setup();
+    await s.session.doOpenPath("/home/u/A.nook");
+    await s.session.setHistoryEnabled(true);
+    expect(s.status.at(-1)).toBe("status.historyOn");
+    moveFirstNode(s.editor);
+    await s.session.handleSave();
+    const seqs = () => s.session.getState().opened?.doc.history?.index.snapshots.map((x) => x.seq);
+    expect(seqs()).toEqual([1, 2]);
+    expect(s.session.getHistorySnapshot(1)?.nodes[0].x).toBe(0);
+
+    await s.session.deleteHistorySnapshot(1);
+    expect(s.status.at(-1)).toBe('status.historyDeleted {"seq":1}');
+    expect((await files.openBoard("/home/u/A.nook")).doc.history?.index.snapshots.map((x) => x.seq)).toEqual([2]);
+    expect(await s.session.cleanupHistoryAssets()).toBeGreaterThan(0);
+    expect((await files.openBoard("/home/u/A.nook")).doc.history?.scenes.size).toBe(1);
+    expect(await s.session.isDirty()).toBe(false);
   });
 });
 

@@ -23,6 +23,7 @@
 import type { BoardEditor } from "../../board";
 import { normalizeBoardPath, parentFolder, recoverySlotKey, samePath, titleFromPath } from "../../board/boardPaths";
 import type { OpenedBoard, SaveOptions, SaveOutcome } from "../../board/files";
+import { WrongPasswordError } from "../../board/encryption";
 import type { BoardDoc } from "../../board/package";
 import type { RecoveryListEntry, RecoverySnapshotInput } from "../../board/recovery";
 import type { Scene } from "../../board/types";
@@ -131,13 +132,7 @@ export interface OpenOptions {
   keepLock?: boolean;
 }
 
-export class WrongPasswordError extends Error {
-  readonly code = "E_BAD_PASSWORD";
-  constructor(message = "E_BAD_PASSWORD: wrong password") {
-    super(message);
-    this.name = "WrongPasswordError";
-  }
-}
+export { WrongPasswordError };
 
 /** The error's text form, its kind and message ("Error: …"), as the status line shows errors. */
 export function errorText(err: unknown): string {
@@ -795,31 +790,40 @@ export function createDocumentSession(deps: DocumentSessionDeps) {
     setState({ historyBasedOn: seq });
   }
 
-  async function setBoardPassword(password: string): Promise<void> {
+  /** Seals the board's file with a new password; answers whether it was written. */
+  async function setBoardPassword(password: string): Promise<boolean> {
     const current = state.opened;
-    if (!current?.path) return;
+    if (!current?.path) return false;
+    let f: SessionFiles | null = null;
     try {
-      const f = await files();
+      f = await files();
       if (!f.createBoardKey) throw unavailable("encryption");
       await f.createBoardKey(current.path, password);
       await saveStep(current.doc, true, true);
       setStatus(t("status.encryptedSaved"));
+      return true;
     } catch (err) {
+      // The file was not sealed: the new key must not linger for the path.
+      if (!current.encrypted) f?.forgetBoardKey?.(current.path);
       setStatus(errorText(err));
+      return false;
     }
   }
 
-  async function removeBoardPassword(): Promise<void> {
+  /** Writes the board's file as a plain package again; answers whether it was written. */
+  async function removeBoardPassword(): Promise<boolean> {
     const current = state.opened;
-    if (!current?.path || !current.encrypted) return;
+    if (!current?.path || !current.encrypted) return false;
     try {
       const f = await files();
       if (!f.forgetBoardKey) throw unavailable("encryption");
-      f.forgetBoardKey(current.path);
       await saveStep(current.doc, true, false);
+      f.forgetBoardKey(current.path);
       setStatus(t("status.passwordRemoved"));
+      return true;
     } catch (err) {
       setStatus(errorText(err));
+      return false;
     }
   }
 

@@ -20,17 +20,25 @@ export function boardFileServices(files: BoardFiles) {
     viewHash: files.viewIndependentHash,
     isLazy: files.isLazyDoc,
     loadLazyAsset: files.loadLazyAsset,
+    unlockBoard: files.unlockBoard,
+    renameBoard: files.renameBoard,
+    createBoardKey: files.createBoardKey,
+    forgetBoardKey: files.forgetBoardKey,
+    historyWithout: files.docWithoutHistorySnapshot,
+    cleanupHistory: files.docWithCleanHistory,
+    historyScene: (doc, seq) => files.historySnapshotScene(doc.history, seq),
   } satisfies Partial<SessionFiles>;
 }
 
 export async function loadSessionFiles(): Promise<SessionFiles> {
-  const [files, host, store, textures, links, recovery] = await Promise.all([
+  const [files, host, store, textures, links, recovery, recent] = await Promise.all([
     loadBoardFiles(),
     import("../../board/fileHost"),
     import("../../canvas/media/assetStore"),
     import("../../canvas/media/textureCache"),
     import("../../board/links"),
     import("../../board/recovery"),
+    import("../../board/recent"),
   ]);
   return {
     ...boardFileServices(files),
@@ -53,5 +61,6 @@ export async function loadSessionFiles(): Promise<SessionFiles> {
     setBoardFolder: links.setBoardFolder,
     addRelativeCandidatesInEditor: (editor: BoardEditor, folder) => links.addRelativeCandidatesInEditor(editor, folder),
     recovery: recovery.recoveryStore,
+    renameRecentFile: recent.renameRecentFile,
   };
 }

@@ -5,6 +5,8 @@
 import type { BoardEditor, BoardMeta, Scene } from "../../board";
 import type { HistoryBundle } from "../../board/historyBundle";
 
+export { historySnapshotScene } from "../../board/historyBundle";
+
 type UndoState = ReturnType<BoardEditor["snapshotUndoState"]>;
 
 interface Stash {
@@ -89,19 +91,6 @@ export class HistoryPreview {
       return null;
     }
     return stash;
-  }
-}
-
-/** The scene of a stored version, or null when the bundle has none that reads as a scene. */
-export function historySnapshotScene(bundle: HistoryBundle | null | undefined, seq: number): Scene | null {
-  const snap = bundle?.index.snapshots.find((s) => s.seq === seq);
-  const bytes = snap ? bundle!.scenes.get(snap.sceneHash) : undefined;
-  if (!bytes) return null;
-  try {
-    const scene = JSON.parse(new TextDecoder().decode(bytes)) as Scene;
-    return scene && Array.isArray(scene.nodes) ? scene : null;
-  } catch {
-    return null;
   }
 }
 
