@@ -6,13 +6,15 @@ export interface ScrollBarMetrics {
   trackH: number;
   overflow: number;
   scrollY: number;
+  /** The shortest the thumb gets (18 when absent). */
+  minThumb?: number;
 }
 
 export const SCROLL_BAR_WIDTH = 7;
 
 export function thumbHeight(m: ScrollBarMetrics): number {
   const T = m.trackH;
-  return Math.max(18, (T * T) / (T + m.overflow));
+  return Math.max(m.minThumb ?? 18, (T * T) / (T + m.overflow));
 }
 
 export function thumbTop(m: ScrollBarMetrics): number {

@@ -1,11 +1,11 @@
 // The painted text under a code block's transparent text area: the area keeps the caret and the selection, the
-// mirror shows the text where the block's own text would be. Until code colouring exists it paints the text in
-// the theme's foreground colour.
+// mirror shows the coloured text where the block's own text would be, painted as the block paints it.
 
-import { useLayoutEffect, useRef } from "react";
+import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import type { BoardNode } from "../../board/types";
-import { CODE_PADDING } from "../../canvas/nodes/code";
-import { CODE_FONT_STACK, codeForeground, LINE, type ScreenBox } from "./layout";
+import { codeTokens, codeTokensSync, onCodeTokens } from "../../canvas/codeBlocks/highlight";
+import { paintCode } from "../../canvas/codeBlocks/paint";
+import type { ScreenBox } from "./layout";
 
 export interface CodeEditMirrorProps {
   node: BoardNode;
@@ -19,27 +19,6 @@ export interface CodeEditMirrorProps {
   view: { w: number; h: number };
 }
 
-/** Lines as the text area lays them out: kept as they are, or broken anywhere at the width when wrapping. */
-function layoutLines(ctx: CanvasRenderingContext2D, text: string, wrapWidth: number | null): string[] {
-  const out: string[] = [];
-  for (const line of text.split("\n")) {
-    if (wrapWidth === null || ctx.measureText(line).width <= wrapWidth) {
-      out.push(line);
-      continue;
-    }
-    let piece = "";
-    for (const ch of line) {
-      if (piece && ctx.measureText(piece + ch).width > wrapWidth) {
-        out.push(piece);
-        piece = "";
-      }
-      piece += ch;
-    }
-    out.push(piece);
-  }
-  return out;
-}
-
 export function CodeEditMirror(props: CodeEditMirrorProps) {
   const ref = useRef<HTMLCanvasElement | null>(null);
   const { node, text, zoom: z, scrollY, screen, rotation, view } = props;
@@ -51,36 +30,33 @@ export function CodeEditMirror(props: CodeEditMirrorProps) {
   const height = Math.max(1, rotated ? screen.height : Math.min(view.h, screen.top + screen.height) - top);
   const dpr = typeof window !== "undefined" ? Math.max(1, window.devicePixelRatio || 1) : 1;
 
-  const painted = useRef<{ text: string; scrollY: number } | null>(null);
+  const painted = useRef<{ text: string; scrollY: number; colours: number } | null>(null);
+  // Colours that arrive while the block is edited repaint it.
+  const [colours, setColours] = useState(0);
+  useEffect(() => onCodeTokens(() => setColours((n) => n + 1)), []);
   useLayoutEffect(() => {
     const canvas = ref.current;
     const ctx = canvas?.getContext?.("2d");
     if (!canvas || !ctx) return;
     const paint = () => {
-      painted.current = { text, scrollY };
+      painted.current = { text, scrollY, colours };
       canvas.width = Math.max(1, Math.ceil(width * dpr));
       canvas.height = Math.max(1, Math.ceil(height * dpr));
-      const size = typeof node.props.fontSize === "number" && Number.isFinite(node.props.fontSize) ? node.props.fontSize : 13;
       ctx.setTransform(z * dpr, 0, 0, z * dpr, (screen.left - left) * dpr, (screen.top - top) * dpr);
-      ctx.font = `${size}px ${CODE_FONT_STACK}`;
-      ctx.fillStyle = codeForeground(node);
-      ctx.textBaseline = "middle";
-      const lineHeight = LINE.code * size;
-      const wrap = node.props.wrap === true ? Math.max(1, node.width - 2 * CODE_PADDING) : null;
-      const lines = layoutLines(ctx, text.replace(/\t/g, "  "), wrap);
-      const first = Math.max(0, Math.floor((scrollY - CODE_PADDING) / lineHeight));
-      const last = Math.min(lines.length, Math.ceil((scrollY + node.height) / lineHeight) + 1);
-      for (let i = first; i < last; i++) ctx.fillText(lines[i], CODE_PADDING, CODE_PADDING + (i + 0.5) * lineHeight - scrollY);
+      const shown = { ...node, props: { ...node.props, text } };
+      const tokens = codeTokensSync(text, node.props.language, node.props.theme) ?? codeTokens(text, node.props.language, node.props.theme);
+      paintCode(ctx, shown, { width: node.width, height: node.height, scrollY, background: false, editing: false, tokens });
     };
-    // Typing and scrolling show at once; a pan or zoom repaints once it has settled, the old picture stretched meanwhile.
+    // Typing, scrolling and new colours show at once; a pan or zoom repaints once it has settled, the old picture
+    // stretched meanwhile.
     const prev = painted.current;
-    if (!prev || prev.text !== text || prev.scrollY !== scrollY) {
+    if (!prev || prev.text !== text || prev.scrollY !== scrollY || prev.colours !== colours) {
       paint();
       return;
     }
     const timer = setTimeout(paint, 90);
     return () => clearTimeout(timer);
-  }, [node, text, z, scrollY, screen.left, screen.top, left, top, width, height, dpr]);
+  }, [node, text, z, scrollY, screen.left, screen.top, left, top, width, height, dpr, colours]);
 
   return (
     <canvas

@@ -12,6 +12,7 @@ import { shapeTextBox } from "../../board/shapes";
 import type { TextEditingHook } from "../../canvas/editing/useTextEditing";
 import { insertRichHtml, placeCaret } from "../../canvas/editing/richDom";
 import { useLocale } from "../../settings/messages";
+import { codeGutterWidth } from "../../canvas/codeBlocks/layout";
 import { CodeEditMirror } from "./CodeEditMirror";
 import {
   codeEnter, codeOutdent, codeTab, editTypography, LINE, nodeScreenBox, plainEditBox, plainLineHeight, plainScreenFontSize,
@@ -332,9 +333,9 @@ function PlainArea(props: InlineEditorProps & { node: BoardNode }) {
     height: code ? Math.max(1, r.height) : node.type === "connector" ? Math.max(24, 28 * z) : Math.max(24, r.height),
     fontSize,
     lineHeight: plainLineHeight(node, field),
-    // A code block's padding is also its gutter, the room left of the text.
+    // A code block's text starts after its line-number column, where the mirror paints it.
     padding: code
-      ? type.padding * z
+      ? `${type.padding * z}px ${type.padding * z}px ${type.padding * z}px ${codeGutterWidth(node, editing.editDraft) * z}px`
       : node.type === "frame" || node.type.startsWith("kanban")
         ? 0
         : type.padding * z,

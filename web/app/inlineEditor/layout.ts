@@ -5,7 +5,7 @@ import { nodeConnectorPath } from "../../board/connectorPath";
 import { currentContentPalette, nodeFillColor, resolveColor, resolveTextColor } from "../../board/palette";
 import type { BoardNode, Viewport } from "../../board/types";
 import { boardHeaderHeight, cardHeaderHeight, listHeaderHeight } from "../../canvas/nodes/kanbanHeaders";
-import { CODE_PADDING } from "../../canvas/nodes/code";
+import { CODE_FONT_STACK, CODE_PADDING, codeTheme } from "../../canvas/codeBlocks/languages";
 import { fontStack } from "../../canvas/nodes/textObjects";
 import type { KanbanField } from "../../canvas/editing/textEditing";
 
@@ -20,16 +20,12 @@ export interface EditTypography {
   padding: number;
 }
 
-export const CODE_FONT_STACK = 'ui-monospace, "Cascadia Code", Consolas, "JetBrains Mono", "DejaVu Sans Mono", monospace';
-export const CODE_FOREGROUND = { light: "#24292E", dark: "#E1E4E8" } as const;
 /** Line heights as factors of the font size. */
 export const LINE = { body: 1.35, answer: 1.22, card: 1.25, frame: 1.2, cardSummary: 17 / 13, cardBody: 17 / 12, code: 20 / 13 } as const;
 
 const num = (v: unknown): number | undefined => (typeof v === "number" && Number.isFinite(v) ? v : undefined);
 const alignOf = (v: unknown, fallback: EditTypography["textAlign"]): EditTypography["textAlign"] =>
   v === "left" || v === "center" || v === "right" || v === "justify" ? v : fallback;
-
-export const codeForeground = (node: BoardNode) => (node.props.theme === "light" ? CODE_FOREGROUND.light : CODE_FOREGROUND.dark);
 
 export function stickyEditFontSize(node: BoardNode): number {
   return num(node.props.fontSize) ?? Math.min(28, Math.max(12, node.width / 10));
@@ -61,7 +57,7 @@ export function editTypography(node: BoardNode, field: KanbanField): EditTypogra
     case "frame":
       return { ...styled(2, num(p.fontSize) ?? 14, "left", resolveTextColor(p.colorSlot, p.color, nodeFillColor(node))), textAlign: "left" };
     case "code":
-      return { fontSize: num(p.fontSize) ?? 13, fontFamily: CODE_FONT_STACK, fontWeight: 400, fontStyle: "normal", textAlign: "left", color: codeForeground(node), padding: CODE_PADDING };
+      return { fontSize: num(p.fontSize) ?? 13, fontFamily: CODE_FONT_STACK, fontWeight: 400, fontStyle: "normal", textAlign: "left", color: codeTheme(node).foreground, padding: CODE_PADDING };
     case "kanbanCard":
       return field === "summary"
         ? plain(num(p.fontSize) ?? 13, 700, resolveColor(p.colorSlot, p.color, "#172b4d"))

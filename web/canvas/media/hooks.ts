@@ -78,14 +78,25 @@ const callbacks = { texture: null as Callback, svg: null as Callback, code: null
 
 export const setTextureChangeCallback = (cb: Callback) => void (callbacks.texture = cb);
 export const setSvgTextureReadyCallback = (cb: Callback) => void (callbacks.svg = cb);
-export const setCodeTokensCallback = (cb: Callback) => void (callbacks.code = cb);
+/** Colours that arrived while no canvas listened are announced to the next one that does. */
+let codeTokensPending = false;
+export function setCodeTokensCallback(cb: Callback): void {
+  callbacks.code = cb;
+  if (cb && codeTokensPending) {
+    codeTokensPending = false;
+    cb();
+  }
+}
 export const setVideoChangeCallback = (cb: Callback) => void (callbacks.video = cb);
 export const setPdfChangeCallback = (cb: Callback) => void (callbacks.pdf = cb);
 
 /** Called by the caches, coalesced by them to one call per animation frame. */
 export const notifyTextureChange = () => callbacks.texture?.();
 export const notifySvgTextureReady = () => callbacks.svg?.();
-export const notifyCodeTokens = () => callbacks.code?.();
+export function notifyCodeTokens(): void {
+  if (callbacks.code) callbacks.code();
+  else codeTokensPending = true;
+}
 export const notifyVideoChange = () => callbacks.video?.();
 export const notifyPdfChange = () => callbacks.pdf?.();
 

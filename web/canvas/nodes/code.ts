@@ -1,35 +1,138 @@
-// Code blocks. Syntax colouring and the code texture come with the code-block cache; until then a block
-// shows its frame in the theme colour with the source as plain monospaced text.
+// Code blocks: the block's rounded background with its text as a cached picture over it (codeBlocks/texture.ts).
+// Far away only the first line is written; while the block is edited the editor shows the text instead.
 
-import { Container, Graphics } from "pixi.js";
+import { Container, Graphics, Sprite, type Texture } from "pixi.js";
 import type { BoardNode } from "../../board/types";
-import { drawCharBlocks } from "../charBlocksGraphic";
-import { type BuildContext, LABEL, labelled, nodeH, nodeW, num, str } from "./common";
+import { codeTokens } from "../codeBlocks/highlight";
+import { CODE_PADDING, CODE_RADIUS, codeTheme, normalizeCodeLanguage } from "../codeBlocks/languages";
+import { codeOverflow, codeScrollBar } from "../codeBlocks/layout";
+import { codeTexture, releaseCodeTexture } from "../codeBlocks/texture";
+import { tokensColoured } from "../codeBlocks/tokens";
+import { findLabel, LABEL, labelled, layoutBody, nodeH, nodeW, str } from "./common";
 import type { NodeKindView } from "./kind";
 import { plainText } from "./textObjects";
 
-const dark = (n: BoardNode) => n.props.theme !== "light";
-/** The space between a code block's edge and its text, also the width left of the text (no line numbers). */
-export const CODE_PADDING = 12;
+export const CODE_VIEW_LABEL = "nookpane-code";
+export const CODE_TEXTURE_LABEL = "nookpane-code-texture";
+const OLD_SCROLL_PARTS = ["nookpane-code-scroll-track", "nookpane-code-scroll-thumb"];
 
-function frame(node: BoardNode): Graphics {
-  return labelled(new Graphics().roundRect(0, 0, nodeW(node), nodeH(node), 6).fill(dark(node) ? 0x1e1e1e : 0xf6f8fa).stroke({ width: 1, color: dark(node) ? 0x3a3a3a : 0xd0d7de }), LABEL.bg);
+const COLOUR_POLL_MS = 180;
+const COLOUR_WAIT_MS = 15_000;
+
+interface CodeViewState {
+  node: BoardNode;
+  zoom: number;
+  devicePixelRatio: number;
+  scrollY: number;
+  sprite: Sprite | null;
+  destroyed: boolean;
 }
 
-function buildFull(node: BoardNode, _root: Container, body: Container | null, ctx: BuildContext): void {
-  if (!body) return;
-  body.addChild(frame(node));
-  if (ctx.editing) return;
-  const size = num(node.props.fontSize, 13);
-  const t = plainText(str(node.props.text), { fontFamily: '"DejaVu Sans Mono", Consolas, monospace', fontSize: size, lineHeight: (20 / 13) * size, fill: dark(node) ? 0xd4d4d4 : 0x24292f, wordWrap: node.props.wrap === true, wordWrapWidth: Math.max(8, nodeW(node) - 24) }, ctx.resolution);
-  t.position.set(12, 10 - ctx.scrollY);
-  body.addChild(t);
+const states = new WeakMap<Container, CodeViewState>();
+
+function background(node: BoardNode): Graphics {
+  const theme = codeTheme(node);
+  const g = new Graphics().roundRect(0, 0, nodeW(node), nodeH(node), CODE_RADIUS).fill(theme.background);
+  if (theme.bordered) g.stroke({ width: 1, color: theme.border });
+  return g;
 }
 
-function buildSimplified(node: BoardNode, _root: Container, body: Container | null, ctx: BuildContext): void {
-  if (!body) return;
-  body.addChild(frame(node));
-  body.addChild(drawCharBlocks(str(node.props.text), { x: 12, y: 10, wrapWidth: node.props.wrap === true ? nodeW(node) - 24 : 1e9, maxHeight: nodeH(node) - 20, fontSize: num(node.props.fontSize, 13), color: dark(node) ? 0xd4d4d4 : 0x24292f, mode: ctx.level === 2 ? "row" : "char" }));
+function colouredNow(node: BoardNode): boolean {
+  return tokensColoured(codeTokens(str(node.props.text), node.props.language, node.props.theme));
 }
 
-export const codeView: NodeKindView = { hasBody: true, buildFull, buildSimplified };
+/** Shows the picture for the state's node, zoom and scroll, giving the one it replaces back to the cache. */
+function showTexture(state: CodeViewState): void {
+  const sprite = state.sprite;
+  if (!sprite) return;
+  const next: Texture = codeTexture(state.node, state.zoom, state.devicePixelRatio, state.scrollY, false);
+  if (next === sprite.texture) releaseCodeTexture(next);
+  else {
+    const old = sprite.texture;
+    sprite.texture = next;
+    releaseCodeTexture(old);
+  }
+  sprite.width = nodeW(state.node);
+  sprite.height = nodeH(state.node);
+}
+
+/** Grammars arrive after the block is first drawn: until its colours are there the block looks again now and then. */
+function awaitColours(state: CodeViewState): void {
+  if (normalizeCodeLanguage(state.node.props.language) === "text" || colouredNow(state.node)) return;
+  const deadline = Date.now() + COLOUR_WAIT_MS;
+  const check = () => {
+    if (state.destroyed) return;
+    if (colouredNow(state.node)) {
+      showTexture(state);
+      return;
+    }
+    if (Date.now() < deadline) setTimeout(check, COLOUR_POLL_MS);
+  };
+  setTimeout(check, COLOUR_POLL_MS);
+}
+
+export interface CodeViewOptions {
+  zoom: number;
+  devicePixelRatio: number;
+  scrollY: number;
+  editing: boolean;
+}
+
+export function buildCodeView(node: BoardNode, o: CodeViewOptions): Container {
+  const view = labelled(new Container(), CODE_VIEW_LABEL);
+  view.addChild(labelled(background(node), LABEL.bg));
+  const state: CodeViewState = { node, zoom: o.zoom, devicePixelRatio: o.devicePixelRatio, scrollY: o.scrollY, sprite: null, destroyed: false };
+  states.set(view, state);
+  if (o.editing) return view;
+  const texture = codeTexture(node, o.zoom, o.devicePixelRatio, o.scrollY, false);
+  const sprite = labelled(new Sprite(texture), CODE_TEXTURE_LABEL);
+  sprite.width = nodeW(node);
+  sprite.height = nodeH(node);
+  sprite.once("destroyed", () => {
+    state.destroyed = true;
+    releaseCodeTexture(sprite.texture);
+  });
+  state.sprite = sprite;
+  view.addChild(sprite);
+  awaitColours(state);
+  return view;
+}
+
+/** A far-away block: its background and the start of its first line. */
+export function buildCodeLodView(node: BoardNode, resolution = 1): Container {
+  const view = labelled(new Container(), CODE_VIEW_LABEL);
+  view.addChild(labelled(background(node), LABEL.bg));
+  const first = str(node.props.text).split("\n", 1)[0].replace(/\t/g, "  ").slice(0, 80);
+  if (first.trim()) {
+    const t = plainText(first, { fontFamily: "monospace", fontSize: 12, fill: codeTheme(node).foreground }, resolution);
+    t.position.set(CODE_PADDING, CODE_PADDING);
+    view.addChild(t);
+  }
+  return view;
+}
+
+/** The block scrolled, or shown at another zoom: a new picture in place of the old. */
+export function updateCodeView(view: Container, node: BoardNode, scrollY: number, zoom: number, devicePixelRatio: number): void {
+  for (const label of OLD_SCROLL_PARTS) findLabel(view, label)?.destroy();
+  const state = states.get(view);
+  if (!state) return;
+  Object.assign(state, { node, scrollY, zoom, devicePixelRatio });
+  showTexture(state);
+}
+
+export const codeView: NodeKindView = {
+  hasBody: true,
+  buildFull(node, _root, body, ctx) {
+    body?.addChild(buildCodeView(node, { zoom: ctx.zoom, devicePixelRatio: ctx.devicePixelRatio, scrollY: ctx.scrollY, editing: ctx.editing }));
+  },
+  buildSimplified(node, _root, body, ctx) {
+    body?.addChild(buildCodeLodView(node, ctx.resolution));
+  },
+  layout(root, node, ctx) {
+    const body = layoutBody(root, node);
+    const view = body && findLabel(body, CODE_VIEW_LABEL);
+    if (view) updateCodeView(view, node, ctx.scrollY, ctx.zoom, ctx.devicePixelRatio);
+  },
+  overflow: (_root, node) => codeOverflow(node),
+  scrollBar: (_root, node, scrollY) => codeScrollBar(node, scrollY),
+};

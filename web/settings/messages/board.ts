@@ -230,6 +230,7 @@ export const BOARD_ROWS: MessageRows = {
   "tool.done": ["Done", "完成"],
 
   "code.language": ["Language", "语言"],
+  "code.plainText": ["Plain text", "纯文本"],
   "code.theme": ["Theme", "主题"],
   "code.light": ["Light", "浅色"],
   "code.dark": ["Dark", "深色"],

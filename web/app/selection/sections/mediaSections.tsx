@@ -6,7 +6,7 @@ import { setNodeBounds } from "../../../board/ops/selection";
 import { pageStorage } from "../../../settings/appSettings";
 import { useT } from "../../../settings/messages";
 import { CODE_LANGUAGE_KEY } from "../../../tools/place";
-import { CODE_LANGUAGES } from "../../../canvas/codeLanguages";
+import { CODE_LANGUAGES, normalizeCodeLanguage } from "../../../canvas/codeBlocks/languages";
 import { panelToggle, SelButton, Sep } from "../controls/basics";
 import { BackgroundControl } from "../controls/colorControls";
 import {
@@ -199,7 +199,8 @@ export function CodeSection(props: SectionProps) {
   const t = useT();
   const { editor, node } = props;
   const p = node.props;
-  const language = str(p.language) ?? "text";
+  // An alias or a language the blocks cannot colour shows as what the block is drawn as.
+  const language = normalizeCodeLanguage(p.language);
   const size = num(p.fontSize) ?? 13;
   const set = (key: string, value: unknown) => setProp(editor, node.id, key, value);
   const button = (title: string, label: string, active: boolean | undefined, run: () => void) => (
@@ -225,10 +226,9 @@ export function CodeSection(props: SectionProps) {
           }
         }}
       >
-        {CODE_LANGUAGES.some((l) => l.id === language) ? null : <option value={language}>{language}</option>}
         {CODE_LANGUAGES.map((l) => (
           <option key={l.id} value={l.id}>
-            {l.label}
+            {l.labelKey ? t(l.labelKey) : l.label}
           </option>
         ))}
       </select>
