@@ -131,13 +131,42 @@ async function canvasPixel(browser, x, y) {
 
 const near = (rgb, want) => !!rgb && rgb.every((v, i) => Math.abs(v - want[i]) <= 12);
 
+// How many pixels of a rectangle of the canvas (CSS pixels) the window shows in each of the given colours.
+async function canvasColourCounts(browser, rect, colours) {
+  const png = await browser.takeScreenshot();
+  return browser.executeAsync(
+    (b64, box, wanted, done) => {
+      const r = document.querySelector(".nookpane-canvas-host canvas").getBoundingClientRect();
+      const img = new Image();
+      img.onload = () => {
+        const k = img.width / window.innerWidth;
+        const c = document.createElement("canvas");
+        c.width = img.width;
+        c.height = img.height;
+        const g = c.getContext("2d");
+        g.drawImage(img, 0, 0);
+        const d = g.getImageData(Math.round((r.left + box.x) * k), Math.round((r.top + box.y) * k), Math.round(box.w * k), Math.round(box.h * k)).data;
+        const counts = wanted.map(() => 0);
+        for (let i = 0; i < d.length; i += 4)
+          wanted.forEach((w, j) => {
+            if (Math.abs(d[i] - w[0]) <= 12 && Math.abs(d[i + 1] - w[1]) <= 12 && Math.abs(d[i + 2] - w[2]) <= 12) counts[j]++;
+          });
+        done(counts);
+      };
+      img.onerror = () => done(null);
+      img.src = `data:image/png;base64,${b64}`;
+    },
+    png, rect, colours,
+  );
+}
+
 // Labels each kind's root shows at full detail (beyond the body and its clip, which every boxed kind has).
 const FULL_LABELS = {
   sticky: ["nookpane-shadow", "nookpane-bg", "nookpane-text-wrap", "nookpane-main-text"],
   answer: ["nookpane-bg", "nookpane-answer-summary", "nookpane-answer-chevron", "nookpane-answer-divider", "nookpane-answer-body", "nookpane-main-text"],
   shape: ["nookpane-bg", "nookpane-shape-text"],
   text: ["nookpane-text-wrap", "nookpane-main-text"],
-  code: [],
+  code: ["nookpane-code", "nookpane-bg", "nookpane-code-texture"],
   frame: ["nookpane-frame-title", "nookpane-bg"],
   image: ["nookpane-bg"],
   video: ["nookpane-bg", "nookpane-video-badge", "nookpane-video-label"],
@@ -159,7 +188,7 @@ const SIMPLE_LABELS = {
   answer: ["nookpane-bg", "nookpane-char-blocks"],
   shape: ["nookpane-bg", "nookpane-shape-text"],
   text: ["nookpane-char-blocks"],
-  code: ["nookpane-char-blocks"],
+  code: ["nookpane-code", "nookpane-bg"],
   frame: ["nookpane-frame-title", "nookpane-bg"],
   image: ["nookpane-bg"],
   video: ["nookpane-bg"],
@@ -254,6 +283,30 @@ describe("board canvas", () => {
       async () => (await app.browser.execute(() => document.querySelector(".nookpane-canvas-host")?.getAttribute("data-bg"))) === "dots",
       { timeout: 5000, interval: 100, timeoutMsg: "the canvas host did not take the dots background" },
     );
+  });
+
+  test("a code block shows its code coloured by its language, with line numbers", async () => {
+    serial = 0;
+    const text = "return 1\nreturn 2";
+    // Clear of the tool bar on the left.
+    const block = node("code", "code", 200, 40, 600, 180, 500001, { text, language: "JS", fontSize: 48, theme: "dark" });
+    await showBoardThroughSeam(app.browser, { version: 1, nodes: [block] }, { title: "Code", viewport: { x: 0, y: 0, zoom: 1 } });
+    // github-dark: keywords, numbers, line numbers.
+    const keyword = [0xf9, 0x75, 0x83];
+    const number = [0x79, 0xb8, 0xff];
+    const lineNumber = [0x6e, 0x76, 0x81];
+    let counts = null;
+    try {
+      await app.browser.waitUntil(
+        async () => {
+          counts = await canvasColourCounts(app.browser, { x: 200, y: 40, w: 600, h: 180 }, [keyword, number, lineNumber]);
+          return !!counts && counts.every((n) => n > 40);
+        },
+        { timeout: 30000, interval: 500 },
+      );
+    } catch {
+      assert.fail(`the code block did not show keyword, number and line-number colours: ${JSON.stringify(counts)}`);
+    }
   });
 
   test("one commit on a 2,000-node board re-signs one node, and a pan visits no node roots", async () => {
