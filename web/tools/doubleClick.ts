@@ -2,9 +2,9 @@
 // what the node under the pointer opens or edits.
 
 import type { BoardEditor, BoardNode } from "../board";
+import { textEditOf } from "../board/kinds/registry";
 import { addText } from "../board/ops/create";
 import { expandSelectionToGroups, isGrouped, reparentSelectionFromContainment } from "../board/ops/selection";
-import { shapeHasText } from "../board/shapes";
 import { hitTest } from "../canvas/spatial/hit";
 
 export interface DoubleClickCallbacks {
@@ -18,10 +18,8 @@ const CARD_HEADER = 68;
 /** How far above a frame's top edge its title still takes a double click, in screen pixels. */
 const TITLE_REACH = 26;
 
-const EDITED_UNLESS_LOCKED = new Set(["connector", "frame", "kanbanBoard", "kanbanGroup"]);
-
-const holdsText = (n: BoardNode) =>
-  n.type === "sticky" || n.type === "text" || n.type === "code" || (n.type === "shape" && shapeHasText(String(n.props.kind ?? "")));
+/** Text a locked or grouped node still opens to be read and copied: its content, not a title or a label. */
+const holdsText = (n: BoardNode) => textEditOf(n)?.readsWhenLocked === true;
 
 export function doubleClick(editor: BoardEditor, sx: number, sy: number, toolId: string, cb: DoubleClickCallbacks): void {
   const v = editor.getMeta().viewport;
@@ -53,11 +51,10 @@ export function doubleClick(editor: BoardEditor, sx: number, sy: number, toolId:
     return;
   }
   editor.setSelection([node.id]);
+  const edit = textEditOf(node);
   if (node.type === "fileLink") cb.onOpenFileLink?.(node.id);
   else if (node.type === "nestedBoard") cb.onOpenNestedBoard?.(node.id);
-  else if (node.type === "kanbanCard") {
-    if (!node.locked) cb.onRequestEdit?.(node.id, y - node.y <= CARD_HEADER ? "summary" : "body");
-  } else if (EDITED_UNLESS_LOCKED.has(node.type)) {
-    if (!node.locked) cb.onRequestEdit?.(node.id);
-  } else if (holdsText(node)) cb.onRequestEdit?.(node.id);
+  else if (!edit || (node.locked && !edit.readsWhenLocked)) return;
+  else if (edit.field === "summaryOrBody") cb.onRequestEdit?.(node.id, y - node.y <= CARD_HEADER ? "summary" : "body");
+  else cb.onRequestEdit?.(node.id);
 }

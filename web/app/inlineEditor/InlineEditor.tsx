@@ -6,7 +6,7 @@
 import { useCallback, useLayoutEffect, useRef } from "react";
 import type { ClipboardEvent, CSSProperties, KeyboardEvent as ReactKeyboardEvent, FocusEvent as ReactFocusEvent, ReactNode } from "react";
 import type { BoardEditor, BoardNode } from "../../board";
-import { isAiAnswer } from "../../board/kinds/registry";
+import { isAiAnswer, textEditOf } from "../../board/kinds/registry";
 import { htmlToRuns, runsToHtml } from "../../board/richText";
 import { shapeTextBox } from "../../board/shapes";
 import type { TextEditingHook } from "../../canvas/editing/useTextEditing";
@@ -90,7 +90,7 @@ function RichBox(props: InlineEditorProps & { node: BoardNode }) {
   const readOnly = editing.editReadOnly;
   const changed = (el: HTMLElement) => {
     editing.setEditHtml(el.innerHTML);
-    if (node.type === "text") {
+    if (textEditOf(node)?.freeText) {
       editing.pushEditingText();
       editing.fitEditingText(el);
     }
@@ -412,8 +412,9 @@ export function InlineEditor(props: InlineEditorProps) {
   const node = id ? props.editor.getNode(id) : undefined;
   if (!node) return null;
   const key = `${node.id}:${props.editing.kanbanEditField}`;
-  if ((node.type === "sticky" || node.type === "text") && isAiAnswer(node)) return <AnswerCard key={key} {...props} node={node} />;
-  if (node.type === "sticky" || node.type === "text") return <RichBox key={key} {...props} node={node} />;
+  const rich = textEditOf(node)?.form === "rich";
+  if (rich && isAiAnswer(node)) return <AnswerCard key={key} {...props} node={node} />;
+  if (rich) return <RichBox key={key} {...props} node={node} />;
   if (node.type === "shape") return <ShapeArea key={key} {...props} node={node} />;
   return <PlainArea key={key} {...props} node={node} />;
 }

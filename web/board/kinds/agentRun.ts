@@ -1,5 +1,5 @@
 import type { AgentRunProps } from "../types";
-import { defaultSizeLimits, type KindModule, noAssets } from "./kind";
+import { defaultSizeLimits, type KindModule, noAssets, noTextEdit } from "./kind";
 
 export const AGENT_RUN_MAX_STEPS = 500;
 export const AGENT_RUN_MAX_BODY = 4000;
@@ -10,6 +10,7 @@ export const agentRunKind: KindModule<"agentRun"> = {
   rotatable: true,
   answerNote: false,
   hasText: false,
+  textEdit: noTextEdit,
   kanban: null,
   toolbarSections: { text: null, appearance: { fill: false, border: false, opacity: false, media: false }, content: false, arrange: true, common: true },
   zBand: "node",

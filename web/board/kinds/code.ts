@@ -1,6 +1,6 @@
 import { finiteOr } from "../geometry";
 import type { CodeProps } from "../types";
-import { atLeast, type KindModule, noAssets } from "./kind";
+import { atLeast, type KindModule, noAssets, PLAIN_TEXT_EDIT } from "./kind";
 
 export const CODE_SIZE = { width: 384, height: 192 };
 
@@ -10,6 +10,7 @@ export const codeKind: KindModule<"code"> = {
   rotatable: true,
   answerNote: false,
   hasText: false,
+  textEdit: () => PLAIN_TEXT_EDIT,
   kanban: null,
   toolbarSections: { text: null, appearance: { fill: false, border: false, opacity: false, media: false }, content: false, arrange: true, common: true },
   zBand: "node",

@@ -1,7 +1,7 @@
 import { finiteOr, worldToLocal } from "../geometry";
 import { polylineDistance } from "../segments";
 import type { BoardNode, InkPoint } from "../types";
-import { defaultSizeLimits, type KindModule, noAssets } from "./kind";
+import { defaultSizeLimits, type KindModule, noAssets, noTextEdit } from "./kind";
 
 /** A drawing's points relative to its box; anything that is not an object is skipped. */
 export function inkPointsOf(node: BoardNode): InkPoint[] {
@@ -26,6 +26,7 @@ export const drawingKind: KindModule<"drawing"> = {
   rotatable: true,
   answerNote: false,
   hasText: false,
+  textEdit: noTextEdit,
   kanban: null,
   toolbarSections: { text: null, appearance: { fill: false, border: true, opacity: true, media: false }, content: true, arrange: true, common: true },
   zBand: "drawing",

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { NODE_TYPES, type BoardNode, type NodeType } from "../types";
 import { zBandOf, type ZBand } from "../zbands";
-import { hasTextBody, isAiAnswer, isKanbanKind, isRotatable, kanbanPart, KINDS, nodeAssetIds, sceneAssetIds } from "./registry";
+import { hasTextBody, isAiAnswer, isKanbanKind, isRotatable, kanbanPart, KINDS, nodeAssetIds, sceneAssetIds, textEditOf } from "./registry";
 
 // One table per kind fact, typed over every kind: a new kind must be added to each or this file fails to compile.
 const ROTATABLE: Record<NodeType, boolean> = {
@@ -34,6 +34,17 @@ const Z_BAND: Record<NodeType, ZBand> = {
   nestedBoard: "node", web: "node", connector: "connector", drawing: "drawing", kanbanBoard: "board", kanbanGroup: "group", kanbanCard: "card",
   agentRun: "node",
 };
+/** How a node with text edits it: form, field, whether it opens locked, whether it is a free text box. */
+const TEXT_EDIT: Record<NodeType, string | null> = {
+  sticky: "rich text", shape: "plain text locked", text: "rich text free", code: "plain text locked", frame: "plain title",
+  image: null, video: null, pdf: null, fileLink: null, nestedBoard: null, web: null, connector: "plain label", drawing: null,
+  kanbanBoard: "plain title", kanbanGroup: "plain title", kanbanCard: "plain summaryOrBody", agentRun: null,
+};
+const textEditRow = (node: BoardNode): string | null => {
+  const e = textEditOf(node);
+  return e && [e.form, e.field, e.form === "plain" && e.readsWhenLocked && "locked", e.freeText && "free"].filter(Boolean).join(" ");
+};
+
 /** What a node carrying every asset field reports, per kind (a web page only in local mode). */
 const ASSETS: Record<NodeType, string[]> = {
   sticky: [], shape: [], text: [], code: [], frame: [], image: ["a"], video: ["a", "poster"], pdf: ["a"], fileLink: ["icon"],
@@ -58,7 +69,8 @@ describe("kind facts", () => {
       kanban: kanbanRow(type),
       zBand: zBandOf(type),
       assets: nodeAssetIds(withEverything(type)),
-    }).toEqual({ rotatable: ROTATABLE[type], answerNote: ANSWER_NOTE[type], hasText: HAS_TEXT[type], kanban: KANBAN[type], zBand: Z_BAND[type], assets: ASSETS[type] });
+      textEdit: textEditRow(withEverything(type, { kind: "rect" })),
+    }).toEqual({ textEdit: TEXT_EDIT[type], rotatable: ROTATABLE[type], answerNote: ANSWER_NOTE[type], hasText: HAS_TEXT[type], kanban: KANBAN[type], zBand: Z_BAND[type], assets: ASSETS[type] });
   });
 
   it("treats an unknown kind as plain: rotatable, no text body, no assets, never an answer note, stacked with nodes", () => {
@@ -70,6 +82,7 @@ describe("kind facts", () => {
     expect(nodeAssetIds(withEverything("web", { mode: "remote" }))).toEqual([]);
     expect(nodeAssetIds(withEverything("image", { assetId: "" }))).toEqual([]);
     expect(isAiAnswer(withEverything("text", { aiRole: "ask" }))).toBe(false);
+    expect([textEditOf(withEverything("shape", { kind: "braceLeft" })), textEditOf(withEverything("hologram"))]).toEqual([null, null]);
     expect(sceneAssetIds([withEverything("video"), withEverything("image"), withEverything("fileLink")])).toEqual(["a", "poster", "icon"]);
   });
 });

@@ -1,5 +1,5 @@
 import type { FileLinkProps } from "../types";
-import { assetsIn, defaultSizeLimits, type KindModule } from "./kind";
+import { assetsIn, defaultSizeLimits, type KindModule, noTextEdit } from "./kind";
 import { candidatePaths, lastSegment } from "./paths";
 
 export const FILE_LINK_WIDTH = 280;
@@ -12,6 +12,7 @@ export const fileLinkKind: KindModule<"fileLink"> = {
   rotatable: true,
   answerNote: false,
   hasText: false,
+  textEdit: noTextEdit,
   kanban: null,
   toolbarSections: { text: null, appearance: { fill: true, border: false, opacity: true, media: false }, content: true, arrange: true, common: true },
   zBand: "node",

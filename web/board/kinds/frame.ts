@@ -1,7 +1,7 @@
 import { finiteOr, worldToLocal } from "../geometry";
 import { currentContentPalette } from "../palette";
 import type { BoardNode, Bounds, FrameProps } from "../types";
-import { defaultSizeLimits, type HitTolerance, type KindModule, noAssets, TEXT_STYLE_ABSENT } from "./kind";
+import { defaultSizeLimits, type HitTolerance, type KindModule, noAssets, TEXT_STYLE_ABSENT, TITLE_EDIT } from "./kind";
 
 export interface FramePreset {
   id: string;
@@ -52,6 +52,7 @@ export const frameKind: KindModule<"frame"> = {
   rotatable: false,
   answerNote: false,
   hasText: false,
+  textEdit: () => TITLE_EDIT,
   kanban: null,
   toolbarSections: { text: "plain", appearance: { fill: true, border: true, opacity: false, media: false }, content: true, arrange: true, common: true },
   zBand: "frame",

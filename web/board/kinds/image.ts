@@ -1,6 +1,6 @@
 import { clamp01 } from "../geometry";
 import type { ImageProps, PictureAdjustProps } from "../types";
-import { assetsIn, defaultSizeLimits, type KindModule } from "./kind";
+import { assetsIn, defaultSizeLimits, type KindModule, noTextEdit } from "./kind";
 
 /** Absent values of the picture adjustments shared by images and videos. */
 export const PICTURE_ADJUST_ABSENT: Readonly<PictureAdjustProps> = {
@@ -18,6 +18,7 @@ export const imageKind: KindModule<"image"> = {
   rotatable: true,
   answerNote: false,
   hasText: false,
+  textEdit: noTextEdit,
   kanban: null,
   toolbarSections: { text: null, appearance: { fill: true, border: false, opacity: true, media: true }, content: true, arrange: true, common: true },
   zBand: "node",

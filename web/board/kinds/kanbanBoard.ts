@@ -1,4 +1,4 @@
-import { type KindModule, noAssets } from "./kind";
+import { type KindModule, noAssets, TITLE_EDIT } from "./kind";
 import { snapKanbanWidth } from "./kanbanWidth";
 
 export const kanbanBoardKind: KindModule<"kanbanBoard"> = {
@@ -7,6 +7,7 @@ export const kanbanBoardKind: KindModule<"kanbanBoard"> = {
   rotatable: false,
   answerNote: false,
   hasText: false,
+  textEdit: () => TITLE_EDIT,
   kanban: { members: { prop: "groupIds", kind: "kanbanGroup" }, listedIn: null },
   toolbarSections: { text: "plain", appearance: { fill: true, border: false, opacity: false, media: false }, content: true, arrange: true, common: true },
   zBand: "board",

@@ -1,7 +1,7 @@
 import { finiteOr } from "../geometry";
 import { countTextLines } from "../textLines";
 import type { NodeOf } from "../types";
-import { DEFAULT_FONT_FAMILY, type KindModule, noAssets } from "./kind";
+import { DEFAULT_FONT_FAMILY, type KindModule, noAssets, PLAIN_TEXT_EDIT, type TextEdit } from "./kind";
 import { snapKanbanWidth } from "./kanbanWidth";
 
 export const CARD_MIN_BODY = 128;
@@ -18,12 +18,15 @@ export function kanbanCardHeaderHeight(node: NodeOf<"kanbanCard">, width: number
   return Math.max(64, 8 + lines * 17 + 8);
 }
 
+const CARD_EDIT: TextEdit = { ...PLAIN_TEXT_EDIT, field: "summaryOrBody", readsWhenLocked: false };
+
 export const kanbanCardKind: KindModule<"kanbanCard"> = {
   type: "kanbanCard",
   idPrefix: "kc",
   rotatable: false,
   answerNote: false,
   hasText: true,
+  textEdit: () => CARD_EDIT,
   kanban: { members: null, listedIn: "first" },
   toolbarSections: { text: "plain", appearance: { fill: false, border: false, opacity: true, media: false }, content: true, arrange: true, common: true },
   zBand: "card",

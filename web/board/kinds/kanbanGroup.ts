@@ -1,4 +1,4 @@
-import { type KindModule, noAssets } from "./kind";
+import { type KindModule, noAssets, TITLE_EDIT } from "./kind";
 import { snapKanbanWidth } from "./kanbanWidth";
 
 export const kanbanGroupKind: KindModule<"kanbanGroup"> = {
@@ -7,6 +7,7 @@ export const kanbanGroupKind: KindModule<"kanbanGroup"> = {
   rotatable: false,
   answerNote: false,
   hasText: false,
+  textEdit: () => TITLE_EDIT,
   kanban: { members: { prop: "cardIds", kind: "kanbanCard" }, listedIn: "last" },
   toolbarSections: { text: "plain", appearance: { fill: false, border: false, opacity: true, media: false }, content: true, arrange: true, common: true },
   zBand: "group",

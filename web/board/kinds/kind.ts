@@ -24,6 +24,27 @@ export interface SectionModel {
 export const SECTION_GROUPS = ["text", "appearance", "content", "arrange", "common"] as const;
 export type SectionGroup = (typeof SECTION_GROUPS)[number];
 
+/** How a node's text is edited in place. */
+export interface TextEdit {
+  /** "rich": styled runs in the rich editor; "plain": one props field in a plain field. */
+  readonly form: "rich" | "plain";
+  /** The props field written; "summaryOrBody": the kanban card field the edit was opened on. */
+  readonly field: "text" | "title" | "label" | "summaryOrBody";
+  /** Whether a locked or grouped node still opens, read-only, so its text can be read and copied. */
+  readonly readsWhenLocked: boolean;
+  /** Whether it is a free text box: sized by its text as it is typed, gone once emptied, its colour in its runs. */
+  readonly freeText: boolean;
+}
+
+export const RICH_TEXT_EDIT: TextEdit = { form: "rich", field: "text", readsWhenLocked: true, freeText: false };
+export const PLAIN_TEXT_EDIT: TextEdit = { form: "plain", field: "text", readsWhenLocked: true, freeText: false };
+export const TITLE_EDIT: TextEdit = { form: "plain", field: "title", readsWhenLocked: false, freeText: false };
+
+/** `textEdit` of a kind without text to edit. */
+export function noTextEdit(): null {
+  return null;
+}
+
 /** How a kanban kind is tied to the others: what it holds and what holds it. */
 export interface KanbanPart {
   /** The props field listing its members in order (a board's lists, a list's cards) and their kind; null: none. */
@@ -49,6 +70,8 @@ export interface KindModule<T extends NodeType = NodeType> {
   readonly answerNote: boolean;
   /** Whether its body is a text of its own that scrolls inside the node (text box, scroll bar, fades). */
   readonly hasText: boolean;
+  /** How its text is edited in place; null when it has none to edit. */
+  textEdit(node: NodeOf<T>): TextEdit | null;
   /** Its part in a kanban board (board, list or card), which lays it out and never rotates it; null for none. */
   readonly kanban: KanbanPart | null;
   /** The selection toolbar's groups for a node of this kind. */

@@ -1,5 +1,5 @@
 import type { NestedBoardProps } from "../types";
-import { assetsIn, defaultSizeLimits, type KindModule } from "./kind";
+import { assetsIn, defaultSizeLimits, type KindModule, noTextEdit } from "./kind";
 import { candidatePaths, lastSegment } from "./paths";
 
 export const NESTED_BOARD_SIZE = { width: 300, height: 80 };
@@ -10,6 +10,7 @@ export const nestedBoardKind: KindModule<"nestedBoard"> = {
   rotatable: true,
   answerNote: false,
   hasText: false,
+  textEdit: noTextEdit,
   kanban: null,
   toolbarSections: { text: null, appearance: { fill: false, border: false, opacity: false, media: false }, content: false, arrange: true, common: true },
   zBand: "node",

@@ -1,6 +1,6 @@
 import type { PdfProps, SourceFileFields } from "../types";
 import { pixelSize, positive } from "./image";
-import { assetsIn, defaultSizeLimits, type KindModule } from "./kind";
+import { assetsIn, defaultSizeLimits, type KindModule, noTextEdit } from "./kind";
 import { sourcePathProps } from "./paths";
 
 export const pdfKind: KindModule<"pdf"> = {
@@ -9,6 +9,7 @@ export const pdfKind: KindModule<"pdf"> = {
   rotatable: true,
   answerNote: false,
   hasText: false,
+  textEdit: noTextEdit,
   kanban: null,
   toolbarSections: { text: null, appearance: { fill: false, border: false, opacity: false, media: false }, content: false, arrange: true, common: true },
   zBand: "node",

@@ -10,7 +10,7 @@ import { imageKind } from "./image";
 import { kanbanBoardKind } from "./kanbanBoard";
 import { kanbanCardKind } from "./kanbanCard";
 import { kanbanGroupKind } from "./kanbanGroup";
-import { defaultSizeLimits, type HitTolerance, type KanbanPart, type KindModule, SECTION_GROUPS, type SectionGroup, type SectionModel, type Size } from "./kind";
+import { defaultSizeLimits, type HitTolerance, type KanbanPart, type KindModule, SECTION_GROUPS, type SectionGroup, type SectionModel, type Size, type TextEdit } from "./kind";
 import { nestedBoardKind } from "./nestedBoard";
 import { pdfKind } from "./pdf";
 import { shapeKind } from "./shape";
@@ -71,6 +71,11 @@ export function isAiAnswer(node: { type: string; props?: unknown } | null | unde
   if (!node || !kindModule(node.type)?.answerNote) return false;
   const props = node.props;
   return typeof props === "object" && props !== null && (props as { aiRole?: unknown }).aiRole === "answer";
+}
+
+/** How the node's text is edited in place; null for a node without text to edit or of an unknown kind. */
+export function textEditOf(node: BoardNode): TextEdit | null {
+  return kindModule(node.type)?.textEdit(node as never) ?? null;
 }
 
 /** Whether nodes of this kind show a text body of their own that scrolls inside them. */

@@ -1,7 +1,7 @@
 import { currentContentPalette } from "../palette";
 import { normalizeShapeKind, shapeHasText } from "../shapes";
 import type { ShapeProps } from "../types";
-import { defaultSizeLimits, type KindModule, noAssets, TEXT_STYLE_ABSENT } from "./kind";
+import { defaultSizeLimits, type KindModule, noAssets, PLAIN_TEXT_EDIT, TEXT_STYLE_ABSENT } from "./kind";
 
 export const shapeKind: KindModule<"shape"> = {
   type: "shape",
@@ -9,6 +9,7 @@ export const shapeKind: KindModule<"shape"> = {
   rotatable: true,
   answerNote: false,
   hasText: false,
+  textEdit: (node) => (shapeHasText(String(node.props?.kind ?? "")) ? PLAIN_TEXT_EDIT : null),
   kanban: null,
   toolbarSections: { text: "rich", appearance: { fill: true, border: true, opacity: true, media: false }, content: true, arrange: true, common: true },
   zBand: "node",

@@ -1,6 +1,6 @@
 import { currentContentPalette, inferFillSlot, swatchSlot } from "../palette";
 import type { StickyProps, StickySize } from "../types";
-import { defaultSizeLimits, type KindModule, noAssets, TEXT_STYLE_ABSENT } from "./kind";
+import { defaultSizeLimits, type KindModule, noAssets, RICH_TEXT_EDIT, TEXT_STYLE_ABSENT } from "./kind";
 import { answerSizeLimits } from "./textStyle";
 
 export const STICKY_SIZES: Record<StickySize, number> = { S: 140, M: 200, L: 280 };
@@ -19,6 +19,7 @@ export const stickyKind: KindModule<"sticky"> = {
   rotatable: true,
   answerNote: true,
   hasText: true,
+  textEdit: () => RICH_TEXT_EDIT,
   kanban: null,
   toolbarSections: { text: "rich", appearance: { fill: true, border: false, opacity: true, media: false }, content: true, arrange: true, common: true },
   zBand: "node",

@@ -2,7 +2,7 @@ import { finiteOr, worldToLocal } from "../geometry";
 import { currentContentPalette } from "../palette";
 import { breakBlockLines } from "../textLines";
 import type { BoardNode, Rect, TextProps } from "../types";
-import { atLeast, type KindModule, noAssets, TEXT_STYLE_ABSENT } from "./kind";
+import { atLeast, type KindModule, noAssets, RICH_TEXT_EDIT, type TextEdit, TEXT_STYLE_ABSENT } from "./kind";
 import { answerSizeLimits, DEFAULT_TEXT_FONT_SIZE, plainTextOf, runsOf } from "./textStyle";
 
 /** A text box's "auto" font size is drawn at this size. */
@@ -44,12 +44,15 @@ function textHits(node: BoardNode, x: number, y: number): boolean {
   return p.x >= b.x - 2 && p.y >= b.y - 2 && p.x <= b.x + b.w + 2 && p.y <= b.y + b.h + 2;
 }
 
+const TEXT_BOX_EDIT: TextEdit = { ...RICH_TEXT_EDIT, freeText: true };
+
 export const textKind: KindModule<"text"> = {
   type: "text",
   idPrefix: "text",
   rotatable: true,
   answerNote: true,
   hasText: true,
+  textEdit: () => TEXT_BOX_EDIT,
   kanban: null,
   toolbarSections: { text: "rich", appearance: { fill: false, border: false, opacity: true, media: false }, content: true, arrange: true, common: true },
   zBand: "node",

@@ -1,6 +1,6 @@
 import type { SourceFileFields, VideoProps } from "../types";
 import { PICTURE_ADJUST_ABSENT, pixelSize, positive } from "./image";
-import { assetsIn, defaultSizeLimits, type KindModule } from "./kind";
+import { assetsIn, defaultSizeLimits, type KindModule, noTextEdit } from "./kind";
 import { sourcePathProps } from "./paths";
 
 export const videoKind: KindModule<"video"> = {
@@ -9,6 +9,7 @@ export const videoKind: KindModule<"video"> = {
   rotatable: true,
   answerNote: false,
   hasText: false,
+  textEdit: noTextEdit,
   kanban: null,
   toolbarSections: { text: null, appearance: { fill: false, border: false, opacity: true, media: true }, content: true, arrange: true, common: true },
   zBand: "node",

@@ -1,6 +1,6 @@
 import { finiteOr } from "../geometry";
 import type { WebProps } from "../types";
-import { assetsIn, defaultSizeLimits, type KindModule } from "./kind";
+import { assetsIn, defaultSizeLimits, type KindModule, noTextEdit } from "./kind";
 
 export const WEB_SIZE = { width: 820, height: 620 };
 export const WEB_ZOOM_VERSION = 2;
@@ -11,6 +11,7 @@ export const webKind: KindModule<"web"> = {
   rotatable: true,
   answerNote: false,
   hasText: false,
+  textEdit: noTextEdit,
   kanban: null,
   toolbarSections: { text: null, appearance: { fill: false, border: false, opacity: false, media: false }, content: false, arrange: true, common: true },
   zBand: "node",

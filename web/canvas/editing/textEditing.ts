@@ -3,7 +3,7 @@
 // gesture, so the whole edit is one undo step and Escape takes it back.
 
 import type { BoardEditor, BoardNode, Gesture } from "../../board";
-import { isAiAnswer } from "../../board/kinds/registry";
+import { isAiAnswer, textEditOf } from "../../board/kinds/registry";
 import { TEXT_SIZE } from "../../board/kinds/text";
 import { runsOf } from "../../board/kinds/textStyle";
 import { toggleKanbanCard } from "../../board/ops/kanban";
@@ -13,7 +13,6 @@ import {
   allRunsHave, applyStyleToAll, applyStyleToRange, htmlToRuns, normalizeRuns, runsForText, runsText, runsToHtml, type StylePatch,
   toggleStyleOnRange,
 } from "../../board/richText";
-import { shapeHasText } from "../../board/shapes";
 import type { Run } from "../../board/types";
 import { answerHtml } from "../nodes/richHtml";
 import { fitText } from "./fitText";
@@ -52,44 +51,20 @@ export interface TextEditing {
 
 const IDLE: TextEditState = { editingId: null, editReadOnly: false, editDraft: "", kanbanEditField: "body" };
 
-const isRich = (n: BoardNode) => n.type === "sticky" || n.type === "text";
+const isRich = (n: BoardNode) => textEditOf(n)?.form === "rich";
+const isFreeText = (n: BoardNode) => textEditOf(n)?.freeText === true;
 const str = (v: unknown) => (typeof v === "string" ? v : "");
 
-/** Kinds a locked or grouped node may still be opened in, to read and copy its text. */
-function opensReadOnly(n: BoardNode): boolean {
-  return isRich(n) || n.type === "code" || (n.type === "shape" && shapeHasText(n.props.kind));
-}
-
-/** The node's runs as the rich editor shows them; a text node's own colour is part of its runs. */
+/** The node's runs as the rich editor shows them; a free text box's own colour is part of its runs. */
 function nodeRuns(n: BoardNode): Run[] {
-  return runsForText(str(n.props.text), n.props.runs, { ...n.props, color: n.type === "text" ? n.props.color : undefined });
+  return runsForText(str(n.props.text), n.props.runs, { ...n.props, color: isFreeText(n) ? n.props.color : undefined });
 }
 
-function plainDraft(n: BoardNode, field: KanbanField): string | null {
-  switch (n.type) {
-    case "frame":
-    case "kanbanBoard":
-    case "kanbanGroup":
-      return str(n.props.title);
-    case "kanbanCard":
-      return str(n.props[field]);
-    case "connector":
-      return str(n.props.label);
-    case "code":
-      return str(n.props.text);
-    case "shape":
-      return shapeHasText(n.props.kind) ? str(n.props.text) : null;
-    default:
-      return null;
-  }
-}
-
-/** The property a plain draft is written to. */
-function plainKey(n: BoardNode, field: KanbanField): string {
-  if (n.type === "kanbanCard") return field;
-  if (n.type === "connector") return "label";
-  if (n.type === "frame" || n.type === "kanbanBoard" || n.type === "kanbanGroup") return "title";
-  return "text";
+/** The property a plain draft is written to, or null for a node not edited in a plain field. */
+function plainKey(n: BoardNode, field: KanbanField): string | null {
+  const edit = textEditOf(n);
+  if (edit?.form !== "plain") return null;
+  return edit.field === "summaryOrBody" ? field : edit.field;
 }
 
 export function createTextEditing(editor: BoardEditor, nextFrame: (fn: () => void) => void = (fn) => void requestAnimationFrame(fn)): TextEditing {
@@ -192,7 +167,7 @@ export function createTextEditing(editor: BoardEditor, nextFrame: (fn: () => voi
       const node = editor.getNode(id);
       if (!node) return;
       const readOnly = node.locked === true || isGrouped(editor, id);
-      if (readOnly && !opensReadOnly(node)) return;
+      if (readOnly && !textEditOf(node)?.readsWhenLocked) return;
       if (state.editingId) api.commitEdit();
       if (isAiAnswer(node)) {
         const meta = node.props.aiMeta as { revealing?: unknown } | undefined;
@@ -203,15 +178,17 @@ export function createTextEditing(editor: BoardEditor, nextFrame: (fn: () => voi
       }
       if (isRich(node)) {
         liveMade = false;
-        sized = node.type !== "text" || str(node.props.text).trim() !== "" ||
+        sized = !isFreeText(node) || str(node.props.text).trim() !== "" ||
           Math.abs(node.width - TEXT_SIZE.width) > 1 || Math.abs(node.height - TEXT_SIZE.height) > 1;
         htmlDraft = runsToHtml(nodeRuns(node)) || "<br>";
         set({ editingId: id, editReadOnly: readOnly, editDraft: "", kanbanEditField: field });
         return;
       }
-      if (node.type === "kanbanCard" && field === "body" && node.props.collapsed === true) toggleKanbanCard(editor, id);
-      const draft = plainDraft(editor.getNode(id) ?? node, field);
-      if (draft === null) return;
+      if (textEditOf(node)?.field === "summaryOrBody" && field === "body" && node.props.collapsed === true) toggleKanbanCard(editor, id);
+      const current = editor.getNode(id) ?? node;
+      const key = plainKey(current, field);
+      if (key === null) return;
+      const draft = str(current.props[key]);
       set({ editingId: id, editReadOnly: readOnly, editDraft: draft, kanbanEditField: field });
     },
 
@@ -223,11 +200,11 @@ export function createTextEditing(editor: BoardEditor, nextFrame: (fn: () => voi
       if (isRich(node)) {
         const runs = richRuns();
         const text = runsText(runs);
-        if (node.type === "text" && text.trim() === "") {
+        if (isFreeText(node) && text.trim() === "") {
           deleteNode(id);
           return end();
         }
-        const fit = node.type === "text" && !sized && rich ? fitText(rich) : null;
+        const fit = isFreeText(node) && !sized && rich ? fitText(rich) : null;
         const size = fit && (Math.abs(fit.width - node.width) >= 1 || Math.abs(fit.height - node.height) >= 1) ? fit : null;
         const write = (live: boolean) => {
           updateNodeProps(editor, id, { text, runs }, { live });
@@ -240,7 +217,7 @@ export function createTextEditing(editor: BoardEditor, nextFrame: (fn: () => voi
         return end();
       }
       const key = plainKey(node, state.kanbanEditField);
-      if (str(node.props[key]) !== state.editDraft) updateNodeProps(editor, id, { [key]: state.editDraft });
+      if (key !== null && str(node.props[key]) !== state.editDraft) updateNodeProps(editor, id, { [key]: state.editDraft });
       end();
     },
 
@@ -252,13 +229,13 @@ export function createTextEditing(editor: BoardEditor, nextFrame: (fn: () => voi
         gesture = null;
       }
       const node = id ? editor.getNode(id) : undefined;
-      if (node && node.type === "text" && !state.editReadOnly && str(node.props.text).trim() === "") deleteNode(node.id);
+      if (node && isFreeText(node) && !state.editReadOnly && str(node.props.text).trim() === "") deleteNode(node.id);
       end();
     },
 
     pushEditingText() {
       const node = edited();
-      if (!node || node.type !== "text" || isAiAnswer(node) || state.editReadOnly || !rich) return;
+      if (!node || !isFreeText(node) || isAiAnswer(node) || state.editReadOnly || !rich) return;
       const runs = richRuns();
       openGesture();
       updateNodeProps(editor, node.id, { text: runsText(runs), runs }, { live: true });
@@ -266,7 +243,7 @@ export function createTextEditing(editor: BoardEditor, nextFrame: (fn: () => voi
 
     fitEditingText(el) {
       const node = edited();
-      if (!node || node.type !== "text" || sized || state.editReadOnly) return;
+      if (!node || !isFreeText(node) || sized || state.editReadOnly) return;
       const fit = fitText(el);
       if (Math.abs(fit.width - node.width) < 1 && Math.abs(fit.height - node.height) < 1) return;
       openGesture();

@@ -3,7 +3,7 @@
 import MarkdownIt from "markdown-it";
 import type { BoardNode } from "../../board/types";
 import { isDefaultTextColor } from "../contentColors";
-import { isAiAnswer } from "../../board/kinds/registry";
+import { isAiAnswer, textEditOf } from "../../board/kinds/registry";
 import { runsOf, runsToHtml, textToHtml } from "./textObjects";
 
 // Raw HTML in answers stays text: answers come from a remote model.
@@ -25,7 +25,7 @@ export function answerHtml(node: BoardNode): string | null {
 }
 
 export function richHtmlOf(node: BoardNode, textColour: string): string {
-  if (node.type !== "sticky" && node.type !== "text") return " ";
+  if (textEditOf(node)?.form !== "rich") return " ";
   const text = typeof node.props.text === "string" ? node.props.text : "";
   if (isAiAnswer(node)) {
     const meta = aiMetaOf(node);
