@@ -105,12 +105,12 @@ async function settledRoots(browser, scene, wanted, what) {
   return last.roots;
 }
 
-// Colour [r, g, b] the window shows at a point of the canvas (CSS pixels from its top left), read off a
+// RGBA bytes of a rectangle of the canvas (CSS pixels from its top left) as the window shows it, read off a
 // screenshot: what the web view composited, not what the renderer believes it drew.
-async function canvasPixel(browser, x, y) {
+async function canvasPixels(browser, rect) {
   const png = await browser.takeScreenshot();
-  return browser.executeAsync(
-    (b64, cx, cy, done) => {
+  const b64 = await browser.executeAsync(
+    (shot, box, done) => {
       const r = document.querySelector(".nookpane-canvas-host canvas").getBoundingClientRect();
       const img = new Image();
       img.onload = () => {
@@ -120,44 +120,36 @@ async function canvasPixel(browser, x, y) {
         c.height = img.height;
         const g = c.getContext("2d");
         g.drawImage(img, 0, 0);
-        done([...g.getImageData(Math.round((r.left + cx) * k), Math.round((r.top + cy) * k), 1, 1).data.slice(0, 3)]);
+        const w = Math.max(1, Math.round(box.w * k));
+        const h = Math.max(1, Math.round(box.h * k));
+        const data = g.getImageData(Math.round((r.left + box.x) * k), Math.round((r.top + box.y) * k), w, h).data;
+        let bytes = "";
+        for (let i = 0; i < data.length; i++) bytes += String.fromCharCode(data[i]);
+        done(btoa(bytes));
       };
       img.onerror = () => done(null);
-      img.src = `data:image/png;base64,${b64}`;
+      img.src = `data:image/png;base64,${shot}`;
     },
-    png, x, y,
+    png, rect,
   );
+  return b64 === null ? null : Buffer.from(b64, "base64");
 }
 
 const near = (rgb, want) => !!rgb && rgb.every((v, i) => Math.abs(v - want[i]) <= 12);
 
-// How many pixels of a rectangle of the canvas (CSS pixels) the window shows in each of the given colours.
+// Colour [r, g, b] the window shows at a point of the canvas.
+async function canvasPixel(browser, x, y) {
+  const px = await canvasPixels(browser, { x, y, w: 1, h: 1 });
+  return px && [px[0], px[1], px[2]];
+}
+
+// How many pixels of a rectangle of the canvas the window shows in each of the given colours.
 async function canvasColourCounts(browser, rect, colours) {
-  const png = await browser.takeScreenshot();
-  return browser.executeAsync(
-    (b64, box, wanted, done) => {
-      const r = document.querySelector(".nookpane-canvas-host canvas").getBoundingClientRect();
-      const img = new Image();
-      img.onload = () => {
-        const k = img.width / window.innerWidth;
-        const c = document.createElement("canvas");
-        c.width = img.width;
-        c.height = img.height;
-        const g = c.getContext("2d");
-        g.drawImage(img, 0, 0);
-        const d = g.getImageData(Math.round((r.left + box.x) * k), Math.round((r.top + box.y) * k), Math.round(box.w * k), Math.round(box.h * k)).data;
-        const counts = wanted.map(() => 0);
-        for (let i = 0; i < d.length; i += 4)
-          wanted.forEach((w, j) => {
-            if (Math.abs(d[i] - w[0]) <= 12 && Math.abs(d[i + 1] - w[1]) <= 12 && Math.abs(d[i + 2] - w[2]) <= 12) counts[j]++;
-          });
-        done(counts);
-      };
-      img.onerror = () => done(null);
-      img.src = `data:image/png;base64,${b64}`;
-    },
-    png, rect, colours,
-  );
+  const px = await canvasPixels(browser, rect);
+  if (!px) return null;
+  const counts = colours.map(() => 0);
+  for (let i = 0; i < px.length; i += 4) colours.forEach((c, j) => near([px[i], px[i + 1], px[i + 2]], c) && counts[j]++);
+  return counts;
 }
 
 // Labels each kind's root shows at full detail (beyond the body and its clip, which every boxed kind has).

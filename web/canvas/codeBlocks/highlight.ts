@@ -104,13 +104,18 @@ export function createCodeHighlighter(deps: CodeHighlighterDeps): CodeHighlighte
       );
   }
 
+  /** Plain text's lines, or the cached colours of the text (hit) with the key they are kept under. */
+  function lookup(text: string, language: unknown, theme: unknown) {
+    const lang = normalizeCodeLanguage(language);
+    const hlTheme = highlighterTheme(theme);
+    const key = `${lang}|${hlTheme}|${textKey(text)}`;
+    const hit = lang === "text" ? plainCodeTokens(text) : cache.get(key);
+    return { lang, hlTheme, key, hit };
+  }
+
   return {
     codeTokens(text, language, theme) {
-      const lang = normalizeCodeLanguage(language);
-      if (lang === "text") return plainCodeTokens(text);
-      const hlTheme = highlighterTheme(theme);
-      const key = `${lang}|${hlTheme}|${textKey(text)}`;
-      const hit = cache.get(key);
+      const { lang, hlTheme, key, hit } = lookup(text, language, theme);
       if (hit) return hit;
       const failed = (attempts.get(key) ?? 0) >= MAX_ATTEMPTS;
       if (!failed && !running.has(key) && !waiting.has(key)) start(key, text, lang, hlTheme);
@@ -118,11 +123,7 @@ export function createCodeHighlighter(deps: CodeHighlighterDeps): CodeHighlighte
     },
 
     codeTokensSync(text, language, theme) {
-      const lang = normalizeCodeLanguage(language);
-      if (lang === "text") return plainCodeTokens(text);
-      const hlTheme = highlighterTheme(theme);
-      const key = `${lang}|${hlTheme}|${textKey(text)}`;
-      const hit = cache.get(key);
+      const { lang, hlTheme, key, hit } = lookup(text, language, theme);
       if (hit) return hit;
       if (!backend?.hasLanguage(lang)) return null;
       try {
