@@ -1,3 +1,5 @@
+import type { BoardAiSettings } from "../board/types";
+
 /** The four settings of a chat-completions connection. `apiKey` never goes into a board file or local storage. */
 export interface AiSettings {
   baseUrl: string;
@@ -61,4 +63,63 @@ export function sanitizeAiSettings(value: unknown, defaults: Readonly<AiSettings
   const n = Number(v.maxContextChars);
   const maxContextChars = Number.isNaN(n) || n === 0 ? defaults.maxContextChars : Math.max(1000, n);
   return { baseUrl, apiKey, model, maxContextChars };
+}
+
+export type AiScope = "app" | "file";
+
+/** What the settings dialog saves from its AI page; the file fields never hold a key. */
+export interface AiSettingsDraft {
+  preferredScope: AiScope;
+  appFields: AiSettings;
+  fileFields: AiSettings;
+}
+
+/** Keeps only the valid members a board may hold; anything else in a board file is dropped. */
+export function sanitizeBoardAiSettings(value: unknown): BoardAiSettings {
+  if (value === null || typeof value !== "object" || Array.isArray(value)) return {};
+  const v = value as Record<string, unknown>;
+  const out: BoardAiSettings = {};
+  if (typeof v.baseUrl === "string") {
+    const baseUrl = trimBase(v.baseUrl);
+    if (baseUrl) out.baseUrl = baseUrl;
+  }
+  if (typeof v.model === "string") {
+    const model = v.model.trim();
+    if (model) out.model = model;
+  }
+  if (typeof v.maxContextChars === "number" && Number.isFinite(v.maxContextChars)) {
+    out.maxContextChars = Math.max(1000, Math.floor(v.maxContextChars));
+  }
+  return out;
+}
+
+export function toBoardAiSettings(settings: AiSettings): BoardAiSettings {
+  return sanitizeBoardAiSettings({ baseUrl: settings.baseUrl, model: settings.model, maxContextChars: settings.maxContextChars });
+}
+
+/** The settings of the file scope: the board's fields over the application's, with the application's key. */
+export function fileAiSettings(boardSettings: unknown, apiKey: string, app: AiSettings): AiSettings {
+  const f = sanitizeBoardAiSettings(boardSettings ?? {});
+  return sanitizeAiSettings(
+    {
+      baseUrl: f.baseUrl || app.baseUrl,
+      model: f.model || app.model,
+      maxContextChars: f.maxContextChars || app.maxContextChars,
+      apiKey,
+    },
+    app,
+  );
+}
+
+export function resolveAiSettings(input: {
+  preferredScope: AiScope;
+  boardOpen: boolean;
+  boardPath: string | null | undefined;
+  app: AiSettings;
+  file: unknown;
+}): { scope: AiScope; settings: AiSettings } {
+  if (input.preferredScope === "file" && input.boardOpen && input.boardPath) {
+    return { scope: "file", settings: fileAiSettings(input.file, input.app.apiKey, input.app) };
+  }
+  return { scope: "app", settings: sanitizeAiSettings(input.app) };
 }

@@ -44,6 +44,10 @@ import { usePasswordPrompt } from "./dialogs/usePasswordPrompt";
 import { exposeEditor, exposeShowBoard, exposeStatus } from "./testSeam";
 import type { SettingsChange } from "./settingsChanges";
 import { EMPTY_TOAST, TOAST_DURATION_MS, Toast, toastState } from "./Toast";
+import { AboutDialog } from "./about/AboutDialog";
+import { openAboutSite } from "./about/aboutSite";
+import { AppSettingsDialog } from "./AppSettingsDialog";
+import { useUpdateCheck } from "./update/useUpdateCheck";
 import type { SetToast, ToastState } from "./Toast";
 
 export const INITIAL_VERSION = "0.2.3";
@@ -161,6 +165,19 @@ export function App() {
   });
   const translateKey = useCallback((key: string) => translate(locale, key), [locale]);
   const { alwaysOnTop, toggleAlwaysOnTop } = useAlwaysOnTop(setStatus, translateKey);
+  const toastKey = useCallback(
+    (key: string, tone?: "error") => setToast(translate(locale, key), tone ? { tone } : undefined),
+    [locale, setToast],
+  );
+  const closeAbout = useCallback(() => setAboutOpen(false), []);
+  const update = useUpdateCheck({ currentVersion: version, toast: toastKey });
+  // The application's entries of the top bar, the same on both screens.
+  const appMenu = {
+    onAiSettings: () => setSettingsOpen((open) => !open),
+    settingsOpen,
+    onCheckUpdates: update.checkNow,
+    onAbout: () => setAboutOpen(true),
+  };
 
   /** Every change is built from the latest record and stored at once, whole; there is no separate apply step. */
   const changeSettings = useCallback((change: SettingsChange) => {
@@ -282,6 +299,7 @@ export function App() {
                   onOpen={windowTabs.onOpen}
                   tabsBar={windowTabs.tabsBar}
                   {...pin}
+                  {...appMenu}
                 />
               }
             />
@@ -309,12 +327,29 @@ export function App() {
               onOpen={windowTabs.onOpen}
               onSave={windowTabs.onSave}
               onSaveAs={windowTabs.onSaveAs}
+              {...appMenu}
             />
           )}
+          {settingsOpen ? (
+            <AppSettingsDialog
+              settings={settings}
+              changeSettings={changeSettings}
+              editor={editor}
+              boardShown={nav.screen !== "start"}
+              boardPath={session.opened?.path || null}
+              contentPalette={contentPalette}
+              {...pin}
+              version={version}
+              update={update}
+              setStatus={setStatus}
+              onClose={() => setSettingsOpen(false)}
+            />
+          ) : null}
           <FeedbackToast feedback={feedback} />
           {windowTabs.dialogs}
           {passwordPrompt.dialog}
           <ConfirmHost />
+          <AboutDialog open={aboutOpen} version={version} onClose={closeAbout} onOpenSite={() => void openAboutSite(toastKey)} />
         </div>
       </div>
     </LocaleProvider>

@@ -21,6 +21,7 @@ export type OverlayId =
 
 const entries = new Map<string, OverlayEntry>();
 let activeId: string | null = null;
+let escapeHolds = 0;
 const listeners = new Set<() => void>();
 
 function notify(): void {
@@ -102,9 +103,23 @@ export function useOverlayRegistration(id: string, active: boolean, onClose: () 
   }, [id, active]);
 }
 
+/**
+ * While held, Escape belongs to whatever holds it (a chord being recorded, a question asked over a dialog), not to
+ * the overlay under it. Answers the release, which may be called more than once.
+ */
+export function holdOverlayEscape(): () => void {
+  escapeHolds++;
+  let held = true;
+  return () => {
+    if (!held) return;
+    held = false;
+    escapeHolds--;
+  };
+}
+
 /** Escape closes the active overlay unless the key is meant for a text field or an editable element. */
 export function handleOverlayEscape(event: KeyboardEvent): boolean {
-  if (event.key !== "Escape" || getActiveOverlay() === null || isEditableTarget(event.target)) return false;
+  if (event.key !== "Escape" || escapeHolds > 0 || getActiveOverlay() === null || isEditableTarget(event.target)) return false;
   event.preventDefault();
   event.stopPropagation();
   closeActiveOverlay();
@@ -115,5 +130,6 @@ export function handleOverlayEscape(event: KeyboardEvent): boolean {
 export function resetOverlaysForTests(): void {
   entries.clear();
   activeId = null;
+  escapeHolds = 0;
   listeners.clear();
 }

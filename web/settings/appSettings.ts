@@ -101,6 +101,11 @@ export async function loadApiKey(): Promise<string> {
   return sessionApiKey;
 }
 
+/** Whether the AI key outlives this session: false when no keyring keeps it, null before anything is known. */
+export function apiKeyRemembered(): boolean | null {
+  return secretStore.isPersistent?.() ?? null;
+}
+
 /** Settles once the latest keyring write has finished (or failed). */
 export function secretWritesSettled(): Promise<void> {
   return lastSecretWrite;

@@ -52,3 +52,20 @@ export function installOpenerLinkHandling(doc: Document = document): () => void 
   doc.addEventListener("click", onClick);
   return () => doc.removeEventListener("click", onClick);
 }
+
+/**
+ * Opens a web address in the system browser: through the host's own command, else through the opener plug-in.
+ * Outside the desktop program, a new browser window without access back to this page.
+ */
+export async function openExternalUrl(url: string): Promise<void> {
+  if (!isDesktopShell()) {
+    window.open(url, "_blank", "noopener,noreferrer");
+    return;
+  }
+  try {
+    await invoke("open_external_url", { url });
+  } catch (error) {
+    console.warn("open_external_url unavailable, using opener plugin:", error);
+    await openUrl(url);
+  }
+}

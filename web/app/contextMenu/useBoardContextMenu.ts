@@ -5,15 +5,9 @@ import { useCallback, useEffect, useState } from "react";
 import type { RefObject } from "react";
 import type { BoardEditor } from "../../board";
 import { screenToWorld } from "../../canvas/viewport";
-import { getEffectiveKeymap, subscribeKeymap } from "../../settings/keymapStore";
-import type { Keymap } from "../../settings/shortcutBindings";
 import type { ContextMenuState } from "./contextMenuEntries";
 
-export function useEffectiveKeymap(): Keymap {
-  const [keymap, setKeymap] = useState<Keymap>(getEffectiveKeymap);
-  useEffect(() => subscribeKeymap(setKeymap), []);
-  return keymap;
-}
+export { useEffectiveKeymap } from "../../settings/useEffectiveKeymap";
 
 export interface CanvasMenuRequest {
   sx: number;

@@ -94,6 +94,7 @@ export const APP_SETTINGS_ROWS: MessageRows = {
   "settings.ai.baseUrl": ["Base URL", "Base URL"],
   "settings.ai.apiKey": ["API Key", "API Key"],
   "settings.ai.apiKeyNote": ["app only", "仅存软件"],
+  "settings.ai.keySessionOnly": ["No system keyring answered: the key is kept only until the program closes.", "系统密钥环不可用：Key 仅保留到程序关闭。"],
   "settings.ai.apiKeyPlaceholder": ["Paste key (Gemini / OpenAI / DeepSeek)", "粘贴 Key（Gemini / OpenAI / DeepSeek）"],
   "settings.ai.model": ["Model", "模型"],
   "settings.ai.maxContext": ["Max context chars", "最大上下文字符数"],
