@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { AI_PRESETS, sanitizeAiSettings } from "./settings";
+import { AI_PRESETS, fileAiSettings, resolveAiSettings, sanitizeAiSettings, sanitizeBoardAiSettings, toBoardAiSettings } from "./settings";
 
 describe("sanitizeAiSettings", () => {
   it("trims the base address and remaps retired model names", () => {
@@ -22,5 +22,36 @@ describe("sanitizeAiSettings", () => {
     ["4000", 4000],
   ])("maxContextChars %s reads as %s", (input, expected) => {
     expect(sanitizeAiSettings({ maxContextChars: input }).maxContextChars).toBe(expected);
+  });
+});
+
+describe("board-scope AI settings", () => {
+  it.each([
+    [null, {}],
+    [[1, 2], {}],
+    [{ baseUrl: " https://b.test/v1/ ", model: "  ", maxContextChars: 1500.7, apiKey: "never" }, { baseUrl: "https://b.test/v1", maxContextChars: 1500 }],
+    [{ baseUrl: 5, model: "m", maxContextChars: 20 }, { model: "m", maxContextChars: 1000 }],
+    [{ maxContextChars: Infinity }, {}],
+  ])("sanitizes %j to %j", (value, expected) => {
+    expect(sanitizeBoardAiSettings(value)).toEqual(expected);
+  });
+
+  const app = { baseUrl: "https://app.test", apiKey: "sk-app", model: "app-model", maxContextChars: 8000 };
+
+  it("lays the board's fields over the app's and takes the app's key", () => {
+    expect(fileAiSettings({ model: "board-model", apiKey: "stolen" }, app.apiKey, app)).toEqual({ ...app, model: "board-model" });
+    expect(toBoardAiSettings({ ...app, model: " gemini-2.0-flash " })).toEqual({ baseUrl: app.baseUrl, model: "gemini-2.0-flash", maxContextChars: 8000 });
+  });
+
+  it.each<[Parameters<typeof resolveAiSettings>[0]["preferredScope"], boolean, string | null, "app" | "file"]>([
+    ["file", true, "/b/x.nook", "file"],
+    ["file", true, null, "app"],
+    ["file", false, "/b/x.nook", "app"],
+    ["app", true, "/b/x.nook", "app"],
+  ])("preferring %s with a board %s at %j is in force as %s", (preferredScope, boardOpen, boardPath, scope) => {
+    const resolved = resolveAiSettings({ preferredScope, boardOpen, boardPath, app, file: { model: "board-model" } });
+    expect(resolved.scope).toBe(scope);
+    expect(resolved.settings.model).toBe(scope === "file" ? "board-model" : "app-model");
+    expect(resolved.settings.apiKey).toBe("sk-app");
   });
 });

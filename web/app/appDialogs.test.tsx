@@ -1,0 +1,110 @@
+// @vitest-environment happy-dom
+// The settings and About dialogs as the application root opens them from the top bar.
+import { act } from "react";
+import { createRoot, type Root } from "react-dom/client";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { APP_SETTINGS_KEY, resetSettingsSessionForTests } from "../settings/appSettings";
+import { App } from "./App";
+import { getActiveOverlay, resetOverlaysForTests } from "./overlays";
+import { useUpdateCheck, type CheckForUpdate, type UpdateCheck } from "./update/useUpdateCheck";
+
+(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+
+let host: HTMLDivElement;
+let root: Root;
+
+beforeEach(() => {
+  localStorage.clear();
+  localStorage.setItem(APP_SETTINGS_KEY, JSON.stringify({ locale: "en" }));
+  resetSettingsSessionForTests();
+  resetOverlaysForTests();
+  host = document.createElement("div");
+  document.body.appendChild(host);
+  root = createRoot(host);
+});
+
+afterEach(() => {
+  act(() => root.unmount());
+  host.remove();
+});
+
+const q = <T extends Element = HTMLElement>(sel: string) => document.querySelector(sel) as T | null;
+const click = (el: Element | null) => act(() => (el as HTMLElement).click());
+const menuItem = (label: string) => [...document.querySelectorAll(".nookpane-menu-item")].find((e) => e.textContent?.includes(label)) ?? null;
+
+describe("settings and About from the top bar", () => {
+  it("opens the settings as the 'settings' overlay, applies and stores a theme at once, and closes", () => {
+    act(() => root.render(<App />));
+    click(q(".nookpane-topbar-settings"));
+    expect(q(".nookpane-settings-shell")).not.toBeNull();
+    expect(getActiveOverlay()).toBe("settings");
+    expect(q(".nookpane-topbar-settings")!.getAttribute("aria-pressed")).toBe("true");
+    click([...document.querySelectorAll("[data-settings-nav]")].find((e) => e.textContent === "Appearance")!);
+    click(q('[data-settings-theme="dark"]'));
+    expect(document.documentElement.getAttribute("data-theme")).toBe("dark");
+    expect(JSON.parse(localStorage.getItem(APP_SETTINGS_KEY)!).theme).toBe("dark");
+    click(q(".nookpane-settings-close"));
+    expect(q(".nookpane-settings-shell")).toBeNull();
+    expect(getActiveOverlay()).toBeNull();
+  });
+
+  it("opening About closes the settings, and Escape closes About", () => {
+    vi.useFakeTimers();
+    try {
+      act(() => root.render(<App />));
+      click(q(".nookpane-topbar-settings"));
+      click(q(".nookpane-brand"));
+      click(menuItem("About"));
+      expect(q(".nookpane-settings-shell")).toBeNull();
+      expect(getActiveOverlay()).toBe("about");
+      expect(q("[data-about-version]")!.getAttribute("data-about-version")).toBe("0.2.3");
+      act(() => void window.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", cancelable: true })));
+      act(() => vi.advanceTimersByTime(200));
+      expect(q("[data-about-dialog]")).toBeNull();
+      expect(getActiveOverlay()).toBeNull();
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+});
+
+describe("checking for updates", () => {
+  function Probe(props: { check: CheckForUpdate; toast: (key: string, tone?: "error") => void; out: { current: UpdateCheck | null } }) {
+    props.out.current = useUpdateCheck({ currentVersion: "0.2.3", toast: props.toast, check: props.check });
+    return null;
+  }
+
+  let runs = 0;
+  async function run(check: CheckForUpdate, times = 1) {
+    const toast = vi.fn();
+    const out: { current: UpdateCheck | null } = { current: null };
+    // A fresh hook for every run: the key makes React mount it anew.
+    act(() => root.render(<Probe key={++runs} check={check} toast={toast} out={out} />));
+    await act(async () => {
+      for (let i = 0; i < times; i++) out.current!.checkNow();
+      await Promise.resolve();
+    });
+    await act(async () => {});
+    return { toast, out };
+  }
+
+  it("runs one check at a time; the newest version is the running one when nothing newer exists", async () => {
+    const check = vi.fn<CheckForUpdate>(async () => null);
+    const { toast, out } = await run(check, 2);
+    expect(check).toHaveBeenCalledTimes(1);
+    expect(out.current!.latestVersion).toBe("0.2.3");
+    expect(out.current!.checking).toBe(false);
+    expect(toast).toHaveBeenCalledWith("update.latest");
+  });
+
+  it("reports a newer version, and a failed check as an error", async () => {
+    expect((await run(async () => ({ version: "0.3.0" }))).out.current!.latestVersion).toBe("0.3.0");
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
+    const failed = await run(async () => {
+      throw new Error("Command plugin:updater|check not found");
+    });
+    warn.mockRestore();
+    expect(failed.toast).toHaveBeenCalledWith("update.checkFailed", "error");
+    expect(failed.out.current!.latestVersion).toBeNull();
+  });
+});
