@@ -1,31 +1,20 @@
 // @vitest-environment happy-dom
 // The settings and About dialogs as the application root opens them from the top bar.
 import { act } from "react";
-import { createRoot, type Root } from "react-dom/client";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { beforeEach, describe, expect, it, vi } from "vitest";
 import { APP_SETTINGS_KEY, resetSettingsSessionForTests } from "../settings/appSettings";
 import { App } from "./App";
 import { getActiveOverlay, resetOverlaysForTests } from "./overlays";
 import { useUpdateCheck, type CheckForUpdate, type UpdateCheck } from "./update/useUpdateCheck";
+import { mountEachTest, root } from "../testing/mount";
 
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
-
-let host: HTMLDivElement;
-let root: Root;
+mountEachTest();
 
 beforeEach(() => {
   localStorage.clear();
   localStorage.setItem(APP_SETTINGS_KEY, JSON.stringify({ locale: "en" }));
   resetSettingsSessionForTests();
   resetOverlaysForTests();
-  host = document.createElement("div");
-  document.body.appendChild(host);
-  root = createRoot(host);
-});
-
-afterEach(() => {
-  act(() => root.unmount());
-  host.remove();
 });
 
 const q = <T extends Element = HTMLElement>(sel: string) => document.querySelector(sel) as T | null;

@@ -2,48 +2,18 @@
 // takes effect at once through the callbacks it is given; the AI page alone has Cancel and Save.
 
 import { useEffect, useRef, useState } from "react";
-import { AiSettingsSection } from "../../ai/AiSettingsSection";
-import type { AiPreset, AiScope, AiSettings, AiSettingsDraft } from "../../ai/settings";
-import type { Background } from "../../board/types";
-import type { ContentPalette } from "../../board/palette";
-import type { ThemeId } from "../appSettings";
+import { AiSettingsSection, type AiSettingsSectionProps } from "../../ai/AiSettingsSection";
+import type { AiSettingsDraft } from "../../ai/settings";
 import { BRAND_MARK, useT } from "../messages";
-import type { AppLocale } from "../messages";
-import { AppearanceSettingsSection } from "./AppearanceSettingsSection";
-import { GeneralSettingsSection } from "./GeneralSettingsSection";
+import { AppearanceSettingsSection, type AppearanceSettingsProps } from "./AppearanceSettingsSection";
+import { GeneralSettingsSection, type GeneralSettingsProps } from "./GeneralSettingsSection";
 import { KeyboardSettingsSection } from "./KeyboardSettingsSection";
 import { sectionAfterSearch, visibleSections, type SettingsSectionId } from "./settingsSearch";
 
-export interface SettingsDialogProps {
-  preferredScope: AiScope;
-  effectiveScope: AiScope;
-  fileScopeAvailable: boolean;
-  appFields: AiSettings;
-  fileFields: AiSettings;
-  presets: readonly AiPreset[];
-  /** False when the AI key cannot outlive this session. */
-  keyRemembered?: boolean | null;
-  alwaysOnTop: boolean;
-  onToggleAlwaysOnTop: () => void;
-  topBarAutoHide: boolean;
-  onToggleTopBarAutoHide: () => void;
-  lodCharPct: number;
-  lodRowPct: number;
-  onLodChange: (charPct: number, rowPct: number) => void;
-  currentVersion: string;
-  latestVersion: string | null;
-  checkingUpdate: boolean;
-  onCheckUpdate: () => void;
-  locale: AppLocale;
-  onLocaleChange: (locale: AppLocale) => void;
-  theme: ThemeId;
-  onThemeChange: (theme: ThemeId) => void;
-  background: Background;
-  onBackgroundChange: (background: Background) => void;
-  contentPalette: ContentPalette;
-  slotOverrides: Readonly<Record<string, string>>;
-  onSlotColor: (slot: string, color: string) => void;
-  onSlotRestore: (slot: string) => void;
+export interface SettingsDialogProps
+  extends Omit<GeneralSettingsProps, "query">,
+    Omit<AppearanceSettingsProps, "query">,
+    Omit<AiSettingsSectionProps, "searchQuery" | "onDraftChange"> {
   initialSection?: SettingsSectionId;
   onCancel: () => void;
   onSave: (draft: AiSettingsDraft) => void;
