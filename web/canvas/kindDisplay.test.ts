@@ -5,25 +5,25 @@ import type { MediaProvider } from "./media/hooks";
 
 // One row per kind, typed over every kind: a new kind must be added here or this file fails to compile, and
 // a kind that takes the plain defaults where it should not fails the table.
-type Flags = [boxHandles: boolean, laidOut: boolean, clipGrowsWithStroke: boolean, retiresWithoutFill: boolean, showsCodeTokens: boolean];
+type Flags = [boxHandles: boolean, laidOut: boolean, clipGrowsWithStroke: boolean, retiresWithoutFill: boolean, showsCodeTokens: boolean, linkInBox: boolean];
 const FLAGS: Record<NodeType, Flags> = {
-  sticky: [true, true, false, false, false],
-  shape: [true, true, true, false, false],
-  text: [true, true, false, false, false],
-  code: [true, true, false, false, true],
-  frame: [true, true, true, true, false],
-  image: [true, true, false, false, false],
-  video: [true, true, false, false, false],
-  pdf: [true, true, false, false, false],
-  fileLink: [true, true, false, false, false],
-  nestedBoard: [true, true, false, false, false],
-  web: [true, true, false, false, false],
-  connector: [false, false, false, false, false],
-  drawing: [true, false, false, false, false],
-  kanbanBoard: [true, true, false, false, false],
-  kanbanGroup: [true, true, false, false, false],
-  kanbanCard: [true, true, false, false, false],
-  agentRun: [true, true, false, false, false],
+  sticky: [true, true, false, false, false, true],
+  shape: [true, true, true, false, false, true],
+  text: [true, true, false, false, false, true],
+  code: [true, true, false, false, true, true],
+  frame: [true, true, true, true, false, false],
+  image: [true, true, false, false, false, true],
+  video: [true, true, false, false, false, true],
+  pdf: [true, true, false, false, false, true],
+  fileLink: [true, true, false, false, false, true],
+  nestedBoard: [true, true, false, false, false, true],
+  web: [true, true, false, false, false, true],
+  connector: [false, false, false, false, false, false],
+  drawing: [true, false, false, false, false, false],
+  kanbanBoard: [true, true, false, false, false, true],
+  kanbanGroup: [true, true, false, false, false, true],
+  kanbanCard: [true, true, false, false, false, true],
+  agentRun: [true, true, false, false, false, true],
 };
 /** What a node of each kind showing an SVG file as asset "a" holds in the media cache, and its vector picture. */
 const MEDIA: Record<NodeType, [held: "dropVideo" | "dropPdf" | "dropSvgTexture" | null, vector: string | null]> = {
@@ -54,7 +54,7 @@ describe("kind display facts", () => {
 
   it.each(NODE_TYPES)("%s answers its flags and media facts", (type) => {
     const d = KIND_DISPLAY[type];
-    expect([d.boxHandles, d.laidOut, d.clipGrowsWithStroke, d.retiresWithoutFill, d.showsCodeTokens]).toEqual(FLAGS[type]);
+    expect([d.boxHandles, d.laidOut, d.clipGrowsWithStroke, d.retiresWithoutFill, d.showsCodeTokens, d.linkInBox]).toEqual(FLAGS[type]);
     const svg = node(type, { assetId: "a", mimeType: "image/svg+xml" });
     const [held, vector] = MEDIA[type];
     expect(dropOf(svg)).toEqual(held ? [held, "a"] : null);

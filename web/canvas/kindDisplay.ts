@@ -4,6 +4,7 @@
 import { isAiAnswer } from "../board/kinds/registry";
 import { isNodeType, type BoardNode, type NodeType } from "../board/types";
 import type { MediaProvider } from "./media/hooks";
+import { type LinkRect, textLinkRects } from "./spatial/textLinks";
 
 export type ConnectionSide = "n" | "s" | "w" | "e";
 
@@ -76,6 +77,12 @@ export interface KindDisplay {
   vectorAsset(node: BoardNode): string | null;
   /** Media the cache holds for the node's asset, let go of once no node of its kind shows that asset; null for none. */
   heldMedia(node: BoardNode): HeldMedia | null;
+  /** The props field holding the address the node stands for (a web card's page); null: only its `href` and runs. */
+  addressProp: string | null;
+  /** Whether a Ctrl+click anywhere in its box finds its link, also where the hit test lets the point through. */
+  linkInBox: boolean;
+  /** Where the links inside its text lie, in node coordinates; none: a link covers the whole node. */
+  linkRects(node: BoardNode): LinkRect[];
 }
 
 export interface HeldMedia {
@@ -144,6 +151,9 @@ const PLAIN: KindDisplay = {
   showsCodeTokens: false,
   vectorAsset: none,
   heldMedia: none,
+  addressProp: null,
+  linkInBox: true,
+  linkRects: () => [],
 };
 
 const KANBAN: KindDisplay = { ...PLAIN, cornerReach: 20 };
@@ -175,6 +185,7 @@ export const KIND_DISPLAY: { readonly [T in NodeType]: KindDisplay } = {
     keepsRootWhileEdited: true,
     rootOpacity: true,
     eastHandleAtText: () => true,
+    linkRects: textLinkRects,
   },
   shape: {
     ...PLAIN,
@@ -193,6 +204,7 @@ export const KIND_DISPLAY: { readonly [T in NodeType]: KindDisplay } = {
     titleAtScreenSize: true,
     clipGrowsWithStroke: true,
     retiresWithoutFill: true,
+    linkInBox: false,
   },
   image: {
     ...PLAIN,
@@ -230,7 +242,7 @@ export const KIND_DISPLAY: { readonly [T in NodeType]: KindDisplay } = {
   },
   fileLink: { ...PLAIN, detailLevels: false, showsFileNames: true, mediaStatus: imageStatusOf("iconAssetId") },
   nestedBoard: { ...PLAIN, referenceFontSize: () => 15, mediaStatus: imageStatusOf("thumbAssetId") },
-  web: PLAIN,
+  web: { ...PLAIN, addressProp: "url" },
   connector: {
     ...PLAIN,
     referenceFontSize: (node) => (hasText(propsOf(node).label) ? 14 : 0),
@@ -240,8 +252,9 @@ export const KIND_DISPLAY: { readonly [T in NodeType]: KindDisplay } = {
     boxHandles: false,
     connectionSides: [],
     minScreenMargin: 8,
+    linkInBox: false,
   },
-  drawing: { ...PLAIN, inPlaceProps: ["points"], inPlace: "ink", laidOut: false },
+  drawing: { ...PLAIN, inPlaceProps: ["points"], inPlace: "ink", laidOut: false, linkInBox: false },
   kanbanBoard: { ...KANBAN, referenceFontSize: titled(16) },
   kanbanGroup: { ...KANBAN, referenceFontSize: titled(14), entersAfterContainer: true },
   kanbanCard: {
