@@ -268,4 +268,11 @@ describe("the select tool on connectors and kanban boards", () => {
     editor.undo();
     expect(editor.getNode("q")!.height).toBe(96);
   });
+
+  it("drags a text answer note, which has no header button, from where a card's button would be", () => {
+    const answer = sticky("q", 0, 0, { type: "text", width: 600, height: 400, props: { text: "a".repeat(400), fontSize: 24, aiRole: "answer" } });
+    const { editor, drag } = setup([answer]);
+    drag([[581, 48], [620, 88]]);
+    expect(editor.getNode("q")).toMatchObject({ x: 39, y: 40, height: 400 });
+  });
 });

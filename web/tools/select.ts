@@ -8,6 +8,7 @@ import { nodeBounds, worldBounds } from "../board/geometry";
 import { snapAngle } from "../board/model";
 import { kanbanDropIndicator } from "../board/kanban";
 import { connectorPoints } from "../board/kinds/connector";
+import { isAnswerCard } from "../board/kinds/registry";
 import { nearestAttach } from "../board/ops/connectorEnds";
 import { setConnectorEndpoint, setConnectorWaypoints } from "../board/ops/connectors";
 import { onAnswerCollapseButton, toggleAnswerCollapsed } from "../board/ops/answer";
@@ -255,7 +256,7 @@ export function createSelectTool(deps: SelectToolDeps): Tool {
 
   function pressNode(p: ToolPointer, node: BoardNode): boolean {
     const wasSelected = editor.getSelection().includes(node.id);
-    if (node.props.aiRole === "answer" && onAnswerCollapseButton(node, p.x, p.y)) {
+    if (isAnswerCard(node) && onAnswerCollapseButton(node, p.x, p.y)) {
       toggleAnswerCollapsed(editor, node.id);
       return false;
     }

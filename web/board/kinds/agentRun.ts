@@ -8,7 +8,7 @@ export const agentRunKind: KindModule<"agentRun"> = {
   type: "agentRun",
   idPrefix: "agentRun",
   rotatable: true,
-  answerNote: false,
+  answerNote: null,
   hasText: false,
   textEdit: noTextEdit,
   kanban: null,

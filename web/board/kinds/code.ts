@@ -8,7 +8,7 @@ export const codeKind: KindModule<"code"> = {
   type: "code",
   idPrefix: "code",
   rotatable: true,
-  answerNote: false,
+  answerNote: null,
   hasText: false,
   textEdit: () => PLAIN_TEXT_EDIT,
   kanban: null,

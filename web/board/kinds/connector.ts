@@ -25,7 +25,7 @@ export const connectorKind: KindModule<"connector"> = {
   type: "connector",
   idPrefix: "conn",
   rotatable: false,
-  answerNote: false,
+  answerNote: null,
   hasText: false,
   textEdit: () => LABEL_EDIT,
   kanban: null,

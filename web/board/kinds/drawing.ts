@@ -24,7 +24,7 @@ export const drawingKind: KindModule<"drawing"> = {
   type: "drawing",
   idPrefix: "drawing",
   rotatable: true,
-  answerNote: false,
+  answerNote: null,
   hasText: false,
   textEdit: noTextEdit,
   kanban: null,

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { NODE_TYPES, type BoardNode, type NodeType } from "../types";
 import { zBandOf, type ZBand } from "../zbands";
-import { hasTextBody, isAiAnswer, isKanbanKind, isRotatable, kanbanPart, KINDS, nodeAssetIds, sceneAssetIds, textEditOf } from "./registry";
+import { hasTextBody, isAiAnswer, isAnswerCard, isKanbanKind, isRotatable, kanbanPart, KINDS, nodeAssetIds, sceneAssetIds, textEditOf } from "./registry";
 
 // One table per kind fact, typed over every kind: a new kind must be added to each or this file fails to compile.
 const ROTATABLE: Record<NodeType, boolean> = {
@@ -9,11 +9,13 @@ const ROTATABLE: Record<NodeType, boolean> = {
   nestedBoard: true, web: true, connector: false, drawing: true, kanbanBoard: false, kanbanGroup: false, kanbanCard: false,
   agentRun: true,
 };
-const ANSWER_NOTE: Record<NodeType, boolean> = {
-  sticky: true, shape: false, text: true, code: false, frame: false, image: false, video: false, pdf: false, fileLink: false,
-  nestedBoard: false, web: false, connector: false, drawing: false, kanbanBoard: false, kanbanGroup: false, kanbanCard: false,
-  agentRun: false,
+/** Whether a node of the kind marked as an answer is one, and whether it shows as the answer card. */
+const ANSWER_NOTE: Record<NodeType, "card" | "plain" | null> = {
+  sticky: "card", shape: null, text: "plain", code: null, frame: null, image: null, video: null, pdf: null, fileLink: null,
+  nestedBoard: null, web: null, connector: null, drawing: null, kanbanBoard: null, kanbanGroup: null, kanbanCard: null,
+  agentRun: null,
 };
+const answerRow = (node: BoardNode) => (isAnswerCard(node) ? "card" : isAiAnswer(node) ? "plain" : null);
 const HAS_TEXT: Record<NodeType, boolean> = {
   sticky: true, shape: false, text: true, code: false, frame: false, image: false, video: false, pdf: false, fileLink: false,
   nestedBoard: false, web: false, connector: false, drawing: false, kanbanBoard: false, kanbanGroup: false, kanbanCard: true,
@@ -64,7 +66,7 @@ describe("kind facts", () => {
   it.each(NODE_TYPES)("%s answers every fact from its own module", (type) => {
     expect({
       rotatable: isRotatable(type),
-      answerNote: isAiAnswer(withEverything(type)),
+      answerNote: answerRow(withEverything(type)),
       hasText: hasTextBody(type),
       kanban: kanbanRow(type),
       zBand: zBandOf(type),

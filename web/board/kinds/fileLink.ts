@@ -10,7 +10,7 @@ export const fileLinkKind: KindModule<"fileLink"> = {
   type: "fileLink",
   idPrefix: "file",
   rotatable: true,
-  answerNote: false,
+  answerNote: null,
   hasText: false,
   textEdit: noTextEdit,
   kanban: null,

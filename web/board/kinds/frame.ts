@@ -50,7 +50,7 @@ export const frameKind: KindModule<"frame"> = {
   type: "frame",
   idPrefix: "frame",
   rotatable: false,
-  answerNote: false,
+  answerNote: null,
   hasText: false,
   textEdit: () => TITLE_EDIT,
   kanban: null,

@@ -16,7 +16,7 @@ export const imageKind: KindModule<"image"> = {
   type: "image",
   idPrefix: "image",
   rotatable: true,
-  answerNote: false,
+  answerNote: null,
   hasText: false,
   textEdit: noTextEdit,
   kanban: null,

@@ -5,7 +5,7 @@ export const kanbanBoardKind: KindModule<"kanbanBoard"> = {
   type: "kanbanBoard",
   idPrefix: "kb",
   rotatable: false,
-  answerNote: false,
+  answerNote: null,
   hasText: false,
   textEdit: () => TITLE_EDIT,
   kanban: { members: { prop: "groupIds", kind: "kanbanGroup" }, listedIn: null },

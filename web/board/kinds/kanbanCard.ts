@@ -24,7 +24,7 @@ export const kanbanCardKind: KindModule<"kanbanCard"> = {
   type: "kanbanCard",
   idPrefix: "kc",
   rotatable: false,
-  answerNote: false,
+  answerNote: null,
   hasText: true,
   textEdit: () => CARD_EDIT,
   kanban: { members: null, listedIn: "first" },

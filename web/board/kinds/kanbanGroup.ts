@@ -5,7 +5,7 @@ export const kanbanGroupKind: KindModule<"kanbanGroup"> = {
   type: "kanbanGroup",
   idPrefix: "kg",
   rotatable: false,
-  answerNote: false,
+  answerNote: null,
   hasText: false,
   textEdit: () => TITLE_EDIT,
   kanban: { members: { prop: "cardIds", kind: "kanbanCard" }, listedIn: "last" },

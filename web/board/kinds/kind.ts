@@ -66,8 +66,11 @@ export interface KindModule<T extends NodeType = NodeType> {
   readonly absent: Readonly<Partial<PropsByType[T]>>;
   /** Whether the editor ever rotates nodes of this kind. */
   readonly rotatable: boolean;
-  /** Whether a node of this kind can be an AI answer note (`props.aiRole` "answer"). */
-  readonly answerNote: boolean;
+  /**
+   * How a node of this kind shows as an AI answer note (`props.aiRole` "answer"): as the answer card, whose header
+   * has a button that folds the body away, or as its plain text; null: it is never one.
+   */
+  readonly answerNote: "card" | "plain" | null;
   /** Whether its body is a text of its own that scrolls inside the node (text box, scroll bar, fades). */
   readonly hasText: boolean;
   /** How its text is edited in place; null when it has none to edit. */

@@ -8,7 +8,7 @@ export const nestedBoardKind: KindModule<"nestedBoard"> = {
   type: "nestedBoard",
   idPrefix: "board",
   rotatable: true,
-  answerNote: false,
+  answerNote: null,
   hasText: false,
   textEdit: noTextEdit,
   kanban: null,

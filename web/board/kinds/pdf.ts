@@ -7,7 +7,7 @@ export const pdfKind: KindModule<"pdf"> = {
   type: "pdf",
   idPrefix: "pdf",
   rotatable: true,
-  answerNote: false,
+  answerNote: null,
   hasText: false,
   textEdit: noTextEdit,
   kanban: null,

@@ -78,6 +78,11 @@ export function textEditOf(node: BoardNode): TextEdit | null {
   return kindModule(node.type)?.textEdit(node as never) ?? null;
 }
 
+/** An AI answer note shown as the answer card, with the header button that folds its body away. */
+export function isAnswerCard<N extends { type: string; props?: unknown }>(node: N | null | undefined): node is N {
+  return !!node && isAiAnswer(node) && kindModule(node.type)?.answerNote === "card";
+}
+
 /** Whether nodes of this kind show a text body of their own that scrolls inside them. */
 export function hasTextBody(type: string): boolean {
   return kindModule(type)?.hasText ?? false;

@@ -7,7 +7,7 @@ export const shapeKind: KindModule<"shape"> = {
   type: "shape",
   idPrefix: "shape",
   rotatable: true,
-  answerNote: false,
+  answerNote: null,
   hasText: false,
   textEdit: (node) => (shapeHasText(String(node.props?.kind ?? "")) ? PLAIN_TEXT_EDIT : null),
   kanban: null,

@@ -17,7 +17,7 @@ export const stickyKind: KindModule<"sticky"> = {
   type: "sticky",
   idPrefix: "sticky",
   rotatable: true,
-  answerNote: true,
+  answerNote: "card",
   hasText: true,
   textEdit: () => RICH_TEXT_EDIT,
   kanban: null,

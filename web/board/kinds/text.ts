@@ -50,7 +50,7 @@ export const textKind: KindModule<"text"> = {
   type: "text",
   idPrefix: "text",
   rotatable: true,
-  answerNote: true,
+  answerNote: "plain",
   hasText: true,
   textEdit: () => TEXT_BOX_EDIT,
   kanban: null,

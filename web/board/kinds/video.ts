@@ -7,7 +7,7 @@ export const videoKind: KindModule<"video"> = {
   type: "video",
   idPrefix: "video",
   rotatable: true,
-  answerNote: false,
+  answerNote: null,
   hasText: false,
   textEdit: noTextEdit,
   kanban: null,

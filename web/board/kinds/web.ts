@@ -9,7 +9,7 @@ export const webKind: KindModule<"web"> = {
   type: "web",
   idPrefix: "web",
   rotatable: true,
-  answerNote: false,
+  answerNote: null,
   hasText: false,
   textEdit: noTextEdit,
   kanban: null,

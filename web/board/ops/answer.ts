@@ -2,6 +2,7 @@
 
 import type { EditorPort } from "../editor/port";
 import { deepCopy } from "../editor/recorder";
+import { isAnswerCard } from "../kinds/registry";
 import { ANSWER_HEADER_HEIGHT, ANSWER_HEADER_WIDTH } from "../kinds/textStyle";
 import { reanchorAround } from "./connectorEnds";
 
@@ -9,12 +10,12 @@ import { reanchorAround } from "./connectorEnds";
 const EXPANDED_MIN_HEIGHT = 3 * ANSWER_HEADER_HEIGHT;
 
 /**
- * Shows only the header of a sticky answer note, or its body again at the height it had before, in one undo
+ * Shows only the header of an answer card, or its body again at the height it had before, in one undo
  * step; attached connector ends keep their anchors. The new collapsed state, or false when nothing was done.
  */
 export function toggleAnswerCollapsed(editor: EditorPort, id: string): boolean {
   const node = editor.getNode(id);
-  if (!node || node.type !== "sticky" || node.props.aiRole !== "answer") return false;
+  if (!isAnswerCard(node)) return false;
   const meta = node.props.aiMeta && typeof node.props.aiMeta === "object" ? (node.props.aiMeta as Record<string, unknown>) : {};
   const collapse = meta.bodyCollapsed !== true;
   const live = editor.getScene().nodes;
