@@ -40,6 +40,8 @@ import { HistoryPreview } from "./shell/historyPreview";
 import { StartScreen } from "./StartScreen";
 import { TopBar } from "./chrome/TopBar";
 import { useWindowTabs } from "./tabs/useWindowTabs";
+import { exportAccess } from "./shell/exportAccess";
+import type { BoardDoc } from "../board/package";
 import { usePasswordPrompt } from "./dialogs/usePasswordPrompt";
 import { exposeEditor, exposeShowBoard, exposeStatus } from "./testSeam";
 import type { SettingsChange } from "./settingsChanges";
@@ -275,6 +277,9 @@ export function App() {
     revealItemInDir(path).catch((err: unknown) => setStatus(err instanceof Error ? err.message : String(err)));
   }, []);
   const desktop = isDesktopShell();
+  const openedDoc = useRef<BoardDoc | null>(null);
+  openedDoc.current = session.opened?.doc ?? null;
+  const boardExport = useMemo(() => exportAccess(() => openedDoc.current), []);
   const pin = { alwaysOnTop, onToggleAlwaysOnTop: () => void toggleAlwaysOnTop() };
 
   return (
@@ -328,6 +333,7 @@ export function App() {
               onSave={windowTabs.onSave}
               onSaveAs={windowTabs.onSaveAs}
               {...appMenu}
+              {...(desktop ? boardExport : {})}
             />
           )}
           {settingsOpen ? (

@@ -36,6 +36,8 @@ import { getSelectionMarker, toggleSelectionMarker } from "../board/ops/markers"
 import { OutlinePanel } from "./outline/OutlinePanel";
 import { nextSidebar, SIDEBAR_CLOSED, type SidebarEvent } from "./outline/sidebarState";
 import { SelectionChrome } from "./selection/SelectionChrome";
+import { ExportDialog } from "../canvas/export/ExportDialog";
+import type { ExportAccess } from "./shell/exportAccess";
 
 /** What the top bar's menu offers beyond the shell's own commands, passed through from the application root. */
 const MENU_PROPS = [
@@ -46,7 +48,7 @@ const MENU_PROPS = [
 
 export type BoardMenuProps = Pick<TopBarProps, (typeof MENU_PROPS)[number]>;
 
-export interface BoardShellProps extends BoardMenuProps {
+export interface BoardShellProps extends BoardMenuProps, Partial<ExportAccess> {
   editor: BoardEditor;
   fileLabel?: string | null;
   filePath?: string | null;
@@ -72,6 +74,8 @@ export interface BoardShellProps extends BoardMenuProps {
   /** The window's pin; the button shows only when the toggle is given. */
   alwaysOnTop?: boolean;
   onToggleAlwaysOnTop?: () => void;
+  /** Loads every asset of a lazily opened board before an export reads them. */
+  ensureLazyAssets?: () => Promise<void>;
 }
 
 export interface ViewSize {
@@ -154,6 +158,8 @@ export function BoardShell(props: BoardShellProps) {
   const [sidebar, setSidebar] = useState(SIDEBAR_CLOSED);
   const sidebarEvent = useCallback((e: SidebarEvent) => setSidebar((s) => nextSidebar(s, e, false)), []);
   const closeSidebar = useCallback(() => sidebarEvent({ kind: "close" }), [sidebarEvent]);
+  const [exportOpen, setExportOpen] = useState(false);
+  const canExport = !!props.exportIo && !!props.onPickExportDir;
 
   // View size: the canvas host's box, rounded, never below one pixel.
   useLayoutEffect(() => {
@@ -316,6 +322,7 @@ export function BoardShell(props: BoardShellProps) {
           status={props.status}
           onSave={props.onSave ? () => void props.actions.run("file.save") : undefined}
           onSaveAs={props.onSaveAs ? () => void props.actions.run("file.saveAs") : undefined}
+          onExport={canExport ? () => setExportOpen(true) : undefined}
           alwaysOnTop={props.alwaysOnTop}
           onToggleAlwaysOnTop={props.onToggleAlwaysOnTop}
         />
@@ -407,6 +414,20 @@ export function BoardShell(props: BoardShellProps) {
           if (menu.state) await pasteAt(menu.menuWorldPoint(menu.state));
         }}
       />
+      {canExport ? (
+        <ExportDialog
+          open={exportOpen}
+          onClose={() => setExportOpen(false)}
+          boardName={props.fileLabel ?? ""}
+          getScene={() => editor.getScene()}
+          getSelection={() => editor.getSelection()}
+          getImageSource={props.getExportAssetSource}
+          ensureAssets={props.ensureLazyAssets}
+          pickDir={props.onPickExportDir!}
+          io={props.exportIo!}
+          onToast={props.onShowToast}
+        />
+      ) : null}
       {previewSeq !== null ? (
         <div className="nookpane-history-mask" onPointerDown={() => historyPreview.latest()} />
       ) : null}

@@ -108,10 +108,12 @@ function crossing(a: Point, b: Point, c: Point, d: Point): { t: number; u: numbe
   return { t: (qx * sy - qy * sx) / den, u: (qx * ry - qy * rx) / den };
 }
 
-const inside = (v: number) => v > 0.05 && v < 0.95;
-
-/** The path with a small hop over every crossing with the other paths (not within 5 % of a segment's ends). */
-export function applyLineJumps(path: readonly Point[], others: readonly (readonly Point[])[]): Point[] {
+/**
+ * The path with a hop of `size` over every crossing with the other paths, not within `inset` (a share of the
+ * segment) of either segment's ends.
+ */
+export function applyLineJumps(path: readonly Point[], others: readonly (readonly Point[])[], size = JUMP_SIZE, inset = 0.05): Point[] {
+  const inside = (v: number) => v > inset && v < 1 - inset;
   if (path.length < 2 || !others.length) return path.map((p) => ({ ...p }));
   const out: Point[] = [{ ...path[0] }];
   for (let i = 1; i < path.length; i++) {
@@ -132,9 +134,9 @@ export function applyLineJumps(path: readonly Point[], others: readonly (readonl
       const cx = a.x + (b.x - a.x) * t;
       const cy = a.y + (b.y - a.y) * t;
       out.push(
-        { x: cx - ux * JUMP_SIZE, y: cy - uy * JUMP_SIZE },
-        { x: cx + uy * JUMP_SIZE, y: cy - ux * JUMP_SIZE },
-        { x: cx + ux * JUMP_SIZE, y: cy + uy * JUMP_SIZE },
+        { x: cx - ux * size, y: cy - uy * size },
+        { x: cx + uy * size, y: cy - ux * size },
+        { x: cx + ux * size, y: cy + uy * size },
       );
     }
     out.push({ ...b });

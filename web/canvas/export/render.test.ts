@@ -1,0 +1,184 @@
+// @vitest-environment happy-dom
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { NODE_TYPES, type BoardNode } from "../../board/types";
+import { channelMatrix } from "../nodes/pictureAdjust";
+import { adjustPixels } from "./pictures";
+import { renderImageNodeToPng, renderNodesToPng } from "./render";
+
+interface Call {
+  op: string;
+  args: unknown[];
+  font?: string;
+  fillStyle?: unknown;
+}
+
+/** A 2D context that records what is drawn, with metrics of half the font size per character. */
+function recordingContext(canvas: FakeCanvas) {
+  const calls: Call[] = [];
+  const state: Record<string, unknown> = { font: "10px sans-serif", fillStyle: "#000", globalAlpha: 1 };
+  const ctx = new Proxy(state, {
+    get(target, key: string) {
+      if (key === "canvas") return canvas;
+      if (key === "measureText")
+        return (text: string) => ({ width: Array.from(text).length * 0.5 * parseFloat(/(\d+(?:\.\d+)?)px/.exec(String(target.font))?.[1] ?? "10") });
+      if (key === "getImageData") return (_x: number, _y: number, w: number, h: number) => ({ data: new Uint8ClampedArray(w * h * 4) });
+      if (key in target) return target[key];
+      return (...args: unknown[]) => void calls.push({ op: key, args, font: String(target.font), fillStyle: target.fillStyle });
+    },
+    set(target, key: string, value) {
+      target[key] = value;
+      return true;
+    },
+  });
+  return { ctx, calls };
+}
+
+class FakeCanvas {
+  width = 0;
+  height = 0;
+  recorded: ReturnType<typeof recordingContext> | null = null;
+  constructor(private maxPixels: number) {}
+  getContext() {
+    if (this.width * this.height > this.maxPixels) return null;
+    this.recorded ??= recordingContext(this);
+    return this.recorded.ctx;
+  }
+  toBlob(cb: (b: Blob | null) => void, type: string) {
+    cb(new Blob([new Uint8Array(4)], { type }));
+  }
+}
+
+let canvases: FakeCanvas[] = [];
+let maxPixels = Infinity;
+
+beforeEach(() => {
+  canvases = [];
+  maxPixels = Infinity;
+  const create = document.createElement.bind(document);
+  vi.spyOn(document, "createElement").mockImplementation(((tag: string) => {
+    if (tag !== "canvas") return create(tag);
+    const c = new FakeCanvas(maxPixels);
+    canvases.push(c);
+    return c;
+  }) as typeof document.createElement);
+  vi.stubGlobal("createImageBitmap", async (blob: Blob) => {
+    const size = Number(await blob.text().catch(() => "0"));
+    if (!size) throw new Error("undecodable");
+    return { width: size, height: size * 0.8, close() {} };
+  });
+  // What the bitmap decoder refuses fails as an element too, as it does in the web view.
+  vi.stubGlobal(
+    "Image",
+    class {
+      onerror: (() => void) | null = null;
+      set src(_url: string) {
+        queueMicrotask(() => this.onerror?.());
+      }
+    },
+  );
+});
+
+afterEach(() => {
+  vi.restoreAllMocks();
+  vi.unstubAllGlobals();
+});
+
+const node = (id: string, type: string, props: Record<string, unknown> = {}, extra: Partial<BoardNode> = {}): BoardNode => ({
+  id, type, x: 0, y: 0, width: 200, height: 100, rotation: 0, zIndex: 500000, props, ...extra,
+});
+/** Picture bytes the stubbed decoder reads as a picture of that width. */
+const pictureOf = (width: number) => ({ bytes: new TextEncoder().encode(String(width)), ext: ".png" });
+
+const texts = (c: FakeCanvas) => c.recorded!.calls.filter((k) => k.op === "fillText").map((k) => k.args[0]).join("");
+
+describe("renderNodesToPng", () => {
+  it("follows the density of the pictures: a 2,000-pixel picture shown 500 wide exports at four times the scale", async () => {
+    const frame = node("f", "frame", { title: "F" }, { width: 1000, height: 800, zIndex: 100000 });
+    const img = node("i", "image", { assetId: "img_a" }, { x: 100, y: 100, width: 500, height: 400, parentId: "f" });
+    const r = await renderNodesToPng([frame, img], 1, { getImageSource: () => pictureOf(2000) });
+    // 1,000 wide plus the margin of 16 on both sides.
+    expect(r.width).toBe(4128);
+    expect(r.height).toBe(Math.round((800 + 26 + 32) * 4));
+    expect(r.fileName).toMatch(/^nookpane_\d{8}_\d{6}\.png$/);
+    expect(r.shrunk).toBe(false);
+  });
+
+  it("fails for a missing picture only when bytes are required, else shows the placeholder", async () => {
+    const img = node("i", "image", { assetId: "img_gone" });
+    await expect(renderNodesToPng([img], 1, { requireImageBytes: true })).rejects.toThrow("找不到或无法解码图片资源（img_gone）");
+    await renderNodesToPng([img], 1);
+    const fills = canvases.at(-1)!.recorded!.calls.filter((k) => k.op === "fillRect").map((k) => k.fillStyle);
+    expect(fills).toContain("#CFD8DC");
+    await expect(renderNodesToPng([], 1)).rejects.toThrow("Nothing to export");
+  });
+
+  it("paints every kind, skips kinds it does not know, and one failing node does not stop the rest", async () => {
+    const nodes = NODE_TYPES.map((type, i) => node(`n${i}`, type, { text: `T${i}`, title: `Title${i}`, label: `L${i}`, summary: `S${i}`, points: [{ x: 0, y: 0 }, { x: 5, y: 5 }], startX: 0, startY: 0, endX: 50, endY: 50 }, { x: i * 10 }));
+    nodes.push(node("odd", "hologram", { text: "never" }));
+    // A shape whose kind is a number must not take the others down with it.
+    nodes.push(node("bad", "shape", { kind: { not: "a kind" }, text: "after" }));
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
+    const r = await renderNodesToPng(nodes, 1, { includeBackground: false });
+    expect(r.width).toBeGreaterThan(0);
+    const drawn = texts(canvases.at(-1)!);
+    for (const want of ["T0", "T2", "T3", "Title4", "Title10", "L11", "S15", "Title13", "No cards", "Agent · 0/0 步", "after"]) expect(drawn).toContain(want);
+    expect(drawn).not.toContain("never");
+    warn.mockRestore();
+  });
+
+  it("draws the stacking order by zIndex and then by the given order", async () => {
+    const a = node("a", "text", { text: "A" }, { zIndex: 7 });
+    const b = node("b", "text", { text: "B" }, { zIndex: 3 });
+    const c = node("c", "text", { text: "C" }, { zIndex: 7 });
+    await renderNodesToPng([a, b, c], 1);
+    expect(texts(canvases.at(-1)!)).toBe("BAC");
+  });
+
+  it("halves the canvas until the web view takes it, and then names what it could not hold", async () => {
+    maxPixels = 200_000;
+    const big = node("s", "shape", {}, { width: 2000, height: 1000 });
+    const r = await renderNodesToPng([big], 1, { includeBackground: false });
+    expect(r.shrunk).toBe(true);
+    expect(r.width).toBe(500);
+    maxPixels = 0;
+    await expect(renderNodesToPng([big], 1, { includeBackground: false })).rejects.toThrow("out of memory for 2000×1000");
+  });
+
+  it("keeps within maxEdge and reports it", async () => {
+    const r = await renderNodesToPng([node("s", "sticky", {}, { width: 1000, height: 500 })], 2, { maxEdge: 160 });
+    expect(Math.max(r.width, r.height)).toBe(160);
+    expect(r.shrunk).toBe(true);
+  });
+});
+
+describe("renderImageNodeToPng", () => {
+  it("renders at the picture's own size times the scale, and names each failure", async () => {
+    const img = node("i", "image", { assetId: "img_a" });
+    const r = await renderImageNodeToPng(img, pictureOf(640), 2);
+    expect([r.width, r.height]).toEqual([1280, 1024]);
+    await expect(renderImageNodeToPng(img, null)).rejects.toThrow("Missing image bytes");
+    await expect(renderImageNodeToPng(img, { bytes: new Uint8Array([1]), mimeType: "image/x-nothing" })).rejects.toThrow("Image decode failed");
+  });
+});
+
+describe("picture adjustments", () => {
+  const px = (props: Record<string, unknown>, rgba: number[]) => {
+    const data = new Uint8ClampedArray(rgba);
+    adjustPixels(data, channelMatrix(props)!);
+    return Array.from(data);
+  };
+
+  it.each([
+    ["luminance", { luminance: true }, [255, 0, 0, 128], [54, 54, 54, 128]],
+    ["red only", { channels: { g: false, b: false, a: false } }, [200, 100, 50, 10], [200, 200, 200, 255]],
+    ["alpha only", { channels: { r: false, g: false, b: false } }, [200, 100, 50, 64], [64, 64, 64, 255]],
+    ["blue off", { channels: { b: false } }, [200, 100, 50, 10], [200, 100, 0, 10]],
+    ["level range", { rangeMin: 0.2, rangeMax: 0.6 }, [51, 102, 255, 255], [0, 128, 255, 255]],
+  ])("%s", (_name, props, before, after) => {
+    expect(px(props, before)).toEqual(after);
+  });
+
+  it("leaves a picture with every channel on and the full range alone", () => {
+    expect(channelMatrix({ channels: { r: true, g: true, b: true, a: true }, rangeMin: 0, rangeMax: 1 })).toBeNull();
+  });
+});
