@@ -51,6 +51,8 @@ const num = finiteOr;
 const str = (v: unknown) => (typeof v === "string" ? v : "");
 const alignOf = (v: unknown, fallback: HAlign): HAlign => (v === "left" || v === "center" || v === "right" ? v : fallback);
 const valignOf = (v: unknown, fallback: VAlign): VAlign => (v === "top" || v === "middle" || v === "bottom" ? v : fallback);
+/** A stored font size in output pixels, or the kind's "auto" size. */
+const fontPx = (v: unknown, auto: number, d: number) => (typeof v === "number" && v > 0 ? v : auto) * d;
 const hexOr = (v: string, fallback: string) => (hexDigits(v) ? `#${hexDigits(v)}` : fallback);
 
 function roundRect(ctx: Ctx2D, x: number, y: number, w: number, h: number, r: number): void {
@@ -158,8 +160,7 @@ function paintAnswer(ctx: Ctx2D, node: BoardNode, W: number, H: number, d: numbe
   if (collapsed) return;
   ctx.fillStyle = "rgba(144,164,174,0.45)";
   ctx.fillRect(0, headH, W, Math.max(1, d));
-  const fs = node.props.fontSize;
-  const size = (typeof fs === "number" && fs > 0 ? fs : 18) * d;
+  const size = fontPx(node.props.fontSize, 18, d);
   const pad = 12 * d;
   paintNodeText(ctx, node, text, { x: pad, y: headH + 8 * d, w: Math.max(8, W - 2 * pad), h: Math.max(8, H - headH - 8 * d - pad) }, {
     size, color: themeTextColor(), align: "left", valign: "top", d,
@@ -183,8 +184,7 @@ const sticky: KindPainter = {
     }
     const tags = tagsOf(node);
     const band = tags.length ? Math.min(tags.length * 22 * d + 4 * d, 0.35 * H) : 0;
-    const fs = p.fontSize;
-    const size = typeof fs === "number" && fs > 0 ? fs * d : Math.max(12 * d, Math.min(28 * d, W / 10));
+    const size = fontPx(p.fontSize, Math.max(12, Math.min(28, W / d / 10)), d);
     const pad = 12 * d;
     paintNodeText(ctx, node, str(p.text), { x: pad, y: pad, w: Math.max(8, W - 28 * d), h: Math.max(8, H - 24 * d - band) }, {
       size, color: resolveTextColor(undefined, undefined, stickyFill(node)), align: alignOf(p.textAlign, "center"), valign: valignOf(p.verticalAlign, "middle"), d,
@@ -242,8 +242,7 @@ const shape: KindPainter = {
       const text = str(p.text);
       if (!text) return;
       const tb = shapeTextBox(p.kind, num(node.width), num(node.height));
-      const fs = p.fontSize;
-      const size = (typeof fs === "number" && fs > 0 ? fs : 16) * d;
+      const size = fontPx(p.fontSize, 16, d);
       paintNodeText(ctx, node, text, { x: tb.x * d, y: tb.y * d, w: Math.max(8, tb.width * d), h: Math.max(8, tb.height * d) }, {
         size, color: resolveColor(p.colorSlot, p.color, "#1a1a1a"), align: alignOf(p.textAlign, "center"), valign: "middle", d,
       });
@@ -260,8 +259,7 @@ const text: KindPainter = {
       paintAnswer(ctx, node, W, H, d);
       return;
     }
-    const fs = p.fontSize;
-    const size = (typeof fs === "number" && fs > 0 ? fs : 24) * d;
+    const size = fontPx(p.fontSize, 24, d);
     withAlpha(ctx, clamp01(p.opacity), () =>
       paintNodeText(ctx, node, str(p.text), { x: 4 * d, y: 4 * d, w: Math.max(8, W - 12 * d), h: Math.max(8, H - 8 * d) }, {
         size, color: resolveColor(p.colorSlot, p.color, "#1a1a1a"), align: alignOf(p.textAlign, "left"), valign: "top", d,

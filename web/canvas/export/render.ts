@@ -47,6 +47,14 @@ export const newCanvas: CanvasFactory = (width, height) => {
   return canvas.getContext("2d") ? canvas : null;
 };
 
+/** The canvas's context, resampling pictures at high quality. */
+function smoothContext(canvas: HTMLCanvasElement): CanvasRenderingContext2D {
+  const ctx = canvas.getContext("2d")!;
+  ctx.imageSmoothingEnabled = true;
+  ctx.imageSmoothingQuality = "high";
+  return ctx;
+}
+
 /** The nodes' bounds as drawn: frames with their title band, connectors with their routed path and stroke. */
 export function renderBounds(nodes: readonly BoardNode[]): Bounds | null {
   const box = worldBounds(nodes);
@@ -241,9 +249,7 @@ export async function renderNodesToPng(nodes: readonly BoardNode[], scale = 2, o
     canvas = newCanvas(width, height);
   }
   if (!canvas) throw new Error(`out of memory for ${plan.width}×${plan.height}`);
-  const ctx = canvas.getContext("2d")!;
-  ctx.imageSmoothingEnabled = true;
-  ctx.imageSmoothingQuality = "high";
+  const ctx = smoothContext(canvas);
   if (includeBackground) paintBackground(ctx, isKnownBackground(options.background) ? options.background : "grid", origin, world, drawD);
   else ctx.clearRect(0, 0, drawSize.w, drawSize.h);
 
@@ -262,11 +268,8 @@ export async function renderNodesToPng(nodes: readonly BoardNode[], scale = 2, o
   let out = canvas;
   if (drawSize.w !== width || drawSize.h !== height) {
     const target = newCanvas(width, height);
-    const tctx = target?.getContext("2d");
-    if (!target || !tctx) throw new Error("No 2d context");
-    tctx.imageSmoothingEnabled = true;
-    tctx.imageSmoothingQuality = "high";
-    tctx.drawImage(canvas, 0, 0, width, height);
+    if (!target) throw new Error("No 2d context");
+    smoothContext(target).drawImage(canvas, 0, 0, width, height);
     out = target;
   }
   const type = options.imageType === "image/jpeg" ? "image/jpeg" : "image/png";
@@ -304,9 +307,7 @@ export async function renderImageNodeToPng(node: BoardNode, source: ImageSource 
     canvas = newCanvas(w, h);
   }
   if (!canvas) throw new Error(`out of memory for ${picture.width}×${picture.height}`);
-  const ctx = canvas.getContext("2d")!;
-  ctx.imageSmoothingEnabled = true;
-  ctx.imageSmoothingQuality = "high";
+  const ctx = smoothContext(canvas);
   const bgAlpha = Math.min(1, Math.max(0, finiteOr(node.props.bgAlpha, 0)));
   if (bgAlpha > 0) {
     ctx.globalAlpha = bgAlpha;
