@@ -14,6 +14,7 @@ import { hexDigits, resolveColor, resolveTextColor } from "../../board/palette";
 import { runsForText } from "../../board/richText";
 import { shapeOutline, shapeTextBox, type ShapePath } from "../../board/shapes";
 import type { BoardNode, NodeOf, NodeType, Point } from "../../board/types";
+import { paintCode } from "../codeBlocks/paint";
 import { capShapes } from "../connectorCaps";
 import { inkStrokes, traceInkStroke } from "../ink";
 import { agentRunText } from "../nodes/agentRun";
@@ -268,35 +269,12 @@ const text: KindPainter = {
   },
 };
 
-/** Code blocks as plain monospaced lines on the theme's code background. */
+/** Code blocks through the code painter the canvas uses, in node units scaled by d, unscrolled. */
 const code: KindPainter = {
   frame: "box",
-  paint(ctx, node, W, H, env) {
-    const d = env.d;
-    const p = node.props;
-    const dark = p.theme === "dark";
-    ctx.fillStyle = dark ? "#24292e" : "#ffffff";
-    ctx.fillRect(0, 0, W, H);
-    ctx.strokeStyle = dark ? "#444d56" : "#d0d7de";
-    ctx.lineWidth = Math.max(1, d);
-    ctx.strokeRect(0, 0, W, H);
-    const size = Math.max(4, num(p.fontSize, 14)) * d;
-    const lines = str(p.text).split("\n");
-    const gutter = p.showLineNumbers === false ? 0 : (String(lines.length).length + 1) * 0.6 * size;
-    ctx.font = `${size}px "DejaVu Sans Mono", "Cascadia Code", Consolas, monospace`;
-    ctx.textBaseline = "top";
-    ctx.textAlign = "left";
-    const lineH = 1.5 * size;
-    lines.forEach((line, i) => {
-      const y = 12 * d + i * lineH;
-      if (y > H) return;
-      if (gutter) {
-        ctx.fillStyle = dark ? "#6a737d" : "#8c959f";
-        ctx.fillText(String(i + 1), 12 * d, y);
-      }
-      ctx.fillStyle = dark ? "#e1e4e8" : "#24292e";
-      ctx.fillText(line, 12 * d + gutter, y);
-    });
+  paint(ctx, node, _W, _H, env) {
+    ctx.scale(env.d, env.d);
+    paintCode(ctx, node, { width: num(node.width), height: num(node.height), scrollY: 0, background: true, editing: false, clear: false });
   },
 };
 

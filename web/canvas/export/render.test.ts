@@ -106,8 +106,9 @@ describe("renderNodesToPng", () => {
   it("fails for a missing picture only when bytes are required, else shows the placeholder", async () => {
     const img = node("i", "image", { assetId: "img_gone" });
     await expect(renderNodesToPng([img], 1, { requireImageBytes: true })).rejects.toThrow("找不到或无法解码图片资源（img_gone）");
+    const from = canvases.length;
     await renderNodesToPng([img], 1);
-    const fills = canvases.at(-1)!.recorded!.calls.filter((k) => k.op === "fillRect").map((k) => k.fillStyle);
+    const fills = canvases[from].recorded!.calls.filter((k) => k.op === "fillRect").map((k) => k.fillStyle);
     expect(fills).toContain("#CFD8DC");
     await expect(renderNodesToPng([], 1)).rejects.toThrow("Nothing to export");
   });
@@ -120,7 +121,8 @@ describe("renderNodesToPng", () => {
     const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
     const r = await renderNodesToPng(nodes, 1, { includeBackground: false });
     expect(r.width).toBeGreaterThan(0);
-    const drawn = texts(canvases.at(-1)!);
+    // The first canvas is the picture; painters may make scratch canvases of their own after it.
+    const drawn = texts(canvases[0]);
     for (const want of ["T0", "T2", "T3", "Title4", "Title10", "L11", "S15", "Title13", "No cards", "Agent · 0/0 步", "after"]) expect(drawn).toContain(want);
     expect(drawn).not.toContain("never");
     warn.mockRestore();
@@ -131,7 +133,7 @@ describe("renderNodesToPng", () => {
     const b = node("b", "text", { text: "B" }, { zIndex: 3 });
     const c = node("c", "text", { text: "C" }, { zIndex: 7 });
     await renderNodesToPng([a, b, c], 1);
-    expect(texts(canvases.at(-1)!)).toBe("BAC");
+    expect(texts(canvases[0])).toBe("BAC");
   });
 
   it("halves the canvas until the web view takes it, and then names what it could not hold", async () => {
