@@ -74,8 +74,6 @@ export interface BoardShellProps extends BoardMenuProps, Partial<ExportAccess> {
   /** The window's pin; the button shows only when the toggle is given. */
   alwaysOnTop?: boolean;
   onToggleAlwaysOnTop?: () => void;
-  /** Loads every asset of a lazily opened board before an export reads them. */
-  ensureLazyAssets?: () => Promise<void>;
 }
 
 export interface ViewSize {
@@ -422,7 +420,6 @@ export function BoardShell(props: BoardShellProps) {
           getScene={() => editor.getScene()}
           getSelection={() => editor.getSelection()}
           getImageSource={props.getExportAssetSource}
-          ensureAssets={props.ensureLazyAssets}
           pickDir={props.onPickExportDir!}
           io={props.exportIo!}
           onToast={props.onShowToast}

@@ -46,10 +46,10 @@ describe("export dialog", () => {
   it("previews the files and the first one's size, and warns when the budget clamps the scale", () => {
     setup({ getSelection: () => ["big"] }, { version: 1, nodes: [frame("big", "Big", 10000), frame("f2", "Two")] });
     expect(q("[data-export-count]").textContent).toBe("1 file(s)");
-    expect(host.textContent).toContain("First: 10064×864");
+    expect(host.textContent).toContain("First: 10064×838");
     click(q("[data-export-scale='8']"));
     expect(host.textContent).toContain("Over pixel budget: exporting at 1.6x");
-    expect(host.textContent).toContain("First: 16102×1382");
+    expect(host.textContent).toContain("First: 16102×1341");
     click(q("input[value='all-frames']"));
     expect(q("[data-export-count]").textContent).toBe("2 file(s)");
   });

@@ -1,12 +1,12 @@
 // The export dialog: what to export, as what, how large and where, then the run with its progress and result.
 
 import { useEffect, useMemo, useRef, useState } from "react";
+import { worldBounds } from "../../board/geometry";
 import type { BoardNode, Scene } from "../../board/types";
 import { migrateStorageKey, pageStorage } from "../../settings/appSettings";
 import { useDialogPresence, useT } from "../../settings/messages";
 import { clampExportScale, EXPORT_BOUNDS_PAD, EXPORT_SCALES, exportPixelSize, scaleValue, type ExportScaleChoice } from "./budget";
 import type { ImageSourceFn } from "./pictures";
-import { renderBounds } from "./render";
 import { runExport, type ExportIo, type ExportResult } from "./runExport";
 import { exportTasks, type ExportScope } from "./tasks";
 
@@ -89,7 +89,7 @@ export function ExportDialog(props: ExportDialogProps) {
     if (!first) return { count: 0, size: null, clamped: null };
     const byId = new Map(scene.nodes.map((n) => [n.id, n]));
     const nodes = first.nodeIds.map((id) => byId.get(id)).filter((n): n is BoardNode => !!n);
-    const b = renderBounds(nodes);
+    const b = worldBounds(nodes);
     if (!b) return { count: tasks.length, size: null, clamped: null };
     const w = b.maxX - b.minX + EXPORT_BOUNDS_PAD;
     const h = b.maxY - b.minY + EXPORT_BOUNDS_PAD;

@@ -6,7 +6,8 @@ import { clampExportScale, EXPORT_BOUNDS_PAD } from "./budget";
 import { buildImagePdf, type PdfPage } from "./pdf";
 import { cleanFileName, joinExportPath, pngBaseName, uniqueFileName } from "./names";
 import type { ImageSourceFn } from "./pictures";
-import { renderBounds, renderNodesToPng, type RenderResult } from "./render";
+import { worldBounds } from "../../board/geometry";
+import { renderNodesToPng, type RenderResult } from "./render";
 import { exportTasks, type ExportScope } from "./tasks";
 
 export interface ExportIo {
@@ -80,7 +81,7 @@ export async function runExport(req: ExportRequest): Promise<ExportResult> {
     try {
       const nodes = task.nodeIds.map((id) => byId.get(id)).filter((n) => n !== undefined);
       if (nodes.length === 0) throw new Error("空的 Frame");
-      const b = renderBounds(nodes)!;
+      const b = worldBounds(nodes)!;
       const clamp = clampExportScale(b.maxX - b.minX + EXPORT_BOUNDS_PAD, b.maxY - b.minY + EXPORT_BOUNDS_PAD, req.scale);
       if (clamp.clamped) result.appliedScale = clamp.scale;
       const pdf = req.format === "pdf";
