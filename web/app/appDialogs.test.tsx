@@ -37,6 +37,30 @@ describe("settings and About from the top bar", () => {
     expect(getActiveOverlay()).toBeNull();
   });
 
+  it("saves the AI page into the stored settings, keeping the rest of the record and the key out of it", async () => {
+    localStorage.setItem(APP_SETTINGS_KEY, JSON.stringify({ locale: "en", showFileNames: false, agentView: { program: "/opt/agent" } }));
+    act(() => root.render(<App />));
+    click(q(".nookpane-topbar-settings"));
+    click(q('[data-settings-nav="ai"]'));
+    const setValue = (label: string, value: string) =>
+      act(() => {
+        const input = q<HTMLInputElement>(`input[aria-label="${label}"]`)!;
+        Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")!.set!.call(input, value);
+        input.dispatchEvent(new Event("input", { bubbles: true }));
+      });
+    setValue("Model", "  deepseek-chat ");
+    setValue("API Key", "sk-secret");
+    click(q(".nookpane-settings-foot .nookpane-btn-primary"));
+    await act(async () => {});
+    expect(q(".nookpane-settings-shell")).toBeNull();
+    expect(q('[data-testid="status"]')!.textContent).toBe("Settings saved to this device");
+    const stored = JSON.parse(localStorage.getItem(APP_SETTINGS_KEY)!);
+    expect(stored.app.model).toBe("deepseek-chat");
+    expect(stored.showFileNames).toBe(false);
+    expect(stored.agentView.program).toBe("/opt/agent");
+    expect(localStorage.getItem(APP_SETTINGS_KEY)).not.toContain("sk-secret");
+  });
+
   it("opening About closes the settings, and Escape closes About", () => {
     vi.useFakeTimers();
     try {
