@@ -97,7 +97,7 @@ export function AiSettingsSection(props: AiSettingsSectionProps) {
       terms: ["ai", "base url", "api key", "model", "context", "gemini", "openai", t("settings.ai.provider"), t("settings.ai.baseUrl"),
         t("settings.ai.apiKey"), t("settings.ai.model"), t("settings.ai.maxContext")],
       view: (
-        <SettingsCard title={t("settings.ai.provider")}>
+        <SettingsCard title={t("settings.ai.provider")} stacked>
           <div className="nookpane-settings-ai-provider">
             <div className="nookpane-settings-choices">
               {props.presets.map((p) => (

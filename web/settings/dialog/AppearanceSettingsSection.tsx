@@ -107,7 +107,7 @@ export function AppearanceSettingsSection(props: AppearanceSettingsProps) {
       <SectionHeading title={t("settings.appearance.title")} description={t("settings.appearance.desc")} />
       {shown.map((c) => <div key={c.id}>{c.view}</div>)}
       {groups.length > 0 ? (
-        <SettingsCard title={t("settings.appearance.follow")} description={t("settings.appearance.followDesc")}>
+        <SettingsCard title={t("settings.appearance.follow")} description={t("settings.appearance.followDesc")} stacked>
           <div className="nookpane-appearance-groups">
             {groups.map((g) => (
               <div key={g.id} className="nookpane-appearance-group" data-appearance-group={g.id}>

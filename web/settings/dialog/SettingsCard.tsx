@@ -16,11 +16,13 @@ export function SettingsCard(props: {
   title: string;
   description?: ReactNode;
   children?: ReactNode;
+  /** The control below the text rather than beside it, for controls that need the card's width. */
+  stacked?: boolean;
   /** Data attributes that tests and the update flow read. */
   data?: Readonly<Record<`data-${string}`, string>>;
 }) {
   return (
-    <div className="nookpane-settings-card" {...props.data}>
+    <div className={`nookpane-settings-card${props.stacked ? " nookpane-settings-card-stacked" : ""}`} {...props.data}>
       <div className="nookpane-settings-card-text">
         <div className="nookpane-settings-card-title">{props.title}</div>
         {props.description ? <div className="nookpane-settings-card-desc">{props.description}</div> : null}
