@@ -33,8 +33,6 @@ export interface BoardCanvasProps {
   lod?: { charPct?: number; rowPct?: number };
   chrome?: Partial<ChromePalette>;
   onSelectionScreenRect?: (rect: ScreenRect | null) => void;
-  /** Whether the canvas runs undo, redo and delete keys itself (default); false under a keyboard dispatcher. */
-  editKeys?: boolean;
   /** What the pointer, wheel and keys on the canvas report to its owner. */
   input?: CanvasInputCallbacks;
   /** The brush, sticky colour, shape kind and frame preset of the creation and drawing tools. */
@@ -164,7 +162,6 @@ export function BoardCanvas(props: BoardCanvasProps) {
         viewSize: () => ({ width: Math.max(1, propsRef.current.width), height: Math.max(1, propsRef.current.height) }),
         toolId: () => propsRef.current.tool ?? "select",
         editingId: () => propsRef.current.editingId ?? null,
-        editKeys: () => propsRef.current.editKeys ?? true,
         callbacks: () => propsRef.current.input ?? {},
         creationProps: () => propsRef.current.creation ?? {},
         textScroll: {

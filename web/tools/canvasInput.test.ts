@@ -24,7 +24,7 @@ function mount() {
   vi.stubGlobal("requestAnimationFrame", (cb: FrameRequestCallback) => frames.push(cb));
   input = attachCanvasInput({
     host, editor, overlays, repaint: () => {}, viewSize: () => ({ width: 800, height: 600 }), toolId: () => "select",
-    editingId: () => null, editKeys: () => true, callbacks: () => ({}),
+    editingId: () => null, callbacks: () => ({}),
     textScroll: { overflow: () => 100, offset: (id) => offsets.get(id) ?? 0, set: (id, v) => offsets.set(id, v), bar: () => null, interact: () => {} },
   });
   const wheel = (x: number, y: number, deltaY: number, ctrlKey = false) => {

@@ -32,11 +32,6 @@ export interface CanvasInputDeps {
   viewSize(): { width: number; height: number };
   /** The active tool's id; unknown ids fall back to the select tool. */
   toolId(): string;
-  /**
-   * Whether the canvas itself runs undo (Ctrl+Z), redo (Ctrl+Shift+Z) and delete (Delete, Backspace). False
-   * once a keyboard dispatcher runs them from the key map, so that no key acts twice.
-   */
-  editKeys(): boolean;
   /** The node being edited in place, if any: keys then belong to the editor field. */
   editingId(): string | null;
   callbacks(): CanvasInputCallbacks;
@@ -241,7 +236,8 @@ export function attachCanvasInput(deps: CanvasInputDeps): CanvasInput {
     if (isEditableTarget(e.target)) return;
     if (MODIFIER_KEYS.has(e.key) && !deps.editingId()) onModifier(e);
     if (e.key === " ") space = true;
-    if (!deps.editKeys() || deps.editingId() || router.dragging || e.defaultPrevented) return;
+    // Undo, redo and delete are the canvas's own keys: the window's key map leaves them to it.
+    if (deps.editingId() || router.dragging || e.defaultPrevented) return;
     const mod = e.ctrlKey || e.metaKey;
     const key = e.key.toLowerCase();
     if (mod && key === "z") {

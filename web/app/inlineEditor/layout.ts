@@ -1,9 +1,10 @@
 // Where the in-place editor sits and how its text looks, per node kind, so that typing looks like typing on the
 // board: the node's own size, family, weight, alignment and colour at the current zoom.
 
+import { assertNever } from "../../board/assertNever";
 import { nodeConnectorPath } from "../../board/connectorPath";
 import { currentContentPalette, nodeFillColor, resolveColor, resolveTextColor } from "../../board/palette";
-import type { BoardNode, Viewport } from "../../board/types";
+import { isNodeType, type BoardNode, type Viewport } from "../../board/types";
 import { boardHeaderHeight, cardHeaderHeight, listHeaderHeight } from "../../canvas/nodes/kanbanHeaders";
 import { CODE_FONT_STACK, CODE_PADDING, codeTheme } from "../../canvas/codeBlocks/languages";
 import { fontStack } from "../../canvas/nodes/textObjects";
@@ -45,7 +46,7 @@ export function editTypography(node: BoardNode, field: KanbanField): EditTypogra
   const plain = (size: number, weight: number, color: string, align: EditTypography["textAlign"] = "left", padding = 0): EditTypography => ({
     fontSize: size, fontFamily: fontStack(undefined), fontWeight: weight, fontStyle: "normal", textAlign: align, color, padding,
   });
-  switch (node.type) {
+  if (isNodeType(node.type)) switch (node.type) {
     case "sticky": {
       const fill = resolveColor(p.fillSlot, p.fill, typeof p.fill === "string" && p.fill ? p.fill : "#FFE84A");
       return styled(12, stickyEditFontSize(node), "center", resolveTextColor(undefined, undefined, fill));
@@ -68,9 +69,19 @@ export function editTypography(node: BoardNode, field: KanbanField): EditTypogra
       return plain(14, 600, "#172b4d");
     case "connector":
       return plain(14, 400, currentContentPalette().text, "center", 4);
+    case "image":
+    case "video":
+    case "pdf":
+    case "fileLink":
+    case "nestedBoard":
+    case "web":
+    case "drawing":
+    case "agentRun":
+      break;
     default:
-      return plain(14, 400, "#1a1a1a", "left", 2);
+      assertNever(node.type, "node kind");
   }
+  return plain(14, 400, "#1a1a1a", "left", 2);
 }
 
 export interface ScreenBox {
@@ -89,7 +100,7 @@ export function nodeScreenBox(node: BoardNode, v: Viewport): ScreenBox {
 export function plainEditBox(node: BoardNode, field: KanbanField, v: Viewport): ScreenBox {
   const z = v.zoom;
   const { left, top } = nodeScreenBox(node, v);
-  switch (node.type) {
+  if (isNodeType(node.type)) switch (node.type) {
     case "frame": {
       const h = Math.max(16, ((num(node.props.fontSize) ?? 14) * 16) / 14);
       return { left, top: top - h - 4, width: Math.max(160, Math.min(node.width * z, 520)), height: h };
@@ -114,14 +125,28 @@ export function plainEditBox(node: BoardNode, field: KanbanField, v: Viewport): 
       const height = 28 * z;
       return { left: mx - width / 2, top: my - height - 8, width, height };
     }
+    case "sticky":
+    case "shape":
+    case "text":
+    case "code":
+    case "image":
+    case "video":
+    case "pdf":
+    case "fileLink":
+    case "nestedBoard":
+    case "web":
+    case "drawing":
+    case "agentRun":
+      break;
     default:
-      return nodeScreenBox(node, v);
+      assertNever(node.type, "node kind");
   }
+  return nodeScreenBox(node, v);
 }
 
 /** The line height of a plain text area, as a CSS value. */
 export function plainLineHeight(node: BoardNode, field: KanbanField): number {
-  switch (node.type) {
+  if (isNodeType(node.type)) switch (node.type) {
     case "kanbanCard":
       return field === "summary" ? LINE.cardSummary : LINE.cardBody;
     case "frame":
@@ -130,23 +155,53 @@ export function plainLineHeight(node: BoardNode, field: KanbanField): number {
       return LINE.frame;
     case "code":
       return LINE.code;
+    case "sticky":
+    case "shape":
+    case "text":
+    case "image":
+    case "video":
+    case "pdf":
+    case "fileLink":
+    case "nestedBoard":
+    case "web":
+    case "connector":
+    case "drawing":
+    case "agentRun":
+      break;
     default:
-      return LINE.body;
+      assertNever(node.type, "node kind");
   }
+  return LINE.body;
 }
 
 /** The font size of a plain text area on screen: a frame title keeps its size at every zoom. */
 export function plainScreenFontSize(node: BoardNode, type: EditTypography, z: number): number {
-  switch (node.type) {
+  if (isNodeType(node.type)) switch (node.type) {
     case "frame":
       return ((num(node.props.fontSize) ?? 14) * 16) / 14;
     case "kanbanBoard":
       return 16 * z;
     case "kanbanGroup":
       return 14 * z;
+    case "sticky":
+    case "shape":
+    case "text":
+    case "code":
+    case "image":
+    case "video":
+    case "pdf":
+    case "fileLink":
+    case "nestedBoard":
+    case "web":
+    case "connector":
+    case "drawing":
+    case "kanbanCard":
+    case "agentRun":
+      break;
     default:
-      return type.fontSize * z;
+      assertNever(node.type, "node kind");
   }
+  return type.fontSize * z;
 }
 
 // ---- the code text area's keys ----

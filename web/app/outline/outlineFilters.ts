@@ -1,8 +1,9 @@
 // What the outline shows of its rows: the type, storage and star filters, the text search and the current view.
 
+import { assertNever } from "../../board/assertNever";
 import { nodeWorldBounds } from "../../board/geometry";
 import { candidatePaths } from "../../board/kinds/paths";
-import type { BoardNode, Marker, NodeType, Rect, Viewport } from "../../board/types";
+import { isNodeType, type BoardNode, type Marker, type NodeType, type Rect, type Viewport } from "../../board/types";
 import { buildOutlineRows, type OutlineRow } from "./outlineTree";
 
 /** The kinds the type menu offers, in its order; code blocks are not among them. */
@@ -82,6 +83,7 @@ export function toggleExcluded(f: OutlineTypeFilter, kind: string): OutlineTypeF
 
 export function storageClass(node: BoardNode): StorageClass {
   const p = node.props ?? {};
+  if (!isNodeType(node.type)) return "embedded";
   switch (node.type) {
     case "fileLink":
     case "nestedBoard":
@@ -91,8 +93,21 @@ export function storageClass(node: BoardNode): StorageClass {
       return candidatePaths(p.srcPath, p.srcPaths).length > 0 ? "external" : "embedded";
     case "web":
       return p.mode === "remote" ? "external" : "embedded";
-    default:
+    case "sticky":
+    case "shape":
+    case "text":
+    case "code":
+    case "frame":
+    case "image":
+    case "connector":
+    case "drawing":
+    case "kanbanBoard":
+    case "kanbanGroup":
+    case "kanbanCard":
+    case "agentRun":
       return "embedded";
+    default:
+      return assertNever(node.type, "node kind");
   }
 }
 

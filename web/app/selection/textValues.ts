@@ -1,9 +1,10 @@
 // The text controls' values and writes: font family and size, the style toggles, alignment and highlight.
 // While a node is edited in place the in-place editor styles its selected range; otherwise the whole text.
 
+import { assertNever } from "../../board/assertNever";
 import type { EditorPort } from "../../board/editor/port";
 import type { StylePatch } from "../../board/richText";
-import type { BoardNode } from "../../board/types";
+import { isNodeType, type BoardNode } from "../../board/types";
 import { num, setProp, str, writeProps } from "./writes";
 
 export const FONT_FAMILIES = ["Segoe UI", "Arial", "Georgia", "Consolas", "Comic Sans MS"] as const;
@@ -26,6 +27,7 @@ const numericSizeOnly = (type: string) => type === "frame" || type === "kanbanCa
 
 export function currentFontSize(node: BoardNode): FontSizeValue {
   const v = node.props.fontSize;
+  if (!isNodeType(node.type)) return num(v) ?? "auto";
   switch (node.type) {
     case "frame":
       return num(v) ?? 14;
@@ -33,8 +35,23 @@ export function currentFontSize(node: BoardNode): FontSizeValue {
       return num(v) ?? 12;
     case "text":
       return num(v) ?? 16;
-    default:
+    case "sticky":
+    case "shape":
+    case "code":
+    case "image":
+    case "video":
+    case "pdf":
+    case "fileLink":
+    case "nestedBoard":
+    case "web":
+    case "connector":
+    case "drawing":
+    case "kanbanBoard":
+    case "kanbanGroup":
+    case "agentRun":
       return num(v) ?? "auto";
+    default:
+      return assertNever(node.type, "node kind");
   }
 }
 

@@ -1,7 +1,7 @@
 import { nodeConnectorPath } from "../connectorPath";
 import { polylineDistance, segmentsMeet } from "../segments";
 import type { BoardNode, Bounds, Point } from "../types";
-import { defaultSizeLimits, type KindModule, noAssets, PLAIN_TEXT_EDIT, type TextEdit } from "./kind";
+import { defaultSizeLimits, type EditableText, type KindModule, noAssets, PLAIN_TEXT_EDIT } from "./kind";
 
 /** The world points of the line: start, bend points, end; unreadable ones are left out. */
 export function connectorPoints(node: BoardNode): Point[] {
@@ -19,7 +19,7 @@ export function connectorPoints(node: BoardNode): Point[] {
 /** A connector is hit within 8 world units of its line, whatever the zoom. */
 const CONNECTOR_REACH = 8;
 
-const LABEL_EDIT: TextEdit = { ...PLAIN_TEXT_EDIT, field: "label", readsWhenLocked: false };
+const LABEL_EDIT: EditableText = { ...PLAIN_TEXT_EDIT, field: "label", readsWhenLocked: false };
 
 export const connectorKind: KindModule<"connector"> = {
   type: "connector",

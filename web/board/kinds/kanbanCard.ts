@@ -1,7 +1,7 @@
 import { finiteOr } from "../geometry";
 import { countTextLines } from "../textLines";
 import type { NodeOf } from "../types";
-import { DEFAULT_FONT_FAMILY, type KindModule, noAssets, PLAIN_TEXT_EDIT, type TextEdit } from "./kind";
+import { DEFAULT_FONT_FAMILY, type EditableText, type KindModule, noAssets, PLAIN_TEXT_EDIT } from "./kind";
 import { snapKanbanWidth } from "./kanbanWidth";
 
 export const CARD_MIN_BODY = 128;
@@ -18,7 +18,7 @@ export function kanbanCardHeaderHeight(node: NodeOf<"kanbanCard">, width: number
   return Math.max(64, 8 + lines * 17 + 8);
 }
 
-const CARD_EDIT: TextEdit = { ...PLAIN_TEXT_EDIT, field: "summaryOrBody", readsWhenLocked: false };
+const CARD_EDIT: EditableText = { ...PLAIN_TEXT_EDIT, field: "summaryOrBody", readsWhenLocked: false };
 
 export const kanbanCardKind: KindModule<"kanbanCard"> = {
   type: "kanbanCard",

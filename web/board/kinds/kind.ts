@@ -25,7 +25,7 @@ export const SECTION_GROUPS = ["text", "appearance", "content", "arrange", "comm
 export type SectionGroup = (typeof SECTION_GROUPS)[number];
 
 /** How a node's text is edited in place. */
-export interface TextEdit {
+export interface EditableText {
   /** "rich": styled runs in the rich editor; "plain": one props field in a plain field. */
   readonly form: "rich" | "plain";
   /** The props field written; "summaryOrBody": the kanban card field the edit was opened on. */
@@ -36,9 +36,9 @@ export interface TextEdit {
   readonly freeText: boolean;
 }
 
-export const RICH_TEXT_EDIT: TextEdit = { form: "rich", field: "text", readsWhenLocked: true, freeText: false };
-export const PLAIN_TEXT_EDIT: TextEdit = { form: "plain", field: "text", readsWhenLocked: true, freeText: false };
-export const TITLE_EDIT: TextEdit = { form: "plain", field: "title", readsWhenLocked: false, freeText: false };
+export const RICH_TEXT_EDIT: EditableText = { form: "rich", field: "text", readsWhenLocked: true, freeText: false };
+export const PLAIN_TEXT_EDIT: EditableText = { form: "plain", field: "text", readsWhenLocked: true, freeText: false };
+export const TITLE_EDIT: EditableText = { form: "plain", field: "title", readsWhenLocked: false, freeText: false };
 
 /** `textEdit` of a kind without text to edit. */
 export function noTextEdit(): null {
@@ -74,7 +74,7 @@ export interface KindModule<T extends NodeType = NodeType> {
   /** Whether its body is a text of its own that scrolls inside the node (text box, scroll bar, fades). */
   readonly hasText: boolean;
   /** How its text is edited in place; null when it has none to edit. */
-  textEdit(node: NodeOf<T>): TextEdit | null;
+  textEdit(node: NodeOf<T>): EditableText | null;
   /** Its part in a kanban board (board, list or card), which lays it out and never rotates it; null for none. */
   readonly kanban: KanbanPart | null;
   /** The selection toolbar's groups for a node of this kind. */

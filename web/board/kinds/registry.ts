@@ -10,7 +10,7 @@ import { imageKind } from "./image";
 import { kanbanBoardKind } from "./kanbanBoard";
 import { kanbanCardKind } from "./kanbanCard";
 import { kanbanGroupKind } from "./kanbanGroup";
-import { defaultSizeLimits, type HitTolerance, type KanbanPart, type KindModule, SECTION_GROUPS, type SectionGroup, type SectionModel, type Size, type TextEdit } from "./kind";
+import { defaultSizeLimits, type EditableText, type HitTolerance, type KanbanPart, type KindModule, SECTION_GROUPS, type SectionGroup, type SectionModel, type Size } from "./kind";
 import { nestedBoardKind } from "./nestedBoard";
 import { pdfKind } from "./pdf";
 import { shapeKind } from "./shape";
@@ -74,7 +74,7 @@ export function isAiAnswer(node: { type: string; props?: unknown } | null | unde
 }
 
 /** How the node's text is edited in place; null for a node without text to edit or of an unknown kind. */
-export function textEditOf(node: BoardNode): TextEdit | null {
+export function textEditOf(node: BoardNode): EditableText | null {
   return kindModule(node.type)?.textEdit(node as never) ?? null;
 }
 

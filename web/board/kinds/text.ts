@@ -2,7 +2,7 @@ import { finiteOr, worldToLocal } from "../geometry";
 import { currentContentPalette } from "../palette";
 import { breakBlockLines } from "../textLines";
 import type { BoardNode, Rect, TextProps } from "../types";
-import { atLeast, type KindModule, noAssets, RICH_TEXT_EDIT, type TextEdit, TEXT_STYLE_ABSENT } from "./kind";
+import { atLeast, type EditableText, type KindModule, noAssets, RICH_TEXT_EDIT, TEXT_STYLE_ABSENT } from "./kind";
 import { answerSizeLimits, DEFAULT_TEXT_FONT_SIZE, plainTextOf, runsOf } from "./textStyle";
 
 /** A text box's "auto" font size is drawn at this size. */
@@ -44,7 +44,7 @@ function textHits(node: BoardNode, x: number, y: number): boolean {
   return p.x >= b.x - 2 && p.y >= b.y - 2 && p.x <= b.x + b.w + 2 && p.y <= b.y + b.h + 2;
 }
 
-const TEXT_BOX_EDIT: TextEdit = { ...RICH_TEXT_EDIT, freeText: true };
+const TEXT_BOX_EDIT: EditableText = { ...RICH_TEXT_EDIT, freeText: true };
 
 export const textKind: KindModule<"text"> = {
   type: "text",
