@@ -6,7 +6,7 @@ import { nodeConnectorPath } from "../../board/connectorPath";
 import { currentContentPalette, nodeFillColor, resolveColor, resolveTextColor } from "../../board/palette";
 import { isNodeType, type BoardNode, type Viewport } from "../../board/types";
 import { boardHeaderHeight, cardHeaderHeight, listHeaderHeight } from "../../canvas/nodes/kanbanHeaders";
-import { CODE_FONT_STACK, CODE_PADDING, codeTheme } from "../../canvas/codeBlocks/languages";
+import { CODE_FONT_STACK, CODE_PADDING, codeFontSize, codeTheme } from "../../canvas/codeBlocks/languages";
 import { fontStack } from "../../canvas/nodes/textObjects";
 import type { KanbanField } from "../../canvas/editing/textEditing";
 
@@ -58,7 +58,7 @@ export function editTypography(node: BoardNode, field: KanbanField): EditTypogra
     case "frame":
       return { ...styled(2, num(p.fontSize) ?? 14, "left", resolveTextColor(p.colorSlot, p.color, nodeFillColor(node))), textAlign: "left" };
     case "code":
-      return { fontSize: num(p.fontSize) ?? 13, fontFamily: CODE_FONT_STACK, fontWeight: 400, fontStyle: "normal", textAlign: "left", color: codeTheme(node).foreground, padding: CODE_PADDING };
+      return { fontSize: codeFontSize(node), fontFamily: CODE_FONT_STACK, fontWeight: 400, fontStyle: "normal", textAlign: "left", color: codeTheme(node).foreground, padding: CODE_PADDING };
     case "kanbanCard":
       return field === "summary"
         ? plain(num(p.fontSize) ?? 13, 700, resolveColor(p.colorSlot, p.color, "#172b4d"))
