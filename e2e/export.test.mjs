@@ -57,5 +57,20 @@ describe("export", () => {
     assert.deepEqual(pngSize(expected), { width: 400 + 32, height: 300 + 26 + 32 });
     assert.equal(await browser.execute(() => localStorage.getItem("nookpane.export.dir.v1")), folder);
     assert.equal(await browser.execute(() => document.querySelector("[data-export-result]").textContent), "Exported 1 file(s)");
+
+    // The same frame as a PDF page: the web view's own JPEG inside the file, at the page's size in points.
+    await (await browser.$("input[value='pdf']")).click();
+    await (await browser.$("[data-export-start]")).click();
+    const pdfFile = path.join(folder, "Board.pdf");
+    // Written to a temporary name and renamed, so the file is whole once it exists.
+    await browser.waitUntil(async () => existsSync(pdfFile), { timeout: 60000, interval: 200, timeoutMsg: "the PDF was not written" });
+    const pdf = readFileSync(pdfFile);
+    const text = pdf.toString("latin1");
+    assert.ok(text.startsWith("%PDF-1.4\n") && text.endsWith("%%EOF\n"));
+    assert.match(text, /\/Count 1 \/Kids \[3 0 R\]/);
+    assert.match(text, /\/MediaBox \[0 0 324 268\.5\]/);
+    const image = text.indexOf("/Width 432 /Height 358 ");
+    const jpeg = text.indexOf("stream\n", image) + 7;
+    assert.deepEqual([...pdf.subarray(jpeg, jpeg + 3)], [0xff, 0xd8, 0xff]);
   });
 });
