@@ -328,6 +328,31 @@ describe("document session: recovery", () => {
     expect(store.write).toHaveBeenCalledTimes(1);
   });
 
+  it("hashes an unchanged board once however often it is asked; a change, an asset or a new board hash again", async () => {
+    const { store } = memoryRecovery();
+    boardFile("/home/u/A.nook", [sticky("n1"), sticky("n2", 200)]);
+    const viewHash = vi.fn(files.viewIndependentHash);
+    const s = setup({ files: { viewHash, recovery: store } });
+    await s.session.doOpenPath("/home/u/A.nook");
+    for (let i = 0; i < 3; i++) {
+      expect(await s.session.isDirty()).toBe(false);
+      await s.session.recoveryTick();
+    }
+    expect(viewHash).toHaveBeenCalledTimes(1);
+    moveFirstNode(s.editor);
+    expect(await s.session.isDirty()).toBe(true);
+    await s.session.recoveryTick();
+    expect(viewHash).toHaveBeenCalledTimes(2);
+    s.files.storeAsset("img_00000001", new Uint8Array([1, 2, 3]), ".png");
+    expect(await s.session.isDirty()).toBe(true);
+    expect(viewHash).toHaveBeenCalledTimes(3);
+    // A board put straight into the editor is told apart from the empty one by its node count alone.
+    s.editor.load({ version: 1, nodes: [sticky("x")] }, createBoardDoc("U").meta);
+    await s.session.showEditorBoard();
+    expect(await s.session.isDirty()).toBe(true);
+    expect(viewHash).toHaveBeenCalledTimes(3);
+  });
+
   it("a restored snapshot stays unsaved work until the board is saved", async () => {
     const { store, slots } = memoryRecovery();
     boardFile("/home/u/A.nook", [sticky("n1")]);

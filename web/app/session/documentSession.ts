@@ -213,7 +213,8 @@ export function createDocumentSession(deps: DocumentSessionDeps) {
     deps.setStatus(text);
   }
 
-  function syncDocFromEditorWith(f: SessionFiles, opened: OpenedBoard): OpenedBoard {
+  /** The editor's board as a document of `opened`; `copy` false shares the editor's records (for reading at once). */
+  function docFromEditor(f: SessionFiles, opened: OpenedBoard, copy = true): BoardDoc {
     const store = f.assetEntries();
     const assets = new Map(opened.doc.assets);
     const assetExt = new Map(opened.doc.assetExt);
@@ -221,14 +222,29 @@ export function createDocumentSession(deps: DocumentSessionDeps) {
       assets.set(id, bytes);
       assetExt.set(id, store.ext.get(id) ?? opened.doc.assetExt.get(id) ?? ".png");
     }
-    const doc: BoardDoc = {
-      ...opened.doc,
-      scene: deepCopy(editor.getScene()),
-      meta: deepCopy(editor.getMeta()),
-      assets,
-      assetExt,
-    };
-    return { ...opened, doc };
+    const scene = editor.getScene();
+    const meta = editor.getMeta();
+    return { ...opened.doc, scene: copy ? deepCopy(scene) : scene, meta: copy ? deepCopy(meta) : meta, assets, assetExt };
+  }
+
+  function syncDocFromEditorWith(f: SessionFiles, opened: OpenedBoard): OpenedBoard {
+    return { ...opened, doc: docFromEditor(f, opened) };
+  }
+
+  /**
+   * The view hash of the editor's board, kept until the board or its assets change: the dirty poll, the recovery
+   * tick and tab switches ask it again and again for a board that did not change, and on a board of 100,000
+   * nodes every answer takes the page seconds.
+   */
+  let hashMemo: { serial: number; rev: number; opened: OpenedBoard; assets: number; hash: string } | null = null;
+  function editorViewHash(f: SessionFiles, opened: OpenedBoard, doc?: BoardDoc): string {
+    const key = { serial: editor.loadSerial, rev: editor.docRev, opened, assets: f.assetEntries().bytes.size };
+    const m = hashMemo;
+    if (m && m.serial === key.serial && m.rev === key.rev && m.opened === key.opened && m.assets === key.assets) return m.hash;
+    // Hashing reads the records at once, so it needs no copy of them.
+    const hash = f.viewHash(doc ?? docFromEditor(f, opened, false));
+    hashMemo = { ...key, hash };
+    return hash;
   }
 
   async function releaseLock(path: string | undefined): Promise<void> {
@@ -285,7 +301,7 @@ export function createDocumentSession(deps: DocumentSessionDeps) {
     editor.load(deepCopy(doc.scene), deepCopy(doc.meta), { animate: doc.scene.nodes.length > 0 });
 
     const board: OpenedBoard = overrides.baselineHash !== undefined ? { ...opened, baselineHash: overrides.baselineHash } : opened;
-    cleanHash = overrides.cleanHash !== undefined ? overrides.cleanHash : f.viewHash(syncDocFromEditorWith(f, board).doc);
+    cleanHash = overrides.cleanHash !== undefined ? overrides.cleanHash : editorViewHash(f, board);
     lastRecoveryHash = null;
     setState({ opened: board, diskChanged: false, ...(samePath(board.path, state.opened?.path ?? "\0") ? {} : { historyBasedOn: null }) });
     deps.nav.setScreen("board");
@@ -437,8 +453,10 @@ export function createDocumentSession(deps: DocumentSessionDeps) {
     if (!opened) return false;
     const f = await files();
     if (state.opened !== opened) return false;
-    const hash = f.viewHash(syncDocFromEditorWith(f, opened).doc);
-    return hash !== (cleanHash ?? opened.baselineHash);
+    // Without a clean hash the board is compared with the one it was opened as: another number of nodes
+    // differs from it without a hash of the whole board (a board loaded straight into the editor).
+    if (cleanHash === null && !f.isLazy(opened.doc) && editor.getScene().nodes.length !== opened.doc.scene.nodes.length) return true;
+    return editorViewHash(f, opened) !== (cleanHash ?? opened.baselineHash);
   }
 
   async function checkDiskChange(diskHash?: string): Promise<void> {
@@ -598,7 +616,7 @@ export function createDocumentSession(deps: DocumentSessionDeps) {
     const f = filesModule ?? (await files());
     const serial = editor.loadSerial;
     const synced = syncDocFromEditorWith(f, opened);
-    const hash = f.viewHash(synced.doc);
+    const hash = editorViewHash(f, opened, synced.doc);
     if (cleanHash === null && serial === editor.loadSerial && state.opened === opened) cleanHash = hash;
     const clean = cleanHash ?? hash;
     return { opened: synced, dirty: hash !== clean, cleanHash: clean };
@@ -664,14 +682,16 @@ export function createDocumentSession(deps: DocumentSessionDeps) {
     if (!f?.recovery || opened.encrypted || f.isLazy(opened.doc)) return;
     recovering = true;
     try {
-      const synced = syncDocFromEditorWith(f, opened);
-      if (assetBytesInMemory(synced.doc) > RECOVERY_ASSET_LIMIT_BYTES) return;
-      const hash = f.viewHash(synced.doc);
+      const live = docFromEditor(f, opened, false);
+      if (assetBytesInMemory(live) > RECOVERY_ASSET_LIMIT_BYTES) return;
+      const hash = editorViewHash(f, opened, live);
       if (hash === cleanHash) {
         lastRecoveryHash = null;
         return;
       }
       if (hash === lastRecoveryHash) return;
+      // The write outlasts this step, so it gets a copy of the board as it is now.
+      const synced = syncDocFromEditorWith(f, opened);
       performance.mark?.("recovery-write-start");
       const written = await f.recovery.write({
         slot: recoverySlotKey(opened.path, deps.instanceId),
