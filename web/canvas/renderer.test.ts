@@ -302,6 +302,27 @@ describe("progressive reveal", () => {
     expect(r.stackedRoots().map((c) => c.label)).toEqual(editor.getScene().nodes.filter((n) => r.views.has(n.id)).map((n) => n.id));
   });
 
+  it("re-signs only the built nodes that show an asset when a picture arrives, during the reveal and after it", () => {
+    const nodes = board(400).map((n, i) => (i % 2 ? n : { ...n, type: "image", props: { assetId: `img_${i}`, mimeType: "image/png" } }));
+    const { r, stats, tick, advance } = setup(nodes, true);
+    r.redraw();
+    advance(100);
+    tick();
+    const builtPictures = () => [...r.views.keys()].filter((id) => nodes.find((n) => n.id === id)!.type === "image").length;
+    expect(stats().revealActive).toBe(true);
+    r.requestAssetRedraw();
+    r.flush();
+    expect(stats()).toMatchObject({ nodeVisits: builtPictures(), signatureComputations: builtPictures() });
+    for (let i = 0; i < 200 && stats().revealActive; i++) {
+      advance(16);
+      tick();
+    }
+    r.requestAssetRedraw();
+    r.flush();
+    expect(stats().nodeVisits).toBe(builtPictures());
+    expect(builtPictures()).toBeLessThan(nodes.length / 4);
+  });
+
   it("redraws a connector with line jumps when a connector it crosses comes, moves away or goes", () => {
     const conn = (id: string, props: Record<string, unknown>): BoardNode => ({
       id, type: "connector", x: 0, y: 0, width: 0, height: 0, rotation: 0, zIndex: 600000, props: { waypoints: [], ...props },

@@ -13,6 +13,7 @@ import type { Bounds } from "../board/types";
 import { createFarPicture } from "./farPicture";
 import { createLodSchedule } from "./lodSchedule";
 import { media } from "./media/hooks";
+import { nodeAssetIds } from "../board/kinds/registry";
 import { easeKanbanContainer, getKanbanAnimGeneration, kanbanContainerEasing } from "../board/ops/kanban";
 import { createMotion } from "./motion";
 import { scrollBarMetrics } from "./nodeRoot";
@@ -171,6 +172,16 @@ export function createSceneRenderer(deps: RendererDeps) {
     requestFrame();
   }
 
+  /**
+   * An asset's picture arrived or changed: the built nodes that show an asset are signed again. A node without a
+   * root takes the asset's state when it is built, so a large board is not walked for every picture.
+   */
+  function requestAssetRedraw(): void {
+    const ids: string[] = [];
+    for (const [id, view] of views) if (view.lastNode && nodeAssetIds(view.lastNode).length > 0) ids.push(id);
+    if (ids.length > 0) requestRedraw(ids);
+  }
+
   /** Does the redraws asked for now rather than in the next frame. */
   function flush(): void {
     const p = pending;
@@ -302,6 +313,7 @@ export function createSceneRenderer(deps: RendererDeps) {
   return {
     redraw,
     requestRedraw,
+    requestAssetRedraw,
     flush,
     frame,
     /** Runs `fn` at the start of every frame, before the redraws asked for; returns its removal. */

@@ -485,9 +485,10 @@ export function createSceneSync(deps: SceneSyncDeps) {
     const revealOnly =
       !!revealed && !ids && sameScene && incremental && !viewportChanged && !lookChanged && !resetThisRedraw && !o.moving && motion.exiting.size === 0 &&
       dirty.size === 0 && !levelChanged && !o.marquee && !o.connectorPreview && !o.drawPreview;
+    const named = new Set(ids);
     const targetedIds =
-      ids && ids.length > 0 && sameScene && incremental && !viewportChanged && !lookChanged && !plan && !resetThisRedraw && !o.moving &&
-      ids.every((id) => views.has(id) && !!editor.getNode(id)) && [...dirty].every((id) => ids.includes(id))
+      ids && ids.length > 0 && sameScene && incremental && !viewportChanged && !lookChanged && !resetThisRedraw && !o.moving &&
+      ids.every((id) => views.has(id) && !!editor.getNode(id)) && [...dirty].every((id) => named.has(id))
         ? [...new Set(ids)]
         : null;
     // A scene change whose changed nodes all keep their place in the draw order (a live move, a restyle): those
@@ -536,11 +537,16 @@ export function createSceneSync(deps: SceneSyncDeps) {
       const id = node.id;
       if (reveal.waiting(id)) return null;
       let view = views.get(id);
-      // A node far from the view is built when it comes near it, by the late build; far out, not at all.
-      if (!view && !buildingLate.has(id) && (unbuilt.has(id) || farOut || !boxesMeet(nodeBox(node), renderRect!))) {
-        if (unbuilt.has(id)) queueLate(id);
-        else unbuilt.add(id);
-        return null;
+      // A node far from the view is built when it comes near it, by the late build; far out, not at all. Only
+      // those near are queued: on a large board a walk would otherwise queue, and the next frame sift, them all.
+      if (!view && !buildingLate.has(id)) {
+        const known = unbuilt.has(id);
+        const near = !farOut && boxesMeet(nodeBox(node), renderRect!);
+        if (known || !near) {
+          if (!known) unbuilt.add(id);
+          else if (near) lateQueue.add(id);
+          return null;
+        }
       }
       const late = !view && unbuilt.delete(id);
       visited.add(id);
