@@ -65,6 +65,8 @@ const canvas = latePart("canvas", async () => {
   // Pictures decode through the page's own decoders; inside the desktop program, formats it cannot read go
   // through the host first.
   images.installImageMedia(isDesktopShell());
+  // The first board then opens on a canvas that is ready.
+  module.prepareCanvasApp();
   return module;
 });
 // Inside the desktop program board files go through the shell's file access, installed as the part arrives.

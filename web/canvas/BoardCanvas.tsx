@@ -4,10 +4,9 @@
 // The page runs under a policy without eval; this swaps the shader and uniform code generation of PixiJS for
 // precompiled functions.
 import "pixi.js/unsafe-eval";
-import { Application, Container, Ticker } from "pixi.js";
+import { type Application, Container } from "pixi.js";
 import { useEffect, useRef } from "react";
 import type { BoardEditor } from "../board/editor/BoardEditor";
-import { nodeAssetIds } from "../board/kinds/registry";
 import { type ChromePalette, hexOr, setChromePalette, getChromePalette } from "./colors";
 import { kindDisplay } from "./kindDisplay";
 import { setLodSettings } from "./lod";
@@ -17,6 +16,7 @@ import {
 } from "./media/hooks";
 import { emptyOverlayValues, type OverlayValues, type ScreenRect } from "./overlays";
 import { textOverflow } from "./nodeRoot";
+import { takeCanvasApp } from "./canvasApp";
 import { type RenderStats, type SceneRenderer, createSceneRenderer } from "./renderer";
 import { trackSpatialIndex } from "./spatial/editorIndex";
 import { attachCanvasInput, type CanvasInput, type CanvasInputCallbacks } from "../tools/canvasInput";
@@ -41,13 +41,6 @@ export interface BoardCanvasProps {
   onRenderer?: (renderer: SceneRenderer | null) => void;
   /** Hears the statistics of every redraw; for diagnostics under automation only. */
   onRenderStats?: (stats: RenderStats) => void;
-}
-
-function assetNodeIds(editor: BoardEditor): string[] {
-  return editor
-    .getScene()
-    .nodes.filter((n) => nodeAssetIds(n).length > 0)
-    .map((n) => n.id);
 }
 
 export function BoardCanvas(props: BoardCanvasProps) {
@@ -79,11 +72,12 @@ export function BoardCanvas(props: BoardCanvasProps) {
     let stopBytes: (() => void) | null = null;
     let firstFrame = 0;
     let dprQuery: MediaQueryList | null = null;
-    const app = new Application();
+    let live: Application | null = null;
     host.dataset.bg = editor.getMeta().background ?? "grid";
 
     const onResize = () => {
-      if (!renderer || !app.renderer) return;
+      const app = live;
+      if (!renderer || !app?.renderer) return;
       const ratio = Math.max(1, window.devicePixelRatio || 1);
       if (Math.abs(app.renderer.resolution - ratio) > 0.001) app.renderer.resolution = ratio;
       const { width, height } = propsRef.current;
@@ -101,23 +95,9 @@ export function BoardCanvas(props: BoardCanvasProps) {
     };
 
     (async () => {
+      let app: Application;
       try {
-        await app.init({
-          width: Math.max(1, props.width),
-          height: Math.max(1, props.height),
-          background: hexOr(getChromePalette().canvas, 0xf2f3f5),
-          antialias: true,
-          resolution: Math.max(1, window.devicePixelRatio || 1),
-          autoDensity: true,
-          preference: "webgl",
-          // The scene renderer runs and draws a frame only when something changed.
-          autoStart: false,
-          // Input goes through the canvas input on the host element: PixiJS's own pointer events would hit-test
-          // the whole board on every pointer move, and its Tab key overlay would tick every frame from then on.
-          eventMode: "none",
-          eventFeatures: { move: false, globalMove: false, click: false, wheel: false },
-          accessibilityOptions: { activateOnTab: false },
-        });
+        app = await takeCanvasApp({ width: props.width, height: props.height, background: hexOr(getChromePalette().canvas, 0xf2f3f5) });
       } catch (err) {
         console.warn("Pixi init failed:", err);
         return;
@@ -126,11 +106,8 @@ export function BoardCanvas(props: BoardCanvasProps) {
         app.destroy(true, { children: true });
         return;
       }
+      live = app;
       appRef.current = app;
-      // The system ticker (texture collection, pointer-over checks) would run a frame loop of its own and wake
-      // the page every frame on an untouched board; the scene renderer ticks it in the frames it draws.
-      Ticker.system.autoStart = false;
-      Ticker.system.stop();
       host.replaceChildren(app.canvas);
       app.canvas.style.opacity = "0";
       app.canvas.style.imageRendering = "auto";
@@ -187,7 +164,7 @@ export function BoardCanvas(props: BoardCanvasProps) {
       // Editor notifications and cache arrivals ask for a redraw; those of one frame are done together.
       const redraw = (ids?: readonly string[]) => renderer?.requestRedraw(ids);
       propsRef.current.onRenderer?.(renderer);
-      const assetRedraw = () => redraw(assetNodeIds(editor));
+      const assetRedraw = () => renderer?.requestAssetRedraw();
       setTextureChangeCallback(assetRedraw);
       setSvgTextureReadyCallback(assetRedraw);
       setVideoChangeCallback(assetRedraw);
@@ -223,9 +200,9 @@ export function BoardCanvas(props: BoardCanvasProps) {
       if (renderer) propsRef.current.onRenderer?.(null);
       renderer?.destroy();
       rendererRef.current = null;
-      if (appRef.current === app) {
+      if (live && appRef.current === live) {
         appRef.current = null;
-        app.destroy(true, { children: true });
+        live.destroy(true, { children: true });
       }
     };
     // The application lives as long as the editor; size and colour changes are applied below.
@@ -266,4 +243,5 @@ export function BoardCanvas(props: BoardCanvasProps) {
 }
 
 export { setCanvasTexts, setShowFileNames } from "./nodes/texts";
+export { prepareCanvasApp } from "./canvasApp";
 export default BoardCanvas;
