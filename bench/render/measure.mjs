@@ -7,7 +7,8 @@ import { descendantsOf, launch } from "../../e2e/harness.mjs";
 
 const sizes = (process.argv[2] || "1000,10000,100000").split(",").map(Number);
 const parts = new Set((process.argv[3] || "mixed,dense").split(","));
-const DENSE_SIZES = [0, 1000, 5000, 10000, 20000];
+// BENCH_DENSE_SIZES=0,20000 narrows the dense boards measured.
+const DENSE_SIZES = (process.env.BENCH_DENSE_SIZES || "0,1000,5000,10000,20000").split(",").map(Number);
 
 // The board is generated in the page: n mixed nodes on a square grid of 240-unit cells. Resolves with the page
 // time just before the load call.
