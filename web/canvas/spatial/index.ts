@@ -64,8 +64,9 @@ function firstById(nodes: readonly BoardNode[]): Map<string, BoardNode> {
 }
 
 function build(nodes: readonly BoardNode[], rev: number): IndexEntry {
+  // One pass, as firstById would give them: a board's load waits for this.
   const items = new Map<string, IndexItem>();
-  for (const [id, node] of firstById(nodes)) items.set(id, itemOf(node));
+  for (const n of nodes) if (n && typeof n.id === "string" && !items.has(n.id)) items.set(n.id, itemOf(n));
   const tree = new RBush<IndexItem>();
   tree.load([...items.values()]);
   return { rev, tree, items };
