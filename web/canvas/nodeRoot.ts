@@ -58,7 +58,7 @@ export function buildNodeRoot(node: BoardNode, o: BuildOptions): Container {
     devicePixelRatio: o.devicePixelRatio ?? dpr(),
   };
   const simplified = level > 0 && view.buildSimplified;
-  const body = view.hasBody ? makeBody(node, !simplified) : null;
+  const body = view.hasBody ? makeBody(node, !simplified && (view.clipsBody?.(node) ?? true)) : null;
   try {
     if (simplified) view.buildSimplified!(node, root, body, ctx);
     else view.buildFull(node, root, body, ctx);

@@ -6,6 +6,7 @@ import type { BoardNode } from "../board/types";
 import { kindDisplay } from "./kindDisplay";
 import type { LodLevel } from "./lod";
 import { media } from "./media/hooks";
+import { destroyTree } from "./sharedGeometry";
 
 export interface NodeView {
   root: Container;
@@ -32,7 +33,7 @@ export type ViewMap = Map<string, NodeView>;
 export function safeDestroy(obj: Container): void {
   try {
     obj.parent?.removeChild(obj);
-    obj.destroy({ children: true });
+    destroyTree(obj);
   } catch {
     // A half-built object may throw while being torn down; it is gone either way.
   }

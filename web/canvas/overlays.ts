@@ -11,6 +11,7 @@ import { kindDisplay } from "./kindDisplay";
 import { nodeBox } from "./spatial/bounds";
 import { drawConnectorPreview, drawMagnet } from "./nodes/connector";
 import { connectorHandleGeometry, handleGeometry, nodeScreenRect, type ScreenRect, selectionScreenRect } from "./spatial/handles";
+import { destroyTree } from "./sharedGeometry";
 
 export type { ScreenRect };
 
@@ -92,7 +93,7 @@ export function createOverlayPainter(deps: OverlayDeps) {
     for (const child of [...deps.overlay.children]) {
       if (CURSOR_LABELS.has(child.label)) continue;
       deps.overlay.removeChild(child);
-      if (destroy) child.destroy({ children: true });
+      if (destroy) destroyTree(child);
       else out.push(child);
     }
     return out;
@@ -283,7 +284,7 @@ export function createOverlayPainter(deps: OverlayDeps) {
       f.c.alpha = 1 - e;
       if (e >= 1) {
         f.c.parent?.removeChild(f.c);
-        f.c.destroy({ children: true });
+        destroyTree(f.c);
         fadingOut.splice(i, 1);
       } else busy = true;
     }
@@ -344,7 +345,7 @@ export function createOverlayPainter(deps: OverlayDeps) {
   /** A board load clears everything but the three cursor graphics. */
   function reset(): void {
     clearNonCursors(true);
-    for (const f of fadingOut) f.c.destroy({ children: true });
+    for (const f of fadingOut) destroyTree(f.c);
     fadingOut.length = 0;
     selectionKey = "";
     overlayFade = null;

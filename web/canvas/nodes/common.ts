@@ -5,6 +5,7 @@ import { finiteOr } from "../../board/geometry";
 import type { BoardNode } from "../../board/types";
 import { kindDisplay } from "../kindDisplay";
 import type { LodLevel } from "../lod";
+import { showShared } from "../sharedGeometry";
 import { type ScrollBarMetrics, SCROLL_BAR_WIDTH, thumbHeight, thumbTop } from "../scrollBars";
 
 export interface BuildContext {
@@ -97,7 +98,9 @@ export function clipGrowth(node: BoardNode): number {
 
 export function drawClip(g: Graphics, node: BoardNode): void {
   const s = clipGrowth(node);
-  g.clear().rect(-s, -s, nodeW(node) + 2 * s, nodeH(node) + 2 * s).fill(0xffffff);
+  const w = nodeW(node) + 2 * s;
+  const h = nodeH(node) + 2 * s;
+  showShared(g, `clip|${s}|${w}|${h}`, (c) => void c.rect(-s, -s, w, h).fill(0xffffff));
 }
 
 /** The body of a node being laid out again, its clip redrawn for the node's size; null without a body. */

@@ -1,7 +1,7 @@
 // Connectors: the routed path with its dashes, hops over crossed connectors, end caps and label, drawn relative
 // to the node's box; and the live preview and magnet shown while a connector is being drawn.
 
-import { Container, Graphics } from "pixi.js";
+import { Container, Graphics, type GraphicsContext } from "pixi.js";
 import { connectorPoints } from "../../board/kinds/connector";
 import type { BoardNode, Point } from "../../board/types";
 import { breakBlockLines } from "../../board/textLines";
@@ -10,6 +10,7 @@ import { drawCharBlocks } from "../charBlocksGraphic";
 import { hexOr } from "../colors";
 import { capShapes } from "../connectorCaps";
 import { isDefaultTextColor, resolveColor, themeTextColor } from "../contentColors";
+import { sharedGraphic } from "../sharedGeometry";
 import { type BuildContext, num, str } from "./common";
 import type { NodeKindView } from "./kind";
 import { fontStack, richText, runsToHtml } from "./textObjects";
@@ -20,7 +21,7 @@ const LABEL_LIFT = 12;
 const LABEL_WRAP = 140;
 const LABEL_BLOCK_HEIGHT = 44;
 
-function drawCaps(g: Graphics, name: unknown, tip: Point, from: Point, width: number, color: number): void {
+function drawCaps(g: Graphics | GraphicsContext, name: unknown, tip: Point, from: Point, width: number, color: number): void {
   const a = Math.atan2(tip.y - from.y, tip.x - from.x);
   for (const s of capShapes(name, tip, a, width)) {
     if (s.kind === "line") {
@@ -99,28 +100,33 @@ function drawLine(node: BoardNode, ctx: BuildContext): { g: Graphics; path: Poin
       jumped = path.length !== before;
     }
   }
-  const toLocal = (q: Point) => ({ x: q.x - node.x, y: q.y - node.y });
+  // Rounded to a thousandth of a unit, far below a pixel, so equal connectors at different places agree exactly.
+  const toLocal = (q: Point) => ({ x: Math.round((q.x - node.x) * 1000) / 1000, y: Math.round((q.y - node.y) * 1000) / 1000 });
   const local = path.map(toLocal);
   const { width, color } = strokeOf(node);
-  const g = new Graphics();
-  g.label = "nookpane-connector";
   const pattern = dashPattern(p.dash, width);
   const curves = !pattern && !jumped && isCurved(p.pathType) ? curveSegments(connectorPoints(node).map(toLocal)) : [];
-  if (curves.length) {
-    g.moveTo(local[0].x, local[0].y);
-    for (const s of curves) {
-      if (s.kind === "quad") g.quadraticCurveTo(s.c.x, s.c.y, s.to.x, s.to.y);
-      else g.bezierCurveTo(s.c1.x, s.c1.y, s.c2.x, s.c2.y, s.to.x, s.to.y);
+  const startCap = p.startCap ?? "none";
+  const endCap = p.endCap ?? "filledArrow";
+  // Connectors of one shape and style (a row of equal arrows) share their geometry.
+  const key = `connector|${width}|${color}|${String(startCap)}|${String(endCap)}|${JSON.stringify(pattern)}|${JSON.stringify(curves)}|${JSON.stringify(local)}`;
+  const g = sharedGraphic(key, (c) => {
+    if (curves.length) {
+      c.moveTo(local[0].x, local[0].y);
+      for (const s of curves) {
+        if (s.kind === "quad") c.quadraticCurveTo(s.c.x, s.c.y, s.to.x, s.to.y);
+        else c.bezierCurveTo(s.c1.x, s.c1.y, s.c2.x, s.c2.y, s.to.x, s.to.y);
+      }
+    } else {
+      for (const run of pattern ? dashPolyline(local, pattern) : [local]) {
+        c.moveTo(run[0].x, run[0].y);
+        for (const q of run.slice(1)) c.lineTo(q.x, q.y);
+      }
     }
-  } else {
-    for (const run of pattern ? dashPolyline(local, pattern) : [local]) {
-      g.moveTo(run[0].x, run[0].y);
-      for (const q of run.slice(1)) g.lineTo(q.x, q.y);
-    }
-  }
-  g.stroke({ width, color, cap: "round", join: "round" });
-  drawCaps(g, p.startCap ?? "none", local[0], local[1], width, color);
-  drawCaps(g, p.endCap ?? "filledArrow", local[local.length - 1], local[local.length - 2], width, color);
+    c.stroke({ width, color, cap: "round", join: "round" });
+    drawCaps(c, startCap, local[0], local[1], width, color);
+    drawCaps(c, endCap, local[local.length - 1], local[local.length - 2], width, color);
+  }, "nookpane-connector");
   return { g, path: local };
 }
 

@@ -6,23 +6,31 @@ import type { BoardNode } from "../../board/types";
 import { hexOr } from "../colors";
 import { resolveColor } from "../contentColors";
 import { type InkPt, inkStrokes, traceInkStroke } from "../ink";
+import { showShared } from "../sharedGeometry";
 import { type BuildContext, LABEL, clamp01, findLabel, labelled, num } from "./common";
 import type { NodeKindView } from "./kind";
 
 
+/** Draws the strokes, shared with every drawing of the same points and pen; answers their box. */
 function paintInk(g: Graphics, node: BoardNode): { minX: number; minY: number; maxX: number; maxY: number } | null {
-  g.clear();
   const points: InkPt[] = inkPointsOf(node);
-  if (points.length < 2) return null;
+  if (points.length < 2) {
+    showShared(g, "ink|none", () => {});
+    return null;
+  }
   const width = Math.max(1, num(node.props.strokeWidth, 1));
   const colour = hexOr(resolveColor(node.props.strokeSlot, node.props.stroke, "#172B4D"), 0x172b4d);
+  const strokes = inkStrokes(points);
+  showShared(g, `ink|${width}|${colour}|${JSON.stringify(points)}`, (c) => {
+    for (const stroke of strokes) traceInkStroke(c, stroke);
+    c.stroke({ width, color: colour, alpha: 1, cap: "round", join: "round" });
+  });
   let minX = Infinity, minY = Infinity, maxX = -Infinity, maxY = -Infinity;
-  for (const stroke of inkStrokes(points)) {
-    for (const p of traceInkStroke(g, stroke)) {
+  for (const stroke of strokes) {
+    for (const p of stroke) {
       minX = Math.min(minX, p.x); minY = Math.min(minY, p.y); maxX = Math.max(maxX, p.x); maxY = Math.max(maxY, p.y);
     }
   }
-  g.stroke({ width, color: colour, alpha: 1, cap: "round", join: "round" });
   return { minX, minY, maxX, maxY };
 }
 

@@ -20,6 +20,8 @@ export interface NodeKindView {
   overflow?(root: Container, node: BoardNode): number;
   /** Scroll-bar placement for the given offset, when the kind scrolls. */
   scrollBar?(root: Container, node: BoardNode, scrollY: number): ScrollBarMetrics | null;
+  /** Whether the full form's body is clipped to the node's box (absent: always); nothing drawn may reach past it. */
+  clipsBody?(node: BoardNode): boolean;
   /** Kinds rebuilt instead of re-laid out when their size changes. */
   rebuildOnResize?: boolean;
 }

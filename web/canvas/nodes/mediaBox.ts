@@ -3,7 +3,8 @@
 
 import { type Container, Graphics } from "pixi.js";
 import type { BoardNode } from "../../board/types";
-import { LABEL, findLabel, labelled, nodeH, nodeW } from "./common";
+import { destroyTree } from "../sharedGeometry";
+import { LABEL, drawClip, findLabel, labelled, nodeH, nodeW } from "./common";
 import { fontStack, plainText } from "./textObjects";
 
 export function mediaBackdrop(node: BoardNode): Graphics {
@@ -21,6 +22,6 @@ export function addMediaStatus(body: Container, node: BoardNode, text: string, r
 /** Destroys everything in the body but its clip, which is redrawn for the node's size. */
 export function emptyMediaBody(body: Container, node: BoardNode): void {
   const keep = body.mask ? findLabel<Graphics>(body, LABEL.clip) : null;
-  for (const child of [...body.children]) if (child !== keep) child.destroy({ children: true });
-  if (keep) keep.clear().rect(0, 0, nodeW(node), nodeH(node)).fill(0xffffff);
+  for (const child of [...body.children]) if (child !== keep) destroyTree(child);
+  if (keep) drawClip(keep, node);
 }

@@ -6,6 +6,7 @@ import { hexOr } from "../colors";
 import { resolveColor, resolveTextColor } from "../contentColors";
 import { type BuildContext, type LayoutContext, LABEL, clamp01, findLabel, labelled, layoutBody, nodeH, nodeW, num, str } from "./common";
 import type { NodeKindView } from "./kind";
+import { showShared } from "../sharedGeometry";
 import { pathHasCubic, shapeSource, tracePath } from "./shapeOutline";
 import { displayName, fontStack, plainText, richText, runsOf, runsToHtml } from "./textObjects";
 import { isDefaultTextColor } from "../contentColors";
@@ -25,28 +26,49 @@ function hasText(node: BoardNode): boolean {
 /**
  * Corners are joined round, except in the simplified form: there a stroke is a fraction of a pixel wide on screen,
  * where round and mitred corners look alike, and round joins cost several times the vertices, which a software
- * renderer processes one by one for every shape of a zoomed-out board on every frame.
+ * renderer processes one by one for every shape of a zoomed-out board on every frame. Shapes of one kind, size
+ * and style share their geometry.
  */
 export function paintShape(g: Graphics, node: BoardNode, simplified = false): void {
   const w = nodeW(node);
   const h = nodeH(node);
-  const outline = shapeSource().outline(kindOf(node), w, h);
+  const kind = kindOf(node);
   const stroke = hexOr(resolveColor(node.props.strokeSlot, node.props.stroke, "#1a1a1a"), 0x1a1a1a);
   const fill = hexOr(fillOf(node), 0x90caf9);
   const width = Math.max(1, num(node.props.strokeWidth, 2));
-  const join = (path: Parameters<typeof pathHasCubic>[0]) => (simplified || pathHasCubic(path) ? "miter" : "round");
-  g.clear();
-  for (const path of outline.fill) {
-    tracePath(g, path);
-    g.fill(fill);
-    tracePath(g, path);
-    g.stroke({ width, color: stroke, cap: "butt", join: join(path), miterLimit: 2 });
-  }
-  for (const path of outline.detail) {
-    tracePath(g, path);
-    g.stroke({ width, color: stroke, cap: "butt", join: join(path), miterLimit: 2 });
-  }
+  const key = `shape|${kind}|${w}|${h}|${fill}|${stroke}|${width}|${simplified ? 1 : 0}`;
+  showShared(g, key, (c) => {
+    const outline = shapeSource().outline(kind, w, h);
+    const join = (path: Parameters<typeof pathHasCubic>[0]) => (simplified || pathHasCubic(path) ? "miter" : "round");
+    for (const path of outline.fill) {
+      tracePath(c, path);
+      c.fill(fill);
+      tracePath(c, path);
+      c.stroke({ width, color: stroke, cap: "butt", join: join(path), miterLimit: 2 });
+    }
+    for (const path of outline.detail) {
+      tracePath(c, path);
+      c.stroke({ width, color: stroke, cap: "butt", join: join(path), miterLimit: 2 });
+    }
+  });
+  if (simplified) simplifiedBackgrounds.add(g);
+  else simplifiedBackgrounds.delete(g);
   g.alpha = clamp01(node.props.opacity);
+}
+
+/** Backgrounds painted in the simplified form, so laying one out again keeps its form. */
+const simplifiedBackgrounds = new WeakSet<Graphics>();
+
+/**
+ * Without text the body needs no clip when every corner is joined round, which stays inside it, or the outline
+ * is an ellipse, whose curve has no corner to mitre.
+ */
+function clipsBody(node: BoardNode): boolean {
+  if (hasText(node)) return true;
+  const kind = kindOf(node);
+  if (kind === "ellipse") return false;
+  const outline = shapeSource().outline(kind, nodeW(node), nodeH(node));
+  return [...outline.fill, ...outline.detail].some(pathHasCubic);
 }
 
 function textStyle(node: BoardNode) {
@@ -103,8 +125,7 @@ function layout(root: Container, node: BoardNode, ctx: LayoutContext): void {
   const body = layoutBody(root, node);
   if (!body) return;
   const bg = findLabel<Graphics>(body, LABEL.bg);
-  // Only the full form clips its body.
-  if (bg) paintShape(bg, node, !findLabel(body, LABEL.clip));
+  if (bg) paintShape(bg, node, simplifiedBackgrounds.has(bg));
   const t = findLabel<Text>(body, LABEL.shapeText);
   if (t) {
     const { box, style } = textStyle(node);
@@ -117,4 +138,4 @@ function layout(root: Container, node: BoardNode, ctx: LayoutContext): void {
   }
 }
 
-export const shapeView: NodeKindView = { hasBody: true, buildFull, buildSimplified, layout };
+export const shapeView: NodeKindView = { hasBody: true, buildFull, buildSimplified, layout, clipsBody };

@@ -12,6 +12,7 @@ import {
 } from "./common";
 import type { NodeKindView } from "./kind";
 import { mainTextWrap, refreshMainText, repaintMainScrollBar, scrollMainText, sizeMainText } from "./mainText";
+import { showShared } from "../sharedGeometry";
 import { richHtmlOf } from "./richHtml";
 import { canvasTexts } from "./texts";
 import { fontStack, plainText, plainTextOf, richText, wrapFor } from "./textObjects";
@@ -142,7 +143,8 @@ function buildAnswerFull(node: BoardNode, root: Container, body: Container, ctx:
   // The answer's body container has a mask of its own; the outer clip would cut the header shadow.
   const clip = findLabel<Graphics>(body, LABEL.clip);
   body.mask = null;
-  clip?.clear();
+  // Emptied rather than removed: the clip may be shared, and its label stays for those that look for it.
+  if (clip) showShared(clip, "clip|none", () => {});
   paintBackground(node, root, body, true);
   buildLockDot(node, body);
   const w = nodeW(node);

@@ -1,0 +1,87 @@
+// @vitest-environment happy-dom
+import { Container, Graphics } from "pixi.js";
+import { describe, expect, it } from "vitest";
+import type { BoardNode } from "../board/types";
+import { buildNodeRoot, layoutNodeRoot } from "./nodeRoot";
+import { safeDestroy } from "./nodeView";
+import { LABEL, findLabel } from "./nodes/common";
+import { destroyTree, sharedGeometryCount } from "./sharedGeometry";
+
+const base = { rotation: 0, zIndex: 0, width: 72, height: 45 };
+const shape = (id: string, x: number, props: Record<string, unknown>): BoardNode =>
+  ({ ...base, id, type: "shape", x, y: 10, props: { kind: "ellipse", fill: "#FCE4EC", stroke: "#D81B60", strokeWidth: 2, ...props } });
+const arrow = (id: string, x: number): BoardNode =>
+  ({ ...base, id, type: "connector", x, y: 10, props: { startX: x, startY: 32.5, endX: x + 72, endY: 32.5, waypoints: [], endCap: "arrow", stroke: "#37474F" } });
+const ink = (id: string, x: number, lift = 0): BoardNode => ({
+  ...base, id, type: "drawing", x, y: 10,
+  props: { points: Array.from({ length: 30 }, (_, j) => ({ x: (72 * j) / 29, y: 22 + lift + 15 * Math.sin(j / 3) })), stroke: "#172B4D", strokeWidth: 3 },
+});
+
+const build = (node: BoardNode) =>
+  buildNodeRoot(node, { resolution: 1, editingId: null, allNodes: [node], scrollY: 0, level: 0, zoom: 1, kanbanEditField: "body" });
+const graphicOf = (root: Container, label: string) => findLabel<Graphics>(root, label)!;
+const contextOf = (root: Container) =>
+  (findLabel<Graphics>(root, LABEL.bg) ?? findLabel<Graphics>(root, LABEL.ink) ?? graphicOf(root, "nookpane-connector")).context;
+
+describe("shared geometry", () => {
+  it("gives nodes that draw the same geometry one context, wherever they stand, and a different one its own", () => {
+    const cases: [BoardNode, BoardNode, BoardNode][] = [
+      [shape("a", 0, {}), shape("b", 913.37, {}), shape("c", 0, { fill: "#E3F2FD" })],
+      [shape("a", 0, { kind: "rect", text: "One" }), shape("b", 500, { kind: "rect", text: "Two" }), shape("c", 0, { kind: "rect", strokeWidth: 3 })],
+      [arrow("a", 0), arrow("b", 1234.567), { ...arrow("c", 0), props: { ...arrow("c", 0).props, endCap: "filledArrow" } }],
+      [ink("a", 0), ink("b", 640.1), ink("c", 0, 1)],
+    ];
+    for (const [one, same, other] of cases) {
+      const roots = [one, same, other].map(build);
+      expect(contextOf(roots[1])).toBe(contextOf(roots[0]));
+      expect(contextOf(roots[2])).not.toBe(contextOf(roots[0]));
+      roots.forEach(safeDestroy);
+    }
+  });
+
+  it("frees a shared geometry with its last user, and the geometry a graphic owns with its tree", () => {
+    const before = sharedGeometryCount();
+    const [a, b] = [build(shape("a", 0, {})), build(shape("b", 300, {}))];
+    const shared = contextOf(a);
+    safeDestroy(a);
+    expect(shared.destroyed).toBe(false);
+    safeDestroy(b);
+    expect(shared.destroyed).toBe(true);
+    expect(sharedGeometryCount()).toBe(before);
+
+    const tree = new Container();
+    const own = new Graphics().rect(0, 0, 10, 10).fill(0x000000);
+    tree.addChild(new Container()).addChild(own);
+    const context = own.context;
+    destroyTree(tree);
+    expect(context.destroyed).toBe(true);
+  });
+
+  it("lays a resized node out in a geometry of its own and leaves the others drawing theirs", () => {
+    const [a, b] = [build(shape("a", 0, { kind: "rect", text: "A" })), build(shape("b", 300, { kind: "rect", text: "B" }))];
+    const before = contextOf(b);
+    layoutNodeRoot(a, { ...shape("a", 0, { kind: "rect", text: "A" }), width: 144 }, { resolution: 1, scrollY: 0, zoom: 1 });
+    expect(contextOf(a)).not.toBe(before);
+    expect(contextOf(b)).toBe(before);
+    expect(before.destroyed).toBe(false);
+    expect(before.bounds.maxX).toBeLessThan(80);
+    expect(graphicOf(a, LABEL.clip).context.bounds.maxX).toBeGreaterThan(140);
+    [a, b].forEach(safeDestroy);
+  });
+
+  it("clips a shape's body only where text or a mitred corner could reach past its box", () => {
+    const cases: [Record<string, unknown>, boolean][] = [
+      [{ kind: "rect", text: "Label" }, true],
+      [{ kind: "ellipse", text: "Label" }, true],
+      [{ kind: "ellipse" }, false],
+      [{ kind: "rect" }, false],
+      [{ kind: "cloud" }, true],
+    ];
+    for (const [props, clipped] of cases) {
+      const root = build(shape("s", 0, props));
+      const body = findLabel(root, LABEL.body)!;
+      expect([props, !!body.mask, !!findLabel(body, LABEL.clip)]).toEqual([props, clipped, clipped]);
+      safeDestroy(root);
+    }
+  });
+});

@@ -1,0 +1,92 @@
+// Geometry shared between graphics that draw the same thing, and the teardown that frees what a graphic owns.
+//
+// A graphic keeps its tessellated vertices twice in the page (as plain arrays and in its draw buffers) and, once
+// it has enough vertices to be drawn on its own, a buffer pair of its own on the GPU side: tens of kilobytes for
+// an ellipse or an ink stroke. Boards repeat shapes (one size and style for a whole grid of boxes, the same arrow
+// between each pair), so graphics drawing the same geometry take one context, keyed by everything that shapes it,
+// counted by the graphics using it and destroyed with the last of them.
+
+import { type Container, Graphics, GraphicsContext } from "pixi.js";
+
+interface Shared {
+  context: GraphicsContext;
+  users: number;
+}
+
+const byKey = new Map<string, Shared>();
+const keyOfContext = new WeakMap<GraphicsContext, string>();
+
+/** Number of shared geometries alive (for tests and diagnostics). */
+export function sharedGeometryCount(): number {
+  return byKey.size;
+}
+
+function release(key: string): void {
+  const shared = byKey.get(key);
+  if (!shared || --shared.users > 0) return;
+  byKey.delete(key);
+  shared.context.destroy();
+}
+
+/**
+ * Makes `g` show the geometry named by `key`, drawn by `draw` into a fresh context only when no graphic shows it
+ * yet. The key must name everything `draw` depends on. The graphic gives its previous shared geometry back, and
+ * this one when it is destroyed.
+ */
+export function showShared(g: Graphics, key: string, draw: (context: GraphicsContext) => void): void {
+  const previous = keyOfContext.get(g.context);
+  if (previous === key) return;
+  let shared = byKey.get(key);
+  if (!shared) {
+    const context = new GraphicsContext();
+    draw(context);
+    shared = { context, users: 0 };
+    byKey.set(key, shared);
+    keyOfContext.set(context, key);
+  }
+  shared.users++;
+  if (previous === undefined) g.once("destroyed", () => void releaseCurrent(g));
+  else release(previous);
+  g.context = shared.context;
+  ownerKeys.set(g, key);
+}
+
+/** The key each graphic holds now: a graphic may swap geometries many times but is released once. */
+const ownerKeys = new WeakMap<Graphics, string>();
+
+function releaseCurrent(g: Graphics): void {
+  const key = ownerKeys.get(g);
+  if (key === undefined) return;
+  ownerKeys.delete(g);
+  release(key);
+}
+
+/** A graphic showing the shared geometry named by `key` (see showShared). */
+export function sharedGraphic(key: string, draw: (context: GraphicsContext) => void, label?: string): Graphics {
+  const g = new Graphics();
+  if (label) g.label = label;
+  showShared(g, key, draw);
+  return g;
+}
+
+/** Whether the graphic draws a shared geometry. */
+export function isShared(g: Graphics): boolean {
+  return keyOfContext.has(g.context);
+}
+
+/**
+ * Destroys a display tree with the geometry its graphics own. PixiJS destroys a graphic's own context only when
+ * it is destroyed without options, so a tree destroyed with its children would leave every context's vertices
+ * and buffers behind until its texture collection notices them, a minute later at the soonest and never on a
+ * board that is not being drawn. Shared geometry is given back instead.
+ */
+export function destroyTree(obj: Container): void {
+  const owned: GraphicsContext[] = [];
+  const walk = (c: Container) => {
+    if (c instanceof Graphics && c.context && !isShared(c)) owned.push(c.context);
+    for (const child of c.children) walk(child);
+  };
+  walk(obj);
+  obj.destroy({ children: true });
+  for (const context of owned) context.destroy();
+}
