@@ -248,16 +248,26 @@ async function part(name, fn) {
   }
 }
 
+// Each scenario runs in a program of its own: memory a web process took for the 100,000-node board is not given
+// back to the system, so the dense boards' figures would otherwise measure the mixed ones.
+async function withProgram(fn) {
+  const app = await launch({ mountTimeout: 60000 });
+  try {
+    const { browser } = app;
+    await browser.setTimeout({ script: 30 * 60 * 1000 });
+    await browser.waitUntil(() => browser.execute(() => !!window.__nookpaneTest?.editor), { timeout: 30000, interval: 100 });
+    await browser.setWindowSize(1280, 800).catch(() => {});
+    await fn(browser);
+  } finally {
+    await app.close();
+  }
+}
+
 const f = (r) => `median ${r.median.toFixed(1)} p95 ${r.p95.toFixed(1)} ms`;
-const app = await launch({ mountTimeout: 60000 });
-const { browser } = app;
 const mixed = {};
 const dense = {};
-try {
-  await browser.setTimeout({ script: 30 * 60 * 1000 });
-  await browser.waitUntil(() => browser.execute(() => !!window.__nookpaneTest?.editor), { timeout: 30000, interval: 100 });
-  await browser.setWindowSize(1280, 800).catch(() => {});
-  if (parts.has("mixed")) for (const n of sizes) await part(`nodes ${n}`, async () => {
+if (parts.has("mixed")) await withProgram(async (browser) => {
+  for (const n of sizes) await part(`nodes ${n}`, async () => {
     const t0 = Date.now();
     const loadAt = await browser.executeAsync(loadMixedBoard, n);
     const shownAt = await inPage(browser, viewShownAt, 10 * 60 * 1000);
@@ -299,7 +309,9 @@ try {
     console.log(`nodes ${n}: zoom ${f(zoom)}`);
     mixed[n] = { revealMs, viewMs, pan, whole, zoom, select, drag, zoomoutS, wholeMb, idlePct, hit };
   });
-  if (parts.has("dense")) for (const n of DENSE_SIZES) await part(`dense ${n}`, async () => {
+});
+if (parts.has("dense")) await withProgram(async (browser) => {
+  for (const n of DENSE_SIZES) await part(`dense ${n}`, async () => {
     const loadAt = await browser.executeAsync(loadDenseBoard, n);
     const shownAt = await inPage(browser, viewShownAt, 10 * 60 * 1000);
     const shownMs = shownAt === null ? Number.NaN : shownAt - loadAt;
@@ -313,9 +325,7 @@ try {
     dense[n] = { shownMs, pan, fit, mb };
     console.log(`dense ${n}: view shown ${shownMs.toFixed(0)} ms; pan at zoom 1 ${f(pan)}; fit view ${f(fit)}; web process ${mb.toFixed(0)} MB`);
   });
-} finally {
-  await app.close();
-}
+});
 const line = (key, value, digits = 0) => Number.isFinite(value) && console.log(`${key} ${value.toFixed(digits)}`);
 const small = mixed[sizes[0]];
 const big = mixed[sizes[sizes.length - 1]];
