@@ -2,29 +2,48 @@ import { useEffect, useRef } from "react";
 import type { BoardEditor } from "../board";
 
 export const DIRTY_POLL_MS = 1200;
+/**
+ * How long the document revision must hold still before the board is compared with its saved state. The
+ * comparison hashes the whole board: on a board of 100,000 nodes that takes seconds, and asked while a drag or a
+ * burst of edits keeps changing the board it froze the gesture every poll. A single change is still seen within
+ * one interval and this wait.
+ */
+export const DIRTY_SETTLE_MS = 150;
 
 export interface DirtyPollOptions {
   editor: Pick<BoardEditor, "docRev">;
   isDirty: () => Promise<boolean> | boolean;
   onDirty: (dirty: boolean) => void;
   intervalMs?: number;
+  settleMs?: number;
 }
 
 /**
  * Keeps the dirty mark of the open board current. It keys on the editor's document revision, which counts
  * metadata-only changes (title, background, markers) as well as scene changes, so closing never loses them
- * without a prompt. Returns the function that stops the poll; answers that arrive after it are dropped.
+ * without a prompt. A change is compared once the revision holds still (see DIRTY_SETTLE_MS). Returns the function
+ * that stops the poll; answers that arrive after it are dropped.
  */
 export function startDirtyPoll(options: DirtyPollOptions): () => void {
-  const { editor, isDirty, onDirty, intervalMs = DIRTY_POLL_MS } = options;
+  const { editor, isDirty, onDirty, intervalMs = DIRTY_POLL_MS, settleMs = DIRTY_SETTLE_MS } = options;
   let stopped = false;
   let checkedRev: number | null = null;
   let asking = false;
+  let settle: ReturnType<typeof setTimeout> | null = null;
 
   const check = () => {
-    if (stopped || asking) return;
+    if (stopped || asking || settle !== null) return;
     const rev = editor.docRev;
     if (rev === checkedRev) return;
+    if (checkedRev === null) return ask(rev);
+    // Asked only once the board holds still; a board still changing is looked at again at the next tick.
+    settle = setTimeout(() => {
+      settle = null;
+      if (!stopped && !asking && editor.docRev === rev) ask(rev);
+    }, settleMs);
+  };
+
+  const ask = (rev: number) => {
     asking = true;
     Promise.resolve()
       .then(isDirty)
@@ -47,6 +66,7 @@ export function startDirtyPoll(options: DirtyPollOptions): () => void {
   return () => {
     stopped = true;
     clearInterval(timer);
+    if (settle !== null) clearTimeout(settle);
   };
 }
 

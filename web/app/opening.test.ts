@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { addSticky, BoardEditor, defaultMeta, emptyScene } from "../board";
-import { startDirtyPoll } from "./dirtyPoll";
+import { DIRTY_SETTLE_MS, startDirtyPoll } from "./dirtyPoll";
 import { createOpeningGuard } from "./opening";
 
 function editorWithSticky(): BoardEditor {
@@ -61,7 +61,7 @@ describe("dirty poll", () => {
     expect(isDirty).toHaveBeenCalledTimes(1);
 
     editor.setMeta({ title: "Renamed" });
-    await vi.advanceTimersByTimeAsync(1200);
+    await vi.advanceTimersByTimeAsync(1200 + DIRTY_SETTLE_MS);
     expect(isDirty).toHaveBeenCalledTimes(2);
     expect(marks).toEqual([true, true]);
 
@@ -70,6 +70,24 @@ describe("dirty poll", () => {
     await vi.advanceTimersByTimeAsync(5000);
     expect(isDirty).toHaveBeenCalledTimes(2);
     expect(marks).toHaveLength(2);
+  });
+
+  it("compares the board only once it holds still, so a long drag is never stopped to hash the board", async () => {
+    vi.useFakeTimers();
+    const editor = editorWithSticky();
+    const isDirty = vi.fn(async () => true);
+    const stop = startDirtyPoll({ editor, isDirty, onDirty: () => undefined });
+    await vi.advanceTimersByTimeAsync(0);
+    const id = editor.getScene().nodes[0].id;
+    // A live move: a change every frame for five seconds.
+    for (let t = 0; t < 5000; t += 16) {
+      editor.commit((_d, tools) => void (tools.node(id)!.x += 1), false);
+      await vi.advanceTimersByTimeAsync(16);
+    }
+    expect(isDirty).toHaveBeenCalledTimes(1);
+    await vi.advanceTimersByTimeAsync(1200 + DIRTY_SETTLE_MS);
+    expect(isDirty).toHaveBeenCalledTimes(2);
+    stop();
   });
 
   it("asks again after a failed question", async () => {
