@@ -4,6 +4,7 @@ import { NODE_TYPES, type BoardNode } from "../../board/types";
 import { channelMatrix } from "../nodes/pictureAdjust";
 import { adjustPixels } from "./pictures";
 import { renderImageNodeToPng, renderNodesToPng } from "./render";
+import { paintPlainText, paintRuns } from "./text";
 
 interface Call {
   op: string;
@@ -182,5 +183,30 @@ describe("picture adjustments", () => {
 
   it("leaves a picture with every channel on and the full range alone", () => {
     expect(channelMatrix({ channels: { r: true, g: true, b: true, a: true }, rangeMin: 0, rangeMax: 1 })).toBeNull();
+  });
+});
+
+describe("text boxes", () => {
+  const glyphs = () => {
+    const canvas = new FakeCanvas(Infinity);
+    const ctx = canvas.getContext()! as unknown as CanvasRenderingContext2D;
+    return { ctx, drawn: () => canvas.recorded!.calls.filter((k) => k.op === "fillText").map((k) => [k.args[0], k.args[1], k.args[2]]) };
+  };
+  const style = { color: "#000", size: 10 };
+
+  it("breaks runs before the character that would pass the width, centres each line and stops below the box", () => {
+    const { ctx, drawn } = glyphs();
+    // Five pixels a character: six fit in 30.
+    paintRuns(ctx, [{ text: "abcdefghij\nk\nnot shown", style }], { x: 0, y: 0, w: 30, h: 30 }, { baseSize: 10, lineFactor: 1.35, align: "center", valign: "top" });
+    const lines = new Map<number, string>();
+    for (const [ch, , y] of drawn()) lines.set(y as number, (lines.get(y as number) ?? "") + ch);
+    expect([...lines.values()]).toEqual(["abcdef", "ghij", "k"]);
+    expect(drawn()[6]).toEqual(["g", 5, 23.5]);
+  });
+
+  it("wraps plain text by characters and draws only the lines the box holds", () => {
+    const { ctx, drawn } = glyphs();
+    paintPlainText(ctx, "abcdefgh\nxy", { x: 0, y: 0, w: 20, h: 25 }, style);
+    expect(drawn().map((d) => d[0])).toEqual(["abcd", "efgh"]);
   });
 });
