@@ -1,14 +1,20 @@
 // @vitest-environment happy-dom
 // The settings and About dialogs as the application root opens them from the top bar.
 import { act } from "react";
-import { beforeEach, describe, expect, it, vi } from "vitest";
+import { afterAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { APP_SETTINGS_KEY, resetSettingsSessionForTests } from "../settings/appSettings";
 import { App } from "./App";
+import { ABOUT_SITE_URL, openAboutSite } from "./about/aboutSite";
 import { getActiveOverlay, resetOverlaysForTests } from "./overlays";
 import { useUpdateCheck, type CheckForUpdate, type UpdateCheck } from "./update/useUpdateCheck";
 import { mountEachTest, root } from "../testing/mount";
 
 mountEachTest();
+
+// The root starts loading the canvas's texture cache once it has mounted; the file ends only once that has arrived.
+afterAll(async () => {
+  await import("../canvas/media/textureCache");
+});
 
 beforeEach(() => {
   localStorage.clear();
@@ -119,5 +125,23 @@ describe("checking for updates", () => {
     warn.mockRestore();
     expect(failed.toast).toHaveBeenCalledWith("update.checkFailed", "error");
     expect(failed.out.current!.latestVersion).toBeNull();
+  });
+});
+
+describe("opening the product's site", () => {
+  it("tells how it went, trying the plain opener once more when the first way fails", async () => {
+    const toast = vi.fn();
+    const open = vi.spyOn(window, "open").mockImplementation(() => null);
+    await openAboutSite(toast);
+    expect(open).toHaveBeenCalledWith(ABOUT_SITE_URL, "_blank", "noopener,noreferrer");
+    expect(toast).toHaveBeenLastCalledWith("about.opened");
+    open.mockImplementation(() => {
+      throw new Error("blocked");
+    });
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
+    await openAboutSite(toast);
+    warn.mockRestore();
+    open.mockRestore();
+    expect(toast).toHaveBeenLastCalledWith("about.openFailed", "error");
   });
 });
