@@ -2,12 +2,15 @@
 // The settings and About dialogs as the application root opens them from the top bar.
 import { act } from "react";
 import { afterAll, beforeEach, describe, expect, it, vi } from "vitest";
-import { APP_SETTINGS_KEY, resetSettingsSessionForTests } from "../settings/appSettings";
+import { BoardEditor } from "../board";
+import { contentPaletteWithOverrides } from "../board/palette";
+import { APP_SETTINGS_KEY, loadAppSettings, resetSettingsSessionForTests } from "../settings/appSettings";
 import { App } from "./App";
 import { ABOUT_SITE_URL, openAboutSite } from "./about/aboutSite";
 import { getActiveOverlay, resetOverlaysForTests } from "./overlays";
 import { useUpdateCheck, type CheckForUpdate, type UpdateCheck } from "./update/useUpdateCheck";
-import { mountEachTest, root } from "../testing/mount";
+import { mountEachTest, renderInLocale, root } from "../testing/mount";
+import { AppSettingsDialog } from "./AppSettingsDialog";
 
 mountEachTest();
 
@@ -143,5 +146,31 @@ describe("opening the product's site", () => {
     warn.mockRestore();
     open.mockRestore();
     expect(toast).toHaveBeenLastCalledWith("about.openFailed", "error");
+  });
+});
+
+describe("saving the AI page with a board shown", () => {
+  it("writes the board's fields into its metadata without the key, and an unchanged save leaves the board alone", () => {
+    const editor = new BoardEditor();
+    const changes: unknown[] = [];
+    const status = vi.fn();
+    const settings = { ...loadAppSettings(), activeScope: "file" as const, app: { ...loadAppSettings().app, apiKey: "sk-app" } };
+    const render = () =>
+      renderInLocale(
+        <AppSettingsDialog settings={settings} changeSettings={(c) => changes.push(c)} editor={editor} boardShown boardPath="/boards/x.nook"
+          contentPalette={contentPaletteWithOverrides("light", {})} alwaysOnTop={false} onToggleAlwaysOnTop={() => {}} version="0.2.3"
+          update={{ latestVersion: null, checking: false, checkNow: () => {} }} setStatus={status} onClose={() => {}} />,
+      );
+    render();
+    click(q('[data-settings-nav="ai"]'));
+    click(q('[data-ai-preset="deepseek"]'));
+    click(q(".nookpane-settings-foot .nookpane-btn-primary"));
+    expect(editor.getMeta().settings).toEqual({ baseUrl: "https://api.deepseek.com", model: "deepseek-chat", maxContextChars: 32000 });
+    expect(status).toHaveBeenCalledWith("Settings updated (press Ctrl+S for the file side; API key stays in the app)");
+    expect(changes).toEqual([{ kind: "ai", activeScope: "file", app: settings.app }]);
+    const rev = editor.docRev;
+    render();
+    click(q(".nookpane-settings-foot .nookpane-btn-primary"));
+    expect(editor.docRev).toBe(rev);
   });
 });
