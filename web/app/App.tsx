@@ -43,6 +43,8 @@ import { useWindowTabs } from "./tabs/useWindowTabs";
 import { exportAccess } from "./shell/exportAccess";
 import type { BoardDoc } from "../board/package";
 import { usePasswordPrompt } from "./dialogs/usePasswordPrompt";
+import { useBoardFileActions } from "./dialogs/useBoardFileActions";
+import { useHistoryBar } from "./history/useHistoryBar";
 import { exposeEditor, exposeShowBoard, exposeStatus } from "./testSeam";
 import type { SettingsChange } from "./settingsChanges";
 import { EMPTY_TOAST, TOAST_DURATION_MS, Toast, toastState } from "./Toast";
@@ -164,6 +166,22 @@ export function App() {
     t: (key, params) => translate(locale, key, params),
     pickBoardFile: () => loadSessionFiles().then((files) => files.pickBoardFile()),
     beforeSave: () => historyPreview.latest(),
+  });
+  const boardFileActions = useBoardFileActions({
+    editor,
+    session,
+    setTailTitle: nav.setTailTitle,
+    setStatus,
+    setToast: (text) => setToast(text),
+    askNewPassword: passwordPrompt.askNewPassword,
+    t: (key, params) => translate(locale, key, params),
+  });
+  const historyBar = useHistoryBar({
+    session,
+    historyPreview,
+    boardShown: nav.screen === "board",
+    setToast: (text) => setToast(text),
+    t: (key, params) => translate(locale, key, params),
   });
   const translateKey = useCallback((key: string) => translate(locale, key), [locale]);
   const { alwaysOnTop, toggleAlwaysOnTop } = useAlwaysOnTop(setStatus, translateKey);
@@ -334,8 +352,12 @@ export function App() {
               onSaveAs={windowTabs.onSaveAs}
               {...appMenu}
               {...(desktop ? boardExport : {})}
+              onRenameTitle={boardFileActions.renameBoardTitle}
+              onSecure={boardFileActions.secureBoard}
+              onHistory={historyBar.toggle}
             />
           )}
+          {historyBar.bar}
           {settingsOpen ? (
             <AppSettingsDialog
               settings={settings}
@@ -354,6 +376,7 @@ export function App() {
           <FeedbackToast feedback={feedback} />
           {windowTabs.dialogs}
           {passwordPrompt.dialog}
+          {boardFileActions.dialog}
           <ConfirmHost />
           <AboutDialog open={aboutOpen} version={version} onClose={closeAbout} onOpenSite={() => void openAboutSite(toastKey)} />
         </div>

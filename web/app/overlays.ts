@@ -17,7 +17,8 @@ export type OverlayId =
   | "left:pen"
   | "context-menu"
   | "selection-panel"
-  | "topbar-menu";
+  | "topbar-menu"
+  | "history";
 
 const entries = new Map<string, OverlayEntry>();
 let activeId: string | null = null;

@@ -97,11 +97,10 @@ describe("encrypted container", () => {
     await expect(decryptBoardZip(ZIP, key)).rejects.toThrow("不是 Nookpane 加密文件");
   });
 
-  it("a new key is Argon2id with the default parameters and a fresh salt", async () => {
-    const [a, b] = [await createNewBoardKey("password1"), await createNewBoardKey("password1")];
-    expect(a.kdf).toEqual({ id: 2, memoryKib: 65_536, argonIterations: 3, parallelism: 1 });
-    expect(a.salt).not.toEqual(b.salt);
-    const sealed = await encryptBoardZip(ZIP, a);
-    expect(await decryptBoardZip(sealed, await keyForContainer("password1", readContainerHeader(sealed)!))).toEqual(ZIP);
+  it("a new key is Argon2id with the default parameters over the given salt", async () => {
+    // One derivation at the full 64 MiB: the round trips above use the lightest accepted parameters.
+    const key = await createNewBoardKey("password1", SALT);
+    expect(key.kdf).toEqual({ id: 2, memoryKib: 65_536, argonIterations: 3, parallelism: 1 });
+    expect(key.salt).toBe(SALT);
   });
 });

@@ -304,7 +304,9 @@ export async function unlockContainer(path: string, container: Uint8Array, passw
 }
 
 /** A new key for the path, remembered; the next write of the board seals it. */
-export async function createBoardKey(path: string, password: string): Promise<void> {
+export async function createBoardKey(path: string, password: string, kdf?: KdfParams): Promise<void> {
   if (!codec) throw unavailable();
-  rememberBoardKey(path, await createNewBoardKey(password));
+  const salt = globalThis.crypto.getRandomValues(new Uint8Array(16));
+  const key = kdf ? { key: await deriveBoardKey(password, salt, kdf), salt, kdf } : await createNewBoardKey(password, salt);
+  rememberBoardKey(path, key);
 }

@@ -3,48 +3,93 @@ import type { ReactNode } from "react";
 import type { PasswordRequest } from "../session/documentSession";
 import { PasswordDialog } from "./PasswordDialog";
 
-interface Pending {
-  request: PasswordRequest;
-  resolve: (password: string | null) => void;
+type Pending =
+  | { mode: "unlock"; request: PasswordRequest; resolve: (password: string | null) => void }
+  | { mode: "set"; fileLabel: string; run: (password: string) => Promise<void> };
+
+export interface PasswordPrompt {
+  /** The unlock question of an encrypted board: the password, or null when cancelled. */
+  requestPassword: (request: PasswordRequest) => Promise<string | null>;
+  /** Asks for a new password; `run` does the work with it, and the dialog stays busy until it is done. */
+  askNewPassword: (fileLabel: string, run: (password: string) => Promise<void>) => void;
+  dialog: ReactNode;
 }
 
 /**
- * The unlock question of an encrypted board: the session asks, the dialog answers with the password or with
- * nothing when cancelled. A request made while one is shown answers the earlier one with nothing.
+ * The window's one password dialog. A new question replaces an old one; an unlock question is always answered,
+ * with nothing when it is cancelled or replaced. A second submit while the first one's work runs is ignored.
  */
-export function usePasswordPrompt(): { requestPassword: (request: PasswordRequest) => Promise<string | null>; dialog: ReactNode } {
+export function usePasswordPrompt(): PasswordPrompt {
   const [pending, setPending] = useState<Pending | null>(null);
+  const [busy, setBusy] = useState(false);
   const pendingRef = useRef<Pending | null>(null);
+  const runningRef = useRef(false);
+  // The dialog keeps its mode while it fades out.
+  const shownMode = useRef<"set" | "unlock">("unlock");
+  if (pending) shownMode.current = pending.mode;
 
-  const settle = useCallback((password: string | null) => {
-    const current = pendingRef.current;
-    pendingRef.current = null;
-    setPending(null);
-    current?.resolve(password);
+  const replace = useCallback((next: Pending | null) => {
+    const previous = pendingRef.current;
+    pendingRef.current = next;
+    setPending(next);
+    if (previous?.mode === "unlock") previous.resolve(null);
   }, []);
 
   const requestPassword = useCallback(
     (request: PasswordRequest) =>
-      new Promise<string | null>((resolve) => {
-        pendingRef.current?.resolve(null);
-        pendingRef.current = { request, resolve };
-        setPending(pendingRef.current);
-      }),
-    [],
+      new Promise<string | null>((resolve) => replace({ mode: "unlock", request, resolve })),
+    [replace],
   );
 
+  const askNewPassword = useCallback(
+    (fileLabel: string, run: (password: string) => Promise<void>) => replace({ mode: "set", fileLabel, run }),
+    [replace],
+  );
+
+  const submit = useCallback(async (password: string) => {
+    const current = pendingRef.current;
+    if (!current || runningRef.current) return;
+    if (current.mode === "unlock") {
+      pendingRef.current = null;
+      setPending(null);
+      current.resolve(password);
+      return;
+    }
+    runningRef.current = true;
+    setBusy(true);
+    try {
+      await current.run(password);
+    } finally {
+      runningRef.current = false;
+      setBusy(false);
+      if (pendingRef.current === current) {
+        pendingRef.current = null;
+        setPending(null);
+      }
+    }
+  }, []);
+
+  const cancel = useCallback(() => {
+    if (runningRef.current) return;
+    replace(null);
+  }, [replace]);
+
   // A question still open when the window's root goes away is answered, so the open it holds can end.
-  useEffect(() => () => pendingRef.current?.resolve(null), []);
+  useEffect(() => () => {
+    const current = pendingRef.current;
+    if (current?.mode === "unlock") current.resolve(null);
+  }, []);
 
   const dialog = (
     <PasswordDialog
       open={pending !== null}
-      mode="unlock"
-      boardName={pending?.request.fileLabel ?? ""}
-      error={pending?.request.error ?? null}
-      onSubmit={(password) => settle(password)}
-      onCancel={() => settle(null)}
+      mode={shownMode.current}
+      boardName={pending ? (pending.mode === "unlock" ? pending.request.fileLabel : pending.fileLabel) : ""}
+      error={pending?.mode === "unlock" ? pending.request.error : null}
+      busy={busy}
+      onSubmit={(password) => void submit(password)}
+      onCancel={cancel}
     />
   );
-  return { requestPassword, dialog };
+  return { requestPassword, askNewPassword, dialog };
 }

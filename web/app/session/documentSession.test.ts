@@ -431,7 +431,9 @@ describe("document session: board actions", () => {
 
   it("a password set seals the file, a reopen asks for it, and removing it leaves a plain package", async () => {
     boardFile("/home/u/A.nook", [sticky("n1")]);
-    const s = setup();
+    // The lightest key a reader accepts: the default parameters are the container tests' business.
+    const light = { id: 2, memoryKib: 8_192, argonIterations: 1, parallelism: 1 } as const;
+    const s = setup({ files: { createBoardKey: (path, password) => files.createBoardKey(path, password, light) } });
     await s.session.doOpenPath("/home/u/A.nook");
     expect(await s.session.setBoardPassword("correct horse")).toBe(true);
     expect(s.status.at(-1)).toBe("status.encryptedSaved");

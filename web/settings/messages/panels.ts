@@ -85,6 +85,7 @@ export const PANEL_ROWS: MessageRows = {
   "export.scale.print": ["Print 300dpi", "打印 300dpi"],
 
   "history.title": ["Version history", "版本历史"],
+  "history.close": ["Close version history", "关闭版本历史"],
   "history.enableHint": ["History is off for this board. Turning it on adds one snapshot per explicit save (off by default).", "此板未开启版本历史。开启后每次显式保存会新增一个快照（默认关闭）。"],
   "history.enable": ["Turn on history", "开启历史"],
   "history.empty": ["No snapshots yet. Each explicit save adds one.", "还没有快照。每次显式保存会新增一个。"],
