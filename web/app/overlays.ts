@@ -17,8 +17,7 @@ export type OverlayId =
   | "left:pen"
   | "context-menu"
   | "selection-panel"
-  | "topbar-menu"
-  | "history";
+  | "topbar-menu";
 
 const entries = new Map<string, OverlayEntry>();
 let activeId: string | null = null;

@@ -1,10 +1,11 @@
 // The history bar as the window runs it: shown from the menu over the open board, previews through the
 // window's history preview, and every change to the stored versions through the document session.
 
-import { useCallback, useRef, useState, useSyncExternalStore } from "react";
+import { useCallback, useEffect, useRef, useState, useSyncExternalStore } from "react";
 import type { ReactNode } from "react";
 import { requestConfirm } from "../confirm";
-import { useOverlayRegistration } from "../overlays";
+import { getActiveOverlay } from "../overlays";
+import { isEditableTarget } from "../../tools/editableTarget";
 import type { DocumentSessionApi } from "../session/useDocumentSession";
 import { formatCleanupBytes, historyBarData, type HistoryPreview } from "../shell/historyPreview";
 import { HistoryBar } from "./HistoryBar";
@@ -36,8 +37,18 @@ export function useHistoryBar(inputs: HistoryBarInputs): { toggle: () => void; b
     setOpen(false);
   }, []);
   const toggle = useCallback(() => (open ? close() : setOpen(true)), [open, close]);
-  // Escape closes the bar once no version is on show (the board shell takes Escape back to the latest first).
-  useOverlayRegistration("history", shown, close);
+  // Escape closes the bar once no version is on show: the board shell takes Escape back to the latest first, and
+  // an open menu or flyout takes it before the bar. The bar is no transient overlay: work on the board keeps it.
+  useEffect(() => {
+    if (!shown) return;
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key !== "Escape" || event.defaultPrevented || latest.current.historyPreview.previewing) return;
+      if (getActiveOverlay() !== null || isEditableTarget(event.target)) return;
+      close();
+    };
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, [shown, close]);
 
   const data = historyBarData(session.opened?.doc.history);
   const bar = (

@@ -2,6 +2,7 @@
 // store, the texture cache and the board's base folder for relative links.
 
 import type { BoardEditor } from "../../board";
+import { renameRecentFile } from "../../board/recent";
 import { loadBoardFiles } from "../lateParts";
 import type { SessionFiles } from "./documentSession";
 
@@ -31,14 +32,13 @@ export function boardFileServices(files: BoardFiles) {
 }
 
 export async function loadSessionFiles(): Promise<SessionFiles> {
-  const [files, host, store, textures, links, recovery, recent] = await Promise.all([
+  const [files, host, store, textures, links, recovery] = await Promise.all([
     loadBoardFiles(),
     import("../../board/fileHost"),
     import("../../canvas/media/assetStore"),
     import("../../canvas/media/textureCache"),
     import("../../board/links"),
     import("../../board/recovery"),
-    import("../../board/recent"),
   ]);
   return {
     ...boardFileServices(files),
@@ -61,6 +61,6 @@ export async function loadSessionFiles(): Promise<SessionFiles> {
     setBoardFolder: links.setBoardFolder,
     addRelativeCandidatesInEditor: (editor: BoardEditor, folder) => links.addRelativeCandidatesInEditor(editor, folder),
     recovery: recovery.recoveryStore,
-    renameRecentFile: recent.renameRecentFile,
+    renameRecentFile,
   };
 }
