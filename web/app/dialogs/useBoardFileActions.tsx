@@ -7,12 +7,13 @@ import type { ReactNode } from "react";
 import type { BoardEditor } from "../../board";
 import { boardNameFromPath, lastPathComponent, sanitizeBoardTitle } from "../../board/boardPaths";
 import type { OpenedBoard } from "../../board/files";
+import { SECURE_BOARD_EVENT } from "../../settings/dialog/GeneralSettingsSection";
 import { requestConfirm } from "../confirm";
 import type { DocumentSessionApi } from "../session/useDocumentSession";
 import { RenameConfirmDialog } from "./BoardFileDialogs";
 import type { PasswordPrompt } from "./usePasswordPrompt";
 
-export const SECURE_BOARD_EVENT = "nookpane:secure-board";
+export { SECURE_BOARD_EVENT };
 
 type Translate = (key: string, params?: Record<string, string | number>) => string;
 
