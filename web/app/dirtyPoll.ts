@@ -19,6 +19,16 @@ export interface DirtyPollOptions {
 }
 
 /**
+ * Calls `done` after `settleMs` with whether the document revision stayed where it was meanwhile. Returns the
+ * function that cancels the call.
+ */
+export function afterRevisionHolds(editor: Pick<BoardEditor, "docRev">, settleMs: number, done: (held: boolean) => void): () => void {
+  const rev = editor.docRev;
+  const timer = setTimeout(() => done(editor.docRev === rev), settleMs);
+  return () => clearTimeout(timer);
+}
+
+/**
  * Keeps the dirty mark of the open board current. It keys on the editor's document revision, which counts
  * metadata-only changes (title, background, markers) as well as scene changes, so closing never loses them
  * without a prompt. A change is compared once the revision holds still (see DIRTY_SETTLE_MS). Returns the function
@@ -29,7 +39,7 @@ export function startDirtyPoll(options: DirtyPollOptions): () => void {
   let stopped = false;
   let checkedRev: number | null = null;
   let asking = false;
-  let settle: ReturnType<typeof setTimeout> | null = null;
+  let settle: (() => void) | null = null;
 
   const check = () => {
     if (stopped || asking || settle !== null) return;
@@ -37,10 +47,10 @@ export function startDirtyPoll(options: DirtyPollOptions): () => void {
     if (rev === checkedRev) return;
     if (checkedRev === null) return ask(rev);
     // Asked only once the board holds still; a board still changing is looked at again at the next tick.
-    settle = setTimeout(() => {
+    settle = afterRevisionHolds(editor, settleMs, (held) => {
       settle = null;
-      if (!stopped && !asking && editor.docRev === rev) ask(rev);
-    }, settleMs);
+      if (held && !stopped && !asking) ask(editor.docRev);
+    });
   };
 
   const ask = (rev: number) => {
@@ -66,7 +76,7 @@ export function startDirtyPoll(options: DirtyPollOptions): () => void {
   return () => {
     stopped = true;
     clearInterval(timer);
-    if (settle !== null) clearTimeout(settle);
+    settle?.();
   };
 }
 

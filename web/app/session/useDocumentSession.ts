@@ -8,13 +8,13 @@ import type { OpenedBoard } from "../../board/files";
 import { isDesktopShell } from "../../shell/bridge";
 import { watch } from "../../shell/fs";
 import {
-  RECOVERY_INTERVAL_MS,
   WATCH_DELAY_MS,
   createDocumentSession,
   type DocumentSession,
   type DocumentSessionDeps,
 } from "./documentSession";
 import type { BoardNavigation } from "./navigation";
+import { startRecoveryTimer } from "./recoveryTimer";
 
 /** The session's dependencies as the window holds them: its navigation, and a folder watch of its choosing. */
 export interface DocumentSessionInputs extends Omit<DocumentSessionDeps, "nav" | "now"> {
@@ -106,18 +106,18 @@ export function useDocumentSession(inputs: DocumentSessionInputs): DocumentSessi
   useEffect(() => {
     if (!hasBoard) return;
     const tick = () => void session.recoveryTick();
-    const timer = setInterval(tick, RECOVERY_INTERVAL_MS);
+    const stopTimer = startRecoveryTimer({ editor: inputs.editor, snapshot: tick });
     const onVisibility = () => {
       if (document.visibilityState === "hidden") tick();
     };
     window.addEventListener("blur", tick);
     document.addEventListener("visibilitychange", onVisibility);
     return () => {
-      clearInterval(timer);
+      stopTimer();
       window.removeEventListener("blur", tick);
       document.removeEventListener("visibilitychange", onVisibility);
     };
-  }, [hasBoard, watchedPath, session]);
+  }, [hasBoard, watchedPath, session, inputs.editor]);
 
   useEffect(() => {
     const onPageHide = () => session.dispose();

@@ -1,0 +1,36 @@
+import type { BoardEditor } from "../../board";
+import { DIRTY_SETTLE_MS, afterRevisionHolds } from "../dirtyPoll";
+import { RECOVERY_INTERVAL_MS } from "./documentSession";
+
+export interface RecoveryTimerOptions {
+  editor: Pick<BoardEditor, "docRev">;
+  /** Takes the recovery snapshot. */
+  snapshot: () => void;
+  intervalMs?: number;
+  settleMs?: number;
+}
+
+/**
+ * Takes a recovery snapshot every interval. A snapshot hashes and writes the whole board, seconds on a board of
+ * 100,000 nodes, so one that falls due while the board keeps changing (a drag) waits for the next interval; it
+ * never waits twice in a row, so work done without pause is still saved. Returns the function that stops it.
+ */
+export function startRecoveryTimer(options: RecoveryTimerOptions): () => void {
+  const { editor, snapshot, intervalMs = RECOVERY_INTERVAL_MS, settleMs = DIRTY_SETTLE_MS } = options;
+  let waitedOnce = false;
+  let settle: (() => void) | null = null;
+  const timer = setInterval(() => {
+    if (settle) return;
+    settle = afterRevisionHolds(editor, settleMs, (held) => {
+      settle = null;
+      if (held || waitedOnce) {
+        waitedOnce = false;
+        snapshot();
+      } else waitedOnce = true;
+    });
+  }, intervalMs);
+  return () => {
+    clearInterval(timer);
+    settle?.();
+  };
+}
