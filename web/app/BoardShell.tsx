@@ -38,6 +38,8 @@ import { nextSidebar, SIDEBAR_CLOSED, type SidebarEvent } from "./outline/sideba
 import { SelectionChrome } from "./selection/SelectionChrome";
 import { ExportDialog } from "../canvas/export/ExportDialog";
 import type { ExportAccess } from "./shell/exportAccess";
+import { useVideoImport } from "./video/useVideoImport";
+import { liveVideoElement } from "../canvas/media/videoCache";
 
 /** What the top bar's menu offers beyond the shell's own commands, passed through from the application root. */
 const MENU_PROPS = [
@@ -220,6 +222,7 @@ export function BoardShell(props: BoardShellProps) {
     (path: string) => void openPath(path).catch((error: unknown) => console.warn("[nookpane] opening a file failed", error)),
     [],
   );
+  const videoImport = useVideoImport(editor, props.onShowToast, () => setTool("select"));
   useKeyboardCommands({
     editor,
     editingId,
@@ -251,6 +254,7 @@ export function BoardShell(props: BoardShellProps) {
     focusSelection: () => focusSelection(editor, viewSizeRef.current),
     openLocalPath,
     pickImage: () => pickImage(editor, () => viewSizeRef.current, () => setTool("select")),
+    pickVideo: videoImport.pick,
     onToggleSidebar: () => sidebarEvent({ kind: "toggle" }),
     onFindText: () => sidebarEvent({ kind: "find" }),
     onShowToast: props.onShowToast,
@@ -379,7 +383,7 @@ export function BoardShell(props: BoardShellProps) {
             hasSelection: selection.length > 0,
             view: () => viewSizeRef.current,
             actions: props.actions,
-            canPickVideo: false,
+            canPickVideo: videoImport.pick !== undefined,
             toast: props.onShowToast,
           })}
         />
@@ -420,11 +424,13 @@ export function BoardShell(props: BoardShellProps) {
           getScene={() => editor.getScene()}
           getSelection={() => editor.getSelection()}
           getImageSource={props.getExportAssetSource}
+          getVideoElement={liveVideoElement}
           pickDir={props.onPickExportDir!}
           io={props.exportIo!}
           onToast={props.onShowToast}
         />
       ) : null}
+      {videoImport.dialog}
       {previewSeq !== null ? (
         <div className="nookpane-history-mask" onPointerDown={() => historyPreview.latest()} />
       ) : null}

@@ -61,10 +61,15 @@ function reportLoadFailure(part: LatePart<unknown>, error: unknown): void {
 }
 
 const canvas = latePart("canvas", async () => {
-  const [module, images] = await Promise.all([import("../canvas/BoardCanvas"), import("../canvas/media/imageMedia")]);
+  const [module, images, videos] = await Promise.all([
+    import("../canvas/BoardCanvas"),
+    import("../canvas/media/imageMedia"),
+    import("../canvas/media/videoMedia"),
+  ]);
   // Pictures decode through the page's own decoders; inside the desktop program, formats it cannot read go
-  // through the host first.
+  // through the host first, and referenced videos are read through its file access.
   images.installImageMedia(isDesktopShell());
+  videos.installVideoMedia(isDesktopShell());
   // The first board then opens on a canvas that is ready.
   module.prepareCanvasApp();
   return module;

@@ -17,6 +17,8 @@ export interface TestSeam {
   importImage(base64: string, name: string, x: number, y: number): Promise<string>;
   /** The texture cache's status of an asset ("ready:static:WxH", "error:…"). */
   imageStatus(assetId: string): Promise<string>;
+  /** The video cache's status of an asset ("ready:WxH", "loading", "error:…") and its playback, when loaded. */
+  video(assetId: string): Promise<{ status: string; playing: boolean; currentTime: number } | null>;
   /** Shows the board screen with what the test loaded into the editor, as an unsaved board. */
   showBoard?: () => void;
   /** The status line's text as the window last set it (the top bar shows it only inside its menu). */
@@ -67,6 +69,11 @@ export function exposeEditor(editor: BoardEditor): () => void {
     importImage: async (base64, name, x, y) =>
       (await import("../canvas/media/imageImport")).embedImageBytes(editor, fromBase64(base64), name, x, y),
     imageStatus: async (assetId) => (await import("../canvas/media/textureCache")).imageAssetStatus(assetId),
+    video: async (assetId) => {
+      const cache = await import("../canvas/media/videoCache");
+      const playback = cache.videoPlayback(assetId);
+      return { status: cache.videoStatus(assetId), playing: playback?.playing ?? false, currentTime: playback?.currentTime ?? 0 };
+    },
     showBoard: same?.showBoard,
     status: same?.status ?? null,
   };

@@ -134,7 +134,11 @@ export function createSceneSync(deps: SceneSyncDeps) {
         continue;
       }
       if ((inViewOnly && !view.visible) || !view.root.visible) continue;
-      if (view.lastNode && kindDisplay(view.lastNode.type).plays === "video") return true;
+      // A paused video shows a still frame: only one that plays needs the next frame drawn.
+      if (view.lastNode && kindDisplay(view.lastNode.type).plays === "video") {
+        if (media().videoPlaying(view.lastNode)) return true;
+        continue;
+      }
       const sprite = findLabel(view.root, LABEL.image);
       if (sprite instanceof AnimatedSprite && sprite.playing) return true;
     }

@@ -1,10 +1,12 @@
 // A double click of the left button: a frame's title band or a new text node on empty canvas, a group, or
-// what the node under the pointer opens or edits.
+// what the node under the pointer opens, plays or edits.
 
 import type { BoardEditor, BoardNode } from "../board";
 import { textEditOf } from "../board/kinds/registry";
 import { addText } from "../board/ops/create";
 import { expandSelectionToGroups, isGrouped, reparentSelectionFromContainment } from "../board/ops/selection";
+import { kindDisplay } from "../canvas/kindDisplay";
+import { media } from "../canvas/media/hooks";
 import { hitTest } from "../canvas/spatial/hit";
 
 export interface DoubleClickCallbacks {
@@ -51,6 +53,11 @@ export function doubleClick(editor: BoardEditor, sx: number, sy: number, toolId:
     return;
   }
   editor.setSelection([node.id]);
+  // Playing is how a video is shown, not a change to it, so a locked one plays too.
+  if (kindDisplay(node.type).plays === "video") {
+    media().toggleVideo(node);
+    return;
+  }
   const edit = textEditOf(node);
   if (node.type === "fileLink") cb.onOpenFileLink?.(node.id);
   else if (node.type === "nestedBoard") cb.onOpenNestedBoard?.(node.id);

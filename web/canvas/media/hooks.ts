@@ -35,6 +35,9 @@ export interface MediaProvider {
   prefetchAssetBytes(assetIds: string[]): void;
   applyVideoProps(node: BoardNode): void;
   pauseVideo(node: BoardNode): void;
+  /** Pauses a playing video, else plays it (once loaded); answers whether it plays now. */
+  toggleVideo(node: BoardNode): boolean;
+  videoPlaying(node: BoardNode): boolean;
   dropVideo(assetId: string): void;
   dropPdf(assetId: string): void;
   dropSvgTexture(assetId: string): void;
@@ -55,6 +58,8 @@ const idle: MediaProvider = {
   prefetchAssetBytes: () => {},
   applyVideoProps: () => {},
   pauseVideo: () => {},
+  toggleVideo: () => false,
+  videoPlaying: () => false,
   dropVideo: () => {},
   dropPdf: () => {},
   dropSvgTexture: () => {},
