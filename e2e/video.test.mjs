@@ -68,17 +68,24 @@ describe("video nodes", { timeout: 240000 }, () => {
       browser.action("pointer", { parameters: { pointerType: "mouse" } }).move(centre).down({ button: 0 }).up({ button: 0 }).pause(60).down({ button: 0 }).up({ button: 0 }).perform();
 
     assert.ok((await asksOver(800)) <= 2, "a still board keeps asking for frames");
+    // The clip is 3 s long; looping keeps it playing while frames are counted (setup, as the loop button would).
+    await browser.execute((id) => window.__nookpaneTest.editor.commit((_d, tools) => void (tools.node(id).props.loop = true)), node.id);
     await doubleClick();
-    await browser.waitUntil(async () => (await video()).playing, { timeout: 10000, interval: 100, timeoutMsg: "a double click did not play the video" });
+    await browser.waitUntil(async () => (await video()).playing, { timeout: 10000, interval: 100 }).catch(async () => {
+      const state = await browser.execute((id) => ({ sel: window.__nookpaneTest.editor.getSelection(), node: window.__nookpaneTest.editor.getNode(id) }), node.id);
+      assert.fail(`a double click did not play the video: ${JSON.stringify(await video())} ${JSON.stringify(state)}`);
+    });
     await browser.waitUntil(async () => (await video()).currentTime > 0.3, { timeout: 10000, interval: 100, timeoutMsg: "the video does not advance" });
-    // Software drawing under a loaded machine is slow: what tells the two apart is frames versus none.
-    const playingAsks = await asksOver(1500);
-    assert.ok(playingAsks >= 5, `a playing video asked for ${playingAsks} frames`);
+    // Software drawing under a loaded machine is slow: what tells the two apart is frames that keep coming versus none.
+    const asksAtStart = await browser.execute(() => window.__frameAsks);
+    await browser.waitUntil(async () => (await browser.execute(() => window.__frameAsks)) - asksAtStart >= 20, {
+      timeout: 30000, interval: 250, timeoutMsg: "a playing video does not keep asking for frames",
+    });
 
     await doubleClick();
     await browser.waitUntil(async () => !(await video()).playing, { timeout: 10000, interval: 100, timeoutMsg: "a second double click did not pause" });
-    await browser.pause(300);
-    const pausedAsks = await asksOver(1500);
+    await browser.pause(500);
+    const pausedAsks = await asksOver(2000);
     assert.ok(pausedAsks <= 2, `a paused video asked for ${pausedAsks} frames`);
   });
 });
