@@ -38,6 +38,7 @@ import { useOverlayRegistration } from "./overlays";
 import { applySettingsChange } from "./settingsChanges";
 import { HistoryPreview } from "./shell/historyPreview";
 import { StartScreen } from "./StartScreen";
+import { useRecoveries } from "./session/useRecoveries";
 import { TopBar } from "./chrome/TopBar";
 import { useWindowTabs } from "./tabs/useWindowTabs";
 import { exportAccess } from "./shell/exportAccess";
@@ -295,6 +296,7 @@ export function App() {
     revealItemInDir(path).catch((err: unknown) => setStatus(err instanceof Error ? err.message : String(err)));
   }, []);
   const desktop = isDesktopShell();
+  const recovery = useRecoveries(nav.screen === "start", windowTabs.onRecover);
   const openedDoc = useRef<BoardDoc | null>(null);
   openedDoc.current = session.opened?.doc ?? null;
   const boardExport = useMemo(() => exportAccess(() => openedDoc.current), []);
@@ -314,6 +316,9 @@ export function App() {
               onRemoveRecent={removeRecent}
               onCopyPath={desktop ? onCopyPath : undefined}
               onRevealPath={desktop ? onRevealPath : undefined}
+              recoveries={recovery.recoveries}
+              onRecover={recovery.onRecover}
+              onDiscardRecovery={recovery.onDiscard}
               status={statusLine}
               topBar={
                 <TopBar

@@ -4,6 +4,7 @@ import type { RecentFile, RecentWorkspace } from "../board/recent";
 import { BRAND, useLocale } from "../settings/messages";
 import { cardMenuPosition, formatStartDate, orderWorkspaceEntries, workspaceCardSub } from "./startScreen";
 import type { WorkspaceEntry } from "./startScreen";
+import type { RecoveryCard } from "./session/useRecoveries";
 
 export interface WorkspaceMode {
   dir: string;
@@ -31,6 +32,10 @@ export interface StartScreenProps {
   onCopyPath?: (path: string) => void;
   onRevealPath?: (path: string) => void;
   workspaceMode?: WorkspaceMode;
+  /** Unsaved work kept from an earlier run, offered back until it is restored or discarded. */
+  recoveries?: RecoveryCard[];
+  onRecover?: (key: string) => void;
+  onDiscardRecovery?: (key: string) => void;
   /** Shown under the screen until the top bar carries the status line. */
   status?: ReactNode;
   /** The window's caption with the menu, above the screen. */
@@ -137,6 +142,26 @@ export function StartScreen(props: StartScreenProps) {
                 </button>
               ) : null}
             </div>
+            {props.recoveries?.length && props.onRecover ? (
+              <section className="nookpane-start-section" data-section="recoveries">
+                <h2 className="nookpane-start-section-title">{t("start.recoveryTitle")}</h2>
+                <div className="nookpane-start-cards">
+                  {props.recoveries.map((r) => (
+                    <StartCard
+                      key={r.key}
+                      kind="file"
+                      title={r.title || t("dialog.untitled")}
+                      path={r.path}
+                      sub={formatStartDate(r.savedAt, locale)}
+                      getThumbnail={props.getThumbnail}
+                      onOpen={() => props.onRecover!(r.key)}
+                      onRemove={props.onDiscardRecovery ? () => props.onDiscardRecovery!(r.key) : undefined}
+                      removeTitle={t("dialog.recovery.discard")}
+                    />
+                  ))}
+                </div>
+              </section>
+            ) : null}
             <section className="nookpane-start-section" data-section="recent-files">
               <h2 className="nookpane-start-section-title">{t("start.recentFiles")}</h2>
               {props.recent.length === 0 ? (
@@ -234,6 +259,8 @@ interface StartCardProps {
   getThumbnail: (path: string) => Promise<string | null>;
   onOpen: () => void;
   onRemove?: () => void;
+  /** The remove button's tooltip, when it does something other than leave the recent list. */
+  removeTitle?: string;
   onMenu?: (x: number, y: number, path: string) => void;
 }
 
@@ -274,7 +301,7 @@ function StartCard(props: StartCardProps) {
         <button
           type="button"
           className="nookpane-start-card-remove"
-          title={t("start.removeRecent")}
+          title={props.removeTitle ?? t("start.removeRecent")}
           onClick={(e) => {
             e.stopPropagation();
             props.onRemove!();

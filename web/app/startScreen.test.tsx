@@ -68,6 +68,28 @@ describe("StartScreen", () => {
     expect(host.querySelector('[data-section="recent-workspaces"]')).toBeNull();
   });
 
+  it("offers kept unsaved work only when there is some: a card restores it, × discards it without restoring", () => {
+    const onRecover = vi.fn();
+    const onDiscardRecovery = vi.fn();
+    render({ recoveries: [], onRecover, onDiscardRecovery });
+    expect(host.querySelector('[data-section="recoveries"]')).toBeNull();
+    const recoveries = [
+      { key: "0badf00d-Plan.nook", title: "Plan", path: "/b/Plan.nook", savedAt: "2026-02-03T04:05:00Z" },
+      { key: "12345678-inst", title: "", path: "", savedAt: "" },
+    ];
+    render({ recoveries, onRecover, onDiscardRecovery });
+    const section = host.querySelector('[data-section="recoveries"]')!;
+    expect(section.querySelector(".nookpane-start-section-title")?.textContent).toBe("Unsaved work from last time");
+    expect([...section.querySelectorAll(".nookpane-start-card-name")].map((e) => e.textContent)).toEqual(["Plan", "Untitled"]);
+    const removes = section.querySelectorAll<HTMLElement>(".nookpane-start-card-remove");
+    expect(removes[0].title).toBe("Discard");
+    act(() => removes[1].click());
+    expect(onDiscardRecovery).toHaveBeenCalledWith("12345678-inst");
+    expect(onRecover).not.toHaveBeenCalled();
+    act(() => section.querySelector<HTMLElement>(".nookpane-start-card-main")!.click());
+    expect(onRecover).toHaveBeenCalledWith("0badf00d-Plan.nook");
+  });
+
   it("removes a card with × without opening it", () => {
     const onOpenRecent = vi.fn();
     const onRemoveRecent = vi.fn();

@@ -3,6 +3,7 @@ import { FakeFileHost } from "./fakeFileHost";
 import { configureBoardFiles } from "./fileHost";
 import { createBoardDoc } from "./package";
 import {
+  deleteRecoveryEntry,
   deleteRecoverySnapshot,
   listRecoverySnapshots,
   readRecoverySnapshot,
@@ -76,6 +77,27 @@ describe("recovery snapshots", () => {
     expect(host.files.has(`${folder}/old.nook`)).toBe(false);
     expect(host.files.has(`${folder}/bad.json`)).toBe(false);
     expect(host.files.has(`${folder}/broken.json`)).toBe(true);
+  });
+
+  it("discarding a listed entry removes all its files; a key that is not a name in the folder reaches nothing", async () => {
+    host.put(`${folder}/abc.json`, JSON.stringify({ path: "", title: "A", savedAt: new Date().toISOString(), docHash: "" }));
+    host.put(`${folder}/abc.nook`, "x");
+    host.put(`${folder}/abc.vemlo`, "x");
+    // The host resolves "..", so no path that climbs out of the folder may reach it.
+    const asked: string[] = [];
+    for (const op of ["exists", "readFile", "remove"] as const) {
+      const real = host[op].bind(host) as (p: string) => Promise<unknown>;
+      (host as unknown as Record<string, unknown>)[op] = (p: string) => (asked.push(p), real(p));
+    }
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => undefined);
+    for (const key of ["../outside", "..", "", "a/../../outside", "x\\..\\y"]) {
+      await deleteRecoveryEntry({ key });
+      expect(await readRecoverySnapshot(key)).toBeNull();
+    }
+    warn.mockRestore();
+    expect(asked).toEqual([]);
+    await deleteRecoveryEntry({ key: "abc" });
+    expect([...host.files.keys()].filter((p) => p.startsWith(folder))).toEqual([]);
   });
 
   it("a failed write is a warning and a false answer", async () => {

@@ -102,7 +102,7 @@ export async function readRecoverySnapshot(key: string): Promise<{ meta: Recover
   if (!folder) return null;
   try {
     const h = desktopHost();
-    const stem = joinPath(folder, key);
+    const stem = stemInFolder(folder, key);
     if (!(await h.exists(stem + ".json"))) return null;
     const meta = JSON.parse(new TextDecoder().decode(await h.readFile(stem + ".json"))) as RecoveryMeta;
     let data: string | null = null;
@@ -120,6 +120,12 @@ export async function readRecoverySnapshot(key: string): Promise<{ meta: Recover
   }
 }
 
+/** A stem named from outside (a listed entry) stays a file name inside the folder. */
+function stemInFolder(folder: string, key: string): string {
+  if (!key || key === "." || key === ".." || /[\\/\0]/.test(key)) throw new Error("not a recovery entry: " + JSON.stringify(key));
+  return joinPath(folder, key);
+}
+
 async function removeStem(stem: string): Promise<void> {
   const h = desktopHost();
   for (const ext of [".nook", ".vemlo", ".json"]) {
@@ -134,6 +140,17 @@ export async function deleteRecoverySnapshot(slot: string): Promise<void> {
     await removeStem(joinPath(folder, recoveryFileStem(slot)));
   } catch (err) {
     console.warn("recovery: delete failed", err);
+  }
+}
+
+/** Discards a listed snapshot by its stem; a failure leaves it for the next listing to offer again. */
+export async function deleteRecoveryEntry(entry: { key: string }): Promise<void> {
+  const folder = await prepareRecoveryDir();
+  if (!folder) return;
+  try {
+    await removeStem(stemInFolder(folder, entry.key));
+  } catch {
+    // left for the next listing
   }
 }
 
@@ -173,4 +190,6 @@ export const recoveryStore = {
   write: writeRecoverySnapshot,
   read: readRecoverySnapshot,
   remove: deleteRecoverySnapshot,
+  removeEntry: (key: string) => deleteRecoveryEntry({ key }),
+  stem: recoveryFileStem,
 };

@@ -305,6 +305,8 @@ describe("document session: recovery", () => {
         return s ? { meta: { key, path: s.path, title: "", savedAt: "", docHash: s.docHash }, doc: s.doc } : null;
       },
       remove: async (slot) => void slots.delete(slot),
+      removeEntry: async (key) => void slots.delete(key),
+      stem: (slot) => slot,
     };
     return { store, slots };
   }
@@ -370,6 +372,35 @@ describe("document session: recovery", () => {
     await second.session.handleSave();
     expect(slots.has(slot)).toBe(false);
     expect(await second.session.isDirty()).toBe(false);
+  });
+
+  it("restores work without a usable path as a new board, kept under this page's slot instead of the old one", async () => {
+    for (const path of ["", "relative/A.nook", "/home/u/../../etc/A.nook", "/home/u/gone.nook"]) {
+      const { store, slots } = memoryRecovery();
+      boardFile("/home/u/A.nook", [sticky("n1")]);
+      const first = setup({ files: { recovery: store } });
+      await first.session.doOpenPath("/home/u/A.nook");
+      moveFirstNode(first.editor);
+      await first.session.recoveryTick();
+      const kept = [...slots.values()][0];
+      slots.clear();
+      slots.set("old", { ...kept, path });
+
+      const second = setup({ files: { recovery: store } });
+      expect(await second.session.restoreRecoveryEntry({ key: "old", path, title: "A", savedAt: "", docHash: "" })).toBe(true);
+      expect(second.session.getState().opened?.path, path).toBe("");
+      expect(second.editor.getScene().nodes[0].x).toBe(50);
+      expect(await second.session.isDirty()).toBe(true);
+      expect([...slots.keys()], path).toEqual([recoverySlotKey("", "me")]);
+    }
+  });
+
+  it("a snapshot that cannot be read restores nothing and says so", async () => {
+    const { store } = memoryRecovery();
+    const s = setup({ files: { recovery: store } });
+    expect(await s.session.restoreRecoveryEntry({ key: "missing", path: "", title: "", savedAt: "", docHash: "" })).toBe(false);
+    expect(s.status.at(-1)).toBe("status.recoveryGone");
+    expect(s.session.getState().opened).toBeNull();
   });
 
   it("slot keys keep the letter case of Linux paths", () => {

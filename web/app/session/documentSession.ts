@@ -76,10 +76,19 @@ export interface SessionFiles {
 
 export type RecoveryEntry = RecoveryListEntry;
 
+/** A board path from a snapshot that may be opened: absolute, no ".." step, no NUL. */
+export function restorablePath(path: string): boolean {
+  return path.startsWith("/") && !path.includes("\0") && !path.split("/").includes("..");
+}
+
 export interface RecoveryStore {
   write(snapshot: RecoverySnapshotInput): Promise<boolean>;
   read(key: string): Promise<{ meta: RecoveryEntry; doc: BoardDoc } | null>;
   remove(slot: string): Promise<void>;
+  /** Discards a snapshot by its stem, for one whose slot this page can no longer reach. */
+  removeEntry(key: string): Promise<void>;
+  /** The stem a slot's snapshot is kept under. */
+  stem(slot: string): string;
 }
 
 export interface PasswordRequest {
@@ -646,17 +655,21 @@ export function createDocumentSession(deps: DocumentSessionDeps) {
 
   // ---- recovery ----
 
-  async function restoreRecoveryEntry(entry: RecoveryEntry): Promise<void> {
+  /** Brings a snapshot's work back as unsaved work; false when it could not be read. */
+  async function restoreRecoveryEntry(entry: RecoveryEntry): Promise<boolean> {
     try {
       const f = await files();
       const snapshot = f.recovery ? await f.recovery.read(entry.key) : null;
       if (!snapshot) {
         setStatus(t("status.recoveryGone"));
-        return;
+        return false;
       }
       deps.beforeLeave?.();
       let base: OpenedBoard | null = null;
-      if (snapshot.meta.path) base = await f.openBoard(snapshot.meta.path).catch(() => null);
+      // The path comes from a file on disk: only a plain absolute path is opened, anything else restores the
+      // work as a new board.
+      const path = snapshot.meta.path;
+      if (typeof path === "string" && restorablePath(path)) base = await f.openBoard(path).catch(() => null);
       // The restored work is unsaved: the clean state stays the file's (or nothing for a board without one), so
       // the board reads as dirty and its snapshot stays until the user saves or leaves it.
       if (base) {
@@ -668,9 +681,19 @@ export function createDocumentSession(deps: DocumentSessionDeps) {
       } else {
         const untitled: OpenedBoard = { ...f.newUntitledBoard(), doc: snapshot.doc, baselineHash: "", baselineUpdatedAt: "" };
         loadOpenedBoard(f, untitled, t("status.recoveredUntitled"), "reset", { baselineHash: "", cleanHash: "" });
+        // This page keeps the work under its own slot from now on; the old one could never be saved or left,
+        // so it would be offered again forever. The work is written to the new slot before the old one goes.
+        const store = f.recovery!;
+        if (store.stem(recoverySlotKey("", deps.instanceId)) !== entry.key) {
+          lastRecoveryHash = null;
+          await recoveryTick();
+          if (lastRecoveryHash !== null) await store.removeEntry(entry.key);
+        }
       }
+      return true;
     } catch (err) {
       setStatus(errorText(err));
+      return false;
     }
   }
 

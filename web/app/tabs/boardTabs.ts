@@ -355,6 +355,11 @@ export class BoardTabs {
     return this.openInTab(() => session.doOpenPath(path, { keepLock: !home }));
   }
 
+  /** Restored work gets a tab of its own when a board sits behind the start screen, so that board is kept. */
+  openRecovery(restore: () => Promise<boolean>): Promise<boolean> {
+    return this.openInTab(restore, { newTab: this.atHome() });
+  }
+
   async openBoardPicker(): Promise<boolean> {
     const home = this.atHome();
     const path = await this.deps.session.pickBoardFile();

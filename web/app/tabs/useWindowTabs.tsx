@@ -10,6 +10,7 @@ import { destroy } from "../../shell/window";
 import { useDirtyPoll } from "../dirtyPoll";
 import type { BoardNavigation } from "../session/navigation";
 import type { DocumentSessionApi } from "../session/useDocumentSession";
+import type { RecoveryEntry } from "../session/documentSession";
 import type { SetToast } from "../Toast";
 import { DiskChangedDialog, UnsavedDialog } from "../dialogs/BoardFileDialogs";
 import { createSaveWithFeedback } from "../save/saveFeedback";
@@ -40,6 +41,7 @@ export interface WindowTabs {
   onNew(): void;
   onOpen(): void;
   onOpenRecent(path: string): void;
+  onRecover(entry: RecoveryEntry): void;
   onHome(): void;
   onSave(): Promise<boolean>;
   onSaveAs(): Promise<boolean>;
@@ -238,6 +240,7 @@ export function useWindowTabs(inputs: WindowTabsInputs): WindowTabs {
     onNew: () => void tabs.openInTab(() => latest.current.session.doNew({ keepLock: true }), { transition: true }),
     onOpen: () => void tabs.openBoardPicker(),
     onOpenRecent: (path) => void tabs.openRecentBoard(path),
+    onRecover: (entry) => void tabs.openRecovery(() => latest.current.session.restoreRecoveryEntry(entry)),
     onHome: () => tabs.goHome(),
     onSave,
     onSaveAs,
