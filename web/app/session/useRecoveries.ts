@@ -3,6 +3,8 @@
 
 import { useCallback, useEffect, useState } from "react";
 import { boardNameFromPath } from "../../board/boardPaths";
+import { isDesktopShell } from "../../shell/bridge";
+import { loadBoardFiles } from "../lateParts";
 import type { RecoveryEntry } from "./documentSession";
 
 /** One snapshot as the start screen lists it: the board's file name when it has one, else the title it was kept with. */
@@ -19,13 +21,15 @@ export function recoveryCard(entry: RecoveryEntry): RecoveryCard {
   return { key: entry.key, title: boardNameFromPath(path) ?? stored, path, savedAt: typeof entry.savedAt === "string" ? entry.savedAt : "" };
 }
 
-const recoveryModule = () => import("../../board/recovery");
+// The recovery folder is reached through the board files' host, which is set up when they load.
+const recoveryModule = () => loadBoardFiles().then(() => import("../../board/recovery"));
 
 export function useRecoveries(startShown: boolean, restore: (entry: RecoveryEntry) => void) {
   const [entries, setEntries] = useState<RecoveryEntry[]>([]);
 
   useEffect(() => {
-    if (!startShown) return;
+    // Only the desktop program keeps snapshots; a browser need not load the board files to learn there are none.
+    if (!startShown || !isDesktopShell()) return;
     let live = true;
     void recoveryModule()
       .then((m) => m.listRecoverySnapshots())
