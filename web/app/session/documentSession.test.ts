@@ -355,13 +355,18 @@ describe("document session: recovery", () => {
     expect(viewHash).toHaveBeenCalledTimes(3);
   });
 
-  it("a restored snapshot stays unsaved work until the board is saved", async () => {
-    const { store, slots } = memoryRecovery();
+  /** A snapshot of /home/u/A.nook with its note moved, as an earlier run left it. */
+  async function keptWork(store: RecoveryStore) {
     boardFile("/home/u/A.nook", [sticky("n1")]);
     const first = setup({ files: { recovery: store } });
     await first.session.doOpenPath("/home/u/A.nook");
     moveFirstNode(first.editor);
     await first.session.recoveryTick();
+  }
+
+  it("a restored snapshot stays unsaved work until the board is saved", async () => {
+    const { store, slots } = memoryRecovery();
+    await keptWork(store);
     const slot = recoverySlotKey("/home/u/A.nook", "me");
 
     const second = setup({ files: { recovery: store } });
@@ -375,13 +380,12 @@ describe("document session: recovery", () => {
   });
 
   it("restores work without a usable path as a new board, kept under this page's slot instead of the old one", async () => {
-    for (const path of ["", "relative/A.nook", "/home/u/../../etc/A.nook", "/home/u/gone.nook"]) {
+    // Boards lie at the odd paths too, so only the check of the path keeps them from being opened.
+    boardFile("relative/A.nook", [sticky("r")]);
+    boardFile("/home/u/../A.nook", [sticky("u")]);
+    for (const path of ["", "relative/A.nook", "/home/u/../A.nook", "/home/u/gone.nook"]) {
       const { store, slots } = memoryRecovery();
-      boardFile("/home/u/A.nook", [sticky("n1")]);
-      const first = setup({ files: { recovery: store } });
-      await first.session.doOpenPath("/home/u/A.nook");
-      moveFirstNode(first.editor);
-      await first.session.recoveryTick();
+      await keptWork(store);
       const kept = [...slots.values()][0];
       slots.clear();
       slots.set("old", { ...kept, path });
