@@ -1,6 +1,6 @@
 // Video in the real program: a small WebM chosen through the toolbar's Video button (the file dialog's answer
 // queued through the automation seam), embedded through the import question, shown with its poster, played and
-// paused by double clicks. While it plays the canvas keeps asking for frames; once paused it stops asking.
+// paused by double clicks and by the bar over the selected video. While it plays the canvas keeps asking for frames; once paused it stops asking.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
@@ -87,5 +87,16 @@ describe("video nodes", { timeout: 240000 }, () => {
     await browser.pause(500);
     const pausedAsks = await asksOver(2000);
     assert.ok(pausedAsks <= 2, `a paused video asked for ${pausedAsks} frames`);
+
+    // The selected video's bar plays and pauses it too, and shows where it is.
+    const play = await browser.$(".nookpane-video-bar [data-video-play]");
+    await play.waitForDisplayed({ timeout: 10000 });
+    await play.click();
+    await browser.waitUntil(async () => (await video()).playing, { timeout: 10000, interval: 100, timeoutMsg: "the bar's play button did not play" });
+    await browser.waitUntil(async () => /^\d+:\d\d \/ 0:03$/.test(await (await browser.$(".nookpane-video-bar .nookpane-video-time")).getText()), {
+      timeout: 5000, interval: 200, timeoutMsg: "the bar does not show the time",
+    });
+    await play.click();
+    await browser.waitUntil(async () => !(await video()).playing, { timeout: 10000, interval: 100, timeoutMsg: "the bar's button did not pause" });
   });
 });

@@ -12,6 +12,7 @@ import { useT } from "../../settings/messages";
 import { BOARD_DIALOG_FILTERS } from "../../board/fileHost";
 import { FloatingChromeBoundary } from "./FloatingChromeBoundary";
 import { GifPlaybackBar } from "./GifPlaybackBar";
+import { VideoPlaybackBar } from "./VideoPlaybackBar";
 import { KanbanBoardQuickAddLayer, KanbanListQuickAddLayer } from "./KanbanQuickAdd";
 import type { PathKind, SectionProps } from "./sections";
 import { SelectionToolbar } from "./SelectionToolbar";
@@ -107,6 +108,9 @@ export function SelectionChrome(props: SelectionChromeProps) {
       )}
       <FloatingChromeBoundary label="gif playback bar" resetKey={resetKey}>
         <GifPlaybackBar editor={editor} screenRect={props.screenRect} getScreenRect={props.getScreenRect} dimmed={props.dimmed} />
+      </FloatingChromeBoundary>
+      <FloatingChromeBoundary label="video playback bar" resetKey={resetKey}>
+        <VideoPlaybackBar editor={editor} screenRect={props.screenRect} getScreenRect={props.getScreenRect} dimmed={props.dimmed} />
       </FloatingChromeBoundary>
       <KanbanListQuickAddLayer editor={editor} dimmed={props.dimmed} />
       <KanbanBoardQuickAddLayer editor={editor} dimmed={props.dimmed} />
