@@ -1,4 +1,5 @@
-import { describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it } from "vitest";
+import { setMediaProvider } from "../../canvas/media/hooks";
 import { addPath, cleanPaths, promotePath, removePath, writePaths } from "./sourcePaths";
 import { editorWith, node } from "./testBoard";
 
@@ -18,5 +19,15 @@ describe("source paths", () => {
     expect(e.getNode("v")!.props).toMatchObject({ srcPaths: ["clip.mp4", "/media/clip.mp4"], srcPath: "/media/clip.mp4" });
     writePaths(e, e.getNode("f")!, ["", " "]);
     expect(e.getNode("f")!.props).toEqual({ path: "/x" });
+  });
+
+  afterEach(() => setMediaProvider(null));
+
+  it("a video whose paths change lets go of what it loaded from the old ones", () => {
+    const dropped: string[] = [];
+    setMediaProvider({ dropVideo: (id) => void dropped.push(id) });
+    const e = editorWith([node("v", "video", { assetId: "vid_0000000a", srcPath: "/old.mp4" })]);
+    writePaths(e, e.getNode("v")!, ["/new.mp4"]);
+    expect(dropped).toEqual(["vid_0000000a"]);
   });
 });

@@ -4,6 +4,8 @@
 import type { EditorPort } from "../../board/editor/port";
 import { getBoardFolder, isAbsolutePath, nodePaths, primaryPath, relativePath } from "../../board/links";
 import type { BoardNode } from "../../board/types";
+import { kindDisplay } from "../../canvas/kindDisplay";
+import { media } from "../../canvas/media/hooks";
 import { writeProps } from "./writes";
 
 export { nodePaths };
@@ -43,6 +45,9 @@ export function writePaths(editor: EditorPort, node: BoardNode, list: readonly s
   if (!keys || !clean.length) return;
   const preferred = primaryPath(clean);
   writeProps(editor, [node.id], preferred ? { [keys.list]: clean, [keys.one]: preferred } : { [keys.list]: clean });
+  // What was loaded came from the old paths; the next draw reads the new ones.
+  const held = kindDisplay(node.type).heldMedia(node);
+  held?.drop(media(), held.assetId);
 }
 
 /** Why every path is stored absolute, when it is: the board is unsaved, or a path lies outside its folder. */
