@@ -90,6 +90,20 @@ export function loadBoardFiles(): Promise<BoardFiles> {
   return boardFiles.load();
 }
 
+/** Settles once the board files have loaded, without asking for them sooner. */
+export function boardFilesLoaded(): Promise<BoardFiles> {
+  const now = boardFiles.current();
+  if (now) return Promise.resolve(now);
+  return new Promise((resolve) => {
+    const stop = boardFiles.subscribe(() => {
+      const loaded = boardFiles.current();
+      if (!loaded) return;
+      stop();
+      resolve(loaded);
+    });
+  });
+}
+
 /**
  * Installs the steps that board files call back into the window as soon as that part is there, without asking
  * for it sooner; answers the function that stops waiting for it.

@@ -4,7 +4,7 @@
 import { useCallback, useEffect, useState } from "react";
 import { boardNameFromPath } from "../../board/boardPaths";
 import { isDesktopShell } from "../../shell/bridge";
-import { loadBoardFiles } from "../lateParts";
+import { boardFilesLoaded } from "../lateParts";
 import type { RecoveryEntry } from "./documentSession";
 
 /** One snapshot as the start screen lists it: the board's file name when it has one, else the title it was kept with. */
@@ -21,8 +21,9 @@ export function recoveryCard(entry: RecoveryEntry): RecoveryCard {
   return { key: entry.key, title: boardNameFromPath(path) ?? stored, path, savedAt: typeof entry.savedAt === "string" ? entry.savedAt : "" };
 }
 
-// The recovery folder is reached through the board files' host, which is set up when they load.
-const recoveryModule = () => loadBoardFiles().then(() => import("../../board/recovery"));
+// The recovery folder is reached through the board files' host, which is set up when they load; the listing
+// waits for them rather than fetching them before the first paint is done.
+const recoveryModule = () => boardFilesLoaded().then(() => import("../../board/recovery"));
 
 export function useRecoveries(startShown: boolean, restore: (entry: RecoveryEntry) => void) {
   const [entries, setEntries] = useState<RecoveryEntry[]>([]);
