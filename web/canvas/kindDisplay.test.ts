@@ -1,8 +1,7 @@
 import { describe, expect, it, vi } from "vitest";
 import { NODE_TYPES, type BoardNode, type NodeType } from "../board/types";
-import { onCodeTokens } from "./codeBlocks/highlight";
 import { KIND_DISPLAY, kindDisplay } from "./kindDisplay";
-import { media, type MediaProvider } from "./media/hooks";
+import type { MediaProvider } from "./media/hooks";
 
 // One row per kind, typed over every kind: a new kind must be added here or this file fails to compile, and
 // a kind that takes the plain defaults where it should not fails the table.
@@ -68,15 +67,5 @@ describe("kind display facts", () => {
     expect(dropOf(node("video", { assetId: "" }))).toBeNull();
     expect(dropOf(node("pdf", {}))).toBeNull();
     expect(dropOf(node("hologram", { assetId: "a", mimeType: "image/svg+xml" }))).toBeNull();
-  });
-
-  it("a code block's status changes when its colours arrive, so the block is drawn again with them", async () => {
-    const block = node("code", { text: "return 1", language: "js", theme: "dark" });
-    const status = () => kindDisplay("code").mediaStatus(block, media());
-    const arrived = new Promise<void>((resolve) => onCodeTokens(resolve));
-    expect(status()).toBe("");
-    await arrived;
-    expect(status()).toBe("coloured");
-    expect(kindDisplay("code").mediaStatus(node("code", { text: "return 1", language: "text" }), media())).toBe("");
   });
 });

@@ -3,8 +3,6 @@
 
 import { isAiAnswer } from "../board/kinds/registry";
 import { isNodeType, type BoardNode, type NodeType } from "../board/types";
-import { codeTokens } from "./codeBlocks/highlight";
-import { tokensColoured } from "./codeBlocks/tokens";
 import type { MediaProvider } from "./media/hooks";
 import { type LinkRect, textLinkRects } from "./spatial/textLinks";
 
@@ -197,17 +195,7 @@ export const KIND_DISPLAY: { readonly [T in NodeType]: KindDisplay } = {
     },
     clipGrowsWithStroke: true,
   },
-  code: {
-    ...PLAIN,
-    rasterAtSize: true,
-    showsCodeTokens: true,
-    // Colours arrive after the block is first drawn; as part of the signature, their arrival rebuilds the block in
-    // the frame the arrival asks for, instead of waiting for some later frame to show the new picture.
-    mediaStatus: (node) => {
-      const p = propsOf(node);
-      return tokensColoured(codeTokens(typeof p.text === "string" ? p.text : "", p.language, p.theme)) ? "coloured" : "";
-    },
-  },
+  code: { ...PLAIN, rasterAtSize: true, showsCodeTokens: true },
   frame: {
     ...PLAIN,
     referenceFontSize: titled(14),

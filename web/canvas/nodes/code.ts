@@ -3,7 +3,7 @@
 
 import { Container, Graphics, Sprite, type Texture } from "pixi.js";
 import type { BoardNode } from "../../board/types";
-import { codeTokens } from "../codeBlocks/highlight";
+import { codeTokens, onCodeTokens } from "../codeBlocks/highlight";
 import { CODE_PADDING, CODE_RADIUS, codeTheme, normalizeCodeLanguage } from "../codeBlocks/languages";
 import { codeOverflow, codeScrollBar } from "../codeBlocks/layout";
 import { codeTexture, releaseCodeTexture } from "../codeBlocks/texture";
@@ -16,7 +16,6 @@ export const CODE_VIEW_LABEL = "nookpane-code";
 export const CODE_TEXTURE_LABEL = "nookpane-code-texture";
 const OLD_SCROLL_PARTS = ["nookpane-code-scroll-track", "nookpane-code-scroll-thumb"];
 
-const COLOUR_POLL_MS = 180;
 const COLOUR_WAIT_MS = 15_000;
 
 interface CodeViewState {
@@ -26,6 +25,8 @@ interface CodeViewState {
   scrollY: number;
   sprite: Sprite | null;
   destroyed: boolean;
+  /** Stops waiting for colours. */
+  stopWaiting?: () => void;
 }
 
 const states = new WeakMap<Container, CodeViewState>();
@@ -56,19 +57,20 @@ function showTexture(state: CodeViewState): void {
   sprite.height = nodeH(state.node);
 }
 
-/** Grammars arrive after the block is first drawn: until its colours are there the block looks again now and then. */
+/**
+ * Grammars arrive after the block is first drawn. The picture is swapped when the highlighter announces colours,
+ * before the canvas's redraw for that announcement, so the frame it asks for shows them; a timer swapping it later
+ * asked for no frame, and an idle board kept the plain text.
+ */
 function awaitColours(state: CodeViewState): void {
   if (normalizeCodeLanguage(state.node.props.language) === "text" || colouredNow(state.node)) return;
   const deadline = Date.now() + COLOUR_WAIT_MS;
-  const check = () => {
-    if (state.destroyed) return;
-    if (colouredNow(state.node)) {
-      showTexture(state);
-      return;
-    }
-    if (Date.now() < deadline) setTimeout(check, COLOUR_POLL_MS);
-  };
-  setTimeout(check, COLOUR_POLL_MS);
+  const stop = (state.stopWaiting = onCodeTokens(() => {
+    if (state.destroyed || Date.now() > deadline) return stop();
+    if (!colouredNow(state.node)) return;
+    stop();
+    showTexture(state);
+  }));
 }
 
 export interface CodeViewOptions {
@@ -90,6 +92,7 @@ export function buildCodeView(node: BoardNode, o: CodeViewOptions): Container {
   sprite.height = nodeH(node);
   sprite.once("destroyed", () => {
     state.destroyed = true;
+    state.stopWaiting?.();
     releaseCodeTexture(sprite.texture);
   });
   state.sprite = sprite;
