@@ -3,6 +3,7 @@
 #include "app/host_commands.hpp"
 #include "board/board_commands.hpp"
 #include "imaging/imaging_commands.hpp"
+#include "net/net_commands.hpp"
 #include "shell/plugins/fs.hpp"
 
 namespace nookpane::app {
@@ -12,6 +13,7 @@ CommandBodies build_command_bodies(const config::CapabilityTables& tables) {
     register_host_commands(bodies);
     board::register_board_commands(bodies, shell::fsplugin::main_window_fs_context(tables));
     imaging::register_imaging_commands(bodies, shell::fsplugin::main_window_fs_context(tables));
+    net::register_fetch_commands(bodies);
     return bodies;
 }
 
