@@ -54,6 +54,8 @@ import { openAboutSite } from "./about/aboutSite";
 import { AppSettingsDialog } from "./AppSettingsDialog";
 import { useUpdateCheck } from "./update/useUpdateCheck";
 import type { SetToast, ToastState } from "./Toast";
+import { createAiChatHandler } from "../ai/aiChatHandler";
+import { resolveAiSettings } from "../ai/settings";
 
 export const INITIAL_VERSION = "0.2.3";
 
@@ -301,6 +303,23 @@ export function App() {
   openedDoc.current = session.opened?.doc ?? null;
   const boardExport = useMemo(() => exportAccess(() => openedDoc.current), []);
   const pin = { alwaysOnTop, onToggleAlwaysOnTop: () => void toggleAlwaysOnTop() };
+  // Resolved afresh for each question: the settings or the board's own fields may have changed since the render.
+  const boardShown = nav.screen === "board";
+  const boardPath = session.opened?.path || null;
+  const resolveAi = () =>
+    resolveAiSettings({
+      preferredScope: settingsRef.current.activeScope,
+      boardOpen: boardShown,
+      boardPath,
+      app: settingsRef.current.app,
+      file: editor.getMeta().settings,
+    });
+  const resolveAiRef = useRef(resolveAi);
+  resolveAiRef.current = resolveAi;
+  const onAiChat = useMemo(
+    () => createAiChatHandler({ resolve: () => resolveAiRef.current(), setStatus, t: (key, params) => translate(locale, key, params) }),
+    [locale],
+  );
 
   return (
     <LocaleProvider locale={locale} onLocaleChange={onLocaleChange}>
@@ -360,6 +379,8 @@ export function App() {
               onRenameTitle={boardFileActions.renameBoardTitle}
               onSecure={boardFileActions.secureBoard}
               onHistory={historyBar.toggle}
+              onAiChat={onAiChat}
+              maxContextChars={resolveAi().settings.maxContextChars}
             />
           )}
           {historyBar.bar}

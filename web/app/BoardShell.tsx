@@ -40,6 +40,8 @@ import { ExportDialog } from "../canvas/export/ExportDialog";
 import type { ExportAccess } from "./shell/exportAccess";
 import { useVideoImport } from "./video/useVideoImport";
 import { liveVideoElement } from "../canvas/media/videoCache";
+import { AskAiButtons } from "../ai/AskAiFab";
+import { useAskAi, type AiChatHandler } from "../ai/useAskAi";
 
 /** What the top bar's menu offers beyond the shell's own commands, passed through from the application root. */
 const MENU_PROPS = [
@@ -76,6 +78,9 @@ export interface BoardShellProps extends BoardMenuProps, Partial<ExportAccess> {
   /** The window's pin; the button shows only when the toggle is given. */
   alwaysOnTop?: boolean;
   onToggleAlwaysOnTop?: () => void;
+  /** Asks the AI model; without it no note offers Ask AI. */
+  onAiChat?: AiChatHandler;
+  maxContextChars?: number;
 }
 
 export interface ViewSize {
@@ -222,6 +227,15 @@ export function BoardShell(props: BoardShellProps) {
     (path: string) => void openPath(path).catch((error: unknown) => console.warn("[nookpane] opening a file failed", error)),
     [],
   );
+  const askAi = useAskAi({
+    editor,
+    tick,
+    onAiChat: props.onAiChat,
+    maxContextChars: props.maxContextChars,
+    editingId,
+    commitEdit: editing.commitEdit,
+    beginEdit: (id) => beginEdit(id),
+  });
   const videoImport = useVideoImport(editor, props.onShowToast, () => setTool("select"));
   useKeyboardCommands({
     editor,
@@ -364,6 +378,7 @@ export function BoardShell(props: BoardShellProps) {
           {allLocked && selectionRect ? (
             <LockHint rect={selectionRect} view={viewSize} keyboardPressing={keyboardLockPressing} onUnlock={unlock} />
           ) : null}
+          <AskAiButtons ask={askAi} hidden={manipulating} />
           <InlineEditor
             editor={editor}
             editing={editing}
