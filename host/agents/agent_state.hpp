@@ -12,6 +12,12 @@ namespace nookpane::agents {
 struct AgentSession;
 
 struct AgentState {
+    AgentState() = default;
+    AgentState(const AgentState&) = delete;
+    AgentState& operator=(const AgentState&) = delete;
+    // Closes what is still open (close_all_agent_sessions).
+    ~AgentState();
+
     std::mutex mutex;
     std::map<std::string, std::shared_ptr<AgentSession>> sessions;  // guarded by `mutex`
 };

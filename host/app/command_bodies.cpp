@@ -1,10 +1,12 @@
 // Where every subsystem plugs its command bodies in: one register call per subsystem folder.
+#include "agents/agent_commands.hpp"
 #include "app/command_router.hpp"
 #include "app/host_commands.hpp"
 #include "board/board_commands.hpp"
 #include "imaging/imaging_commands.hpp"
 #include "net/net_commands.hpp"
 #include "shell/plugins/fs.hpp"
+#include "shell/shell.hpp"
 
 namespace nookpane::app {
 
@@ -14,6 +16,9 @@ CommandBodies build_command_bodies(const config::CapabilityTables& tables) {
     board::register_board_commands(bodies, shell::fsplugin::main_window_fs_context(tables));
     imaging::register_imaging_commands(bodies, shell::fsplugin::main_window_fs_context(tables));
     net::register_fetch_commands(bodies);
+    auto agents = shell::managed<agents::AgentState>();
+    if (!agents) agents = std::make_shared<agents::AgentState>();
+    agents::register_agent_commands(bodies, std::move(agents));
     return bodies;
 }
 

@@ -1,5 +1,6 @@
 #include "app/run_app.hpp"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -17,6 +18,8 @@ namespace nookpane {
 
 std::expected<void, std::string> run_app() {
     migrate_profile();
+    // A write to a child that has gone (an agent's input) must fail with EPIPE, not end the program.
+    std::signal(SIGPIPE, SIG_IGN);
 
     if (!shell::manage(std::make_shared<agents::AgentState>())) {
         return std::unexpected(std::string("agent state registered twice"));
