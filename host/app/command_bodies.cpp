@@ -3,6 +3,7 @@
 #include "app/command_router.hpp"
 #include "app/host_commands.hpp"
 #include "board/board_commands.hpp"
+#include "desktop/clipboard_commands.hpp"
 #include "imaging/imaging_commands.hpp"
 #include "net/net_commands.hpp"
 #include "shell/plugins/fs.hpp"
@@ -19,6 +20,7 @@ CommandBodies build_command_bodies(const config::CapabilityTables& tables) {
     auto agents = shell::managed<agents::AgentState>();
     if (!agents) agents = std::make_shared<agents::AgentState>();
     agents::register_agent_commands(bodies, std::move(agents));
+    desktop::register_clipboard_commands(bodies, shell::fsplugin::main_window_fs_context(tables));
     return bodies;
 }
 
