@@ -6,35 +6,11 @@ import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import zlib from "node:zlib";
+import { png, u32be } from "./pictures.mjs";
 import { launch, showBoardThroughSeam } from "./harness.mjs";
 
-const u32be = (v) => [(v >>> 24) & 255, (v >>> 16) & 255, (v >>> 8) & 255, v & 255];
 const u16le = (v) => [v & 255, (v >>> 8) & 255];
 const u32le = (v) => [...u16le(v & 0xffff), ...u16le(v >>> 16)];
-
-function crc32(bytes) {
-  let c = ~0;
-  for (const b of bytes) {
-    c ^= b;
-    for (let k = 0; k < 8; k++) c = (c >>> 1) ^ (0xedb88320 & -(c & 1));
-  }
-  return ~c >>> 0;
-}
-
-function png(w, h) {
-  const raw = [];
-  for (let y = 0; y < h; y++) {
-    raw.push(0);
-    for (let x = 0; x < w; x++) raw.push((x * 255) / w, (y * 255) / h, 128);
-  }
-  const chunk = (type, data) => {
-    const body = [...Buffer.from(type, "latin1"), ...data];
-    return [...u32be(data.length), ...body, ...u32be(crc32(body))];
-  };
-  return Buffer.from([137, 80, 78, 71, 13, 10, 26, 10, ...chunk("IHDR", [...u32be(w), ...u32be(h), 8, 2, 0, 0, 0]),
-    ...chunk("IDAT", [...zlib.deflateSync(Buffer.from(raw))]), ...chunk("IEND", [])]);
-}
 
 // Uncompressed RGB TIFF in one strip.
 function tiff(w, h) {

@@ -42,6 +42,7 @@ import { useRecoveries } from "./session/useRecoveries";
 import { TopBar } from "./chrome/TopBar";
 import { useWindowTabs } from "./tabs/useWindowTabs";
 import { exportAccess } from "./shell/exportAccess";
+import { useClipboardActions } from "../clipboard/useClipboardActions";
 import type { BoardDoc } from "../board/package";
 import { usePasswordPrompt } from "./dialogs/usePasswordPrompt";
 import { useBoardFileActions } from "./dialogs/useBoardFileActions";
@@ -302,6 +303,14 @@ export function App() {
   const openedDoc = useRef<BoardDoc | null>(null);
   openedDoc.current = session.opened?.doc ?? null;
   const boardExport = useMemo(() => exportAccess(() => openedDoc.current), []);
+  // A lazily opened board's pictures are read from its file as the clipboard asks for them.
+  const clipboard = useClipboardActions({
+    editor,
+    setStatus,
+    setToast,
+    getDoc: () => openedDoc.current,
+    t: (key, params) => translate(locale, key, params),
+  });
   const pin = { alwaysOnTop, onToggleAlwaysOnTop: () => void toggleAlwaysOnTop() };
   // Resolved afresh for each question: the settings or the board's own fields may have changed since the render.
   const boardShown = nav.screen === "board";
@@ -363,6 +372,7 @@ export function App() {
               actions={actions}
               status={statusLine}
               onShowToast={setToast}
+              clipboard={clipboard}
               {...pin}
               showFileNames={showFileNames}
               onToggleShowFileNames={() => changeSettings({ kind: "showFileNames", value: !showFileNames })}

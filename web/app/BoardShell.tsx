@@ -10,14 +10,16 @@ import type { SceneRenderer } from "../canvas/renderer";
 import { openPath, openUrl } from "../shell/opener";
 import type { CanvasInputCallbacks } from "../tools/canvasInput";
 import { useKeyboardCommands, type ActionRegistry, type ShellTool } from "../actions";
-import { copySelection, cutSelection, duplicateSelection, pasteClipboard, pasteClipboardAt } from "../board/ops/clipboard";
+import { duplicateSelection } from "../board/ops/clipboard";
+import type { ClipboardActions } from "../clipboard/clipboardActions";
+import { copySelectionAdaptive, cutSelectionAdaptive, pasteAdaptive } from "../clipboard/shellClipboard";
 import { TopBar, type TopBarProps } from "./chrome/TopBar";
 import { useTopBarAutoHide } from "./chrome/topBarAutoHide";
 import { useLocale } from "../settings/messages";
 import { BoardCanvas } from "./lateParts";
 import { handleOverlayEscape } from "./overlays";
 import { HistoryPreview } from "./shell/historyPreview";
-import { arrowSwitch, centreOnSelection, focusSelection, runPaste } from "./shell/input";
+import { arrowSwitch, centreOnSelection, focusSelection } from "./shell/input";
 import { useFrameTick } from "./shell/frameTick";
 import { LockHint } from "./shell/LockHint";
 import { observeResize } from "./shell/observeResize";
@@ -75,6 +77,8 @@ export interface BoardShellProps extends BoardMenuProps, Partial<ExportAccess> {
   chromeHold?: boolean;
   /** A short message that fades by itself. */
   onShowToast?: (text: string) => void;
+  /** Copy and paste through the desktop clipboard; without it only the board's own clipboard is used. */
+  clipboard?: ClipboardActions;
   /** The window's pin; the button shows only when the toggle is given. */
   alwaysOnTop?: boolean;
   onToggleAlwaysOnTop?: () => void;
@@ -217,11 +221,8 @@ export function BoardShell(props: BoardShellProps) {
 
   const viewSizeRef = useRef(viewSize);
   viewSizeRef.current = viewSize;
-  // The outside clipboard's files, images and text come with the desktop clipboard; the board's own comes first here.
-  const pasteAt = useCallback(
-    (at: { x: number; y: number } | null) => runPaste(at, {}, (p) => (p ? pasteClipboardAt(editor, p.x, p.y) : pasteClipboard(editor))),
-    [editor],
-  );
+  const clipboard = props.clipboard;
+  const pasteAt = useCallback((at: { x: number; y: number } | null) => pasteAdaptive(editor, clipboard, at), [editor, clipboard]);
   const pasteHere = useCallback(() => void pasteAt(lastPointerWorld.current), [pasteAt]);
   const openLocalPath = useCallback(
     (path: string) => void openPath(path).catch((error: unknown) => console.warn("[nookpane] opening a file failed", error)),
@@ -261,8 +262,9 @@ export function BoardShell(props: BoardShellProps) {
       editing.commitEdit();
       props.onSaveAs?.();
     },
-    copySelectionAdaptive: () => copySelection(editor),
-    cutSelectionAdaptive: () => cutSelection(editor),
+    copySelectionAdaptive: () => copySelectionAdaptive(editor, clipboard),
+    cutSelectionAdaptive: () => cutSelectionAdaptive(editor, clipboard),
+    onCopyAsNookpane: clipboard ? () => void clipboard.handleCopyAsNookpane() : undefined,
     handlePaste: pasteHere,
     duplicateSelection: () => void duplicateSelection(editor),
     focusSelection: () => focusSelection(editor, viewSizeRef.current),
@@ -423,6 +425,7 @@ export function BoardShell(props: BoardShellProps) {
         onClose={menu.close}
         onRequestEdit={(id) => beginEdit(id)}
         onOpenLocalPath={(paths) => paths[0] && openLocalPath(paths[0])}
+        onCopyAsImage={clipboard ? (scale, withBackground) => void clipboard.handleCopyAsImage(scale, withBackground) : undefined}
         copyIncludeBackground={menu.copyIncludeBackground}
         onCopyIncludeBackgroundChange={menu.setCopyIncludeBackground}
         onMarkSelection={() => void toggleSelectionMarker(editor)}

@@ -131,7 +131,8 @@ function browserPickFile(): Promise<string | null> {
   });
 }
 
-function browserDownload(name: string, bytes: Uint8Array): void {
+/** Offers a package's bytes as a download, outside the desktop shell. */
+export function browserDownload(name: string, bytes: Uint8Array): void {
   const url = URL.createObjectURL(new Blob([bytes as BlobPart], { type: "application/zip" }));
   const a = document.createElement("a");
   a.href = url;
