@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
+import { lazy, Suspense, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { createActionRegistry, editorActions } from "../actions";
 import { useAlwaysOnTop } from "./alwaysOnTop";
 import { BoardEditor, contentPaletteWithOverrides, setContentPalette } from "../board";
@@ -57,6 +57,10 @@ import { useUpdateCheck } from "./update/useUpdateCheck";
 import type { SetToast, ToastState } from "./Toast";
 import { createAiChatHandler } from "../ai/aiChatHandler";
 import { resolveAiSettings } from "../ai/settings";
+import { boardFolder, placeAgentRun } from "../agents/placeRun";
+
+// The agent panel loads when it is first opened, not with the first paint.
+const AgentPanel = lazy(() => import("../agents/AgentPanel").then((m) => ({ default: m.AgentPanel })));
 
 export const INITIAL_VERSION = "0.2.3";
 
@@ -199,6 +203,8 @@ export function App() {
   const appMenu = {
     onAiSettings: () => setSettingsOpen((open) => !open),
     settingsOpen,
+    onOpenAgents: () => setAgentsOpen((open) => !open),
+    agentsOpen,
     onCheckUpdates: update.checkNow,
     onAbout: () => setAboutOpen(true),
   };
@@ -394,6 +400,25 @@ export function App() {
             />
           )}
           {historyBar.bar}
+          {agentsOpen ? (
+            <Suspense fallback={null}>
+              <AgentPanel
+                boardCwd={boardFolder(session.opened?.path)}
+                settings={settings.agentView}
+                onSettingsChange={(agentView) => changeSettings({ kind: "agentView", agentView })}
+                onClose={() => setAgentsOpen(false)}
+                onToast={(message) => setToast(message)}
+                onPlaceRun={
+                  nav.screen === "board"
+                    ? (run) => {
+                        placeAgentRun(editor, run);
+                        setStatus("已把 agent 运行放到画布");
+                      }
+                    : undefined
+                }
+              />
+            </Suspense>
+          ) : null}
           {settingsOpen ? (
             <AppSettingsDialog
               settings={settings}

@@ -67,6 +67,18 @@ TEST(SessionLogDecode, DamagedAndPartialFramesCostOnlyTheirOwnLines) {
     EXPECT_EQ(decode(cat({frame("bad \xff utf8\n"), frame("ok\n")})), "ok\n");
 }
 
+TEST(SessionLogDecode, AFrameWhoseBytesHoldTheMagicNumberIsKept) {
+    // This line's checksum, which ends its frame, is the four bytes of the frame magic number.
+    const std::string text = "{\"n\":\"e41fe13d\"}\n";
+    Bytes checked(ZSTD_compressBound(text.size()) + 4);
+    ZSTD_CCtx* cctx = ZSTD_createCCtx();
+    ZSTD_CCtx_setParameter(cctx, ZSTD_c_checksumFlag, 1);
+    checked.resize(ZSTD_compress2(cctx, checked.data(), checked.size(), text.data(), text.size()));
+    ZSTD_freeCCtx(cctx);
+    ASSERT_EQ(Bytes(checked.end() - 4, checked.end()), (Bytes{0x28, 0xB5, 0x2F, 0xFD}));
+    EXPECT_EQ(decode(cat({frame("a\n"), checked, frame("b\n")})), "a\n" + text + "b\n");
+}
+
 TEST(SessionLogList, FindsLogsTwoFoldersDownNewestFirst) {
     nookpane::TempTree home;
     const fs::path root = home.root / ".dsh" / "sessions";
