@@ -5,6 +5,7 @@
 #include "board/board_commands.hpp"
 #include "desktop/clipboard_commands.hpp"
 #include "imaging/imaging_commands.hpp"
+#include "net/ai_commands.hpp"
 #include "net/net_commands.hpp"
 #include "shell/plugins/fs.hpp"
 #include "shell/shell.hpp"
@@ -17,6 +18,7 @@ CommandBodies build_command_bodies(const config::CapabilityTables& tables) {
     board::register_board_commands(bodies, shell::fsplugin::main_window_fs_context(tables));
     imaging::register_imaging_commands(bodies, shell::fsplugin::main_window_fs_context(tables));
     net::register_fetch_commands(bodies);
+    net::register_ai_commands(bodies);
     auto agents = shell::managed<agents::AgentState>();
     if (!agents) agents = std::make_shared<agents::AgentState>();
     agents::register_agent_commands(bodies, std::move(agents));

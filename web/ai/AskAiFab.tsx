@@ -1,8 +1,8 @@
 // The floating buttons beside a selected note: ask, and for an answer the next question and its text format.
 
-import { useEffect, useRef, useState } from "react";
+import { useRef } from "react";
 import type { ScreenRect } from "../canvas/overlays";
-import { useT } from "../settings/messages";
+import { useDialogPresence, useT } from "../settings/messages";
 import type { useAskAi } from "./useAskAi";
 
 export interface AskAiFabProps {
@@ -19,27 +19,11 @@ export interface AskAiFabProps {
   onMouseLeave?: () => void;
 }
 
-const EXIT_MS = 140;
-
-/** Mounted at once when shown; when hidden it stays for its exit transition, then goes. */
-function useShowHide(show: boolean): { mounted: boolean; exiting: boolean } {
-  const [mounted, setMounted] = useState(show);
-  useEffect(() => {
-    if (show) {
-      setMounted(true);
-      return;
-    }
-    const timer = setTimeout(() => setMounted(false), EXIT_MS);
-    return () => clearTimeout(timer);
-  }, [show]);
-  return { mounted: show || mounted, exiting: !show && mounted };
-}
-
 export function AskAiFab(props: AskAiFabProps) {
   const t = useT();
   const lastRect = useRef<ScreenRect | null>(null);
   if (props.show && props.screenRect) lastRect.current = props.screenRect;
-  const { mounted, exiting } = useShowHide(props.show && !!props.screenRect);
+  const { mounted, exiting } = useDialogPresence(props.show && !!props.screenRect);
   const rect = lastRect.current;
   if (!mounted || !rect) return null;
   const top = rect.y + rect.h / 2 - 14 - 4 + (props.offsetY ?? 0);
