@@ -42,6 +42,7 @@ import { ExportDialog } from "../canvas/export/ExportDialog";
 import type { ExportAccess } from "./shell/exportAccess";
 import { useVideoImport } from "./video/useVideoImport";
 import { liveVideoElement } from "../canvas/media/videoCache";
+import { useWebCardLayer } from "./shell/webCards";
 import { AskAiButtons } from "../ai/AskAiFab";
 import { useAskAi, type AiChatHandler } from "../ai/useAskAi";
 
@@ -311,6 +312,7 @@ export function BoardShell(props: BoardShellProps) {
     return () => window.removeEventListener("contextmenu", suppress);
   }, []);
 
+  const webCards = useWebCardLayer(editor, hostRef, navigating);
   const chrome = useMemo(() => canvasChrome(props.themeId ?? "light"), [props.themeId]);
   const onRenderer = useCallback((renderer: SceneRenderer | null) => exposeCanvas(editor, renderer), [editor]);
   const unlock = useCallback(() => lockSelection(editor, false), [editor]);
@@ -367,6 +369,7 @@ export function BoardShell(props: BoardShellProps) {
             input={input}
             creation={toolbar.creation}
           />
+          {webCards}
           <SelectionChrome
             editor={editor}
             textEditing={editing}
