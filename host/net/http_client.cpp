@@ -107,6 +107,16 @@ size_t on_body_piece(char* data, size_t size, size_t count, void* user) {
     return n;
 }
 
+int on_connected(void* user, char* server_address, char*, int, int) {
+    auto& ex = *static_cast<Exchange*>(user);
+    if (!ex.request.on_connect) return CURL_PREREQFUNC_OK;
+    if (auto message = ex.request.on_connect(server_address ? server_address : "")) {
+        ex.halt(HttpError::Kind::stopped, std::move(*message));
+        return CURL_PREREQFUNC_ABORT;
+    }
+    return CURL_PREREQFUNC_OK;
+}
+
 int on_progress(void* user, curl_off_t down_total, curl_off_t down_now, curl_off_t up_total, curl_off_t up_now) {
     auto& ex = *static_cast<Exchange*>(user);
     if (ex.was_cancelled()) return 1;
@@ -184,6 +194,8 @@ std::expected<HttpHead, HttpError> http_exchange(const HttpRequest& request) {
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &ex);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, on_body_piece);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &ex);
+    curl_easy_setopt(h, CURLOPT_PREREQFUNCTION, on_connected);
+    curl_easy_setopt(h, CURLOPT_PREREQDATA, &ex);
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, on_progress);
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, &ex);
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);

@@ -43,6 +43,9 @@ struct HttpRequest {
     std::string proxy;                             // proxy address for this exchange; empty: connect directly
     std::size_t buffer_size = 65536;               // largest body piece
     std::function<bool()> cancelled;               // polled while the exchange runs; true stops it
+    // The numeric address of the server (or proxy) connected to, before each request: the first and every
+    // redirect's.
+    std::function<HttpStop(std::string_view address)> on_connect;
     std::function<HttpStop(const HttpHead&)> on_head;      // once, before the first body piece (or at the end)
     std::function<HttpStop(std::string_view piece)> on_body;  // every body piece, in order
 };

@@ -1,7 +1,9 @@
 #include "net/url_fetch.hpp"
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <charconv>
 #include <memory>
 
@@ -42,6 +44,24 @@ std::optional<std::string> url_part(CURLU* u, CURLUPart part, unsigned flags = 0
 
 }  // namespace
 
+bool is_local_network_address(std::string_view address) {
+    const std::string text(address);
+    in_addr v4{};
+    in6_addr v6{};
+    auto v4_local = [](const unsigned char* b) {
+        return b[0] == 0 || b[0] == 10 || b[0] == 127 || (b[0] == 169 && b[1] == 254) ||
+               (b[0] == 172 && (b[1] & 0xF0) == 16) || (b[0] == 192 && b[1] == 168) || (b[0] == 100 && (b[1] & 0xC0) == 64);
+    };
+    if (inet_pton(AF_INET, text.c_str(), &v4) == 1) return v4_local(reinterpret_cast<const unsigned char*>(&v4));
+    if (inet_pton(AF_INET6, text.c_str(), &v6) != 1) return false;
+    const unsigned char* b = v6.s6_addr;
+    static constexpr unsigned char kMapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
+    if (std::equal(b, b + 12, kMapped)) return v4_local(b + 12);
+    const bool zero_prefix = std::all_of(b, b + 15, [](unsigned char c) { return c == 0; });
+    if (zero_prefix && (b[15] == 0 || b[15] == 1)) return true;  // :: and ::1
+    return (b[0] & 0xFE) == 0xFC || (b[0] == 0xFE && (b[1] & 0xC0) == 0x80);
+}
+
 std::optional<std::string> fetch_referer(std::string_view url, const std::optional<std::string>& referer) {
     if (referer) {
         if (referer->starts_with("http://") || (referer->size() > 7 && referer->starts_with("https://"))) return referer;
@@ -77,6 +97,18 @@ std::expected<std::vector<std::uint8_t>, std::string> fetch_url_core(const Fetch
     request.accept_gzip = true;
     request.proxy = context.proxy_for ? context.proxy_for(args.url) : read_system_proxy(args.url);
     request.cancelled = [&] { return cancels.is_cancelled(args.token); };
+    // Addresses come from pages too: a redirect may not lead a fetch that began on the public network to this
+    // machine or the local network. Through a proxy only the proxy's address is known, and the proxy decides.
+    std::optional<bool> began_local;
+    if (request.proxy.empty() && context.is_local) {
+        request.on_connect = [&](std::string_view address) -> HttpStop {
+            const bool local = context.is_local(address);
+            if (!began_local) began_local = local;
+            else if (local && !*began_local)
+                return "fetch failed: redirected from the public network to a local address (" + std::string(address) + ")";
+            return std::nullopt;
+        };
+    }
 
     std::vector<std::uint8_t> body;
     request.on_head = [&](const HttpHead& head) -> HttpStop {

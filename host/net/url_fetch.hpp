@@ -27,6 +27,9 @@ inline constexpr FetchKind kFileFetch{"image/avif,image/webp,image/apng,image/*,
 inline constexpr std::string_view kFetchUserAgent =
     "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/131.0.0.0 Safari/537.36";
 
+// Loopback, private, link-local and shared (carrier) ranges, IPv4 and IPv6, given as numeric text.
+bool is_local_network_address(std::string_view address);
+
 // Where a fetch finds its cancels and its proxy, and how long it may wait.
 struct FetchContext {
     FetchCancelSet* cancels = &FetchCancelSet::process();
@@ -34,6 +37,7 @@ struct FetchContext {
     std::chrono::milliseconds connect_timeout{10'000};
     std::chrono::milliseconds idle_timeout{20'000};
     std::chrono::milliseconds total_timeout{30'000};
+    std::function<bool(std::string_view address)> is_local = is_local_network_address;
 };
 
 // The Referer header a fetch sends, or none: a given http(s) referer unchanged; none given, the url's origin

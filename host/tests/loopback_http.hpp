@@ -79,11 +79,13 @@ class LoopbackHttpServer {
 public:
     using Handler = std::function<void(const LoopbackRequest&, LoopbackConnection&)>;
 
-    explicit LoopbackHttpServer(Handler handler) : handler_(std::move(handler)) {
+    // `host`: a loopback address such as 127.0.0.2, for tests that need two different server addresses.
+    explicit LoopbackHttpServer(Handler handler, const char* host = "127.0.0.1")
+        : handler_(std::move(handler)), host_(host) {
         listen_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::inet_pton(AF_INET, host, &addr.sin_addr);
         ::bind(listen_fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
         ::listen(listen_fd_, 64);
         socklen_t len = sizeof addr;
@@ -104,7 +106,7 @@ public:
 
     int port() const { return port_; }
     std::string url(std::string_view path = "/") const {
-        return "http://127.0.0.1:" + std::to_string(port_) + std::string(path);
+        return "http://" + host_ + ":" + std::to_string(port_) + std::string(path);
     }
     std::vector<LoopbackRequest> requests() const {
         std::lock_guard lock(mutex_);
@@ -170,6 +172,7 @@ private:
     }
 
     Handler handler_;
+    std::string host_;
     int listen_fd_ = -1;
     int port_ = 0;
     std::atomic<bool> stopping_{false};

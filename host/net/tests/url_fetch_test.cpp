@@ -172,6 +172,31 @@ TEST(UrlFetch, RedirectsAreFollowedUpToFive) {
     EXPECT_TRUE(to_file.error().starts_with("fetch failed: ")) << to_file.error();
 }
 
+TEST(UrlFetch, RedirectsStayOffTheLocalNetworkWhenTheyBeganOutsideIt) {
+    LoopbackHttpServer inside([](const LoopbackRequest&, LoopbackConnection& c) { c.respond(200, "secret"); }, "127.0.0.2");
+    LoopbackHttpServer outside([&](const LoopbackRequest& req, LoopbackConnection& c) {
+        if (req.target == "/away") c.respond(302, "", "Location: " + inside.url("/admin") + "\r\n");
+        else c.respond(302, "", "Location: /here\r\n");
+    });
+    // 127.0.0.2 stands for the local network, 127.0.0.1 for the public one.
+    FetchContext context;
+    context.is_local = [](std::string_view address) { return address == "127.0.0.2"; };
+    auto away = fetch(outside.url("/away"), kPageFetch, std::nullopt, std::nullopt, context);
+    ASSERT_FALSE(away);
+    EXPECT_EQ(away.error(), "fetch failed: redirected from the public network to a local address (127.0.0.2)");
+    EXPECT_TRUE(inside.requests().empty());
+    // Begun on the local network, a fetch may stay there.
+    auto direct = fetch(inside.url("/admin"), kPageFetch, std::nullopt, std::nullopt, context);
+    ASSERT_TRUE(direct) << direct.error();
+
+    const std::pair<std::string, bool> addresses[] = {
+        {"127.0.0.1", true}, {"10.2.3.4", true}, {"172.31.0.1", true}, {"172.32.0.1", false}, {"192.168.1.1", true},
+        {"169.254.0.5", true}, {"100.64.0.1", true}, {"8.8.8.8", false}, {"::1", true}, {"fd12::1", true},
+        {"fe80::1", true}, {"::ffff:192.168.0.1", true}, {"2001:db8::1", false}, {"not an address", false},
+    };
+    for (const auto& [address, local] : addresses) EXPECT_EQ(is_local_network_address(address), local) << address;
+}
+
 TEST(UrlFetch, CancelBeforeStartFailsAndForgetsTheToken) {
     FetchCancelSet cancels;
     FetchContext context;

@@ -250,7 +250,7 @@ function WebCard(p: WebCardProps) {
       root.current = el;
       p.register(id, el);
     },
-    [id, p.register], // eslint-disable-line react-hooks/exhaustive-deps
+    [id, p.register],
   );
 
   // A native listener: the page's wheel must never reach the canvas, and zooming needs preventDefault.
