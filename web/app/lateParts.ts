@@ -61,15 +61,17 @@ function reportLoadFailure(part: LatePart<unknown>, error: unknown): void {
 }
 
 const canvas = latePart("canvas", async () => {
-  const [module, images, videos] = await Promise.all([
+  const [module, images, videos, pdfs] = await Promise.all([
     import("../canvas/BoardCanvas"),
     import("../canvas/media/imageMedia"),
     import("../canvas/media/videoMedia"),
+    import("../canvas/media/pdfMedia"),
   ]);
   // Pictures decode through the page's own decoders; inside the desktop program, formats it cannot read go
-  // through the host first, and referenced videos are read through its file access.
+  // through the host first, and referenced videos and PDFs are read through its file access.
   images.installImageMedia(isDesktopShell());
   videos.installVideoMedia(isDesktopShell());
+  pdfs.installPdfMedia(isDesktopShell());
   // The first board then opens on a canvas that is ready.
   module.prepareCanvasApp();
   return module;

@@ -20,7 +20,14 @@ export interface VideoView {
 
 export interface PdfView {
   doc: { state: "loading" | "ready" | "error"; code?: string };
-  page?: { state: "loading" | "ready" | "error"; texture?: Texture; width: number; height: number };
+  page?: {
+    state: "loading" | "ready" | "error";
+    texture?: Texture;
+    width: number;
+    height: number;
+    /** Keeps a ready page's texture alive until the returned function runs. */
+    hold?(): () => void;
+  };
 }
 
 export interface MediaProvider {

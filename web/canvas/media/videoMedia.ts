@@ -3,8 +3,8 @@
 
 import { Texture, VideoSource } from "pixi.js";
 import type { BoardNode } from "../../board/types";
-import { readFile } from "../../shell/fs";
 import { type VideoView, media, setMediaProvider } from "./hooks";
+import { readSourceFile } from "./sourceFiles";
 import * as cache from "./videoCache";
 import { nodePlayOptions, nodeVideoAsset, requestNodeVideo, toggleNodeVideo } from "./videoNodes";
 
@@ -21,15 +21,6 @@ function makeTexture(element: HTMLVideoElement): Texture {
 }
 
 let installed = false;
-
-/** A referenced file's bytes through the shell's file access (its scope decides what is readable), or null. */
-async function readSourceFile(path: string): Promise<Uint8Array | null> {
-  try {
-    return await readFile(path);
-  } catch {
-    return null;
-  }
-}
 
 /** Installs the video cache; `withShell` lets referenced videos read their files. */
 export function installVideoMedia(withShell: boolean): void {

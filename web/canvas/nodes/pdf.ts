@@ -26,6 +26,8 @@ function buildFull(node: BoardNode, _root: Container, body: Container | null, ct
       s.width = page.width * k;
       s.height = page.height * k;
       s.position.set((w - s.width) / 2, (h - s.height) / 2);
+      const release = page.hold?.();
+      if (release) s.once("destroyed", release);
       body.addChild(s);
       return;
     }
