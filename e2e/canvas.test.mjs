@@ -5,6 +5,7 @@
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { launch, showBoardThroughSeam } from "./harness.mjs";
+import { canvasPixels } from "./session_helpers.mjs";
 
 let serial = 0;
 function node(type, prefix, x, y, width, height, zIndex, props) {
@@ -103,36 +104,6 @@ async function settledRoots(browser, scene, wanted, what) {
     assert.fail(`${what}: still off after 60 s (reveal active: ${last?.revealActive}): ${off.map((n) => `${n.id}@${last?.roots[n.id].level}`).join(", ")}`);
   }
   return last.roots;
-}
-
-// RGBA bytes of a rectangle of the canvas (CSS pixels from its top left) as the window shows it, read off a
-// screenshot: what the web view composited, not what the renderer believes it drew.
-async function canvasPixels(browser, rect) {
-  const png = await browser.takeScreenshot();
-  const b64 = await browser.executeAsync(
-    (shot, box, done) => {
-      const r = document.querySelector(".nookpane-canvas-host canvas").getBoundingClientRect();
-      const img = new Image();
-      img.onload = () => {
-        const k = img.width / window.innerWidth;
-        const c = document.createElement("canvas");
-        c.width = img.width;
-        c.height = img.height;
-        const g = c.getContext("2d");
-        g.drawImage(img, 0, 0);
-        const w = Math.max(1, Math.round(box.w * k));
-        const h = Math.max(1, Math.round(box.h * k));
-        const data = g.getImageData(Math.round((r.left + box.x) * k), Math.round((r.top + box.y) * k), w, h).data;
-        let bytes = "";
-        for (let i = 0; i < data.length; i++) bytes += String.fromCharCode(data[i]);
-        done(btoa(bytes));
-      };
-      img.onerror = () => done(null);
-      img.src = `data:image/png;base64,${shot}`;
-    },
-    png, rect,
-  );
-  return b64 === null ? null : Buffer.from(b64, "base64");
 }
 
 const near = (rgb, want) => !!rgb && rgb.every((v, i) => Math.abs(v - want[i]) <= 12);

@@ -86,3 +86,32 @@ export function sceneOf(file) {
 export const nodesInEditor = () =>
   window.__nookpaneTest.editor.getScene().nodes.map((n) => ({ type: n.type, x: Math.round(n.x), y: Math.round(n.y) }));
 
+// RGBA bytes of a rectangle of the canvas (CSS pixels from its top left) as the window shows it, read off a
+// screenshot: what the web view composited, not what the renderer believes it drew.
+export async function canvasPixels(browser, rect) {
+  const png = await browser.takeScreenshot();
+  const b64 = await browser.executeAsync(
+    (shot, box, done) => {
+      const r = document.querySelector(".nookpane-canvas-host canvas").getBoundingClientRect();
+      const img = new Image();
+      img.onload = () => {
+        const k = img.width / window.innerWidth;
+        const c = document.createElement("canvas");
+        c.width = img.width;
+        c.height = img.height;
+        const g = c.getContext("2d");
+        g.drawImage(img, 0, 0);
+        const w = Math.max(1, Math.round(box.w * k));
+        const h = Math.max(1, Math.round(box.h * k));
+        const data = g.getImageData(Math.round((r.left + box.x) * k), Math.round((r.top + box.y) * k), w, h).data;
+        let bytes = "";
+        for (let i = 0; i < data.length; i++) bytes += String.fromCharCode(data[i]);
+        done(btoa(bytes));
+      };
+      img.onerror = () => done(null);
+      img.src = `data:image/png;base64,${shot}`;
+    },
+    png, rect,
+  );
+  return b64 === null ? null : Buffer.from(b64, "base64");
+}

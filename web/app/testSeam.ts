@@ -19,6 +19,10 @@ export interface TestSeam {
   imageStatus(assetId: string): Promise<string>;
   /** The video cache's status of an asset ("ready:WxH", "loading", "error:…") and its playback, when loaded. */
   video(assetId: string): Promise<{ status: string; playing: boolean; currentTime: number } | null>;
+  /** PDF import as drops and pasted files will call it (the window has neither yet): base64 bytes, embedded. */
+  importPdf(base64: string, name: string, x: number, y: number): Promise<string>;
+  /** The PDF cache's status of a document's page ("ready:N|pgP:ready", "error:password", …). */
+  pdfPage(assetId: string, page: number): Promise<string>;
   /** Shows the board screen with what the test loaded into the editor, as an unsaved board. */
   showBoard?: () => void;
   /** The status line's text as the window last set it (the top bar shows it only inside its menu). */
@@ -69,6 +73,8 @@ export function exposeEditor(editor: BoardEditor): () => void {
     importImage: async (base64, name, x, y) =>
       (await import("../canvas/media/imageImport")).embedImageBytes(editor, fromBase64(base64), name, x, y),
     imageStatus: async (assetId) => (await import("../canvas/media/textureCache")).imageAssetStatus(assetId),
+    importPdf: async (base64, name, x, y) => (await import("../canvas/media/pdfImport")).embedPdfBytes(editor, fromBase64(base64), name, x, y),
+    pdfPage: async (assetId, page) => (await import("../canvas/media/pdfCache")).pdfPageStatus(assetId, page),
     video: async (assetId) => {
       const cache = await import("../canvas/media/videoCache");
       const playback = cache.videoPlayback(assetId);

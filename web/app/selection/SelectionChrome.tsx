@@ -12,6 +12,7 @@ import { useT } from "../../settings/messages";
 import { BOARD_DIALOG_FILTERS } from "../../board/fileHost";
 import { FloatingChromeBoundary } from "./FloatingChromeBoundary";
 import { GifPlaybackBar } from "./GifPlaybackBar";
+import { PdfPlaybackBar } from "./PdfPlaybackBar";
 import { VideoPlaybackBar } from "./VideoPlaybackBar";
 import { KanbanBoardQuickAddLayer, KanbanListQuickAddLayer } from "./KanbanQuickAdd";
 import type { PathKind, SectionProps } from "./sections";
@@ -111,6 +112,9 @@ export function SelectionChrome(props: SelectionChromeProps) {
       </FloatingChromeBoundary>
       <FloatingChromeBoundary label="video playback bar" resetKey={resetKey}>
         <VideoPlaybackBar editor={editor} screenRect={props.screenRect} getScreenRect={props.getScreenRect} dimmed={props.dimmed} />
+      </FloatingChromeBoundary>
+      <FloatingChromeBoundary label="pdf playback bar" resetKey={resetKey}>
+        <PdfPlaybackBar editor={editor} screenRect={props.screenRect} getScreenRect={props.getScreenRect} dimmed={props.dimmed} />
       </FloatingChromeBoundary>
       <KanbanListQuickAddLayer editor={editor} dimmed={props.dimmed} />
       <KanbanBoardQuickAddLayer editor={editor} dimmed={props.dimmed} />

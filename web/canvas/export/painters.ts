@@ -17,6 +17,7 @@ import type { BoardNode, NodeOf, NodeType, Point } from "../../board/types";
 import { paintCode } from "../codeBlocks/paint";
 import { capShapes } from "../connectorCaps";
 import { inkStrokes, traceInkStroke } from "../ink";
+import { pdfPageCanvas } from "../media/pdfCache";
 import { agentRunText } from "../nodes/agentRun";
 import { curveSegments } from "../nodes/connector";
 import { canvasTexts, fileNamesShown } from "../nodes/texts";
@@ -339,12 +340,21 @@ const video: KindPainter = {
   },
 };
 
-/** PDF pages are not rendered here: the placeholder the canvas shows until a page is ready. */
+/**
+ * The page the canvas shows, fitted and centred on the dark backdrop as there; export waits for no render, so a
+ * page not rendered yet leaves the backdrop alone.
+ */
 const pdf: KindPainter = {
   frame: "box",
-  paint(ctx, _node, W, H) {
+  paint(ctx, node, W, H) {
     ctx.fillStyle = DARK_MEDIA;
     ctx.fillRect(0, 0, W, H);
+    const page = pdfPageCanvas(str(node.props.assetId), node.props.page);
+    if (!page || page.width <= 0 || page.height <= 0) return;
+    const k = Math.min(W / page.width, H / page.height);
+    const w = page.width * k;
+    const h = page.height * k;
+    ctx.drawImage(page as CanvasImageSource, (W - w) / 2, (H - h) / 2, w, h);
   },
 };
 

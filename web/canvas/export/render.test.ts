@@ -1,6 +1,7 @@
 // @vitest-environment happy-dom
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { NODE_TYPES, type BoardNode } from "../../board/types";
+import { dropAllPdfs, requestPdf, requestPdfPage, setPdfEnv } from "../media/pdfCache";
 import { channelMatrix } from "../nodes/pictureAdjust";
 import { adjustPixels } from "./pictures";
 import { renderImageNodeToPng, renderNodesToPng } from "./render";
@@ -127,6 +128,38 @@ describe("renderNodesToPng", () => {
     for (const want of ["T0", "T2", "T3", "Title4", "Title10", "L11", "S15", "Title13", "No cards", "Agent · 0/0 步", "after"]) expect(drawn).toContain(want);
     expect(drawn).not.toContain("never");
     warn.mockRestore();
+  });
+
+  it("draws a PDF node's rendered page fitted on its backdrop, and the backdrop alone before the page is ready", async () => {
+    const page = { width: 1190, height: 1683, getContext: () => null };
+    setPdfEnv({
+      open: async () => ({ numPages: 2, page: async () => ({ width: 595, height: 841.5, render: async () => {}, text: async () => [] }), destroy() {} }),
+      createCanvas: () => page,
+      makeTexture: () => ({ destroy() {} }),
+      nextFrame: () => {},
+    });
+    try {
+      requestPdf("pdf_e", new Uint8Array([1]));
+      await new Promise((r) => setTimeout(r, 0));
+      const pdf = node("p", "pdf", { assetId: "pdf_e", page: 2 }, { width: 400, height: 400 });
+      const before = canvases.length;
+      await renderNodesToPng([pdf], 1, { includeBackground: false });
+      expect(canvases[before].recorded!.calls.some((k) => k.op === "drawImage")).toBe(false);
+      requestPdfPage("pdf_e", 2);
+      await new Promise((r) => setTimeout(r, 0));
+      const r = await renderNodesToPng([pdf], 1, { includeBackground: false });
+      const draw = canvases[canvases.length - 1].recorded!.calls.find((k) => k.op === "drawImage")!;
+      expect(draw.args[0]).toBe(page);
+      const [, x, y, w, h] = draw.args as number[];
+      // Fitted by height and centred across: the page's proportions on a square node.
+      expect(h / r.height).toBeGreaterThan(0.9);
+      expect(w / h).toBeCloseTo(1190 / 1683, 5);
+      expect(x * 2 + w).toBeCloseTo(r.width, -1);
+      expect(y).toBeGreaterThanOrEqual(0);
+    } finally {
+      dropAllPdfs();
+      setPdfEnv(null);
+    }
   });
 
   it("draws the stacking order by zIndex and then by the given order", async () => {

@@ -2,25 +2,12 @@
 // files) and page, the cache opens and renders it, and the canvas holds the page while a sprite shows it.
 
 import { Texture } from "pixi.js";
-import { candidatePaths } from "../../board/kinds/paths";
 import type { BoardNode } from "../../board/types";
-import { assetBytes } from "./assetStore";
 import { type PdfView, media, setMediaProvider } from "./hooks";
 import * as cache from "./pdfCache";
 import { pdfjsOpener } from "./pdfEngine";
+import { nodePdfAsset, requestNodePdf } from "./pdfNodes";
 import { readSourceFile } from "./sourceFiles";
-
-export function nodePdfAsset(node: BoardNode): string {
-  return typeof node.props.assetId === "string" ? node.props.assetId : "";
-}
-
-/** Opens the node's document (from its source paths when it references a file) and answers the cache's entry. */
-export function requestNodePdf(node: BoardNode): cache.PdfDocEntry | null {
-  const id = nodePdfAsset(node);
-  if (!id) return null;
-  const paths = candidatePaths(node.props.srcPath, node.props.srcPaths);
-  return paths.length ? cache.requestPdfRef(id, paths) : cache.requestPdf(id, assetBytes(id));
-}
 
 function pdfView(node: BoardNode, page: number): PdfView | null {
   const doc = requestNodePdf(node);
