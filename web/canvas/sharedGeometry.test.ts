@@ -1,6 +1,6 @@
 // @vitest-environment happy-dom
-import { Container, Graphics } from "pixi.js";
-import { describe, expect, it } from "vitest";
+import { CanvasTextMetrics, Container, Graphics } from "pixi.js";
+import { describe, expect, it, vi } from "vitest";
 import type { BoardNode } from "../board/types";
 import { buildNodeRoot, layoutNodeRoot } from "./nodeRoot";
 import { safeDestroy } from "./nodeView";
@@ -69,19 +69,50 @@ describe("shared geometry", () => {
     [a, b].forEach(safeDestroy);
   });
 
-  it("clips a shape's body only where text or a mitred corner could reach past its box", () => {
-    const cases: [Record<string, unknown>, boolean][] = [
-      [{ kind: "rect", text: "Label" }, true],
-      [{ kind: "ellipse", text: "Label" }, true],
-      [{ kind: "ellipse" }, false],
-      [{ kind: "rect" }, false],
-      [{ kind: "cloud" }, true],
-    ];
-    for (const [props, clipped] of cases) {
-      const root = build(shape("s", 0, props));
+  it("clips a shape's body only where its text or a mitred corner reaches past its box, again after a resize", () => {
+    // Text is measured with a 2D canvas, which the test DOM lacks: sizes are given here.
+    const measure = vi.spyOn(CanvasTextMetrics, "measureText");
+    const measured = (width: number, height: number) => measure.mockReturnValue({ width, height } as CanvasTextMetrics);
+    const clipState = (root: Container) => {
       const body = findLabel(root, LABEL.body)!;
-      expect([props, !!body.mask, !!findLabel(body, LABEL.clip)]).toEqual([props, clipped, clipped]);
+      const clip = findLabel(body, LABEL.clip);
+      return clip ? (body.mask === clip && clip.visible ? "used" : body.mask || clip.visible ? "broken" : "unused") : "none";
+    };
+    try {
+      const cases: [Record<string, unknown>, [number, number] | null, string][] = [
+        [{ kind: "rect", text: "Label" }, [30, 18], "unused"],
+        [{ kind: "rect", text: "A label far wider than the box" }, [180, 18], "used"],
+        [{ kind: "ellipse", text: "Tall" }, [30, 60], "used"],
+        [{ kind: "ellipse" }, null, "none"],
+        [{ kind: "rect" }, null, "none"],
+        [{ kind: "cloud" }, null, "used"],
+        [{ kind: "cloud", text: "Label" }, [30, 18], "used"],
+      ];
+      for (const [props, size, state] of cases) {
+        if (size) measured(...size);
+        const root = build(shape("s", 0, props));
+        expect([props, clipState(root)]).toEqual([props, state]);
+        safeDestroy(root);
+      }
+      measure.mockImplementation(() => {
+        throw new Error("no canvas");
+      });
+      const unmeasured = build(shape("s", 0, { kind: "rect", text: "Label" }));
+      expect(clipState(unmeasured)).toBe("used");
+      safeDestroy(unmeasured);
+
+      measured(30, 18);
+      const node = shape("s", 0, { kind: "rect", text: "Label" });
+      const root = build(node);
+      const states = [clipState(root)];
+      for (const size of [{ width: 30, height: 20 }, { width: 144, height: 90 }]) {
+        layoutNodeRoot(root, { ...node, ...size }, { resolution: 1, scrollY: 0, zoom: 1 });
+        states.push(clipState(root));
+      }
+      expect(states).toEqual(["unused", "used", "unused"]);
       safeDestroy(root);
+    } finally {
+      measure.mockRestore();
     }
   });
 });

@@ -112,6 +112,31 @@ export function layoutBody(root: Container, node: BoardNode): Container | null {
   return body;
 }
 
+/**
+ * Whether the body is drawn through its clip. A clip is a stencil pass of its own that splits the batch its node
+ * is drawn in, which costs a software renderer more than the node: a body whose parts all lie inside the clip
+ * keeps the clip graphic (laying out again may need it) but does not use it. An unused clip is hidden, since
+ * only a mask is kept out of the drawing.
+ */
+export function useClip(body: Container, needed: boolean): void {
+  const clip = findLabel<Graphics>(body, LABEL.clip);
+  if (!clip) return;
+  if (needed) {
+    clip.visible = true;
+    body.mask = clip;
+  } else {
+    body.mask = null;
+    clip.visible = false;
+  }
+}
+
+/** Whether a box (in the body's coordinates) lies inside the node's clip. */
+export function insideClip(node: BoardNode, box: { minX: number; minY: number; maxX: number; maxY: number }): boolean {
+  const s = clipGrowth(node);
+  const e = 1e-6;
+  return box.minX >= -s - e && box.minY >= -s - e && box.maxX <= nodeW(node) + s + e && box.maxY <= nodeH(node) + s + e;
+}
+
 /** The body container with its clip mask (level 0). */
 export function makeBody(node: BoardNode, withClip: boolean): Container {
   const body = labelled(new Container(), LABEL.body);

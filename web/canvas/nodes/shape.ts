@@ -1,10 +1,12 @@
 // Catalogue shapes with optional text.
 
-import { Container, Graphics, Text } from "pixi.js";
+import { CanvasTextMetrics, Container, Graphics, Text } from "pixi.js";
 import type { BoardNode } from "../../board/types";
 import { hexOr } from "../colors";
 import { resolveColor, resolveTextColor } from "../contentColors";
-import { type BuildContext, type LayoutContext, LABEL, clamp01, findLabel, labelled, layoutBody, nodeH, nodeW, num, str } from "./common";
+import {
+  type BuildContext, type LayoutContext, LABEL, clamp01, findLabel, insideClip, labelled, layoutBody, nodeH, nodeW, num, str, useClip,
+} from "./common";
 import type { NodeKindView } from "./kind";
 import { showShared } from "../sharedGeometry";
 import { pathHasCubic, shapeSource, tracePath } from "./shapeOutline";
@@ -60,15 +62,41 @@ export function paintShape(g: Graphics, node: BoardNode, simplified = false): vo
 const simplifiedBackgrounds = new WeakSet<Graphics>();
 
 /**
- * Without text the body needs no clip when every corner is joined round, which stays inside it, or the outline
- * is an ellipse, whose curve has no corner to mitre.
+ * The outline stays inside the body when every corner is joined round, or the outline is an ellipse, whose curve
+ * has no corner to mitre.
  */
-function clipsBody(node: BoardNode): boolean {
-  if (hasText(node)) return true;
+function outlineReachesPast(node: BoardNode): boolean {
   const kind = kindOf(node);
   if (kind === "ellipse") return false;
   const outline = shapeSource().outline(kind, nodeW(node), nodeH(node));
   return [...outline.fill, ...outline.detail].some(pathHasCubic);
+}
+
+/** A body with text is built with its clip; whether the clip is used is settled once the text is measured. */
+function clipsBody(node: BoardNode): boolean {
+  return hasText(node) || outlineReachesPast(node);
+}
+
+/**
+ * Whether the text's picture (its measured box and padding, centred on its position) lies inside the clip;
+ * false when it cannot be measured (no canvas to measure with), which keeps the clip.
+ */
+function textInside(node: BoardNode, t: Text): boolean {
+  let m: { width: number; height: number };
+  try {
+    m = CanvasTextMetrics.measureText(t.text, t.style);
+  } catch {
+    return false;
+  }
+  const pad = t.style.padding;
+  const halfW = m.width / 2 + pad;
+  const halfH = m.height / 2 + pad;
+  return insideClip(node, { minX: t.x - halfW, minY: t.y - halfH, maxX: t.x + halfW, maxY: t.y + halfH });
+}
+
+function settleClip(body: Container, node: BoardNode): void {
+  const t = findLabel<Text>(body, LABEL.shapeText);
+  useClip(body, outlineReachesPast(node) || (t !== null && !textInside(node, t)));
 }
 
 function textStyle(node: BoardNode) {
@@ -97,12 +125,16 @@ function addShapeBg(node: BoardNode, body: Container, simplified: boolean): void
 function buildFull(node: BoardNode, _root: Container, body: Container | null, ctx: BuildContext): void {
   if (!body) return;
   addShapeBg(node, body, false);
-  if (ctx.editing || !hasText(node)) return;
+  if (ctx.editing || !hasText(node)) {
+    settleClip(body, node);
+    return;
+  }
   const { box, style } = textStyle(node);
   const t = plainText(displayName(str(node.props.text)), style, ctx.resolution, LABEL.shapeText);
   t.anchor.set(0.5);
   t.position.set(box.x + box.w / 2, box.y + box.h / 2);
   body.addChild(t);
+  settleClip(body, node);
 }
 
 function buildSimplified(node: BoardNode, _root: Container, body: Container | null, ctx: BuildContext): void {
@@ -136,6 +168,8 @@ function layout(root: Container, node: BoardNode, ctx: LayoutContext): void {
     t.resolution = ctx.resolution;
     t.position.set(box.x + box.w / 2, box.y + box.h / 2);
   }
+  // The simplified form is built without a clip; a full one settles it again for the new size.
+  if (findLabel(body, LABEL.clip)) settleClip(body, node);
 }
 
 export const shapeView: NodeKindView = { hasBody: true, buildFull, buildSimplified, layout, clipsBody };
