@@ -363,6 +363,54 @@ describe("board canvas", () => {
     await app.browser.waitUntil(async () => !(await state()).picture, { timeout: 10000, interval: 100, timeoutMsg: "the picture was kept closer in" });
   });
 
+  test("labelled boxes and ink strokes are drawn in a few batches, without a stencil pass", async () => {
+    serial = 0;
+    const nodes = [];
+    for (let i = 0; i < 96; i++) {
+      const [x, y, z] = [(i % 12) * 110, Math.floor(i / 12) * 90, 500000 + i];
+      if (i % 2 === 0) nodes.push(node("shape", "rect", x, y, 90, 70, z, { kind: "rect", text: `Item ${i}`, fill: "#E3F2FD", stroke: "#1E88E5", strokeWidth: 2 }));
+      else {
+        const points = Array.from({ length: 30 }, (_, j) => ({ x: (90 * j) / 29, y: 35 + 20 * Math.sin(j / 3) }));
+        nodes.push(node("drawing", "ink", x, y, 90, 70, z, { points, stroke: "#172B4D", strokeWidth: 3 }));
+      }
+    }
+    await app.browser.execute((text) => {
+      window.__nookpaneTest.editor.load(JSON.parse(text), { title: "Batches", viewport: { x: 10, y: 10, zoom: 1 } });
+    }, JSON.stringify({ version: 1, nodes }));
+    await app.browser.waitUntil(() => app.browser.execute(() => window.__nookpaneTest.canvas?.viewComplete() === true), {
+      timeout: 60000, interval: 200, timeoutMsg: "the view was never complete",
+    });
+    // The GL calls of one frame: counting starts in a frame callback asked for before the pan's and ends in one
+    // it asks for, which runs before anything the next frame draws.
+    const calls = await app.browser.executeAsync((done) => {
+      const canvas = document.querySelector(".nookpane-canvas-host canvas");
+      const gl = canvas.getContext("webgl2") ?? canvas.getContext("webgl");
+      const counts = { drawElements: 0, drawArrays: 0, stencilFunc: 0 };
+      const real = {};
+      for (const name of Object.keys(counts)) {
+        real[name] = gl[name];
+        gl[name] = (...args) => {
+          counts[name]++;
+          return real[name].apply(gl, args);
+        };
+      }
+      requestAnimationFrame(() => {
+        for (const name of Object.keys(counts)) counts[name] = 0;
+        requestAnimationFrame(() => {
+          for (const name of Object.keys(counts)) gl[name] = real[name];
+          done(counts);
+        });
+      });
+      const editor = window.__nookpaneTest.editor;
+      const v = editor.getMeta().viewport;
+      editor.setViewport({ x: v.x - 3, y: v.y - 2, zoom: v.zoom });
+    });
+    assert.ok(calls.drawElements > 0, "the pan drew no frame");
+    assert.equal(calls.stencilFunc, 0, `labels that fit their boxes were clipped: ${JSON.stringify(calls)}`);
+    // The grid, the boxes and strokes of a chunk or two, and the labels' textures sixteen to a batch.
+    assert.ok(calls.drawElements + calls.drawArrays <= 12, `drawn in too many batches: ${JSON.stringify(calls)}`);
+  });
+
   test("an untouched board asks for no animation frames once it has settled", async () => {
     await loadBoard(app.browser, mixedScene(60), { x: 20, y: 20, zoom: 1 });
     await app.browser.waitUntil(() => app.browser.execute(() => window.__nookpaneTest.canvas?.viewComplete() === true), {

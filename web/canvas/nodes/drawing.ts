@@ -11,6 +11,9 @@ import { type BuildContext, LABEL, clamp01, findLabel, labelled, num } from "./c
 import type { NodeKindView } from "./kind";
 
 
+/** Strokes of up to this many points are drawn in their neighbours' batch. */
+export const INK_BATCH_POINTS = 256;
+
 /** Draws the strokes, shared with every drawing of the same points and pen; answers their box. */
 function paintInk(g: Graphics, node: BoardNode): { minX: number; minY: number; maxX: number; maxY: number } | null {
   const points: InkPt[] = inkPointsOf(node);
@@ -24,6 +27,10 @@ function paintInk(g: Graphics, node: BoardNode): { minX: number; minY: number; m
   showShared(g, `ink|${width}|${colour}|${JSON.stringify(points)}`, (c) => {
     for (const stroke of strokes) traceInkStroke(c, stroke);
     c.stroke({ width, color: colour, alpha: 1, cap: "round", join: "round" });
+    // A stroke of a few dozen points has too many vertices for PixiJS to batch it by itself, and a draw call of
+    // its own for each costs more than the stroke; very long strokes are still drawn alone, as copying them into
+    // every batch they join would cost more.
+    c.batchMode = points.length <= INK_BATCH_POINTS ? "batch" : "auto";
   });
   let minX = Infinity, minY = Infinity, maxX = -Infinity, maxY = -Infinity;
   for (const stroke of strokes) {
