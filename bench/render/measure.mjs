@@ -4,6 +4,7 @@
 // run (default mixed,dense).
 import { readFileSync } from "node:fs";
 import { descendantsOf, launch } from "../../e2e/harness.mjs";
+import { inPage, loadDenseBoard } from "./page.mjs";
 
 const sizes = (process.argv[2] || "1000,10000,100000").split(",").map(Number);
 const parts = new Set((process.argv[3] || "mixed,dense").split(","));
@@ -30,40 +31,6 @@ function loadMixedBoard(n, done) {
   window.__nookpaneRenderHistory = [];
   const t0 = performance.now();
   window.__nookpaneTest.editor.load({ version: 1, nodes }, { title: "Render bench", viewport: { x: 40, y: 60, zoom: 1 } }, { animate: true });
-  window.__nookpaneTest.showBoard();
-  done(t0);
-}
-
-// n items on a fixed 12,800 × 8,000 board, one per grid cell filling 80 % of it: a rectangle with a one-line
-// label, an ellipse, a 30-point ink stroke and an arrow connector in turn.
-function loadDenseBoard(n, done) {
-  const W = 12800;
-  const H = 8000;
-  const cols = Math.max(1, Math.ceil(Math.sqrt((n * W) / H)));
-  const rows = Math.max(1, Math.ceil(n / cols));
-  const cw = W / cols;
-  const ch = H / rows;
-  const nodes = [];
-  const id = (prefix, i) => `${prefix}_${i.toString(16).padStart(12, "0")}`;
-  for (let i = 0; i < n; i++) {
-    const w = cw * 0.8;
-    const h = ch * 0.8;
-    const x = (i % cols) * cw + cw * 0.1;
-    const y = Math.floor(i / cols) * ch + ch * 0.1;
-    const base = { x, y, width: w, height: h, rotation: 0, zIndex: 500000 + i };
-    const k = i % 4;
-    if (k === 0) nodes.push({ ...base, id: id("rect", i), type: "shape", props: { kind: "rect", text: `Item ${i}`, fill: "#E3F2FD", stroke: "#1E88E5", strokeWidth: 2 } });
-    else if (k === 1) nodes.push({ ...base, id: id("ellipse", i), type: "shape", props: { kind: "ellipse", fill: "#FCE4EC", stroke: "#D81B60", strokeWidth: 2 } });
-    else if (k === 2) {
-      const points = Array.from({ length: 30 }, (_, j) => ({ x: (w * j) / 29, y: h / 2 + (h / 3) * Math.sin(j / 3) }));
-      nodes.push({ ...base, id: id("ink", i), type: "drawing", props: { points, stroke: "#172B4D", strokeWidth: 3 } });
-    } else {
-      nodes.push({ ...base, id: id("arrow", i), type: "connector", props: { startX: x, startY: y + h / 2, endX: x + w, endY: y + h / 2, waypoints: [], endCap: "arrow", stroke: "#37474F", strokeWidth: 2 } });
-    }
-  }
-  window.__nookpaneRenderHistory = [];
-  const t0 = performance.now();
-  window.__nookpaneTest.editor.load({ version: 1, nodes }, { title: "Dense bench", viewport: { x: 0, y: 0, zoom: 1 } }, { animate: true });
   window.__nookpaneTest.showBoard();
   done(t0);
 }
@@ -162,25 +129,6 @@ function hitTimes(count) {
   let found = 0;
   for (const [x, y] of points) if (seam.hitTest(x, y, 1) !== null) found++;
   return { ms: performance.now() - t0, found };
-}
-
-// Runs a page function that answers at once and leaves its result in window.__benchOut, then waits for that:
-// a long measurement on a loaded machine would outlast one WebDriver request.
-async function inPage(browser, fn, ...args) {
-  await browser.executeAsync(fn, ...args);
-  let out;
-  await browser.waitUntil(
-    async () => {
-      try {
-        out = await browser.execute(() => window.__benchOut);
-      } catch {
-        return false;
-      }
-      return out !== "pending";
-    },
-    { timeout: 30 * 60 * 1000, interval: 500 },
-  );
-  return out;
 }
 
 // Level-of-detail batches run until the batch count stops moving and every node in the view is built. A page
@@ -312,7 +260,7 @@ if (parts.has("mixed")) await withProgram(async (browser) => {
 });
 if (parts.has("dense")) await withProgram(async (browser) => {
   for (const n of DENSE_SIZES) await part(`dense ${n}`, async () => {
-    const loadAt = await browser.executeAsync(loadDenseBoard, n);
+    const loadAt = await browser.executeAsync(loadDenseBoard, n, "mixed");
     const shownAt = await inPage(browser, viewShownAt, 10 * 60 * 1000);
     const shownMs = shownAt === null ? Number.NaN : shownAt - loadAt;
     await browser.waitUntil(() => browser.execute(() => !window.__nookpaneRenderStats?.revealActive), { timeout: 30 * 60 * 1000, interval: 250 });
