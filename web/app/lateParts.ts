@@ -60,6 +60,8 @@ function reportLoadFailure(part: LatePart<unknown>, error: unknown): void {
   console.error(`[nookpane] loading the ${part.label} failed`, error);
 }
 
+/** Whether the canvas's application is made and warmed, ready for the first board. */
+let canvasPrepared = false;
 const canvas = latePart("canvas", async () => {
   const [module, images, videos, pdfs] = await Promise.all([
     import("../canvas/BoardCanvas"),
@@ -73,7 +75,7 @@ const canvas = latePart("canvas", async () => {
   videos.installVideoMedia(isDesktopShell());
   pdfs.installPdfMedia(isDesktopShell());
   // The first board then opens on a canvas that is ready.
-  module.prepareCanvasApp();
+  void module.prepareCanvasApp().then(() => void (canvasPrepared = true));
   return module;
 });
 // Inside the desktop program board files go through the shell's file access, installed as the part arrives.
@@ -140,7 +142,10 @@ export function BoardShell(props: BoardShellProps) {
  * calls it once the first paint is done.
  */
 export async function loadLateParts(): Promise<void> {
-  exposeLateParts(() => LATE_PARTS.filter((part) => part.current() !== null).map((part) => part.label));
+  exposeLateParts(() => [
+    ...LATE_PARTS.filter((part) => part.current() !== null).map((part) => part.label),
+    ...(canvasPrepared ? ["canvas application"] : []),
+  ]);
   if (latePartsOnDemand()) return;
   for (const part of LATE_PARTS) {
     try {

@@ -175,10 +175,11 @@ export function BoardCanvas(props: BoardCanvasProps) {
       window.addEventListener("resize", onResize);
       watchDpr();
       renderer.redraw();
+      // The redraw above asked for the renderer's frame, which runs first and draws the board: this frame only
+      // shows the canvas, instead of drawing the whole picture a second time.
       firstFrame = requestAnimationFrame(() => {
         firstFrame = 0;
         if (cancelled) return;
-        app.render();
         app.canvas.style.opacity = "1";
       });
     })();

@@ -2,7 +2,10 @@
 // compilation of its first shaders by the software rasterizer: about a second before a board's first picture. So
 // one is made ahead, while the home screen idles, and the next board canvas takes it instead of waiting.
 
-import { Application, Graphics, Text, Ticker } from "pixi.js";
+import { Application, Container, Ticker } from "pixi.js";
+import type { BoardNode } from "../board/types";
+import { buildNodeRoot } from "./nodeRoot";
+import { htmlReady } from "./nodeView";
 
 export interface CanvasAppSize {
   width: number;
@@ -37,46 +40,94 @@ async function makeApp(size: CanvasAppSize): Promise<Application> {
   return app;
 }
 
-/** Draws a shape and a text once, off screen, so the shaders every board needs are compiled before one opens. */
-function warm(app: Application): void {
-  const shape = new Graphics().roundRect(0, 0, 40, 30, 4).fill(0xffe84a).stroke({ width: 2, color: 0x1e88e5 });
-  const label = new Text({ text: "Aa", style: { fontSize: 14 } });
-  app.stage.addChild(shape, label);
-  app.render();
-  app.stage.removeChildren();
-  shape.destroy();
-  label.destroy(true);
+/**
+ * A few nodes of the kinds most boards open with, built as the canvas builds them: between them they draw with
+ * every batch the first frame of a board needs (shapes, plain and rich text, clip masks, lines and caps).
+ */
+function warmNodes(): BoardNode[] {
+  const base = { rotation: 0, zIndex: 0, width: 160, height: 100 };
+  return [
+    { ...base, id: "warm-sticky", type: "sticky", x: 0, y: 0, props: { text: "Aa", fill: "#FFE84A", fontSize: "auto" } },
+    { ...base, id: "warm-shape", type: "shape", x: 180, y: 0, props: { kind: "rect", text: "Aa", fill: "#E3F2FD", stroke: "#1E88E5", strokeWidth: 2 } },
+    { ...base, id: "warm-ellipse", type: "shape", x: 360, y: 0, props: { kind: "ellipse", fill: "#FCE4EC", stroke: "#D81B60", strokeWidth: 2 } },
+    { ...base, id: "warm-text", type: "text", x: 0, y: 120, props: { text: "Aa", fontSize: 24 } },
+    { ...base, id: "warm-frame", type: "frame", x: 180, y: 120, props: { title: "Aa" } },
+    { ...base, id: "warm-ink", type: "drawing", x: 360, y: 120, props: { points: [{ x: 0, y: 0 }, { x: 40, y: 30 }, { x: 80, y: 10 }], stroke: "#172B4D", strokeWidth: 3 } },
+    { ...base, id: "warm-arrow", type: "connector", x: 0, y: 240, props: { startX: 0, startY: 240, endX: 160, endY: 260, waypoints: [], endCap: "arrow", stroke: "#37474F", strokeWidth: 2 } },
+  ];
 }
 
+/** How long, at most, the warming scene waits for its rich text to be rasterised, and how often it looks. */
+const WARM_TEXT_WAIT_MS = 600;
+const WARM_TEXT_POLL_MS = 20;
+
+/**
+ * Draws the warming nodes once off the visible page, so the shaders and the text paths every board needs are
+ * made before one opens; once more when their rich text has arrived, which uploads its first texture. A board
+ * that opens meanwhile (`hurry`) is not kept waiting for the rich text: its own first frames do the rest.
+ */
+export async function warmCanvasApp(app: Pick<Application, "stage" | "render" | "renderer">, hurry: () => boolean = () => false): Promise<void> {
+  const nodes = warmNodes();
+  const scene = new Container();
+  for (const node of nodes) {
+    scene.addChild(buildNodeRoot(node, { resolution: 1, editingId: null, allNodes: nodes, scrollY: 0, level: 0, zoom: 1, kanbanEditField: "body" }));
+  }
+  app.stage.addChild(scene);
+  try {
+    app.render();
+    // Timers rather than frames: a window that is not shown gets no frames, and the board canvas waits for this.
+    let waited = 0;
+    for (; waited < WARM_TEXT_WAIT_MS && !hurry() && !htmlReady(app.renderer, scene); waited += WARM_TEXT_POLL_MS) await pause(WARM_TEXT_POLL_MS);
+    if (waited > 0 && !hurry()) app.render();
+  } finally {
+    app.stage.removeChild(scene);
+    scene.destroy({ children: true });
+  }
+}
+
+const pause = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
+
 let spare: Promise<Application | null> | null = null;
+/** Whether a board canvas waits for the spare being made. */
+let spareWanted = { now: false };
 
 /** Whether the page can make a WebGL context at all (not in a DOM emulation). */
 function webglAvailable(): boolean {
   return typeof WebGL2RenderingContext !== "undefined" || typeof WebGLRenderingContext !== "undefined";
 }
 
-/** Makes a spare application for the next board canvas, unless one is waiting already. */
-export function prepareCanvasApp(): void {
-  if (spare || !webglAvailable()) return;
+/**
+ * Makes a spare application for the next board canvas, unless one is waiting already; settles when it is ready
+ * (at once when none is made).
+ */
+export async function prepareCanvasApp(): Promise<void> {
+  if (spare) {
+    await spare;
+    return;
+  }
+  if (!webglAvailable()) return;
+  const wanted = (spareWanted = { now: false });
   // Made at the window's size, which the canvas mostly has: resizing it later reallocates its buffers.
   spare = makeApp({ width: window.innerWidth, height: window.innerHeight, background: 0xf2f3f5 }).then(
-    (app) => {
-      try {
-        warm(app);
-      } catch (err) {
-        console.warn("[nookpane] warming the canvas failed:", err);
-      }
-      return app;
-    },
+    (app) =>
+      warmCanvasApp(app, () => wanted.now).then(
+        () => app,
+        (err: unknown) => {
+          console.warn("[nookpane] warming the canvas failed:", err);
+          return app;
+        },
+      ),
     // The canvas makes its own and reports the failure then.
     () => null,
   );
+  await spare;
 }
 
 /** The spare application brought to this size and colour, or a new one when there is none. */
 export async function takeCanvasApp(size: CanvasAppSize): Promise<Application> {
   const waiting = spare;
   spare = null;
+  spareWanted.now = true;
   const app = waiting ? await waiting : null;
   if (!app?.renderer) return makeApp(size);
   const ratio = deviceRatio();
