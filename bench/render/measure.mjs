@@ -197,14 +197,21 @@ async function part(name, fn) {
 }
 
 // Each scenario runs in a program of its own: memory a web process took for the 100,000-node board is not given
-// back to the system, so the dense boards' figures would otherwise measure the mixed ones.
-async function withProgram(fn) {
+// back to the system, so the dense boards' figures would otherwise measure the mixed ones. `settled`: the first
+// board opens once the home screen has prepared the canvas, as when a person picks a board there; otherwise as
+// soon as the page is up, as when the program starts with a board.
+async function withProgram(fn, { settled = false } = {}) {
   const app = await launch({ mountTimeout: 60000 });
   try {
     const { browser } = app;
     await browser.setTimeout({ script: 30 * 60 * 1000 });
     await browser.waitUntil(() => browser.execute(() => !!window.__nookpaneTest?.editor), { timeout: 30000, interval: 100 });
     await browser.setWindowSize(1280, 800).catch(() => {});
+    if (settled) {
+      await browser
+        .waitUntil(() => browser.execute(() => window.__nookpaneLateParts?.().includes("canvas application") === true), { timeout: 60000, interval: 100 })
+        .catch(() => console.log("the home screen did not prepare the canvas within a minute; measuring anyway"));
+    }
     await fn(browser);
   } finally {
     await app.close();
@@ -257,7 +264,7 @@ if (parts.has("mixed")) await withProgram(async (browser) => {
     console.log(`nodes ${n}: zoom ${f(zoom)}`);
     mixed[n] = { revealMs, viewMs, pan, whole, zoom, select, drag, zoomoutS, wholeMb, idlePct, hit };
   });
-});
+}, { settled: true });
 if (parts.has("dense")) await withProgram(async (browser) => {
   for (const n of DENSE_SIZES) await part(`dense ${n}`, async () => {
     const loadAt = await browser.executeAsync(loadDenseBoard, n, "mixed");
