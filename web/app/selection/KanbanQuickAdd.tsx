@@ -35,15 +35,31 @@ export interface KanbanQuickAddProps {
 
 type QuickAddKind = "kanbanGroup" | "kanbanBoard";
 
+/** Kanban lists and boards of one scene revision, each kind by `zIndex`. */
+const quickAddCache = new WeakMap<BoardEditor, { rev: number; byKind: Record<QuickAddKind, BoardNode[]> }>();
+
+/**
+ * The lists or boards that carry a badge. Both layers render on every frame the editor changes in, a pan
+ * included; the scene is walked once per revision for the two of them, not twice per frame.
+ */
+export function quickAddNodes(editor: BoardEditor, kind: QuickAddKind): BoardNode[] {
+  let cached = quickAddCache.get(editor);
+  if (cached?.rev !== editor.sceneRev) {
+    const byKind: Record<QuickAddKind, BoardNode[]> = { kanbanGroup: [], kanbanBoard: [] };
+    for (const n of editor.getScene().nodes) if (n.type === "kanbanGroup" || n.type === "kanbanBoard") byKind[n.type].push(n);
+    for (const list of Object.values(byKind)) list.sort((a, b) => a.zIndex - b.zIndex);
+    cached = { rev: editor.sceneRev, byKind };
+    quickAddCache.set(editor, cached);
+  }
+  return cached.byKind[kind];
+}
+
 function QuickAddLayer(props: KanbanQuickAddProps & { kind: QuickAddKind }) {
   const t = useT();
   const { editor, kind } = props;
   useFrameTick(editor);
   const buttons = useRef(new Map<string, HTMLButtonElement>());
-  const nodes = editor
-    .getScene()
-    .nodes.filter((n) => n.type === kind)
-    .sort((a, b) => a.zIndex - b.zIndex);
+  const nodes = quickAddNodes(editor, kind);
   const rectFor = props.screenRectFor ?? ((id: string) => {
     const n = editor.getNode(id);
     return n ? nodeScreenRect(n, editor.getMeta().viewport) : null;

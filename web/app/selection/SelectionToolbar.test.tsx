@@ -4,7 +4,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { LocaleProvider } from "../../settings/messages";
 import { getActiveOverlay, openOverlay, resetOverlaysForTests } from "../overlays";
 import { FloatingChromeBoundary } from "./FloatingChromeBoundary";
-import { KanbanListQuickAddLayer } from "./KanbanQuickAdd";
+import { KanbanListQuickAddLayer, quickAddNodes } from "./KanbanQuickAdd";
 import { SelectionToolbar, type SelectionToolbarProps } from "./SelectionToolbar";
 import { editorWith, node } from "./testBoard";
 import { host, mountEachTest, root } from "../../testing/mount";
@@ -192,6 +192,20 @@ describe("kanban quick-add", () => {
     const cards = e.getScene().nodes.filter((n) => n.type === "kanbanCard");
     expect(cards.map((c) => c.props.parentId)).toEqual(["l1"]);
     expect(e.getSelection()).toEqual([]);
+  });
+
+  it("walks the scene once per revision for both kinds of badge, not on a pan", () => {
+    const board = node("b1", "kanbanBoard", { title: "Board", groupIds: [] }, { x: 0, y: 400, width: 600, height: 300, zIndex: 0 });
+    const e = editorWith([{ ...list("l1", 0), zIndex: 3 }, board, { ...list("l2", 400), zIndex: 2 }]);
+    const walks = vi.spyOn(e, "getScene");
+    const ids = () => [quickAddNodes(e, "kanbanGroup"), quickAddNodes(e, "kanbanBoard")].map((nodes) => nodes.map((n) => n.id));
+    expect(ids()).toEqual([["l2", "l1"], ["b1"]]);
+    e.setViewport({ x: 50, y: 20, zoom: 2 });
+    expect(ids()).toEqual([["l2", "l1"], ["b1"]]);
+    expect(walks).toHaveBeenCalledTimes(1);
+    e.commit((d) => void d.nodes.push(list("l3", 800)));
+    expect(ids()).toEqual([["l3", "l2", "l1"], ["b1"]]);
+    expect(walks).toHaveBeenCalledTimes(2);
   });
 });
 
