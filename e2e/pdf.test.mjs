@@ -1,7 +1,7 @@
 // PDF documents in the real program: a three-page file imported as drops will import it (through the automation
 // seam, the window has no drop yet) shows its first page on the canvas through the bundled pdf.js worker; the bar
-// over the selected node turns to the next page; a referenced file behind a password shows its placeholder and
-// the bar's error. Pixels are read off screenshots.
+// over the selected node turns to the next page, whose text can be selected; a referenced file behind a password
+// shows its placeholder and the bar's error. Pixels are read off screenshots.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
@@ -64,6 +64,20 @@ describe("PDF nodes", { timeout: 240000 }, () => {
     });
     await browser.waitUntil(async () => near(await colourAt(), GREEN), { timeout: 20000, interval: 250, timeoutMsg: "page 2's green is not on the screen" });
     assert.equal(await (await browser.$(".nookpane-pdf-bar .nookpane-pdf-page")).getText(), "2 / 3");
+
+    // The page's text lies over it and a drag across it selects it.
+    await browser.waitUntil(async () => (await browser.execute(() => document.querySelector(".nookpane-pdf-text span")?.textContent)) === "Page two", {
+      timeout: 10000, interval: 200, timeoutMsg: "page 2's text layer did not appear",
+    });
+    const box = await browser.execute(() => {
+      const r = document.querySelector(".nookpane-pdf-text span").getBoundingClientRect();
+      return { left: r.left, right: r.right, y: r.top + r.height / 2 };
+    });
+    await browser.action("pointer", { parameters: { pointerType: "mouse" } })
+      .move({ x: Math.round(box.left + 1), y: Math.round(box.y), origin: "viewport" }).down({ button: 0 }).pause(100)
+      .move({ x: Math.round((box.left + box.right) / 2), y: Math.round(box.y), origin: "viewport", duration: 150 })
+      .move({ x: Math.round(box.right - 1), y: Math.round(box.y), origin: "viewport", duration: 150 }).pause(100).up({ button: 0 }).perform();
+    assert.equal(await browser.execute(() => window.getSelection().toString().trim()), "Page two");
 
     // The locked file stays closed: its node shows the password placeholder, and its bar says it cannot open.
     await browser.waitUntil(async () => (await browser.execute(() => window.__nookpaneTest.pdfPage("pdf_0000beef", 1))).startsWith("error:password"), {

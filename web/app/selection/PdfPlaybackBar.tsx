@@ -6,10 +6,12 @@ import type { BoardEditor } from "../../board/editor/BoardEditor";
 import type { BoardNode } from "../../board/types";
 import { updateNodeProps } from "../../board/ops/selection";
 import type { ScreenRect } from "../../canvas/overlays";
+import { nodeScreenRect } from "../../canvas/spatial/handles";
 import { clampPdfPage } from "../../canvas/media/pdfFormats";
 import { requestNodePdf } from "../../canvas/media/pdfNodes";
 import { useDialogPresence, useT } from "../../settings/messages";
 import { useFrameTick } from "../shell/frameTick";
+import { PdfTextLayer } from "./PdfTextLayer";
 import { useDirectOverlayPosition } from "./useDirectOverlayPosition";
 
 export interface PdfPlaybackBarProps {
@@ -79,4 +81,13 @@ export function PdfPlaybackBar(props: PdfPlaybackBarProps) {
       {s.errorKey ? <span className="nookpane-pdf-status">{t(s.errorKey)}</span> : null}
     </div>
   );
+}
+
+/** The text layer of the one selected PDF, over its unrotated place on the screen while the floating chrome shows. */
+export function SelectedPdfText(props: { editor: BoardEditor; shown: boolean }) {
+  const { editor } = props;
+  useFrameTick(editor);
+  const node = props.shown ? selectedPdf(editor) : null;
+  const rect = node ? nodeScreenRect(node, editor.getMeta().viewport) : null;
+  return <PdfTextLayer node={node} screenRect={rect} rotation={node?.rotation ?? 0} />;
 }

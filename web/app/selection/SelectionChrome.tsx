@@ -12,7 +12,7 @@ import { useT } from "../../settings/messages";
 import { BOARD_DIALOG_FILTERS } from "../../board/fileHost";
 import { FloatingChromeBoundary } from "./FloatingChromeBoundary";
 import { GifPlaybackBar } from "./GifPlaybackBar";
-import { PdfPlaybackBar } from "./PdfPlaybackBar";
+import { PdfPlaybackBar, SelectedPdfText } from "./PdfPlaybackBar";
 import { VideoPlaybackBar } from "./VideoPlaybackBar";
 import { KanbanBoardQuickAddLayer, KanbanListQuickAddLayer } from "./KanbanQuickAdd";
 import type { PathKind, SectionProps } from "./sections";
@@ -115,6 +115,9 @@ export function SelectionChrome(props: SelectionChromeProps) {
       </FloatingChromeBoundary>
       <FloatingChromeBoundary label="pdf playback bar" resetKey={resetKey}>
         <PdfPlaybackBar editor={editor} screenRect={props.screenRect} getScreenRect={props.getScreenRect} dimmed={props.dimmed} />
+      </FloatingChromeBoundary>
+      <FloatingChromeBoundary label="pdf text layer" resetKey={resetKey}>
+        <SelectedPdfText editor={editor} shown={!!props.screenRect && !props.dimmed} />
       </FloatingChromeBoundary>
       <KanbanListQuickAddLayer editor={editor} dimmed={props.dimmed} />
       <KanbanBoardQuickAddLayer editor={editor} dimmed={props.dimmed} />

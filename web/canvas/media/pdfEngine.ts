@@ -83,7 +83,16 @@ export function pdfjsOpener(load: () => Promise<PdfjsRuntime>): PdfOpener {
             await page.render({ canvas: canvas as HTMLCanvasElement, canvasContext: ctx, viewport }).promise;
           },
           async text() {
-            return textItemsOf((await page.getTextContent()).items);
+            // Read chunk by chunk: the library's own collector iterates the stream with `for await`, which the
+            // web view's streams do not offer.
+            const reader = page.streamTextContent().getReader();
+            const items: unknown[] = [];
+            for (;;) {
+              const { value, done } = await reader.read();
+              if (done) break;
+              items.push(...((value as { items?: unknown[] }).items ?? []));
+            }
+            return textItemsOf(items);
           },
         };
       },
