@@ -46,7 +46,7 @@ describe("scene renderer", () => {
     const { editor, r, stats } = setup(board(2000));
     r.redraw();
     // Only the nodes near the view are built.
-    expect(r.views.size).toBe(96);
+    expect(r.views.size).toBe(70);
     const id = editor.getScene().nodes[7].id;
     editor.commit((d) => void (d.nodes[7].props.fill = "#FFFFFF"));
     r.redraw();
@@ -244,7 +244,7 @@ describe("progressive reveal", () => {
     editor.setViewport({ x: 0, y: 0, zoom: 1 });
     r.redraw();
     h.tick();
-    expect(r.views.size).toBe(96);
+    expect(r.views.size).toBe(70);
     expect(r.views.get(nodes[0].id)).toMatchObject({ phase: "idle", lodLevel: 0 });
     expect(content.children.some((c) => c.label === "nookpane-far-sketch")).toBe(false);
   });
@@ -277,8 +277,8 @@ describe("progressive reveal", () => {
     const { editor, r, stats, history, tick, advance } = setup(board(200), true);
     r.redraw();
     expect(r.views.size).toBe(0);
-    // The plan holds the nodes near the view (twelve columns of four); the others wait until they come near.
-    expect(stats()).toMatchObject({ revealActive: true, revealTotal: 48 });
+    // The plan holds the nodes near the view (ten columns of four); the others wait until they come near.
+    expect(stats()).toMatchObject({ revealActive: true, revealTotal: 40 });
     advance(100);
     tick();
     expect(r.views.size).toBe(8);
@@ -287,11 +287,12 @@ describe("progressive reveal", () => {
       advance(16);
       tick();
     }
-    expect(stats()).toMatchObject({ revealActive: false, revealBuilt: 48 });
-    expect(r.views.size).toBe(48);
+    expect(stats()).toMatchObject({ revealActive: false, revealBuilt: 40 });
+    expect(r.views.size).toBe(40);
     // Built nearest first, yet stacked in draw order, each step without walking the board.
     expect(r.stackedRoots().map((c) => c.label)).toEqual(editor.getScene().nodes.filter((n) => r.views.has(n.id)).map((n) => n.id));
-    expect(Math.max(...history.slice(-20).map((h) => h.nodeVisits))).toBeLessThan(48);
+    expect(history[0].nodeVisits).toBe(200);
+    expect(Math.max(...history.slice(1).map((h) => h.nodeVisits))).toBeLessThan(40);
     // Panned to the end of the board: the nodes there are built at rest, in their draw-order places.
     editor.setViewport({ x: -8600, y: 0, zoom: 1 });
     r.redraw();

@@ -33,10 +33,17 @@ export function boxesMeet(a: Bounds, b: Bounds): boolean {
 }
 
 /**
+ * How far the render rectangle reaches past the visibility rectangle on each side, as a part of its size. Every
+ * root in it is handed to the GPU, and without one a software renderer pays for each root's vertices whether it
+ * lands on screen or not; with less the rectangle moves more often.
+ */
+export const RENDER_REACH = 0.25;
+
+/**
  * The rectangle whose nodes are handed to the GPU. Showing or hiding a root makes PixiJS rebuild the draw
  * instructions of its chunk, so instead of following the visibility rectangle frame by frame this one is
- * twice its size on each axis and moves only once the visibility rectangle leaves it, or shrinks to less than
- * a third of it (zooming in), so a steady pan re-culls about once per half a screen.
+ * half as large again on each axis and moves only once the visibility rectangle leaves it, or shrinks to less
+ * than a third of it (zooming in), so a steady pan re-culls about once per quarter of a screen.
  */
 export function nextRenderRect(current: Bounds | null, visible: Bounds): Bounds {
   const w = visible.maxX - visible.minX;
@@ -45,7 +52,9 @@ export function nextRenderRect(current: Bounds | null, visible: Bounds): Bounds 
     current && current.minX <= visible.minX && current.minY <= visible.minY && current.maxX >= visible.maxX && current.maxY >= visible.maxY &&
     current.maxX - current.minX <= 3 * w && current.maxY - current.minY <= 3 * h
   ) return current;
-  return { minX: visible.minX - w / 2, minY: visible.minY - h / 2, maxX: visible.maxX + w / 2, maxY: visible.maxY + h / 2 };
+  const dx = w * RENDER_REACH;
+  const dy = h * RENDER_REACH;
+  return { minX: visible.minX - dx, minY: visible.minY - dy, maxX: visible.maxX + dx, maxY: visible.maxY + dy };
 }
 
 /** The parts of `a` outside `b`, as at most four rectangles (all of `a` when they do not meet). */

@@ -26,14 +26,14 @@ describe("render rectangle", () => {
   const view = (x: number, w = 100) => ({ minX: x, minY: 0, maxX: x + w, maxY: w });
   it("holds still while the view pans inside it and jumps once it leaves", () => {
     const first = nextRenderRect(null, view(0));
-    expect(first).toEqual({ minX: -50, minY: -50, maxX: 150, maxY: 150 });
-    expect(nextRenderRect(first, view(40))).toBe(first);
-    expect(nextRenderRect(first, view(51))).toEqual({ minX: 1, minY: -50, maxX: 201, maxY: 150 });
+    expect(first).toEqual({ minX: -25, minY: -25, maxX: 125, maxY: 125 });
+    expect(nextRenderRect(first, view(25))).toBe(first);
+    expect(nextRenderRect(first, view(26))).toEqual({ minX: 1, minY: -25, maxX: 151, maxY: 125 });
   });
   it("shrinks when the view zooms in far", () => {
     const wide = nextRenderRect(null, view(0, 300));
     expect(nextRenderRect(wide, view(100, 250))).toBe(wide);
-    expect(nextRenderRect(wide, view(100, 50))).toEqual({ minX: 75, minY: -25, maxX: 175, maxY: 75 });
+    expect(nextRenderRect(wide, view(100, 50))).toEqual({ minX: 87.5, minY: -12.5, maxX: 162.5, maxY: 62.5 });
   });
 });
 
