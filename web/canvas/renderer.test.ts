@@ -1,12 +1,13 @@
 // @vitest-environment happy-dom
 // The redraw paths on real display objects, without a GPU: the application is a stage and a ticker.
-import { Container } from "pixi.js";
+import { Container, type Graphics } from "pixi.js";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { BoardEditor } from "../board/editor/BoardEditor";
 import { defaultMeta } from "../board/model";
 import type { BoardNode } from "../board/types";
 import { emptyOverlayValues } from "./overlays";
 import { createSceneRenderer, type RenderStats } from "./renderer";
+import { sharedGeometryCount } from "./sharedGeometry";
 
 function board(n: number): BoardNode[] {
   return Array.from({ length: n }, (_, i) => ({
@@ -173,6 +174,23 @@ describe("scene renderer", () => {
     r.redraw();
     expect(r.views.get(gone)!.root).not.toBe(oldRoot);
     expect(oldRoot.destroyed).toBe(true);
+  });
+
+  it("lets go of a replaced board: its roots are destroyed and its shared geometry freed, no listener left behind", () => {
+    const before = sharedGeometryCount();
+    const { editor, r, tick } = setup(board(2000));
+    r.redraw();
+    const roots = [...r.views.values()].map((v) => v.root);
+    const context = (roots[0].children[0].children[0] as Graphics).context;
+    // Graphics other tests left standing may show the same geometry.
+    const listening = context.listenerCount("update");
+    expect(listening).toBeGreaterThanOrEqual(roots.length);
+    editor.load({ version: 1, nodes: [] }, editor.getMeta());
+    r.redraw();
+    expect(context.listenerCount("update")).toBe(listening - roots.length);
+    for (let i = 0; i < 10 && roots.some((root) => !root.destroyed); i++) tick();
+    expect(roots.every((root) => root.destroyed)).toBe(true);
+    expect(sharedGeometryCount()).toBe(before);
   });
 
   it("rebuilds a node whose level of detail changes with the zoom", () => {

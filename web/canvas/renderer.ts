@@ -23,6 +23,7 @@ import { createRevealRun } from "./revealRun";
 import { createRootStack } from "./rootStack";
 import { type RenderStats, createSceneSync } from "./sceneSync";
 import { createScrollFades } from "./scrollFades";
+import { detachFromShared } from "./sharedGeometry";
 import { spatialSearch } from "./spatial/index";
 import { viewportOf } from "./viewport";
 
@@ -33,8 +34,12 @@ export type { RenderStats } from "./sceneSync";
 const CLOSER_PICTURE_ROOTS = 2000;
 /** Milliseconds a frame may spend building nodes that came near the view. */
 const LATE_BUILD_MS = 8;
-/** Milliseconds a frame may spend destroying the roots of a board that was replaced. */
+/**
+ * Milliseconds a frame may spend destroying the roots of a board that was replaced: little while the new board is
+ * revealed, more once it stands, so the old board's memory is given back within seconds rather than minutes.
+ */
 const DESTROY_SLICE_MS = 3;
+const IDLE_DESTROY_SLICE_MS = 8;
 
 export interface RendererDeps {
   app: Application;
@@ -122,9 +127,9 @@ export function createSceneRenderer(deps: RendererDeps) {
     publish: (stats) => deps.onRenderStats?.(stats),
   });
 
-  function drainDestroyQueue(): void {
+  function drainDestroyQueue(slice: number): void {
     const start = now();
-    while (destroyQueue.length > 0 && now() - start < DESTROY_SLICE_MS) safeDestroy(destroyQueue.pop()!);
+    while (destroyQueue.length > 0 && now() - start < slice) safeDestroy(destroyQueue.pop()!);
   }
 
   /** Drops every root and all state of the previous board; its roots are destroyed over the next frames. */
@@ -132,13 +137,16 @@ export function createSceneRenderer(deps: RendererDeps) {
     reveal.stop();
     farPicture.drop();
     lod.reset();
+    const leaving: Container[] = [];
     const detach = (c: Container) => {
       c.parent?.removeChild(c);
-      destroyQueue.push(c);
+      leaving.push(c);
     };
     for (const v of views.values()) detach(v.root);
     motion.reset(detach);
     for (const r of stack.clear()) detach(r);
+    detachFromShared(leaving);
+    for (const c of leaving) destroyQueue.push(c);
     views.clear();
     textScroll.clear();
     scrollFades.reset();
@@ -147,7 +155,7 @@ export function createSceneRenderer(deps: RendererDeps) {
     Object.assign(deps.overlayValues, emptyOverlayValues());
     media().dropAllVideos();
     media().dropAllPdfs();
-    drainDestroyQueue();
+    drainDestroyQueue(DESTROY_SLICE_MS);
   }
 
   // ---- redraws and frames ----
@@ -273,7 +281,7 @@ export function createSceneRenderer(deps: RendererDeps) {
     guarded("kanban moves", () => motion.kanbanMoveTick(now()));
     guarded("kanban resizes", () => motion.kanbanResizeTick(now()));
     guarded("reveal", () => {
-      drainDestroyQueue();
+      drainDestroyQueue(reveal.plan() ? DESTROY_SLICE_MS : IDLE_DESTROY_SLICE_MS);
       reveal.frame();
     });
     guarded("late builds", () => void sync.buildLate(LATE_BUILD_MS));
@@ -302,9 +310,10 @@ export function createSceneRenderer(deps: RendererDeps) {
     lod.destroy();
     media().dropAllVideos();
     media().dropAllPdfs();
-    for (const v of views.values()) safeDestroy(v.root);
-    motion.reset(safeDestroy);
-    for (const c of destroyQueue) safeDestroy(c);
+    const leaving = [...destroyQueue, ...[...views.values()].map((v) => v.root)];
+    motion.reset((root) => void leaving.push(root));
+    detachFromShared(leaving);
+    for (const c of leaving) safeDestroy(c);
     stack.clear();
     views.clear();
     destroyQueue.length = 0;

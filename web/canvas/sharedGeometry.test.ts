@@ -5,7 +5,7 @@ import type { BoardNode } from "../board/types";
 import { buildNodeRoot, layoutNodeRoot } from "./nodeRoot";
 import { safeDestroy } from "./nodeView";
 import { LABEL, findLabel } from "./nodes/common";
-import { destroyTree, sharedGeometryCount } from "./sharedGeometry";
+import { destroyTree, detachFromShared, sharedGeometryCount } from "./sharedGeometry";
 
 const base = { rotation: 0, zIndex: 0, width: 72, height: 45 };
 const shape = (id: string, x: number, props: Record<string, unknown>): BoardNode =>
@@ -55,6 +55,22 @@ describe("shared geometry", () => {
     const context = own.context;
     destroyTree(tree);
     expect(context.destroyed).toBe(true);
+  });
+
+  it("takes trees about to go off their shared geometries in one pass, leaving every other user listening", () => {
+    const before = sharedGeometryCount();
+    const [s0, i1, s2, i3] = [0, 300, 600, 900].map((x, i) => build(i % 2 ? ink(`i${i}`, x) : shape(`s${i}`, x, { kind: "rect", text: `T${i}` })));
+    const contexts = [graphicOf(s2, LABEL.bg).context, graphicOf(s2, LABEL.clip).context, contextOf(i1)];
+    expect(graphicOf(s0, LABEL.bg).context).toBe(contexts[0]);
+    const leaving = [s0, i1, i3];
+    detachFromShared(leaving);
+    // The rectangle left standing keeps its background and clip listening; the ink strokes have no user left.
+    expect(contexts.map((c) => [c.listenerCount("update"), c.listenerCount("unload")])).toEqual([[1, 1], [1, 1], [0, 0]]);
+    leaving.forEach(safeDestroy);
+    expect(contexts.map((c) => c.destroyed)).toEqual([false, false, true]);
+    expect(sharedGeometryCount()).toBe(before + 2);
+    safeDestroy(s2);
+    expect(sharedGeometryCount()).toBe(before);
   });
 
   it("lays a resized node out in a geometry of its own and leaves the others drawing theirs", () => {

@@ -74,6 +74,46 @@ export function isShared(g: Graphics): boolean {
   return keyOfContext.has(g.context);
 }
 
+/** A listener as PixiJS's event emitter keeps it: one record, or an array once there are several. */
+interface Listener {
+  context: unknown;
+}
+type ListenerTable = Record<string, Listener | Listener[] | undefined>;
+
+/**
+ * Takes the graphics under `roots` off the shared geometries they listen to, in one pass per geometry, for trees
+ * about to be destroyed. Every graphic showing a shared geometry listens to it, and the emitter takes a listener
+ * off by copying all the others: destroying the users of a geometry one by one costs the square of their number,
+ * and the roots of a replaced 20,000-node board, where a quarter of the nodes share each geometry, took many
+ * minutes to go while they held their memory. Once taken off, each is destroyed at the cost of its own objects.
+ * The trees must not be drawn again: their graphics no longer hear a change of their geometry.
+ */
+export function detachFromShared(roots: Iterable<Container>): void {
+  const leaving = new Map<GraphicsContext, Set<Graphics>>();
+  const walk = (c: Container) => {
+    if (c instanceof Graphics && c.context && isShared(c)) {
+      let set = leaving.get(c.context);
+      if (!set) leaving.set(c.context, (set = new Set()));
+      set.add(c);
+    }
+    for (const child of c.children) walk(child);
+  };
+  for (const root of roots) walk(root);
+  for (const [context, graphics] of leaving) {
+    // PixiJS 8 keeps its emitter's listeners in `_events`; revisit when upgrading PixiJS.
+    const table = (context as unknown as { _events: ListenerTable })._events;
+    for (const event of ["update", "unload"] as const) {
+      const entry = table[event];
+      if (!entry) continue;
+      const list = Array.isArray(entry) ? entry : [entry];
+      const kept = list.filter((l) => !graphics.has(l.context as Graphics));
+      if (kept.length === list.length) continue;
+      if (kept.length === 0) context.removeAllListeners(event);
+      else table[event] = kept.length === 1 ? kept[0] : kept;
+    }
+  }
+}
+
 /**
  * Destroys a display tree with the geometry its graphics own. PixiJS destroys a graphic's own context only when
  * it is destroyed without options, so a tree destroyed with its children would leave every context's vertices
