@@ -46,8 +46,9 @@ describe("markdownToHtml", () => {
   ])("%j", (md, html) => expect(markdownToHtml(md)).toBe(html));
 
   it("keeps raw HTML and script links as text", () => {
-    const html = markdownToHtml('<img src=x onerror="alert(1)"> [x](javascript:alert(1)) https://example.test');
+    const html = markdownToHtml('<img src=x onerror="alert(1)"> [x](javascript:alert(1)) ![p](https://t.test/p.png) https://example.test');
     expect(html).not.toMatch(/<img|href="javascript/i);
+    expect(html).toContain('!<a href="https://t.test/p.png">p</a>');
     expect(html).toContain('<a href="https://example.test">https://example.test</a>');
   });
 });

@@ -101,8 +101,9 @@ export function summaryFromMarkdown(text: string, limit = ANSWER_SUMMARY_MAX): s
 }
 
 // Raw HTML in an answer stays text (answers come from a remote model); links are checked by markdown-it's own
-// address test, which refuses script and data addresses.
-const markdown = new MarkdownIt({ html: false, linkify: true, breaks: true });
+// address test, which refuses script and data addresses. Images stay links: a picture would be fetched from
+// wherever the model pointed, from a board meant to work offline.
+const markdown = new MarkdownIt({ html: false, linkify: true, breaks: true }).disable("image");
 
 const TAG_REWRITES: readonly [RegExp, string][] = [
   [/<p>/gi, ""],

@@ -1,13 +1,10 @@
 // The rich HTML that sticky notes, text boxes and answer notes show.
 
-import MarkdownIt from "markdown-it";
 import type { BoardNode } from "../../board/types";
 import { isDefaultTextColor } from "../contentColors";
 import { isAiAnswer, textEditOf } from "../../board/kinds/registry";
+import { markdownToHtml } from "../../ai/answerText";
 import { runsOf, runsToHtml, textToHtml } from "./textObjects";
-
-// Raw HTML in answers stays text: answers come from a remote model.
-const markdown = new MarkdownIt({ html: false, linkify: false, breaks: true });
 
 function aiMetaOf(node: BoardNode): Record<string, unknown> {
   const m = node.props.aiMeta;
@@ -21,7 +18,7 @@ export function answerTextFormat(node: BoardNode): "markdown" | "plain" {
 /** An answer note's Markdown as HTML, or null when the note is not an answer shown as Markdown. */
 export function answerHtml(node: BoardNode): string | null {
   if (!isAiAnswer(node) || answerTextFormat(node) !== "markdown") return null;
-  return markdown.render(typeof node.props.text === "string" ? node.props.text : "");
+  return markdownToHtml(typeof node.props.text === "string" ? node.props.text : "");
 }
 
 export function richHtmlOf(node: BoardNode, textColour: string): string {
