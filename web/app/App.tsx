@@ -55,8 +55,7 @@ import { openAboutSite } from "./about/aboutSite";
 import { AppSettingsDialog } from "./AppSettingsDialog";
 import { useUpdateCheck } from "./update/useUpdateCheck";
 import type { SetToast, ToastState } from "./Toast";
-import { createAiChatHandler } from "../ai/aiChatHandler";
-import { resolveAiSettings } from "../ai/settings";
+import { useAiChat } from "../ai/aiChatHandler";
 import { boardFolder, placeAgentRun } from "../agents/placeRun";
 
 // The agent panel loads when it is first opened, not with the first paint.
@@ -318,23 +317,14 @@ export function App() {
     t: (key, params) => translate(locale, key, params),
   });
   const pin = { alwaysOnTop, onToggleAlwaysOnTop: () => void toggleAlwaysOnTop() };
-  // Resolved afresh for each question: the settings or the board's own fields may have changed since the render.
-  const boardShown = nav.screen === "board";
-  const boardPath = session.opened?.path || null;
-  const resolveAi = () =>
-    resolveAiSettings({
-      preferredScope: settingsRef.current.activeScope,
-      boardOpen: boardShown,
-      boardPath,
-      app: settingsRef.current.app,
-      file: editor.getMeta().settings,
-    });
-  const resolveAiRef = useRef(resolveAi);
-  resolveAiRef.current = resolveAi;
-  const onAiChat = useMemo(
-    () => createAiChatHandler({ resolve: () => resolveAiRef.current(), setStatus, t: (key, params) => translate(locale, key, params) }),
-    [locale],
-  );
+  const ai = useAiChat({
+    editor,
+    settings: () => settingsRef.current,
+    boardShown: nav.screen === "board",
+    boardPath: session.opened?.path || null,
+    setStatus,
+    t: (key, params) => translate(locale, key, params),
+  });
 
   return (
     <LocaleProvider locale={locale} onLocaleChange={onLocaleChange}>
@@ -395,8 +385,8 @@ export function App() {
               onRenameTitle={boardFileActions.renameBoardTitle}
               onSecure={boardFileActions.secureBoard}
               onHistory={historyBar.toggle}
-              onAiChat={onAiChat}
-              maxContextChars={resolveAi().settings.maxContextChars}
+              onAiChat={ai.onAiChat}
+              maxContextChars={ai.maxContextChars}
             />
           )}
           {historyBar.bar}
