@@ -96,8 +96,3 @@ export function frameLayout(node: Pick<BoardNode, "width" | "height">, props: We
     scale: pageScale * boardZoom,
   };
 }
-
-/** Cards sit above the canvas, in board order. */
-export function cardStackOrder(zIndex: number): number {
-  return 6 + (Number.isFinite(zIndex) ? zIndex : 0) / 1_000_000;
-}
