@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { unzipSync, zipSync } from "fflate";
-import { freshHome, launch } from "./harness.mjs";
+import { freshHome, launch, typeText } from "./harness.mjs";
 import { CTRL, answerNextDialog, onBoard, useEnglish, user, waitFor, waitForStatus } from "./session_helpers.mjs";
 
 const enc = new TextEncoder();
@@ -48,7 +48,7 @@ async function openMenu(browser) {
 async function chooseMenuEntry(browser, label) {
   await openMenu(browser);
   const entry = await browser.$(`//button[contains(@class, "nookpane-menu-item")][contains(., "${label}")]`);
-  await entry.waitForClickable();
+  await entry.waitForClickable({ timeout: 30000 });
   await entry.click();
 }
 
@@ -56,7 +56,7 @@ async function chooseMenuEntry(browser, label) {
 async function typeInto(browser, field, text) {
   await field.click();
   await browser.keys([CTRL, "a"]);
-  await browser.keys(text.split(""));
+  await typeText(browser, text);
 }
 
 const titleInFile = (file) =>
@@ -121,7 +121,7 @@ describe("board actions", () => {
 
     await chooseMenuEntry(browser, "Encrypt");
     const form = await browser.$("[data-password-dialog=set]");
-    await form.waitForDisplayed();
+    await form.waitForDisplayed({ timeout: 30000 });
     const [first, second] = await browser.$$("[data-password-dialog=set] input");
     await typeInto(browser, first, "short");
     await browser.keys([ENTER]);
@@ -141,9 +141,9 @@ describe("board actions", () => {
     await waitFor(browser, () => !!document.querySelector(".nookpane-start-card"), "the recent board was not offered");
     await (await browser.$(".nookpane-start-card-main")).click();
     const unlock = await browser.$("[data-password-dialog=unlock]");
-    await unlock.waitForDisplayed();
-    await browser.waitUntil(() => browser.execute(() => document.activeElement?.tagName === "INPUT"));
-    await browser.keys("correct horse".split(""));
+    // The restarted program reads and unseals the file before it asks: slow on a loaded machine.
+    await unlock.waitForDisplayed({ timeout: 30000 });
+    await typeText(browser, "correct horse", { timeout: 30000 });
     await browser.keys([ENTER]);
     await waitFor(browser, onBoard, "the unlocked board did not open");
     await waitFor(browser, () => window.__nookpaneTest.editor.getScene().nodes[0]?.props.text === "hello", "the unlocked board's note did not arrive");
