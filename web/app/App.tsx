@@ -57,6 +57,8 @@ import { useUpdateCheck } from "./update/useUpdateCheck";
 import type { SetToast, ToastState } from "./Toast";
 import { useAiChat } from "../ai/aiChatHandler";
 import { boardFolder, placeAgentRun } from "../agents/placeRun";
+import { publishActiveBoard } from "../agents/activeBoard";
+import { attachAgentToolHost } from "../agents/attachToolHost";
 
 // The agent panel loads when it is first opened, not with the first paint.
 const AgentPanel = lazy(() => import("../agents/AgentPanel").then((m) => ({ default: m.AgentPanel })));
@@ -152,6 +154,7 @@ export function App() {
   const openingLabel = session.opening !== null ? (boardNameFromPath(session.opening) ?? session.opening) : null;
 
   useEffect(() => exposeEditor(editor), [editor]);
+  useEffect(() => attachAgentToolHost(editor).dispose, [editor]);
   useEffect(() => exposeShowBoard(editor, showLoaded), [editor, showLoaded]);
   useEffect(() => exposeStatus(editor, status), [editor, status]);
   const themeId = normalizeTheme(settings.theme);
@@ -325,6 +328,11 @@ export function App() {
     setStatus,
     t: (key, params) => translate(locale, key, params),
   });
+  // Every open and save gives a new opened record: outside programs learn which board this window shows.
+  useEffect(() => {
+    const opened = session.opened;
+    if (opened?.path) void publishActiveBoard({ path: opened.path, title: opened.doc.meta.title, instanceId });
+  }, [session.opened]);
 
   return (
     <LocaleProvider locale={locale} onLocaleChange={onLocaleChange}>

@@ -94,9 +94,14 @@ export function createBoardDoc(title = "Untitled"): BoardDoc {
   };
 }
 
-function hashLines(doc: BoardDoc, assetLines: string[]): string {
+function hashLines(doc: Pick<BoardDoc, "meta" | "scene">, assetLines: string[]): string {
   const lines = [META_ENTRY + ":" + canonicalJson(doc.meta), SCENE_ENTRY + ":" + canonicalJson(doc.scene), ...assetLines];
   return sha256Hex(lines.join("\n"));
+}
+
+/** The content hash of a board's metadata and scene alone, without its assets. */
+export function sceneContentHash(meta: BoardMeta, scene: Scene): string {
+  return hashLines({ meta, scene }, []);
 }
 
 /** SHA-256 over meta, scene and every asset's bytes: the hash stored in the manifest. */
