@@ -170,6 +170,7 @@ describe("AgentPanelController", () => {
     expect(titles(c).at(-1)).toBe("agent 进程退出（code ?）");
 
     await c.replay(c.getState().logs[0]);
+    agent.transport.exit("killed");  // the stopped agent's last word arrives after the replay began
     expect(c.getState()).toMatchObject({ phase: "replay", replayed: { path: "/l" } });
     expect(c.getState().steps.map((s) => [s.id, s.kind, s.at])).toEqual([
       ["r1", "user", 42],

@@ -93,6 +93,8 @@ export class AgentPanelController {
   private ids = new StepIds();
   private answerPermission: ((result: unknown) => void) | null = null;
   private mounted = false;
+  // Bumped by each start and replay: what an earlier agent still sends after it was stopped is dropped then.
+  private epoch = 0;
 
   constructor(
     private readonly host: AgentPanelHost,
@@ -170,6 +172,8 @@ export class AgentPanelController {
   }
 
   async start(): Promise<void> {
+    const epoch = ++this.epoch;
+    const current = () => epoch === this.epoch;
     // An agent that ended by itself still has its client and host entry: let them go first.
     if (this.client || this.transport) await this.stop();
     this.ids = new StepIds();
@@ -202,15 +206,17 @@ export class AgentPanelController {
       );
       this.client = client;
       transport.onLine((l) => {
+        if (!current()) return;
         if (l.stream === "stdout") client.pushChunk(`${l.line}\n`);
         else if (l.line.trim()) this.addStep("system", "stderr", l.line.slice(0, 2000));
       });
       transport.onExit((code) => {
+        if (!current()) return;
         this.addStep("system", `agent 进程退出（code ${code || "?"}）`);
         if (this.mounted) this.set({ phase: "stopped" });
       });
       client.onNotification((method, params) => {
-        if (method !== "session/update" || !params || typeof params !== "object") return;
+        if (!current() || method !== "session/update" || !params || typeof params !== "object") return;
         const update = (params as { update?: unknown }).update;
         if (update === undefined || update === null) return;
         const next = applySessionUpdate(this.state.steps, update, this.ids, this.now());
@@ -329,6 +335,7 @@ export class AgentPanelController {
   }
 
   async replay(entry: AgentLogEntry): Promise<void> {
+    this.epoch++;
     this.set({ error: null });
     await this.stop();
     try {
