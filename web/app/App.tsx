@@ -331,7 +331,7 @@ export function App() {
   // Every open and save gives a new opened record: outside programs learn which board this window shows.
   useEffect(() => {
     const opened = session.opened;
-    if (opened?.path) void publishActiveBoard({ path: opened.path, title: opened.doc.meta.title, instanceId });
+    if (opened?.path && isDesktopShell()) void publishActiveBoard({ path: opened.path, title: opened.doc.meta.title, instanceId });
   }, [session.opened]);
 
   return (
