@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
-import { png } from "./pictures.mjs";
+import { bmp, png } from "./pictures.mjs";
 import { chord, findAppWindow, launch, showBoardThroughSeam, x11 } from "./harness.mjs";
 import { CTRL, SHIFT, waitFor, waitForStatus } from "./session_helpers.mjs";
 
@@ -97,6 +97,16 @@ describe("desktop clipboard", () => {
     assert.equal(bmp.toString("latin1", 0, 2), "BM");
     assert.deepEqual([bmp.readInt32LE(18), bmp.readInt32LE(22), bmp.readUInt16LE(28)], [300, 200, 32]);
     assert.equal(bmp.length, 14 + 40 + 300 * 200 * 4);
+  });
+
+  test("a bitmap from another program is pasted as an image of its size", async () => {
+    offerClipboard("image/bmp", bmp(41, 30));
+    await click(300, 600);
+    const before = await count();
+    await chord(app.browser, CTRL, "v");
+    await app.browser.waitUntil(async () => (await count()) === before + 1, { timeout: 15000, interval: 100, timeoutMsg: "no bitmap was pasted" });
+    const image = (await nodes()).at(-1);
+    assert.deepEqual([image.type, image.w, image.h], ["image", 41, 30]);
   });
 
   test("copy as image from the context menu renders a sticky at twice its size while a paste waits for it", async () => {

@@ -26,3 +26,19 @@ export function png(w, h) {
   return Buffer.from([137, 80, 78, 71, 13, 10, 26, 10, ...chunk("IHDR", [...u32be(w), ...u32be(h), 8, 2, 0, 0, 0]),
     ...chunk("IDAT", [...zlib.deflateSync(Buffer.from(raw))]), ...chunk("IEND", [])]);
 }
+
+/** A 24-bit bottom-up BMP file of w × h (rows padded to four bytes), as programs offer "image/bmp". */
+export function bmp(w, h) {
+  const stride = Math.ceil((w * 3) / 4) * 4;
+  const out = Buffer.alloc(14 + 40 + stride * h);
+  out.write("BM", 0, "latin1");
+  out.writeUInt32LE(out.length, 2);
+  out.writeUInt32LE(54, 10);
+  out.writeUInt32LE(40, 14);
+  out.writeInt32LE(w, 18);
+  out.writeInt32LE(h, 22);
+  out.writeUInt16LE(1, 26);
+  out.writeUInt16LE(24, 28);
+  for (let y = 0; y < h; y++) for (let x = 0; x < w; x++) out.set([200, (x * 255) / w, (y * 255) / h], 54 + y * stride + x * 3);
+  return out;
+}

@@ -33,7 +33,7 @@ void center_window_on_monitor(GtkWindow* window) {
 void setup_app(GtkWindow* window, WebKitWebView* web_view) {
     if (!window || !web_view) return;
 
-    if (auto attached = desktop::attach_clipboard_owner(window); !attached) {
+    if (auto attached = desktop::attach_clipboard_owner(window, web_view); !attached) {
         std::cerr << "clipboard owner attach failed: " << attached.error() << '\n';
     }
     if (auto attached = desktop::attach_drop_target(web_view); !attached) {

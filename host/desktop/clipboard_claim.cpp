@@ -58,6 +58,11 @@ void ClipboardClaim::lost(std::uint64_t generation) {
     if (state_ == ClipboardClaimState::Claimed || state_ == ClipboardClaimState::Delivered) release_locked();
 }
 
+void ClipboardClaim::abandon() {
+    std::lock_guard lock(mutex_);
+    if (state_ == ClipboardClaimState::Claimed) release_locked();
+}
+
 std::optional<ClaimedPicture> ClipboardClaim::wait(const std::function<void()>& pump, std::chrono::milliseconds step,
                                                    std::chrono::milliseconds deadline) {
     const auto until = std::chrono::steady_clock::now() + deadline;

@@ -39,6 +39,8 @@ public:
     std::expected<void, std::string> cancel(std::uint64_t generation);
     // Ownership of `generation`'s data went elsewhere: a `Claimed` or `Delivered` claim becomes `Released`.
     void lost(std::uint64_t generation);
+    // The page that would submit is gone: a `Claimed` claim becomes `Released`; a delivered picture stays.
+    void abandon();
 
     // Waits while the claim is `Claimed`, in sleeps of at most `step`, calling `pump` between sleeps so the
     // waiting thread keeps serving its own events (the submit among them). Answers the picture once

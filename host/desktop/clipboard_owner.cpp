@@ -185,9 +185,21 @@ std::string as_text(const std::vector<std::uint8_t>& bytes) { return std::string
 
 }  // namespace
 
-std::expected<void, std::string> attach_clipboard_owner(GtkWindow* window) {
+std::expected<void, std::string> attach_clipboard_owner(GtkWindow* window, WebKitWebView* web_view) {
     if (!window) return std::unexpected("no main window");
     owner().window = window;
+    g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer) {
+        owner().window = nullptr;
+        claim().abandon();
+    }), nullptr);
+    if (web_view) {
+        g_signal_connect(web_view, "web-process-terminated",
+                         G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason, gpointer) { claim().abandon(); }),
+                         nullptr);
+        g_signal_connect(web_view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer) {
+            if (event == WEBKIT_LOAD_STARTED) claim().abandon();
+        }), nullptr);
+    }
     return {};
 }
 

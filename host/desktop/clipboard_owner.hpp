@@ -14,11 +14,14 @@
 #include <vector>
 
 #include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
 
 namespace nookpane::desktop {
 
 // Records `window` as the clipboard owner; claims fail until it is recorded. Called once by the setup hook.
-std::expected<void, std::string> attach_clipboard_owner(GtkWindow* window);
+// A claim still waiting for its picture is given up when the window goes, or when `web_view`'s page reloads or
+// its web process ends: the page that would have submitted it is gone.
+std::expected<void, std::string> attach_clipboard_owner(GtkWindow* window, WebKitWebView* web_view);
 
 std::expected<std::uint64_t, std::string> claim_clipboard_image();
 // The picture for `generation`, as the bytes of a PNG file.

@@ -64,6 +64,7 @@ TEST(ClipboardClaim, AWaitEndsWithWhatHappensMeanwhile) {
         {"another program takes the clipboard", [](ClipboardClaim& c, std::uint64_t g) { c.lost(g); }, false,
          State::Released},
         {"the claim could not be set up", [](ClipboardClaim& c, std::uint64_t g) { c.fail(g); }, false, State::Released},
+        {"the page goes away", [](ClipboardClaim& c, std::uint64_t) { c.abandon(); }, false, State::Released},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
@@ -100,6 +101,8 @@ TEST(ClipboardClaim, OnlyTheClaimItNamesIsLost) {
     c.lost(first);
     EXPECT_EQ(c.state(), State::Claimed);
     ASSERT_TRUE(c.deliver(second, picture()));
+    c.abandon();  // a page that reloads after delivering leaves the picture pasteable
+    EXPECT_EQ(c.state(), State::Delivered);
     c.lost(second);
     EXPECT_EQ(c.state(), State::Released);
     EXPECT_FALSE(render(c));
