@@ -136,8 +136,8 @@ export function createClipboardActions(deps: ClipboardDeps): ClipboardActions {
         const source = sources.get(node.id)!;
         const plain = imageUnadjusted(node.props);
         if (plain && Math.abs(start - 1) < SCALE_EPSILON && shortcutAllowed) {
-          const { headerSize } = await import("../canvas/media/imageHeaders");
-          const size = /png/i.test(source.mimeType ?? source.ext ?? "") ? headerSize(source.bytes) : null;
+          const { pngHeaderSize } = await import("../canvas/media/imageHeaders");
+          const size = pngHeaderSize(source.bytes);
           if (size) {
             usedShortcut = true;
             const label = t("clipboard.copiedOriginal", { w: size.width, h: size.height });
@@ -230,8 +230,8 @@ export function createClipboardActions(deps: ClipboardDeps): ClipboardActions {
       return false;
     }
     try {
-      const { headerSize } = await import("../canvas/media/imageHeaders");
-      const side = pastedImageLongestSide(headerSize(png));
+      const { pngHeaderSize } = await import("../canvas/media/imageHeaders");
+      const side = pastedImageLongestSide(pngHeaderSize(png));
       const p = at ?? viewCentre(editor);
       const id = await (await imageImport()).embedImageBytes(editor, png, `paste_${Date.now()}.png`, p.x, p.y, side);
       editor.setSelection([id]);
