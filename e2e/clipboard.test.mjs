@@ -55,6 +55,15 @@ describe("desktop clipboard", () => {
   const nodes = () => app.browser.execute(() => window.__nookpaneTest.editor.getScene().nodes.map((n) => ({ id: n.id, type: n.type, w: n.width, h: n.height, text: n.props.text, path: n.props.path })));
   const select = (ids) => app.browser.execute((i) => window.__nookpaneTest.editor.setSelection(i), ids);
   const count = async () => (await nodes()).length;
+  // Another program offers `bytes` as `target`; a click on empty board and Ctrl+V paste it. Answers the new node.
+  const pasteOffered = async (target, bytes, x, y) => {
+    offerClipboard(target, bytes);
+    await click(x, y);
+    const before = await count();
+    await chord(app.browser, CTRL, "v");
+    await app.browser.waitUntil(async () => (await count()) === before + 1, { timeout: 15000, interval: 100, timeoutMsg: `nothing was pasted from ${target}` });
+    return (await nodes()).at(-1);
+  };
 
   test("Ctrl+C on a text box hands its text to other programs; that text pasted back pastes the board's own copy", async () => {
     await click(150, 120);
@@ -70,23 +79,13 @@ describe("desktop clipboard", () => {
   });
 
   test("text from another program is pasted as a text node sized by its lines", async () => {
-    offerClipboard("UTF8_STRING", "abcdefghij");
-    await click(700, 600);
-    const before = await count();
-    await chord(app.browser, CTRL, "v");
-    await app.browser.waitUntil(async () => (await count()) === before + 1, { timeout: 10000, interval: 100, timeoutMsg: "no text was pasted" });
-    const pasted = (await nodes()).at(-1);
+    const pasted = await pasteOffered("UTF8_STRING", "abcdefghij", 700, 600);
     assert.deepEqual([pasted.type, pasted.text, pasted.w, pasted.h], ["text", "abcdefghij", 160, 40]);
   });
 
   test("a picture from another program is pasted as an image; copied again it leaves with its own bytes", async () => {
     const picture = png(300, 200);
-    offerClipboard("image/png", picture);
-    await click(600, 400);
-    const before = await count();
-    await chord(app.browser, CTRL, "v");
-    await app.browser.waitUntil(async () => (await count()) === before + 1, { timeout: 15000, interval: 100, timeoutMsg: "no image was pasted" });
-    const image = (await nodes()).at(-1);
+    const image = await pasteOffered("image/png", picture, 600, 400);
     assert.deepEqual([image.type, image.w, image.h], ["image", 300, 200]);
 
     await select([image.id]);
@@ -100,12 +99,7 @@ describe("desktop clipboard", () => {
   });
 
   test("a bitmap from another program is pasted as an image of its size", async () => {
-    offerClipboard("image/bmp", bmp(41, 30));
-    await click(300, 600);
-    const before = await count();
-    await chord(app.browser, CTRL, "v");
-    await app.browser.waitUntil(async () => (await count()) === before + 1, { timeout: 15000, interval: 100, timeoutMsg: "no bitmap was pasted" });
-    const image = (await nodes()).at(-1);
+    const image = await pasteOffered("image/bmp", bmp(41, 30), 300, 600);
     assert.deepEqual([image.type, image.w, image.h], ["image", 41, 30]);
   });
 
