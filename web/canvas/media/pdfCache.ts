@@ -5,6 +5,7 @@
 import { resolveCandidates } from "../../board/links";
 import { hasAssetLoader, loadAssetBytes } from "./assetStore";
 import { notifyPdfChange } from "./hooks";
+import { changeAnnouncer, readFirstSource, type SourceReader } from "./mediaSources";
 import type { PdfCanvas, PdfDocHandle, PdfOpener, PdfTextItem } from "./pdfEngine";
 import { clampPdfPage } from "./pdfFormats";
 
@@ -44,7 +45,7 @@ export interface PdfEnv {
   now?(): number;
 }
 
-export type PdfPathReader = (path: string) => Promise<Uint8Array | null>;
+export type PdfPathReader = SourceReader;
 
 export const MAX_PDF_PAGE_TEXTURES = 6;
 export const PDF_RENDER_SCALE = 2;
@@ -72,9 +73,9 @@ let pathReader: PdfPathReader | null = null;
 const docs = new Map<string, DocSlot>();
 const pages = new Map<string, PageSlot>();
 const texts = new Map<string, Promise<PdfTextItem[] | null>>();
-const listeners = new Set<() => void>();
 let useTick = 0;
-let frameQueued = false;
+const changes = changeAnnouncer(notifyPdfChange, () => env?.nextFrame.bind(env) ?? null);
+const announce = changes.announce;
 
 export function setPdfEnv(next: PdfEnv | null): void {
   env = next;
@@ -85,20 +86,7 @@ export function setPdfPathReader(reader: PdfPathReader | null): void {
 }
 
 /** Listens for any entry changing; answers the function that stops listening. */
-export function onPdfChange(listener: () => void): () => void {
-  listeners.add(listener);
-  return () => void listeners.delete(listener);
-}
-
-function announce(): void {
-  for (const l of [...listeners]) l();
-  if (frameQueued || !env) return;
-  frameQueued = true;
-  env.nextFrame(() => {
-    frameQueued = false;
-    notifyPdfChange();
-  });
-}
+export const onPdfChange = changes.listen;
 
 const pageKey = (assetId: string, page: number) => `${assetId}#${page}`;
 const blankDoc = (status: PdfDocEntry["status"], code?: PdfErrorCode): PdfDocEntry => ({
@@ -183,22 +171,11 @@ export function requestPdfRef(assetId: string, paths: readonly string[]): PdfDoc
   const candidates = reader ? resolveCandidates(paths) : [];
   if (!reader || candidates.length === 0) return newDoc(assetId, "error", "missing").entry;
   const slot = newDoc(assetId, "loading");
-  void (async () => {
-    for (const path of candidates) {
-      let bytes: Uint8Array | null = null;
-      try {
-        bytes = await reader(path);
-      } catch {
-        bytes = null;
-      }
-      if (docs.get(assetId) !== slot) return;
-      if (bytes && bytes.length > 0) {
-        slot.entry = { ...slot.entry, srcPath: path };
-        return open(assetId, slot, bytes);
-      }
-    }
-    fail(assetId, slot, "missing");
-  })();
+  void readFirstSource(reader, candidates, () => docs.get(assetId) === slot).then((found) => {
+    if (!found) return fail(assetId, slot, "missing");
+    slot.entry = { ...slot.entry, srcPath: found.path };
+    return open(assetId, slot, found.bytes);
+  });
   return slot.entry;
 }
 

@@ -4,6 +4,7 @@
 import { resolveCandidates } from "../../board/links";
 import { hasAssetLoader, loadAssetBytes } from "./assetStore";
 import { notifyVideoChange } from "./hooks";
+import { changeAnnouncer, readFirstSource, type SourceReader } from "./mediaSources";
 
 export type VideoErrorCode = "missing" | "unsupported" | "decode" | "network" | "aborted" | "timeout";
 
@@ -62,7 +63,7 @@ function pageEnv(): VideoEnv {
   return env;
 }
 
-export type VideoPathReader = (path: string) => Promise<Uint8Array | null>;
+export type VideoPathReader = SourceReader;
 
 interface Slot {
   entry: VideoEntry;
@@ -81,28 +82,15 @@ const slots = new Map<string, Slot>();
 let pathReader: VideoPathReader | null = null;
 let nextStartOrder = 1;
 let serials = 0;
-const listeners = new Set<() => void>();
-let frameQueued = false;
+const changes = changeAnnouncer(notifyVideoChange, () => pageEnv().nextFrame.bind(pageEnv()));
+const announce = changes.announce;
 
 export function setVideoPathReader(reader: VideoPathReader | null): void {
   pathReader = reader;
 }
 
 /** Listens for any entry changing; answers the function that stops listening. */
-export function onVideoChange(listener: () => void): () => void {
-  listeners.add(listener);
-  return () => void listeners.delete(listener);
-}
-
-function announce(): void {
-  for (const l of [...listeners]) l();
-  if (frameQueued) return;
-  frameQueued = true;
-  pageEnv().nextFrame(() => {
-    frameQueued = false;
-    notifyVideoChange();
-  });
-}
+export const onVideoChange = changes.listen;
 
 const blankEntry = (status: VideoEntry["status"], code?: VideoErrorCode): VideoEntry => ({
   status,
@@ -253,23 +241,11 @@ export function requestVideoRef(assetId: string, paths: readonly string[], mimeT
   if (!reader || candidates.length === 0) return newSlot(assetId, "error", "missing").entry;
   const slot = newSlot(assetId, "loading");
   slot.loading = true;
-  void (async () => {
-    for (const path of candidates) {
-      let bytes: Uint8Array | null = null;
-      try {
-        bytes = await reader(path);
-      } catch {
-        bytes = null;
-      }
-      if (slots.get(assetId) !== slot) return;
-      if (bytes && bytes.length > 0) {
-        slot.entry = { ...slot.entry, srcPath: path };
-        load(assetId, slot, bytes, mimeType);
-        return;
-      }
-    }
-    fail(assetId, slot, "missing");
-  })();
+  void readFirstSource(reader, candidates, () => slots.get(assetId) === slot).then((found) => {
+    if (!found) return fail(assetId, slot, "missing");
+    slot.entry = { ...slot.entry, srcPath: found.path };
+    load(assetId, slot, found.bytes, mimeType);
+  });
   return slot.entry;
 }
 
