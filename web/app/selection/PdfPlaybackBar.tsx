@@ -1,34 +1,18 @@
 // Paging through a selected PDF: previous, the page out of the page count, next. The page shown is the node's
 // and goes through the editor, so it is saved with the board and undone like any other change.
 
-import { useEffect, useRef, useState } from "react";
 import type { BoardEditor } from "../../board/editor/BoardEditor";
 import type { BoardNode } from "../../board/types";
 import { updateNodeProps } from "../../board/ops/selection";
-import type { ScreenRect } from "../../canvas/overlays";
 import { nodeScreenRect } from "../../canvas/spatial/handles";
 import { clampPdfPage } from "../../canvas/media/pdfFormats";
 import { requestNodePdf } from "../../canvas/media/pdfNodes";
-import { useDialogPresence, useT } from "../../settings/messages";
+import { useT } from "../../settings/messages";
 import { useFrameTick } from "../shell/frameTick";
 import { PdfTextLayer } from "./PdfTextLayer";
-import { useDirectOverlayPosition } from "./useDirectOverlayPosition";
+import { type SelectionBarProps, singleSelected, useSelectionBar } from "./useSelectionBar";
 
-export interface PdfPlaybackBarProps {
-  editor: BoardEditor;
-  screenRect: ScreenRect | null;
-  getScreenRect?: () => ScreenRect | null;
-  dimmed: boolean;
-}
-
-const POLL_MS = 200;
-
-function selectedPdf(editor: BoardEditor): BoardNode | null {
-  const ids = editor.getSelection();
-  if (ids.length !== 1) return null;
-  const n = editor.getNode(ids[0]);
-  return n?.type === "pdf" ? n : null;
-}
+const isPdf = (n: BoardNode) => n.type === "pdf";
 
 /** What the bar shows and allows for a node, given its document's state. */
 export function pdfBarState(node: BoardNode, doc: ReturnType<typeof requestNodePdf>) {
@@ -45,22 +29,11 @@ export function pdfBarState(node: BoardNode, doc: ReturnType<typeof requestNodeP
   };
 }
 
-export function PdfPlaybackBar(props: PdfPlaybackBarProps) {
+export function PdfPlaybackBar(props: SelectionBarProps) {
   const { editor } = props;
   const t = useT();
-  useFrameTick(editor);
-  const node = props.screenRect ? selectedPdf(editor) : null;
-  const { mounted, exiting } = useDialogPresence(!!node);
-  const root = useRef<HTMLDivElement | null>(null);
-  const [, setPoll] = useState(0);
-  useDirectOverlayPosition(editor, root, mounted && !!node, props.getScreenRect, props.screenRect, { gap: 10 });
-  useEffect(() => {
-    if (!node) return;
-    const timer = setInterval(() => setPoll((p) => p + 1), POLL_MS);
-    return () => clearInterval(timer);
-  }, [node?.id]);
-
-  if (!mounted || !node) return null;
+  const { node, exiting, root } = useSelectionBar(props, isPdf);
+  if (!node) return null;
   const s = pdfBarState(node, requestNodePdf(node));
   const go = (to: number) => {
     const next = clampPdfPage(to, s.count);
@@ -87,7 +60,7 @@ export function PdfPlaybackBar(props: PdfPlaybackBarProps) {
 export function SelectedPdfText(props: { editor: BoardEditor; shown: boolean }) {
   const { editor } = props;
   useFrameTick(editor);
-  const node = props.shown ? selectedPdf(editor) : null;
+  const node = props.shown ? singleSelected(editor, isPdf) : null;
   const rect = node ? nodeScreenRect(node, editor.getMeta().viewport) : null;
   return <PdfTextLayer node={node} screenRect={rect} rotation={node?.rotation ?? 0} />;
 }

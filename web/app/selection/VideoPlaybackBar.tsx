@@ -2,52 +2,26 @@
 // moves only the element; sound, volume and loop are the node's and go through the editor.
 
 import { useEffect, useRef, useState } from "react";
-import type { BoardEditor } from "../../board/editor/BoardEditor";
 import type { BoardNode } from "../../board/types";
 import { updateNodeProps } from "../../board/ops/selection";
 import { kindDisplay } from "../../canvas/kindDisplay";
-import type { ScreenRect } from "../../canvas/overlays";
 import * as videos from "../../canvas/media/videoCache";
 import { nodePlayOptions, nodeVideoAsset, requestNodeVideo } from "../../canvas/media/videoNodes";
-import { useDialogPresence, useT } from "../../settings/messages";
-import { useFrameTick } from "../shell/frameTick";
-import { useDirectOverlayPosition } from "./useDirectOverlayPosition";
+import { useT } from "../../settings/messages";
+import { type SelectionBarProps, useSelectionBar } from "./useSelectionBar";
 import { formatVideoTime, videoErrorKey } from "./videoBarValues";
 
-export interface VideoPlaybackBarProps {
-  editor: BoardEditor;
-  screenRect: ScreenRect | null;
-  getScreenRect?: () => ScreenRect | null;
-  dimmed: boolean;
-}
-
-const POLL_MS = 200;
 const STEP_REPEAT_MS = 300;
 const BUDGET_NOTE_MS = 2_500;
 
-function selectedVideo(editor: BoardEditor): BoardNode | null {
-  const ids = editor.getSelection();
-  if (ids.length !== 1) return null;
-  const n = editor.getNode(ids[0]);
-  return n && kindDisplay(n.type).plays === "video" && nodeVideoAsset(n) ? n : null;
-}
+const isVideo = (n: BoardNode) => kindDisplay(n.type).plays === "video" && !!nodeVideoAsset(n);
 
-export function VideoPlaybackBar(props: VideoPlaybackBarProps) {
+export function VideoPlaybackBar(props: SelectionBarProps) {
   const { editor } = props;
   const t = useT();
-  useFrameTick(editor);
-  const node = props.screenRect ? selectedVideo(editor) : null;
-  const { mounted, exiting } = useDialogPresence(!!node);
-  const root = useRef<HTMLDivElement | null>(null);
-  const [, setPoll] = useState(0);
+  const { node, exiting, root, refresh } = useSelectionBar(props, isVideo);
   const [budgetNote, setBudgetNote] = useState(false);
   const repeat = useRef<ReturnType<typeof setInterval> | null>(null);
-  useDirectOverlayPosition(editor, root, mounted && !!node, props.getScreenRect, props.screenRect, { gap: 10 });
-  useEffect(() => {
-    if (!node) return;
-    const timer = setInterval(() => setPoll((p) => p + 1), POLL_MS);
-    return () => clearInterval(timer);
-  }, [node?.id]);
   useEffect(() => {
     if (!budgetNote) return;
     const timer = setTimeout(() => setBudgetNote(false), BUDGET_NOTE_MS);
@@ -59,7 +33,7 @@ export function VideoPlaybackBar(props: VideoPlaybackBarProps) {
   };
   useEffect(() => stopRepeat, []);
 
-  if (!mounted || !node) return null;
+  if (!node) return null;
   const assetId = nodeVideoAsset(node);
   const entry = requestNodeVideo(node);
   const playback = videos.videoPlayback(assetId);
@@ -72,7 +46,7 @@ export function VideoPlaybackBar(props: VideoPlaybackBarProps) {
   const play = () => {
     if (playback?.playing) videos.pauseVideo(assetId);
     else if (ready && !videos.playVideo(assetId, nodePlayOptions(node))) setBudgetNote(true);
-    setPoll((p) => p + 1);
+    refresh();
   };
   const stepButton = (frames: number, label: string, glyph: string) => (
     <button
