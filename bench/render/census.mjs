@@ -2,64 +2,42 @@
 // bend: GL calls per frame (draw calls, indices drawn, stencil and texture switches) while the view is panned in
 // a circle, and the web process's CPU per frame by thread (the software rasterizer's threads apart). Arguments:
 // dense sizes (default 0,20000), item kinds (mixed as in the render benchmark, or one kind alone: rect, rectbare,
-// ellipse, ink, arrow), the zoom (1 or fit) and the frames measured (default 120).
+// ellipse, ink, arrow), the zoom (1 or fit) and how long the view is panned (milliseconds, default 3000).
 import { readFileSync, readdirSync } from "node:fs";
 import { descendantsOf, launch } from "../../e2e/harness.mjs";
-import { inPage, loadDenseBoard } from "./page.mjs";
+import { frames, inPage, loadDenseBoard } from "./page.mjs";
 
 const sizes = (process.argv[2] || "0,20000").split(",").map(Number);
 const kinds = (process.argv[3] || "mixed").split(",");
 const zoomMode = process.argv[4] || "1";
-const FRAMES = Number(process.argv[5] || 120);
+const MS = Number(process.argv[5] || 3000);
 
-function runCircle(frames, done) {
-  window.__benchOut = "pending";
-  done();
+// Counts the GL calls of the page's canvas from now on; countedGl() reads them and starts again.
+function countGl() {
   const canvas = document.querySelector(".nookpane-canvas-host canvas");
   const gl = canvas.getContext("webgl2") ?? canvas.getContext("webgl");
-  if (!gl.__wrapped) {
-    gl.__wrapped = true;
-    gl.__counts = {};
-    const cap = { [gl.STENCIL_TEST]: "stencil", [gl.SCISSOR_TEST]: "scissor", [gl.BLEND]: "blend" };
-    for (const name of ["drawElements", "drawArrays", "clear", "stencilFunc", "colorMask", "bindTexture", "useProgram", "bindFramebuffer", "bufferData", "bufferSubData", "enable", "disable", "blitFramebuffer", "uniformMatrix3fv"]) {
-      const orig = gl[name].bind(gl);
-      gl[name] = (...a) => {
-        const c = gl.__counts;
-        const key = name === "enable" || name === "disable" ? `${name}:${cap[a[0]] ?? a[0]}` : name;
-        c[key] = (c[key] || 0) + 1;
-        if (name === "drawElements") c.indices = (c.indices || 0) + a[1];
-        return orig(...a);
-      };
-    }
-  }
-  const e = window.__nookpaneTest.editor;
-  const start = { ...e.getMeta().viewport };
-  const times = [];
-  let prev = 0;
-  let first = 0;
-  let i = 0;
-  const step = (t) => {
-    if (prev) times.push(t - prev);
-    prev = t;
-    if (!first) {
-      first = t;
-      gl.__counts = {};
-    }
-    if (i >= frames) {
+  gl.__counts = {};
+  if (gl.__wrapped) return;
+  gl.__wrapped = true;
+  const cap = { [gl.STENCIL_TEST]: "stencil", [gl.SCISSOR_TEST]: "scissor", [gl.BLEND]: "blend" };
+  for (const name of ["drawElements", "drawArrays", "clear", "stencilFunc", "colorMask", "bindTexture", "useProgram", "bindFramebuffer", "bufferData", "bufferSubData", "enable", "disable", "blitFramebuffer", "uniformMatrix3fv"]) {
+    const orig = gl[name].bind(gl);
+    gl[name] = (...a) => {
       const c = gl.__counts;
-      e.setViewport(start);
-      times.sort((a, b) => a - b);
-      const per = {};
-      for (const k of Object.keys(c).sort()) per[k] = +(c[k] / frames).toFixed(1);
-      window.__benchOut = { median: times[Math.floor(times.length / 2)], per };
-      return;
-    }
-    const a = ((t - first) / 1000) * (377 / 300);
-    e.setViewport({ x: start.x + 300 * Math.cos(a) - 300, y: start.y + 300 * Math.sin(a), zoom: start.zoom });
-    i++;
-    requestAnimationFrame(step);
-  };
-  requestAnimationFrame(step);
+      const key = name === "enable" || name === "disable" ? `${name}:${cap[a[0]] ?? a[0]}` : name;
+      c[key] = (c[key] || 0) + 1;
+      if (name === "drawElements") c.indices = (c.indices || 0) + a[1];
+      return orig(...a);
+    };
+  }
+}
+
+function countedGl() {
+  const canvas = document.querySelector(".nookpane-canvas-host canvas");
+  const gl = canvas.getContext("webgl2") ?? canvas.getContext("webgl");
+  const c = gl.__counts;
+  gl.__counts = {};
+  return c;
 }
 
 function threadTicks(pid) {
@@ -90,16 +68,20 @@ try {
     }
     await browser.pause(3000);
     await browser.waitUntil(() => browser.execute(() => window.__nookpaneTest.canvas?.viewComplete() === true), { timeout: 10 * 60 * 1000, interval: 250 });
+    await browser.execute(countGl);
     const t0 = threadTicks(pid);
-    const r = await inPage(browser, runCircle, FRAMES);
+    const r = await inPage(browser, frames, "circle", MS);
     const t1 = threadTicks(pid);
+    const gl = await browser.execute(countedGl);
+    const per = {};
+    for (const k of Object.keys(gl).sort()) per[k] = +(gl[k] / r.frames).toFixed(1);
     const cpu = {};
     for (const k of Object.keys(t1)) {
-      const d = ((t1[k] - (t0[k] || 0)) * 10) / FRAMES;
+      const d = ((t1[k] - (t0[k] || 0)) * 10) / r.frames;
       if (d > 0.05) cpu[k] = +d.toFixed(1);
     }
     console.log(`${kind} ${n} zoom ${zoomMode}: median ${r.median.toFixed(1)} ms; cpu ms/frame ${JSON.stringify(cpu)}`);
-    console.log(`   gl/frame ${JSON.stringify(r.per)}`);
+    console.log(`   gl/frame ${JSON.stringify(per)}`);
   }
 } finally {
   await app.close();

@@ -4,7 +4,7 @@
 // run (default mixed,dense).
 import { readFileSync } from "node:fs";
 import { descendantsOf, launch } from "../../e2e/harness.mjs";
-import { inPage, loadDenseBoard } from "./page.mjs";
+import { frames, inPage, loadDenseBoard } from "./page.mjs";
 
 const sizes = (process.argv[2] || "1000,10000,100000").split(",").map(Number);
 const parts = new Set((process.argv[3] || "mixed,dense").split(","));
@@ -49,67 +49,6 @@ function viewShownAt(ms, done) {
   };
   requestAnimationFrame(step);
   done();
-}
-
-// Frame intervals while `kind` changes something every frame: "pan", "zoom", "select" (a different node in
-// view each frame), "drag" (20 selected nodes moved live, unrecorded) or "circle" (the view panned along a
-// circle of 300 screen pixels at 377 px/s).
-function frames(kind, count, done) {
-  window.__benchOut = "pending";
-  done();
-  const e = window.__nookpaneTest.editor;
-  const start = { ...e.getMeta().viewport };
-  const times = [];
-  let prev = 0;
-  let first = 0;
-  let i = 0;
-  const w = window.innerWidth / 2;
-  const h = window.innerHeight / 2;
-  let inView = [];
-  if (kind === "select" || kind === "drag") {
-    const v = start;
-    const x0 = -v.x / v.zoom;
-    const y0 = -v.y / v.zoom;
-    const x1 = x0 + window.innerWidth / v.zoom;
-    const y1 = y0 + window.innerHeight / v.zoom;
-    inView = e.getScene().nodes.filter((n) => n.x >= x0 && n.y >= y0 && n.x + n.width <= x1 && n.y + n.height <= y1).map((n) => n.id).slice(0, 20);
-    if (kind === "drag") e.setSelection(inView);
-  }
-  const step = (t) => {
-    if (prev) times.push(t - prev);
-    prev = t;
-    if (!first) first = t;
-    const over = kind === "circle" ? t - first >= count : i >= count;
-    if (over) {
-      e.setViewport(start);
-      if (kind === "select" || kind === "drag") e.setSelection([]);
-      times.sort((a, b) => a - b);
-      const q = (p) => times[Math.min(times.length - 1, Math.round((times.length - 1) * p))];
-      window.__benchOut = { median: q(0.5), p95: q(0.95), frames: times.length };
-      return;
-    }
-    const v = e.getMeta().viewport;
-    if (kind === "pan") e.setViewport({ x: v.x - 7, y: v.y - 4, zoom: v.zoom });
-    else if (kind === "zoom") {
-      const f = i < count / 2 ? 0.97 : 1 / 0.97;
-      e.setViewport({ x: w - (w - v.x) * f, y: h - (h - v.y) * f, zoom: v.zoom * f });
-    } else if (kind === "select") e.setSelection(inView.length ? [inView[i % inView.length]] : []);
-    else if (kind === "drag") {
-      const dx = i % 40 < 20 ? 2 : -2;
-      e.commit((d, tools) => {
-        for (const id of inView) {
-          const n = tools.node(id);
-          if (n) n.x += dx;
-        }
-      }, { recordHistory: false });
-    } else if (kind === "circle") {
-      const a = ((t - first) / 1000) * (377 / 300);
-      e.setViewport({ x: start.x + 300 * Math.cos(a) - 300, y: start.y + 300 * Math.sin(a), zoom: start.zoom });
-    }
-    i++;
-    requestAnimationFrame(step);
-  };
-  requestAnimationFrame(step);
 }
 
 // 10,000 hit tests at points spread over the board, as the canvas input makes them; milliseconds in all.
