@@ -41,6 +41,7 @@ import { SelectionChrome } from "./selection/SelectionChrome";
 import { ExportDialog } from "../canvas/export/ExportDialog";
 import type { ExportAccess } from "./shell/exportAccess";
 import { useVideoImport } from "./video/useVideoImport";
+import { useNativeDrop } from "../clipboard/useNativeDrop";
 import { liveVideoElement } from "../canvas/media/videoCache";
 import { useWebCardLayer } from "./shell/webCards";
 import { AskAiButtons } from "../ai/AskAiFab";
@@ -239,6 +240,7 @@ export function BoardShell(props: BoardShellProps) {
     beginEdit: (id) => beginEdit(id),
   });
   const videoImport = useVideoImport(editor, props.onShowToast, () => setTool("select"));
+  useNativeDrop({ editor, clipboard, offerVideos: videoImport.offer, toast: props.onShowToast, t });
   useKeyboardCommands({
     editor,
     editingId,

@@ -49,6 +49,8 @@ export interface ClipboardActions {
   handleCopyAsImage(scale: number, withBackground?: boolean): Promise<void>;
   handleCopyPlainText(text: string): Promise<void>;
   handlePasteOsFiles(at?: WorldPoint | null): Promise<boolean>;
+  /** Places dropped files at `at`; answers how many pictures were embedded. */
+  handleDropPaths(paths: string[], at: WorldPoint): Promise<number>;
   handlePasteOsImage(at?: WorldPoint | null): Promise<boolean>;
   handlePasteExternalText(at?: WorldPoint | null): Promise<boolean>;
   handlePastePlainText(at?: WorldPoint | null): Promise<boolean>;
@@ -248,12 +250,16 @@ export function createClipboardActions(deps: ClipboardDeps): ClipboardActions {
   const handlePasteOsFiles = async (at?: WorldPoint | null) => {
     const paths = await getClipboardFiles();
     if (!paths.length) return false;
+    return (await placeOsPaths(paths, at ?? viewCentre(editor))) !== null;
+  };
+
+  /** Boards, pictures and other files placed around `p`; answers how many pictures were embedded, or null. */
+  const placeOsPaths = async (paths: string[], p: WorldPoint): Promise<number | null> => {
     const { migrateLegacyBoardPath } = await import("../board/fileHost");
     const { isEmbeddableImagePath } = await import("../canvas/media/imageFormats");
     const sorted = await sortPastedPaths(paths, migrateLegacyBoardPath, isEmbeddableImagePath);
     const total = sorted.boards.length + sorted.images.length + sorted.files.length;
-    if (total === 0) return false;
-    const p = at ?? viewCentre(editor);
+    if (total === 0) return null;
     const nameOf = (path: string) => path.split(/[\\/]/).filter(Boolean).pop() ?? "";
     if (sorted.images.length) toast(t("clipboard.pasting"), { persist: true });
     const added: string[] = [];
@@ -284,7 +290,7 @@ export function createClipboardActions(deps: ClipboardDeps): ClipboardActions {
     }
     if (added.length === 0) {
       if (sorted.images.length) toast(t("clipboard.pasteFailed"), { tone: "error" });
-      return false;
+      return null;
     }
     const { setNodeBounds } = await import("../board/ops/selection");
     const nodes = added.map((id) => editor.getNode(id)).filter((n): n is BoardNode => !!n);
@@ -299,8 +305,10 @@ export function createClipboardActions(deps: ClipboardDeps): ClipboardActions {
     deps.setStatus("Pasted " + counts.filter(([c]) => c > 0).map(([c, w]) => `${c}${w}`).join(", "));
     if (embedded > 0) toast(t("clipboard.pasted", { count: embedded }));
     else if (sorted.images.length) toast(null);
-    return true;
+    return embedded;
   };
+
+  const handleDropPaths = async (paths: string[], at: WorldPoint) => (await placeOsPaths(paths, at)) ?? 0;
 
   const handleCopyAsNookpane = async () => {
     try {
@@ -329,6 +337,7 @@ export function createClipboardActions(deps: ClipboardDeps): ClipboardActions {
     handleCopyAsImage,
     handleCopyPlainText,
     handlePasteOsFiles,
+    handleDropPaths,
     handlePasteOsImage,
     handlePasteExternalText,
     handlePastePlainText,

@@ -8,7 +8,11 @@ import { VideoImportDialog } from "./VideoImportDialog";
 import { importVideoRequest, pickVideoFiles, type VideoImportChoice, type VideoImportRequest } from "./videoImportFlow";
 
 /** `pick` is absent outside the desktop program, where no file can be read by path. */
-export function useVideoImport(editor: BoardEditor, toast: ((text: string) => void) | undefined, done: () => void): { pick?: () => void; dialog: ReactNode } {
+export function useVideoImport(
+  editor: BoardEditor,
+  toast: ((text: string) => void) | undefined,
+  done: () => void,
+): { pick?: () => void; offer: (request: VideoImportRequest) => void; dialog: ReactNode } {
   const t = useT();
   const [pending, setPending] = useState<VideoImportRequest | null>(null);
   const latest = useRef({ t, toast, done });
@@ -28,5 +32,5 @@ export function useVideoImport(editor: BoardEditor, toast: ((text: string) => vo
   const dialog = pending ? (
     <VideoImportDialog ask={{ names: pending.items.map((i) => i.name), screen: pending.screen }} onChoose={choose} onCancel={() => setPending(null)} />
   ) : null;
-  return { pick: isDesktopShell() ? pick : undefined, dialog };
+  return { pick: isDesktopShell() ? pick : undefined, offer: setPending, dialog };
 }

@@ -1,0 +1,78 @@
+// Drops from other programs, as the host reports them after the drag source let go: where on the board they land
+// and which import each dropped thing goes to.
+
+import type { Viewport } from "../board";
+import { screenToWorld } from "../canvas/viewport";
+
+/** The host's drop record: the point in device pixels of the window, local files, written images, addresses. */
+export interface NativeDropPayload {
+  x: number;
+  y: number;
+  paths: string[];
+  imagePaths: string[];
+  urls: string[];
+}
+
+export type WorldPoint = { x: number; y: number };
+
+/** The same drop reported twice (the page and the host both saw it) within this time counts once. */
+export const DROP_DEBOUNCE_MS = 450;
+
+const VIDEO_EXTENSIONS = /\.(mp4|m4v|mov|webm)$/i;
+
+export interface NativeDropDeps {
+  now(): number;
+  /** Places local files (boards, images, other files) at the point; answers how many images were embedded. */
+  placePaths(paths: string[], at: WorldPoint): Promise<number>;
+  /** Asks how dropped videos are to be imported. */
+  offerVideos(paths: string[], at: WorldPoint): void;
+  /** Loads an address as an image and places it; answers whether it did. */
+  placeUrl(url: string, at: WorldPoint): Promise<boolean>;
+  toWorld(x: number, y: number): WorldPoint;
+  unsupported(): void;
+}
+
+/** The board point under a drop point given in device pixels of the window. */
+export function nativeDropToWorld(
+  x: number,
+  y: number,
+  pixelRatio: number,
+  canvasHost: { left: number; top: number },
+  viewport: Viewport,
+): WorldPoint {
+  const ratio = pixelRatio > 0 ? pixelRatio : 1;
+  return screenToWorld(x / ratio - canvasHost.left, y / ratio - canvasHost.top, viewport);
+}
+
+const fileKey = (path: string) => (path.split(/[\\/]/).filter(Boolean).pop() ?? path).toLowerCase();
+
+export function createNativeDropHandler(deps: NativeDropDeps): (drop: NativeDropPayload) => Promise<void> {
+  let lastDropAt = -Infinity;
+  return async (drop) => {
+    const paths = Array.isArray(drop.paths) ? drop.paths.filter((p) => typeof p === "string" && p) : [];
+    const imagePaths = Array.isArray(drop.imagePaths) ? drop.imagePaths.filter((p) => typeof p === "string" && p) : [];
+    const urls = Array.isArray(drop.urls) ? drop.urls.filter((u) => typeof u === "string" && u) : [];
+    if (paths.length + imagePaths.length + urls.length === 0) {
+      deps.unsupported();
+      return;
+    }
+    const now = deps.now();
+    if (now - lastDropAt < DROP_DEBOUNCE_MS) return;
+    lastDropAt = now;
+    const at = deps.toWorld(Number(drop.x) || 0, Number(drop.y) || 0);
+
+    // A file the source also sent as image data is placed once, from the file.
+    const seen = new Set(paths.map(fileKey));
+    const files = [...imagePaths.filter((p) => !seen.has(fileKey(p))), ...paths];
+    const videos = files.filter((p) => VIDEO_EXTENSIONS.test(p));
+    const others = files.filter((p) => !VIDEO_EXTENSIONS.test(p));
+    let embedded = 0;
+    if (others.length) embedded = await deps.placePaths(others, at);
+    if (videos.length) deps.offerVideos(videos, at);
+    if (embedded > 0 || others.length > 0 || videos.length > 0) return;
+    for (const url of urls) {
+      if (await deps.placeUrl(url, at)) return;
+    }
+    deps.unsupported();
+  };
+}

@@ -1,0 +1,70 @@
+// The board's side of drops from other programs: listens for the host's drop event while the board is shown.
+
+import { useEffect, useRef } from "react";
+import type { BoardEditor } from "../board";
+import { lastSegment } from "../board/kinds/paths";
+import { isDesktopShell, listen } from "../shell/bridge";
+import type { VideoImportRequest } from "../app/video/videoImportFlow";
+import type { ClipboardActions, Translate } from "./clipboardActions";
+import { createNativeDropHandler, nativeDropToWorld, type NativeDropPayload, type WorldPoint } from "./nativeDrop";
+
+export const NATIVE_DROP_EVENT = "nookpane-native-drop";
+
+export interface NativeDropHookDeps {
+  editor: BoardEditor;
+  clipboard: ClipboardActions | undefined;
+  offerVideos(request: VideoImportRequest): void;
+  toast: ((text: string) => void) | undefined;
+  t: Translate;
+}
+
+async function placeUrl(editor: BoardEditor, url: string, at: WorldPoint): Promise<boolean> {
+  const { loadDroppedUrlAsImage } = await import("./dropWebImages");
+  const image = await loadDroppedUrlAsImage(url).catch(() => null);
+  if (!image) return false;
+  const { embedImageBytes } = await import("../canvas/media/imageImport");
+  const id = await embedImageBytes(editor, image.bytes, image.name, at.x, at.y);
+  editor.setSelection([id]);
+  return true;
+}
+
+export function useNativeDrop(deps: NativeDropHookDeps): void {
+  const latest = useRef(deps);
+  latest.current = deps;
+  useEffect(() => {
+    if (!isDesktopShell()) return;
+    const current = () => latest.current;
+    const handle = createNativeDropHandler({
+      now: () => performance.now(),
+      placePaths: async (paths, at) => (await current().clipboard?.handleDropPaths(paths, at)) ?? 0,
+      offerVideos: (paths, at) => {
+        const host = document.querySelector(".nookpane-canvas-host")?.getBoundingClientRect();
+        const v = current().editor.getMeta().viewport;
+        const screen = { x: (host?.left ?? 0) + at.x * v.zoom + v.x, y: (host?.top ?? 0) + at.y * v.zoom + v.y };
+        current().offerVideos({ items: paths.map((path) => ({ name: lastSegment(path), path })), world: at, screen });
+      },
+      placeUrl: async (url, at) => {
+        const { t, toast, editor } = current();
+        const placed = await placeUrl(editor, url, at);
+        if (placed) toast?.(t("clipboard.pasted", { count: 1 }));
+        return placed;
+      },
+      toWorld: (x, y) => {
+        const host = document.querySelector(".nookpane-canvas-host")?.getBoundingClientRect() ?? { left: 0, top: 0 };
+        return nativeDropToWorld(x, y, window.devicePixelRatio, host, current().editor.getMeta().viewport);
+      },
+      unsupported: () => current().toast?.(current().t("clipboard.dropUnsupported")),
+    });
+    let stop: (() => void) | null = null;
+    let gone = false;
+    listen<NativeDropPayload>(NATIVE_DROP_EVENT, (event) => {
+      void handle(event.payload).catch((error: unknown) => console.warn("native drop failed:", error));
+    })
+      .then((unlisten) => (gone ? unlisten() : (stop = unlisten)))
+      .catch((error: unknown) => console.warn("nookpane-native-drop listen failed:", error));
+    return () => {
+      gone = true;
+      stop?.();
+    };
+  }, []);
+}
