@@ -1,0 +1,84 @@
+// Drops from another program in the real program: a small GTK window of ours (drag_source.py) is dragged with
+// the pointer onto the board, as a person drags a file out of the file manager.
+import { after, before, describe, test } from "node:test";
+import assert from "node:assert/strict";
+import { spawn } from "node:child_process";
+import fs from "node:fs";
+import path from "node:path";
+import { fileURLToPath, pathToFileURL } from "node:url";
+import { png } from "./pictures.mjs";
+import { findAppWindow, launch, showBoardThroughSeam, x11 } from "./harness.mjs";
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+async function until(fn, what, ms) {
+  const deadline = Date.now() + ms;
+  while (!(await fn())) {
+    if (Date.now() > deadline) throw new Error("timed out: " + what);
+    await sleep(100);
+  }
+}
+const here = path.dirname(fileURLToPath(import.meta.url));
+
+describe("drops from other programs", () => {
+  let app;
+  let origin;
+  let dir;
+  let source;
+  before(async () => {
+    app = await launch();
+    dir = fs.mkdtempSync(path.join(app.dirs.home, "drop-"));
+    origin = await showBoardThroughSeam(app.browser, { version: 1, nodes: [] }, { title: "Drops", viewport: { x: 0, y: 0, zoom: 1 } });
+  });
+  after(async () => {
+    source?.kill();
+    await app?.close();
+  });
+
+  // Presses on the source window, moves over the board in small steps and lets go at board point (x, y).
+  async function dragOnto(uris, x, y) {
+    source = spawn("/usr/bin/python3", [path.join(here, "drag_source.py"), ...uris], { stdio: "ignore" });
+    let sourceId = "";
+    await until(async () => {
+      try {
+        sourceId = x11("xdotool", ["search", "--onlyvisible", "--name", "^drag-source$"]).trim().split("\n")[0];
+      } catch {
+        sourceId = "";
+      }
+      return !!sourceId;
+    }, "the drag source's window", 10000);
+    const appId = await findAppWindow();
+    x11("xdotool", ["windowactivate", "--sync", sourceId]);
+    x11("xdotool", ["mousemove", "--window", sourceId, "60", "60"]);
+    await sleep(200);
+    x11("xdotool", ["mousedown", "1"]);
+    for (let i = 1; i <= 10; i++) {
+      x11("xdotool", ["mousemove", "--window", sourceId, String(60 + i * 8), String(60 + i * 8)]);
+      await sleep(50);
+    }
+    const tx = Math.round(origin.left + x), ty = Math.round(origin.top + y);
+    for (let i = 0; i < 6; i++) {
+      x11("xdotool", ["mousemove", "--window", appId, String(tx - 5 + i), String(ty)]);
+      await sleep(120);
+    }
+    x11("xdotool", ["mouseup", "1"]);
+  }
+
+  test("a picture file and another file dropped on the board land at the drop point, the picture embedded", async () => {
+    const picture = path.join(dir, "dropped pic.png");
+    fs.writeFileSync(picture, png(40, 30));
+    const notes = path.join(dir, "notes.txt");
+    fs.writeFileSync(notes, "hello");
+    await dragOnto([pathToFileURL(picture).href, pathToFileURL(notes).href], 400, 300);
+
+    const nodes = () => app.browser.execute(() => window.__nookpaneTest.editor.getScene().nodes.map((n) => ({ type: n.type, x: n.x, y: n.y, w: n.width, h: n.height, path: n.props.path })));
+    await until(async () => (await nodes()).length === 2, "two dropped nodes", 20000);
+    const placed = await nodes();
+    assert.deepEqual(placed.map((n) => n.type).sort(), ["fileLink", "image"].sort());
+    assert.equal(placed.find((n) => n.type !== "image").path, notes);
+    // The two sit side by side around the drop point.
+    const left = Math.min(...placed.map((n) => n.x)), right = Math.max(...placed.map((n) => n.x + n.w));
+    assert.ok(left < 400 && right > 400, JSON.stringify(placed));
+    const selected = await app.browser.execute(() => window.__nookpaneTest.editor.getSelection().length);
+    assert.equal(selected, 2);
+  });
+});
