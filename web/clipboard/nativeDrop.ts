@@ -3,22 +3,17 @@
 
 import type { Viewport } from "../board";
 import { screenToWorld } from "../canvas/viewport";
+import type { NativeDropPayload } from "../shell/commands";
+import { VIDEO_DIALOG_EXTENSIONS } from "../app/video/videoImportFlow";
 
-/** The host's drop record: the point in device pixels of the window, local files, written images, addresses. */
-export interface NativeDropPayload {
-  x: number;
-  y: number;
-  paths: string[];
-  imagePaths: string[];
-  urls: string[];
-}
+export type { NativeDropPayload };
 
 export type WorldPoint = { x: number; y: number };
 
-/** The same drop reported twice (the page and the host both saw it) within this time counts once. */
+/** A second drop this soon after the last is taken for the same drop reported again, and ignored. */
 export const DROP_DEBOUNCE_MS = 450;
 
-const VIDEO_EXTENSIONS = /\.(mp4|m4v|mov|webm)$/i;
+const VIDEO_EXTENSIONS = new RegExp(`\\.(${VIDEO_DIALOG_EXTENSIONS.join("|")})$`, "i");
 
 export interface NativeDropDeps {
   now(): number;
