@@ -13,7 +13,7 @@ export type WorldPoint = { x: number; y: number };
 /** A second drop this soon after the last is taken for the same drop reported again, and ignored. */
 export const DROP_DEBOUNCE_MS = 450;
 
-const VIDEO_EXTENSIONS = new RegExp(`\\.(${VIDEO_DIALOG_EXTENSIONS.join("|")})$`, "i");
+const isVideo = (path: string) => VIDEO_DIALOG_EXTENSIONS.some((ext) => path.toLowerCase().endsWith("." + ext));
 
 export interface NativeDropDeps {
   now(): number;
@@ -59,8 +59,8 @@ export function createNativeDropHandler(deps: NativeDropDeps): (drop: NativeDrop
     // A file the source also sent as image data is placed once, from the file.
     const seen = new Set(paths.map(fileKey));
     const files = [...imagePaths.filter((p) => !seen.has(fileKey(p))), ...paths];
-    const videos = files.filter((p) => VIDEO_EXTENSIONS.test(p));
-    const others = files.filter((p) => !VIDEO_EXTENSIONS.test(p));
+    const videos = files.filter(isVideo);
+    const others = files.filter((p) => !isVideo(p));
     let embedded = 0;
     if (others.length) embedded = await deps.placePaths(others, at);
     if (videos.length) deps.offerVideos(videos, at);
