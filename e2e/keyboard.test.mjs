@@ -37,11 +37,14 @@ describe("keyboard commands", () => {
   test("copy, paste and duplicate the selection; Escape clears it", async () => {
     await click(150, 150);
     assert.deepEqual((await state()).selection, ["sticky_a"]);
+    const stickies = async () => (await state()).nodes.filter((n) => n.type === "sticky").length;
     await chord(CTRL, "c");
+    // A paste asks the desktop clipboard first, so it lands a moment after the keys.
     await chord(CTRL, "v");
+    await app.browser.waitUntil(async () => (await stickies()) === 2, { timeout: 10000, interval: 100, timeoutMsg: "the paste did not land" });
     await chord(CTRL, "d");
+    await app.browser.waitUntil(async () => (await stickies()) === 3, { timeout: 10000, interval: 100, timeoutMsg: "the duplicate did not land" });
     let s = await state();
-    assert.equal(s.nodes.filter((n) => n.type === "sticky").length, 3);
     assert.equal(s.selection.length, 1);
     await chord(ESCAPE);
     s = await state();
