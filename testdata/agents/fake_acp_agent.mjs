@@ -29,11 +29,14 @@ function request(method, params) {
 const update = (u) => send({ jsonrpc: "2.0", method: "session/update", params: { sessionId: "fake-1", update: u } });
 async function prompt(msg) {
   const text = msg.params.prompt.map((p) => p.text).join("");
-  process.stderr.write(`prompt received: ${text}\n`);
   for (const piece of ["echo: ", text]) {
     update({ sessionUpdate: "agent_message_chunk", content: { type: "text", text: piece } });
     await pause(20);
   }
+  // Standard error reaches the panel by its own pipe: a line written between the two pieces could arrive between
+  // them and split the message, so it is written once both are well on their way.
+  await pause(200);
+  process.stderr.write(`prompt received: ${text}\n`);
   update({ sessionUpdate: "tool_call", toolCallId: "call-1", title: "write notes.txt", status: "pending", rawInput: { path: "notes.txt" } });
   const answer = await request("session/request_permission", {
     sessionId: "fake-1",
