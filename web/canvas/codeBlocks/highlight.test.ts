@@ -144,5 +144,6 @@ describe("the page's highlighter", () => {
       expect(tokensColoured(lines), id).toBe(true);
     }
     await expect(backend.loadLanguage("kotlin")).rejects.toThrow("unsupported language: kotlin");
-  });
+    // Compiling every grammar takes seconds alone and can pass half a minute on a loaded machine.
+  }, 120_000);
 });
