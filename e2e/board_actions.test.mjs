@@ -143,6 +143,8 @@ describe("board actions", () => {
     const unlock = await browser.$("[data-password-dialog=unlock]");
     // The restarted program reads and unseals the file before it asks: slow on a loaded machine.
     await unlock.waitForDisplayed({ timeout: 30000 });
+    // The dialog focuses its field itself, but a window still starting can take the focus back: a person clicks it.
+    await (await browser.$("[data-password-dialog=unlock] input")).click();
     await typeText(browser, "correct horse", { timeout: 30000 });
     await browser.keys([ENTER]);
     await waitFor(browser, onBoard, "the unlocked board did not open");
