@@ -380,8 +380,9 @@ describe("board canvas", () => {
     await app.browser.waitUntil(() => app.browser.execute(() => window.__nookpaneTest.canvas?.viewComplete() === true), {
       timeout: 60000, interval: 200, timeoutMsg: "the view was never complete",
     });
-    // The GL calls of one frame: counting starts in a frame callback asked for before the pan's and ends in one
-    // it asks for, which runs before anything the next frame draws.
+    // The GL calls of the pan's frame: counting starts in a frame callback asked for before the pan's and ends in
+    // the first frame callback after something was drawn (a still board draws nothing, so only the pan's frame
+    // counts; on a loaded machine the pan may be drawn a frame later than asked).
     const calls = await app.browser.executeAsync((done) => {
       const canvas = document.querySelector(".nookpane-canvas-host canvas");
       const gl = canvas.getContext("webgl2") ?? canvas.getContext("webgl");
@@ -396,10 +397,14 @@ describe("board canvas", () => {
       }
       requestAnimationFrame(() => {
         for (const name of Object.keys(counts)) counts[name] = 0;
-        requestAnimationFrame(() => {
-          for (const name of Object.keys(counts)) gl[name] = real[name];
-          done(counts);
-        });
+        let waited = 0;
+        const settle = () => {
+          if (counts.drawElements + counts.drawArrays > 0 || ++waited > 60) {
+            for (const name of Object.keys(counts)) gl[name] = real[name];
+            done(counts);
+          } else requestAnimationFrame(settle);
+        };
+        requestAnimationFrame(settle);
       });
       const editor = window.__nookpaneTest.editor;
       const v = editor.getMeta().viewport;
