@@ -380,9 +380,8 @@ describe("board canvas", () => {
     await app.browser.waitUntil(() => app.browser.execute(() => window.__nookpaneTest.canvas?.viewComplete() === true), {
       timeout: 60000, interval: 200, timeoutMsg: "the view was never complete",
     });
-    // The GL calls of the pan's frame: counting starts in a frame callback asked for before the pan's and ends in
-    // the first frame callback after something was drawn (a still board draws nothing, so only the pan's frame
-    // counts; on a loaded machine the pan may be drawn a frame later than asked).
+    // The GL calls of the pan's frame: a still board draws nothing, so counting runs from just before the pan until
+    // the first frame callback after something was drawn (the pan may be drawn at once or a frame or two later).
     const calls = await app.browser.executeAsync((done) => {
       const canvas = document.querySelector(".nookpane-canvas-host canvas");
       const gl = canvas.getContext("webgl2") ?? canvas.getContext("webgl");
@@ -395,20 +394,17 @@ describe("board canvas", () => {
           return real[name].apply(gl, args);
         };
       }
-      requestAnimationFrame(() => {
-        for (const name of Object.keys(counts)) counts[name] = 0;
-        let waited = 0;
-        const settle = () => {
-          if (counts.drawElements + counts.drawArrays > 0 || ++waited > 60) {
-            for (const name of Object.keys(counts)) gl[name] = real[name];
-            done(counts);
-          } else requestAnimationFrame(settle);
-        };
-        requestAnimationFrame(settle);
-      });
+      let waited = 0;
+      const settle = () => {
+        if (counts.drawElements + counts.drawArrays > 0 || ++waited > 60) {
+          for (const name of Object.keys(counts)) gl[name] = real[name];
+          done(counts);
+        } else requestAnimationFrame(settle);
+      };
       const editor = window.__nookpaneTest.editor;
       const v = editor.getMeta().viewport;
       editor.setViewport({ x: v.x - 3, y: v.y - 2, zoom: v.zoom });
+      requestAnimationFrame(settle);
     });
     assert.ok(calls.drawElements > 0, "the pan drew no frame");
     assert.equal(calls.stencilFunc, 0, `labels that fit their boxes were clipped: ${JSON.stringify(calls)}`);
