@@ -4,8 +4,8 @@
 // dense sizes (default 0,20000), item kinds (mixed as in the render benchmark, or one kind alone: rect, rectbare,
 // ellipse, ink, arrow), the zoom (1 or fit) and how long the view is panned (milliseconds, default 3000).
 import { readFileSync, readdirSync } from "node:fs";
-import { descendantsOf, launch } from "../../e2e/harness.mjs";
-import { frames, inPage, loadDenseBoard } from "./page.mjs";
+import { descendantsOf } from "../../e2e/harness.mjs";
+import { frames, inPage, loadDenseBoard, withProgram } from "./page.mjs";
 
 const sizes = (process.argv[2] || "0,20000").split(",").map(Number);
 const kinds = (process.argv[3] || "mixed").split(",");
@@ -53,12 +53,7 @@ function threadTicks(pid) {
   return out;
 }
 
-const app = await launch({ mountTimeout: 60000 });
-try {
-  const { browser } = app;
-  await browser.setTimeout({ script: 30 * 60 * 1000 });
-  await browser.waitUntil(() => browser.execute(() => !!window.__nookpaneTest?.editor), { timeout: 30000, interval: 100 });
-  await browser.setWindowSize(1280, 800).catch(() => {});
+await withProgram(async (browser) => {
   const pid = descendantsOf(process.pid, "WebKitWebProc")[0]?.pid;
   for (const kind of kinds) for (const n of sizes) {
     await browser.executeAsync(loadDenseBoard, n, kind);
@@ -83,6 +78,4 @@ try {
     console.log(`${kind} ${n} zoom ${zoomMode}: median ${r.median.toFixed(1)} ms; cpu ms/frame ${JSON.stringify(cpu)}`);
     console.log(`   gl/frame ${JSON.stringify(per)}`);
   }
-} finally {
-  await app.close();
-}
+});

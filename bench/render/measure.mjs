@@ -3,8 +3,8 @@
 // process's CPU and memory. Arguments: sizes of the mixed boards (default 1000,10000,100000), then the parts to
 // run (default mixed,dense).
 import { readFileSync } from "node:fs";
-import { descendantsOf, launch } from "../../e2e/harness.mjs";
-import { frames, inPage, loadDenseBoard } from "./page.mjs";
+import { descendantsOf } from "../../e2e/harness.mjs";
+import { frames, inPage, loadDenseBoard, withProgram } from "./page.mjs";
 
 const sizes = (process.argv[2] || "1000,10000,100000").split(",").map(Number);
 const parts = new Set((process.argv[3] || "mixed,dense").split(","));
@@ -132,28 +132,6 @@ async function part(name, fn) {
     await fn();
   } catch (err) {
     console.log(`${name}: failed: ${String(err?.message ?? err).split("\n")[0]}`);
-  }
-}
-
-// Each scenario runs in a program of its own: memory a web process took for the 100,000-node board is not given
-// back to the system, so the dense boards' figures would otherwise measure the mixed ones. `settled`: the first
-// board opens once the home screen has prepared the canvas, as when a person picks a board there; otherwise as
-// soon as the page is up, as when the program starts with a board.
-async function withProgram(fn, { settled = false } = {}) {
-  const app = await launch({ mountTimeout: 60000 });
-  try {
-    const { browser } = app;
-    await browser.setTimeout({ script: 30 * 60 * 1000 });
-    await browser.waitUntil(() => browser.execute(() => !!window.__nookpaneTest?.editor), { timeout: 30000, interval: 100 });
-    await browser.setWindowSize(1280, 800).catch(() => {});
-    if (settled) {
-      await browser
-        .waitUntil(() => browser.execute(() => window.__nookpaneLateParts?.().includes("canvas application") === true), { timeout: 60000, interval: 100 })
-        .catch(() => console.log("the home screen did not prepare the canvas within a minute; measuring anyway"));
-    }
-    await fn(browser);
-  } finally {
-    await app.close();
   }
 }
 

@@ -1,5 +1,6 @@
-// Page-side board generators and the wait for a page function's result, shared by the render benchmark and its
-// census.
+// Page-side board generators, the wait for a page function's result and the program each measurement runs in,
+// shared by the render benchmark and its census.
+import { launch } from "../../e2e/harness.mjs";
 
 // n items on a fixed 12,800 × 8,000 board, one per grid cell filling 80 % of it: a rectangle with a one-line
 // label, an ellipse, a 30-point ink stroke and an arrow connector in turn ("mixed"), or items of one of those kinds
@@ -116,4 +117,26 @@ export function frames(kind, count, done) {
     requestAnimationFrame(step);
   };
   requestAnimationFrame(step);
+}
+
+// Each scenario runs in a program of its own: memory a web process took for the 100,000-node board is not given
+// back to the system, so the dense boards' figures would otherwise measure the mixed ones. `settled`: the first
+// board opens once the home screen has prepared the canvas, as when a person picks a board there; otherwise as
+// soon as the page is up, as when the program starts with a board.
+export async function withProgram(fn, { settled = false } = {}) {
+  const app = await launch({ mountTimeout: 60000 });
+  try {
+    const { browser } = app;
+    await browser.setTimeout({ script: 30 * 60 * 1000 });
+    await browser.waitUntil(() => browser.execute(() => !!window.__nookpaneTest?.editor), { timeout: 30000, interval: 100 });
+    await browser.setWindowSize(1280, 800).catch(() => {});
+    if (settled) {
+      await browser
+        .waitUntil(() => browser.execute(() => window.__nookpaneLateParts?.().includes("canvas application") === true), { timeout: 60000, interval: 100 })
+        .catch(() => console.log("the home screen did not prepare the canvas within a minute; measuring anyway"));
+    }
+    await fn(browser);
+  } finally {
+    await app.close();
+  }
 }
