@@ -121,3 +121,79 @@ export function removeRecentWorkspace(path: string): void {
   const kept = list.filter((e) => !samePath(e.path, path));
   if (kept.length !== list.length) writeList(RECENT_WORKSPACES_KEY, kept);
 }
+
+export const WORKSPACE_BOARDS_LIMIT = 30;
+
+const withoutTrailingSeparators = (path: string) => path.replace(/[\\/]+$/, "") || path;
+
+function findWorkspace(list: RecentWorkspace[], path: string): RecentWorkspace | undefined {
+  return list.find((e) => samePath(e.path, path));
+}
+
+/**
+ * Puts the folder first in the list of recent workspaces. A folder already listed keeps its remembered tabs, and
+ * its boards unless new ones are given.
+ */
+export function addRecentWorkspace(
+  path: string,
+  extras: { previewPath?: string; count?: number; boards?: string[] } = {},
+  now: Date = new Date(),
+): void {
+  const p = withoutTrailingSeparators(path.trim());
+  if (!p) return;
+  const list = loadRecentWorkspaces();
+  const old = findWorkspace(list, p);
+  const entry: RecentWorkspace = { path: p, name: lastPathComponent(p) || p, openedAt: now.toISOString() };
+  if (extras.previewPath) entry.previewPath = extras.previewPath;
+  if (extras.count !== undefined) entry.count = extras.count;
+  const boards = extras.boards ?? (old?.boards?.length ? old.boards : undefined);
+  if (boards) entry.boards = boards.slice(0, WORKSPACE_BOARDS_LIMIT);
+  if (old?.tabs) entry.tabs = old.tabs;
+  if (old?.activePath !== undefined) entry.activePath = old.activePath;
+  const rest = list.filter((e) => !samePath(e.path, p));
+  writeList(RECENT_WORKSPACES_KEY, [entry, ...rest].slice(0, RECENT_WORKSPACES_LIMIT));
+}
+
+/** Records the newest board and the board count of a listed workspace after a scan. */
+export function updateRecentWorkspacePreview(path: string, preview: { previewPath?: string; count?: number }): void {
+  const list = loadRecentWorkspaces();
+  const entry = findWorkspace(list, path);
+  if (!entry) return;
+  if (preview.previewPath !== undefined) entry.previewPath = preview.previewPath;
+  if (preview.count !== undefined) entry.count = preview.count;
+  writeList(RECENT_WORKSPACES_KEY, list);
+}
+
+/** The boards opened from the workspace, newest first. */
+export function workspaceBoards(path: string): string[] {
+  return findWorkspace(loadRecentWorkspaces(), path)?.boards ?? [];
+}
+
+/** Puts a board first among the workspace's opened boards, listing the workspace when it is not yet. */
+export function addWorkspaceBoard(workspacePath: string, boardPath: string): void {
+  if (!workspacePath || !boardPath) return;
+  const list = loadRecentWorkspaces();
+  const entry = findWorkspace(list, workspacePath);
+  if (!entry) return addRecentWorkspace(workspacePath, { boards: [boardPath] });
+  entry.boards = [boardPath, ...(entry.boards ?? []).filter((b) => !samePath(b, boardPath))].slice(0, WORKSPACE_BOARDS_LIMIT);
+  writeList(RECENT_WORKSPACES_KEY, list);
+}
+
+/** The tabs last open in the workspace and the active one. */
+export function workspaceTabs(path: string): { tabs: string[]; activePath?: string } {
+  const entry = findWorkspace(loadRecentWorkspaces(), path);
+  const result: { tabs: string[]; activePath?: string } = { tabs: entry?.tabs ?? [] };
+  if (entry?.activePath) result.activePath = entry.activePath;
+  return result;
+}
+
+/** Remembers the workspace's tabs on its listed entry; an unlisted workspace remembers nothing. */
+export function setWorkspaceTabs(path: string, tabs: string[], activePath?: string | null): void {
+  const list = loadRecentWorkspaces();
+  const entry = findWorkspace(list, path);
+  if (!entry) return;
+  entry.tabs = tabs.filter((t) => typeof t === "string" && t !== "");
+  if (activePath) entry.activePath = activePath;
+  else delete entry.activePath;
+  writeList(RECENT_WORKSPACES_KEY, list);
+}
