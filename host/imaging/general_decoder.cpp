@@ -467,6 +467,7 @@ std::expected<Picture, std::string> decode_general(Bytes b) {
     if (starts_with(b, "qoif")) return decode_qoi(b);
     if (starts_with(b, "DDS ")) return decode_dds(b);
     if (starts_with(b, "P7\n")) return decode_pam(b);
+    if (looks_like_jpeg2000(b)) return decode_jpeg2000(b);
     // BMP, PNM, Radiance HDR and the signature-less TGA: stb_image knows them by content.
     return decode_with_stb(b);
 }

@@ -32,6 +32,9 @@ std::expected<Picture, std::string> decode_exr(Bytes bytes);
 std::expected<Picture, std::string> decode_qoi(Bytes bytes);
 std::expected<Picture, std::string> decode_dds(Bytes bytes);
 std::expected<Picture, std::string> decode_pam(Bytes bytes);
+// jp2 files and bare j2k/j2c code streams, told apart by their signatures.
+bool looks_like_jpeg2000(Bytes bytes);
+std::expected<Picture, std::string> decode_jpeg2000(Bytes bytes);
 std::expected<Picture, std::string> decode_with_stb(Bytes bytes);
 
 }  // namespace nookpane::imaging

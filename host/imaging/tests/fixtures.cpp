@@ -1,11 +1,14 @@
 #include "fixtures.hpp"
 
 #include <cstdio>
+#include <cstring>
+#include <stdexcept>
 #include <fstream>
 #include <iterator>
 
 #include <gio/gio.h>
 #include <jpeglib.h>
+#include <openjpeg.h>
 
 #include "imaging/png_codec.hpp"
 
@@ -116,6 +119,73 @@ Bytes psd_thumbnail_data(std::uint32_t w, std::uint32_t h, const Bytes& jpeg_byt
     append(b, big_endian(1, 2));
     append(b, jpeg_bytes);
     return b;
+}
+
+namespace {
+
+// A growable memory file: the jp2 writer seeks back to fill in box lengths.
+struct MemoryWriter {
+    Bytes bytes;
+    std::size_t at = 0;
+};
+
+OPJ_SIZE_T memory_write(void* buffer, OPJ_SIZE_T n, void* data) {
+    auto* m = static_cast<MemoryWriter*>(data);
+    if (m->bytes.size() < m->at + n) m->bytes.resize(m->at + n);
+    std::memcpy(m->bytes.data() + m->at, buffer, n);
+    m->at += n;
+    return n;
+}
+OPJ_OFF_T memory_skip(OPJ_OFF_T n, void* data) {
+    auto* m = static_cast<MemoryWriter*>(data);
+    m->at = std::size_t(OPJ_OFF_T(m->at) + n);
+    return n;
+}
+OPJ_BOOL memory_seek(OPJ_OFF_T to, void* data) {
+    static_cast<MemoryWriter*>(data)->at = std::size_t(to);
+    return OPJ_TRUE;
+}
+
+}  // namespace
+
+Bytes jpeg2000(bool container, std::uint32_t w, std::uint32_t h, int colour_space,
+               const std::vector<Jpeg2000Component>& components,
+               const std::function<int(std::uint32_t c, std::uint32_t x, std::uint32_t y)>& sample) {
+    std::vector<opj_image_cmptparm_t> parms(components.size());
+    for (std::size_t i = 0; i < components.size(); ++i) {
+        const Jpeg2000Component& c = components[i];
+        parms[i] = opj_image_cmptparm_t{};
+        parms[i].dx = c.dx, parms[i].dy = c.dy;
+        parms[i].w = (w + c.dx - 1) / c.dx, parms[i].h = (h + c.dy - 1) / c.dy;
+        parms[i].prec = c.precision, parms[i].sgnd = c.is_signed;
+    }
+    opj_image_t* image = opj_image_create(OPJ_UINT32(parms.size()), parms.data(), OPJ_COLOR_SPACE(colour_space));
+    image->x1 = w, image->y1 = h;
+    for (std::uint32_t c = 0; c < image->numcomps; ++c) {
+        opj_image_comp_t& comp = image->comps[c];
+        comp.alpha = components[c].is_alpha;
+        for (std::uint32_t y = 0; y < comp.h; ++y)
+            for (std::uint32_t x = 0; x < comp.w; ++x) comp.data[std::size_t(y) * comp.w + x] = sample(c, x, y);
+    }
+    opj_cparameters_t params;
+    opj_set_default_encoder_parameters(&params);
+    params.tcp_numlayers = 1, params.tcp_rates[0] = 0, params.cp_disto_alloc = 1;  // lossless
+    params.numresolution = std::min(w, h) >= 4 ? 2 : 1;  // a tiny picture has room for one level only
+    params.tcp_mct = components.size() >= 3 && components[1].dx == 1 && components[1].dy == 1 ? 1 : 0;
+    opj_codec_t* codec = opj_create_compress(container ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K);
+    MemoryWriter out;
+    opj_stream_t* stream = opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_FALSE);
+    opj_stream_set_user_data(stream, &out, nullptr);
+    opj_stream_set_write_function(stream, memory_write);
+    opj_stream_set_skip_function(stream, memory_skip);
+    opj_stream_set_seek_function(stream, memory_seek);
+    const bool ok = opj_setup_encoder(codec, &params, image) && opj_start_compress(codec, image, stream) &&
+                    opj_encode(codec, stream) && opj_end_compress(codec, stream);
+    opj_stream_destroy(stream);
+    opj_destroy_codec(codec);
+    opj_image_destroy(image);
+    if (!ok) throw std::runtime_error("jpeg 2000 fixture: encoder failed");
+    return out.bytes;
 }
 
 void write_file(const std::filesystem::path& path, const Bytes& bytes) {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,17 @@ Bytes psd(std::uint16_t version, std::uint32_t w, std::uint32_t h, std::uint16_t
 Bytes psd_resource(std::uint16_t id, const Bytes& data);
 // The data of a thumbnail resource holding `jpeg_bytes`.
 Bytes psd_thumbnail_data(std::uint32_t w, std::uint32_t h, const Bytes& jpeg_bytes);
+
+// A lossless JPEG 2000 picture: a jp2 file (`container`) or a bare code stream. Each component lies on its own
+// grid (`dx`, `dy` steps over the w × h image); `sample` gives component c's value at its own (x, y).
+struct Jpeg2000Component {
+    std::uint32_t dx = 1, dy = 1, precision = 8;
+    bool is_signed = false;
+    bool is_alpha = false;
+};
+Bytes jpeg2000(bool container, std::uint32_t w, std::uint32_t h, int colour_space,
+               const std::vector<Jpeg2000Component>& components,
+               const std::function<int(std::uint32_t c, std::uint32_t x, std::uint32_t y)>& sample);
 
 inline Bytes operator+(Bytes a, const Bytes& b) {
     a.insert(a.end(), b.begin(), b.end());
