@@ -12,6 +12,7 @@ import {
   ungroupSelection,
 } from "../board/ops/selection";
 import type { BoardNode, NodeType, Viewport } from "../board/types";
+import { candidatePaths } from "../board/kinds/paths";
 import type { ActionTable } from "./registry";
 
 export type ShellTool =
@@ -50,7 +51,8 @@ export interface ShellCommandHost {
   duplicateSelection?(): void;
   onCopyAsNookpane?(): void;
   onPackSelection?(): void;
-  onOpenNestedBoard?(path: string): void;
+  /** The card's stored paths, most preferred first. */
+  onOpenNestedBoard?(paths: string[]): void;
   openLocalPath(path: string): void;
   pickImage(): void;
   /** Absent until the window can import videos; the key then does nothing. */
@@ -165,7 +167,7 @@ export function shellActions(host: () => ShellCommandHost): ActionTable {
             if (path) h.openLocalPath(path);
             break;
           case "board":
-            if (path) h.onOpenNestedBoard?.(path);
+            if (path) h.onOpenNestedBoard?.(candidatePaths(path, node!.props.paths));
             break;
           case "text":
             h.beginEdit(node!.id);

@@ -59,6 +59,7 @@ import { useAiChat } from "../ai/aiChatHandler";
 import { boardFolder, placeAgentRun } from "../agents/placeRun";
 import { publishActiveBoard } from "../agents/activeBoard";
 import { attachAgentToolHost } from "../agents/attachToolHost";
+import { useNesting } from "./nesting/useNesting";
 
 // The agent panel loads when it is first opened, not with the first paint.
 const AgentPanel = lazy(() => import("../agents/AgentPanel").then((m) => ({ default: m.AgentPanel })));
@@ -193,6 +194,7 @@ export function App() {
     setToast: (text) => setToast(text),
     t: (key, params) => translate(locale, key, params),
   });
+  const nesting = useNesting({ editor, session, openInTab: windowTabs.openNestedBoard, setStatus, setToast, locale });
   const translateKey = useCallback((key: string) => translate(locale, key), [locale]);
   const { alwaysOnTop, toggleAlwaysOnTop } = useAlwaysOnTop(setStatus, translateKey);
   const toastKey = useCallback(
@@ -391,6 +393,10 @@ export function App() {
               {...appMenu}
               {...(desktop ? boardExport : {})}
               onRenameTitle={boardFileActions.renameBoardTitle}
+              breadcrumbs={nav.breadcrumbs ?? undefined}
+              onBreadcrumbNavigate={windowTabs.onBreadcrumbNavigate}
+              onPackSelection={nesting.onPackSelection}
+              onOpenNestedBoard={nesting.onOpenNestedBoard}
               onSecure={boardFileActions.secureBoard}
               onHistory={historyBar.toggle}
               onAiChat={ai.onAiChat}

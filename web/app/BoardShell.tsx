@@ -32,7 +32,7 @@ import { rightDragWindow } from "./shell/windowDrag";
 import { exposeCanvas, publishRenderStats, underAutomation } from "./testSeam";
 import { useTextEditing } from "../canvas/editing/useTextEditing";
 import { InlineEditor } from "./inlineEditor/InlineEditor";
-import { ContextMenu } from "./contextMenu/ContextMenu";
+import { ContextMenu, nodePathList } from "./contextMenu/ContextMenu";
 import { useBoardContextMenu, useEffectiveKeymap } from "./contextMenu/useBoardContextMenu";
 import { getSelectionMarker, toggleSelectionMarker } from "../board/ops/markers";
 import { OutlinePanel } from "./outline/OutlinePanel";
@@ -87,6 +87,10 @@ export interface BoardShellProps extends BoardMenuProps, Partial<ExportAccess> {
   /** Asks the AI model; without it no note offers Ask AI. */
   onAiChat?: AiChatHandler;
   maxContextChars?: number;
+  /** Moves the selection into a board file of its own, with a nested-board card in its place. */
+  onPackSelection?: () => void;
+  /** Enters the board a nested-board card stands for, given the card's stored paths. */
+  onOpenNestedBoard?: (paths: string[]) => void;
 }
 
 export interface ViewSize {
@@ -196,6 +200,8 @@ export function BoardShell(props: BoardShellProps) {
     if (rectFrame.current) cancelAnimationFrame(rectFrame.current);
   }, []);
 
+  const openNested = useRef(props.onOpenNestedBoard);
+  openNested.current = props.onOpenNestedBoard;
   // What the canvas input reports beyond editor changes.
   const input = useMemo<CanvasInputCallbacks>(
     () => ({
@@ -208,6 +214,7 @@ export function BoardShell(props: BoardShellProps) {
       onToolUsed: () => onToolUsed(),
       onOpenLink: (href) => void openUrl(href).catch((error: unknown) => console.warn("[nookpane] opening a link failed", error)),
       onRequestEdit: (id, field) => beginEdit(id, field),
+      onOpenNestedBoard: (id) => openNested.current?.(nodePathList(editor.getNode(id))),
     }),
     [editor, onToolUsed, beginEdit, setPointerWorld, menu.onCanvasContextMenu],
   );
@@ -268,6 +275,8 @@ export function BoardShell(props: BoardShellProps) {
     copySelectionAdaptive: () => copySelectionAdaptive(editor, clipboard),
     cutSelectionAdaptive: () => cutSelectionAdaptive(editor, clipboard),
     onCopyAsNookpane: clipboard ? () => void clipboard.handleCopyAsNookpane() : undefined,
+    onPackSelection: props.onPackSelection,
+    onOpenNestedBoard: props.onOpenNestedBoard,
     handlePaste: pasteHere,
     duplicateSelection: () => void duplicateSelection(editor),
     focusSelection: () => focusSelection(editor, viewSizeRef.current),
@@ -381,6 +390,7 @@ export function BoardShell(props: BoardShellProps) {
             allLocked={allLocked}
             leftInset={sidebarOpen ? 428 : 0}
             onOpenContextMenu={menu.open}
+            onPackSelection={props.onPackSelection}
           />
           {allLocked && selectionRect ? (
             <LockHint rect={selectionRect} view={viewSize} keyboardPressing={keyboardLockPressing} onUnlock={unlock} />
@@ -430,6 +440,7 @@ export function BoardShell(props: BoardShellProps) {
         onClose={menu.close}
         onRequestEdit={(id) => beginEdit(id)}
         onOpenLocalPath={(paths) => paths[0] && openLocalPath(paths[0])}
+        onOpenNestedBoard={props.onOpenNestedBoard}
         onCopyAsImage={clipboard ? (scale, withBackground) => void clipboard.handleCopyAsImage(scale, withBackground) : undefined}
         copyIncludeBackground={menu.copyIncludeBackground}
         onCopyIncludeBackgroundChange={menu.setCopyIncludeBackground}

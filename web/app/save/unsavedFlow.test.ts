@@ -8,6 +8,7 @@ function setup() {
   const session = new FakeTabSession();
   for (const name of ["a", "b"]) session.files.set(`/b/${name}.nook`, { content: name.toUpperCase() });
   const destroyWindow = vi.fn();
+  const modes: string[] = [];
   let flow!: UnsavedFlow;
   const tabs = new BoardTabs({ session, textures: new FakeTextures(), holdOpenPath: (path) => flow.holdOpenPath(path) });
   const port: UnsavedSession = {
@@ -15,7 +16,10 @@ function setup() {
     isDirty: () => session.isDirty(),
     handleSave: () => session.handleSave(),
     handleSaveAs: () => session.handleSaveAs(),
-    doOpenPath: (path, _mode, options) => session.doOpenPath(path, options),
+    doOpenPath: (path, mode, options) => {
+      modes.push(mode);
+      return session.doOpenPath(path, options);
+    },
   };
   const saves: string[] = [];
   flow = new UnsavedFlow({
@@ -27,7 +31,7 @@ function setup() {
       return run().catch(() => false);
     },
   });
-  return { session, tabs, flow, destroyWindow, saves };
+  return { session, tabs, flow, destroyWindow, saves, modes };
 }
 
 /** A and B open, A edited, B active. */
@@ -142,5 +146,35 @@ describe("leaving a dirty board from its start page", () => {
     expect(session.loaded?.path).toBe("/b/b.nook");
     expect(session.log.at(-1)).toBe("open /b/b.nook");
     expect(tabs.tabs).toHaveLength(1);
+  });
+});
+
+describe("going back by a breadcrumb", () => {
+  it("goes at once from a clean board, and holds the crumb for the unsaved dialog from a dirty one", async () => {
+    for (const answer of ["cancel", "discard", "save"] as const) {
+      const { flow, session, tabs, modes } = setup();
+      await tabs.openInTab(() => session.doOpenPath("/b/b.nook", { keepLock: true }));
+      session.edit("B edited");
+      await flow.navigateWithUnsavedCheck({ kind: "open-crumb", path: "/b/a.nook" });
+      expect(flow.getState()).toMatchObject({ navigation: { kind: "open-crumb", path: "/b/a.nook" }, navigationLabel: "b" });
+      expect(session.opened()?.path).toBe("/b/b.nook");
+
+      if (answer === "cancel") flow.cancelNavigation();
+      else if (answer === "discard") await flow.discardNavigation();
+      else await flow.saveNavigation();
+      expect(flow.getState().navigation).toBeNull();
+      expect(session.opened()?.path, answer).toBe(answer === "cancel" ? "/b/b.nook" : "/b/a.nook");
+      expect(session.log.filter((l) => l.startsWith("save")), answer).toEqual(answer === "save" ? ["save /b/b.nook"] : []);
+      expect(modes, answer).toEqual(answer === "cancel" ? [] : ["crumb"]);
+      // The outer board opens in the tab of the inner one.
+      expect(tabs.tabs.length, answer).toBe(1);
+      if (answer === "cancel") continue;
+
+      // The outer board is clean: its crumbs go at once.
+      await flow.navigateWithUnsavedCheck({ kind: "open-crumb", path: "/b/b.nook" });
+      expect(flow.getState().navigation).toBeNull();
+      expect(session.opened()?.path).toBe("/b/b.nook");
+      expect(modes).toEqual(["crumb", "crumb"]);
+    }
   });
 });

@@ -45,6 +45,10 @@ export interface WindowTabs {
   onHome(): void;
   onSave(): Promise<boolean>;
   onSaveAs(): Promise<boolean>;
+  /** Enters a nested board: a new tab while a board is shown, the trail one longer. */
+  openNestedBoard(path: string): void;
+  /** Goes back to an outer board of the trail, asking first about unsaved changes. */
+  onBreadcrumbNavigate(path: string): void;
 }
 
 function assetIdsOf(session: DocumentSessionApi): string[] | null {
@@ -244,5 +248,7 @@ export function useWindowTabs(inputs: WindowTabsInputs): WindowTabs {
     onHome: () => tabs.goHome(),
     onSave,
     onSaveAs,
+    openNestedBoard: (path) => void tabs.openInTab(() => latest.current.session.doOpenPath(path, "push", { keepLock: true })),
+    onBreadcrumbNavigate: (path) => void flow.navigateWithUnsavedCheck({ kind: "open-crumb", path }),
   };
 }

@@ -39,6 +39,7 @@ export const FEEDBACK_ROWS: MessageRows = {
   "status.packedNested": ["Packed as nested board “{title}” · double-click to open", "已打包为嵌套板「{title}」· 双击进入"],
   "status.packedTemp": ["Packed into a temp folder as “{title}” · save the main board first", "已打包到临时目录「{title}」· 建议先保存主板"],
   "status.packedPath": ["Packed → {path}", "已打包 → {path}"],
+  "status.fileNotFound": ["File not found: {path}", "找不到文件：{path}"],
   "status.askingAi": ["Asking AI… ({scope})", "正在请求 AI…（{scope}）"],
   "status.aiScopeFile": ["file settings", "文件设置"],
   "status.aiScopeApp": ["app settings", "软件设置"],
