@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from "vitest";
 import { BoardTabs } from "./boardTabs";
 import type { WorkspaceTabsStore } from "./boardTabs";
-import { FakeTabSession, FakeTextures } from "./fakeTabSession";
+import { FakeTabSession, FakeTextures, MemoryWorkspaceStore } from "./fakeTabSession";
 
 function setup(files: Record<string, string> = { "/b/a.nook": "A", "/b/b.nook": "B", "/b/c.nook": "C" }) {
   const session = new FakeTabSession();
@@ -215,5 +215,115 @@ describe("workspace tabs", () => {
     await tabs.openInTab(() => session.doOpenPath("/wx/y.nook", { keepLock: true }));
     tabs.rememberWorkspaceTabs("/w/");
     expect(workspace.setWorkspaceTabs).toHaveBeenCalledWith("/w/", ["/w/x.nook"], null);
+  });
+});
+
+describe("restoring a workspace's tabs", () => {
+  const W = { "/w/a.nook": "A", "/w/b.nook": "B", "/w/c.nook": "C", "/x/o.nook": "O" };
+  function workspaceSetup() {
+    const session = new FakeTabSession();
+    for (const [path, content] of Object.entries(W)) session.files.set(path, { content });
+    const store = new MemoryWorkspaceStore(session);
+    const tabs = new BoardTabs({ session, textures: new FakeTextures(), holdOpenPath: () => {}, workspace: store });
+    return { session, store, tabs };
+  }
+  const shown = (tabs: BoardTabs) => tabs.tabs.map((t) => `${t.snap?.opened.path ?? t.path ?? "start"}${t.dirty ? "*" : ""}`);
+
+  it.each([
+    {
+      name: "a remembered file that is gone is left out; the remembered active tab loads",
+      remembered: ["/w/a.nook", "/w/gone.nook", "/w/b.nook"],
+      active: "/w/a.nook",
+      tabs: ["start", "/w/a.nook", "/w/b.nook"],
+      loaded: "/w/a.nook",
+    },
+    {
+      name: "with fewer remembered tabs than opened boards, the boards come back oldest first",
+      remembered: ["/w/a.nook"],
+      boards: ["/w/c.nook", "/w/b.nook", "/w/a.nook"],
+      tabs: ["start", "/w/a.nook", "/w/b.nook", "/w/c.nook"],
+      loaded: "/w/c.nook",
+    },
+    {
+      name: "paths outside the folder are never restored",
+      remembered: ["/x/o.nook", "/w/b.nook"],
+      tabs: ["start", "/w/b.nook"],
+      loaded: "/w/b.nook",
+    },
+    {
+      name: "a clean open tab leaves and gives up its lock",
+      open: "/x/o.nook",
+      remembered: ["/w/a.nook"],
+      tabs: ["/w/a.nook"],
+      loaded: "/w/a.nook",
+      released: ["/x/o.nook"],
+    },
+    {
+      name: "a dirty tab is held, and a remembered board it holds gets no second tab",
+      open: "/w/a.nook",
+      edit: true,
+      remembered: ["/w/a.nook", "/w/b.nook"],
+      active: "/w/b.nook",
+      tabs: ["/w/a.nook*", "/w/b.nook"],
+      loaded: "/w/b.nook",
+      released: [],
+    },
+    {
+      name: "every remembered file gone: the open tabs stay as they were",
+      open: "/x/o.nook",
+      edit: true,
+      remembered: ["/w/gone.nook"],
+      tabs: ["/x/o.nook*"],
+      loaded: "/x/o.nook",
+      released: [],
+    },
+  ])("$name", async (c) => {
+    const { session, store, tabs } = workspaceSetup();
+    if (c.open) {
+      await tabs.openInTab(() => session.doOpenPath(c.open!, { keepLock: true }));
+      if (c.edit) session.edit("edited");
+    }
+    store.tabs.set("/w", { paths: c.remembered, activePath: c.active ?? null });
+    if (c.boards) store.boards.set("/w", c.boards);
+    await tabs.restoreWorkspaceTabs("/w");
+    if (c.edit) await tabs.snapshotActiveTab();
+    expect(shown(tabs)).toEqual(c.tabs);
+    expect(session.loaded?.path).toBe(c.loaded);
+    if (c.released) expect(session.log.filter((l) => l.startsWith("release"))).toEqual(c.released.map((p) => `release ${p}`));
+    const unloaded = tabs.tabs.filter((t) => t.unloaded).map((t) => t.path);
+    expect(session.log.filter((l) => unloaded.some((p) => l === `open ${p} keep`))).toEqual([]);
+  });
+
+  it("follows a renamed board file in loaded and unloaded tabs, so the next restore finds it", async () => {
+    const { session, store, tabs } = workspaceSetup();
+    store.tabs.set("/w", { paths: ["/w/a.nook", "/w/b.nook"], activePath: "/w/a.nook" });
+    await tabs.restoreWorkspaceTabs("/w");
+    for (const [from, to] of [["/w/a.nook", "/w/a2.nook"], ["/w/b.nook", "/w/b2.nook"]]) {
+      session.files.set(to, session.files.get(from)!);
+      session.files.delete(from);
+      tabs.renameBoardPath(from, to);
+    }
+    expect(tabs.tabs.slice(1).map((t) => [t.title, t.snap?.opened.path ?? t.path])).toEqual([
+      ["a2", "/w/a2.nook"],
+      ["b2", "/w/b2.nook"],
+    ]);
+    tabs.rememberWorkspaceTabs("/w");
+    expect(store.getWorkspaceTabs("/w")).toEqual({ paths: ["/w/a2.nook", "/w/b2.nook"], activePath: "/w/a2.nook" });
+    await tabs.activateTab(tabs.tabs[2].id);
+    expect(session.loaded?.path).toBe("/w/b2.nook");
+  });
+});
+
+describe("opening several boards at once", () => {
+  it("opens them in order into one tab, the last staying; a failed one does not undo the others", async () => {
+    const { session, tabs } = setup();
+    expect(await tabs.openManyInTab(["/b/a.nook", "/b/missing.nook", "/b/b.nook"])).toBe(true);
+    expect(session.log).toEqual(["open /b/a.nook keep", "open /b/missing.nook keep", "open /b/b.nook keep"]);
+    expect(tabs.tabs.map((t) => t.snap?.opened.path)).toEqual(["/b/b.nook"]);
+
+    expect(await tabs.openManyInTab(["/b/c.nook"], { newTab: true })).toBe(true);
+    expect(tabs.tabs.map((t) => t.snap?.opened.path)).toEqual(["/b/b.nook", "/b/c.nook"]);
+    expect(await tabs.openManyInTab(["/b/missing.nook"], { newTab: true })).toBe(false);
+    expect(tabs.tabs).toHaveLength(2);
   });
 });

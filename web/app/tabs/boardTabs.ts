@@ -9,6 +9,7 @@ import {
   createTabIds,
   firstStartTab,
   isUnderFolder,
+  movedOpenedBoard,
   restoredTabTitle,
   sameTabPath,
   snapshotAssetIds,
@@ -330,6 +331,21 @@ export class BoardTabs {
     return this.openInTab(() => this.deps.session.doOpenPath(path, { keepLock: true }), { newTab: true });
   }
 
+  /**
+   * Opens boards one after another into one tab, each replacing the one before; the last that opens stays. Every
+   * one of them is thereby opened once, so each becomes a recent board.
+   */
+  openManyInTab(paths: readonly string[], options: { newTab?: boolean } = {}): Promise<boolean> {
+    if (paths.length === 0) return Promise.resolve(false);
+    return this.openInTab(async () => {
+      let any = false;
+      for (const path of paths) {
+        if (await this.deps.session.doOpenPath(path, { keepLock: true })) any = true;
+      }
+      return any;
+    }, options);
+  }
+
   private tabHolding(path: string): BoardTab | undefined {
     return this.state.tabs.find((tab) => tab.kind === "board" && sameTabPath(tabPath(tab), path));
   }
@@ -429,6 +445,21 @@ export class BoardTabs {
   }
 
   // ---- workspaces ----
+
+  /** A board file was renamed on disk: every tab that stands for it follows it, loaded or not. */
+  renameBoardPath(from: string, to: string): void {
+    const title = restoredTabTitle(to);
+    this.setTabs((tabs) =>
+      tabs.map((tab) => {
+        if (tab.kind !== "board") return tab;
+        if (tab.snap && sameTabPath(tab.snap.opened.path, from)) {
+          return { ...tab, title, snap: { ...tab.snap, opened: movedOpenedBoard(tab.snap.opened, to) } };
+        }
+        if (!tab.snap && sameTabPath(tab.path, from)) return { ...tab, title, path: to };
+        return tab;
+      }),
+    );
+  }
 
   /** The board tabs under `folder` and the active one, as the workspace remembers them. */
   workspacePaths(folder: string): { paths: string[]; activePath: string | null } {

@@ -2,7 +2,7 @@
 // as a map of path to text, a clean hash per loaded board, and a log of what was asked of it.
 
 import type { OpenedBoard } from "../../board/files";
-import type { TabSession, TextureOwners } from "./boardTabs";
+import type { TabSession, TextureOwners, WorkspaceTabsStore } from "./boardTabs";
 import type { TabSnapshot } from "./tabModel";
 
 interface Loaded {
@@ -124,5 +124,24 @@ export class FakeTextures implements TextureOwners {
   }
   trim(owners: string[], keep: string | null, limit: number) {
     this.trims.push({ owners, keep, limit });
+  }
+}
+
+/** A workspace's remembered tabs and boards in memory; a path exists when the session has a file for it. */
+export class MemoryWorkspaceStore implements WorkspaceTabsStore {
+  tabs = new Map<string, { paths: string[]; activePath: string | null }>();
+  boards = new Map<string, string[]>();
+  constructor(private readonly session: FakeTabSession) {}
+  getWorkspaceTabs(folder: string) {
+    return this.tabs.get(folder) ?? { paths: [], activePath: null };
+  }
+  setWorkspaceTabs(folder: string, paths: string[], activePath: string | null) {
+    this.tabs.set(folder, { paths, activePath });
+  }
+  getWorkspaceBoards(folder: string) {
+    return this.boards.get(folder) ?? [];
+  }
+  async exists(path: string) {
+    return this.session.files.has(path);
   }
 }

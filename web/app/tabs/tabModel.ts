@@ -3,6 +3,7 @@
 
 import { boardNameFromPath, lastPathComponent } from "../../board/boardPaths";
 import { samePath } from "../../board/boardPaths";
+import type { OpenedBoard } from "../../board/files";
 import type { TabSnapshot } from "../session/documentSession";
 
 export type { TabSnapshot };
@@ -72,6 +73,15 @@ export function snapshotAssetIds(snap: TabSnapshot): string[] {
 /** The board file a tab stands for: its snapshot's, else the one it was restored with. */
 export function tabPath(tab: BoardTab): string {
   return tab.snap?.opened.path || tab.path || "";
+}
+
+/**
+ * The open-board record of a board file that was moved on disk: a lazily opened board reads its assets from the
+ * file, so the asset source moves with it.
+ */
+export function movedOpenedBoard(opened: OpenedBoard, path: string): OpenedBoard {
+  const source = opened.doc.assetSource;
+  return { ...opened, path, doc: source ? { ...opened.doc, assetSource: { ...source, path } } : opened.doc };
 }
 
 /** The stored title a snapshot gives its tab; null means "untitled" in the user's language. */
