@@ -41,6 +41,8 @@ import { StartScreen } from "./StartScreen";
 import { useRecoveries } from "./session/useRecoveries";
 import { TopBar } from "./chrome/TopBar";
 import { useWindowTabs } from "./tabs/useWindowTabs";
+import { boardFileThumbnail, useWorkspace } from "./workspace/useWorkspace";
+import { useWorkspaceMode } from "./workspace/useWorkspaceMode";
 import { exportAccess } from "./shell/exportAccess";
 import { useClipboardActions } from "../clipboard/useClipboardActions";
 import type { BoardDoc } from "../board/package";
@@ -309,6 +311,16 @@ export function App() {
     revealItemInDir(path).catch((err: unknown) => setStatus(err instanceof Error ? err.message : String(err)));
   }, []);
   const desktop = isDesktopShell();
+  const workspace = useWorkspace(desktop);
+  const workspaceMode = useWorkspaceMode({
+    workspace,
+    tabs: windowTabs.boardTabs,
+    session,
+    screen: nav.screen,
+    available: desktop,
+    setToast,
+    t: (key, params) => translate(locale, key, params),
+  });
   const recovery = useRecoveries(nav.screen === "start", windowTabs.onRecover);
   const openedDoc = useRef<BoardDoc | null>(null);
   openedDoc.current = session.opened?.doc ?? null;
@@ -343,7 +355,8 @@ export function App() {
           {nav.screen === "start" ? (
             <StartScreen
               recent={recent}
-              getThumbnail={noThumbnail}
+              {...workspaceMode.startScreen}
+              getThumbnail={boardFileThumbnail}
               onNew={windowTabs.onNew}
               onOpen={windowTabs.onOpen}
               onOpenRecent={windowTabs.onOpenRecent}
@@ -449,9 +462,6 @@ export function App() {
     </LocaleProvider>
   );
 }
-
-/** Thumbnails of board files come with the offscreen renderer; until then every card shows its glyph. */
-const noThumbnail = async (): Promise<string | null> => null;
 
 function boardTitle(path: string | undefined): string | null {
   return path ? boardNameFromPath(path) : null;

@@ -2,16 +2,9 @@
 // where the card menu opens.
 
 import type { RecentWorkspace } from "../board/recent";
+import type { WorkspaceEntry } from "../board/workspace";
 
-/** A board file of an open workspace folder. */
-export interface WorkspaceEntry {
-  path: string;
-  rel: string;
-  name: string;
-  size: number;
-  modifiedMs: number;
-  locked: boolean;
-}
+export type { WorkspaceEntry };
 
 export const CARD_MENU_WIDTH = 228;
 export const CARD_MENU_HEIGHT = 92;

@@ -10,6 +10,7 @@ import {
   removeRecentWorkspace,
   addRecentWorkspace,
   addWorkspaceBoard,
+  moveWorkspaceBoard,
   setWorkspaceTabs,
   updateRecentWorkspacePreview,
   workspaceBoards,
@@ -111,6 +112,17 @@ describe("recent workspaces", () => {
     updateRecentWorkspacePreview("/w", { count: 0 });
     expect(loadRecentWorkspaces()[0]).toMatchObject({ previewPath: "/w/b.nook", count: 0 });
     expect(workspaceTabs("/other")).toEqual({ tabs: [] });
+  });
+
+  it("keeps a renamed board's place among the opened boards and the remembered tabs", () => {
+    addWorkspaceBoard("/w", "/w/b.nook");
+    addWorkspaceBoard("/w", "/w/a.nook");
+    addWorkspaceBoard("/w", "/w/c.nook");
+    setWorkspaceTabs("/w", ["/w/a.nook", "/w/b.nook"], "/w/a.nook");
+    moveWorkspaceBoard("/w/", "/w/a.nook", "/w/z.nook");
+    moveWorkspaceBoard("/w", "/w/c.nook", "/w/b.nook");
+    expect(workspaceBoards("/w")).toEqual(["/w/b.nook", "/w/z.nook"]);
+    expect(workspaceTabs("/w")).toEqual({ tabs: ["/w/z.nook", "/w/b.nook"], activePath: "/w/z.nook" });
   });
 
   it("reads damaged stored workspaces as empty and tolerates a refusing storage", () => {

@@ -197,3 +197,19 @@ export function setWorkspaceTabs(path: string, tabs: string[], activePath?: stri
   else delete entry.activePath;
   writeList(RECENT_WORKSPACES_KEY, list);
 }
+
+/** A board file of the workspace was renamed: its place among the opened boards and the tabs keeps the new path. */
+export function moveWorkspaceBoard(workspacePath: string, from: string, to: string): void {
+  const list = loadRecentWorkspaces();
+  const entry = findWorkspace(list, workspacePath);
+  if (!entry) return;
+  const move = (paths: string[] | undefined) => {
+    if (!paths) return paths;
+    const moved = paths.map((p) => (samePath(p, from) ? to : p));
+    return moved.filter((p, i) => moved.findIndex((q) => samePath(q, p)) === i);
+  };
+  entry.boards = move(entry.boards);
+  entry.tabs = move(entry.tabs);
+  if (entry.activePath && samePath(entry.activePath, from)) entry.activePath = to;
+  writeList(RECENT_WORKSPACES_KEY, list);
+}

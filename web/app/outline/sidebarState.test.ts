@@ -16,6 +16,7 @@ describe("sidebar rules", () => {
     ["a tab switches panels, the same tab closes", [{ kind: "tab", tab: "content" }, { kind: "tab", tab: "workspace" }, { kind: "tab", tab: "workspace" }], true, ["outline", "workspace", "none"]],
     ["find opens the outline, even over the workspace", [{ kind: "tab", tab: "workspace" }, { kind: "find" }, { kind: "find" }], true, ["workspace", "outline", "outline"]],
     ["close shuts both", [{ kind: "find" }, { kind: "close" }], true, ["outline", "none"]],
+    ["the menu entry opens the workspace panel in place of the outline", [{ kind: "find" }, { kind: "workspace" }, { kind: "workspace" }], true, ["outline", "workspace", "workspace"]],
   ])("%s", (_what, events, hasWorkspace, expected) => {
     expect(run(events, hasWorkspace)).toEqual(expected);
   });

@@ -16,6 +16,7 @@ export type SidebarEvent =
   | { kind: "toggle" }
   | { kind: "find" }
   | { kind: "close" }
+  | { kind: "workspace" }
   | { kind: "tab"; tab: SidebarTab };
 
 const openOutline = (s: SidebarState): SidebarState => ({ ...s, lastMode: "content", workspaceOpen: false, outlineOpen: true });
@@ -28,6 +29,8 @@ export function nextSidebar(s: SidebarState, e: SidebarEvent, hasWorkspace: bool
       return { ...openOutline(s), searchFocusTick: s.searchFocusTick + 1 };
     case "close":
       return { ...s, outlineOpen: false, workspaceOpen: false };
+    case "workspace":
+      return openWorkspace();
     case "tab":
       if (e.tab === "workspace") return s.workspaceOpen ? { ...s, workspaceOpen: false } : openWorkspace();
       return s.outlineOpen ? { ...s, outlineOpen: false } : openOutline(s);

@@ -22,6 +22,7 @@ import { TabsBar } from "./TabsBar";
 import { boardNameFromPath } from "../../board/boardPaths";
 import { shownTabs } from "./tabModel";
 import { cacheTextureOwners, subscribeTextureCache } from "./textureOwners";
+import { storedWorkspaceTabs } from "./workspaceTabs";
 
 export interface WindowTabsInputs {
   editor: BoardEditor;
@@ -35,6 +36,8 @@ export interface WindowTabsInputs {
 }
 
 export interface WindowTabs {
+  /** The tab operations themselves, for the workspace's openings. */
+  boardTabs: BoardTabs;
   tabsBar: ReactNode;
   dialogs: ReactNode;
   chromeHold: boolean;
@@ -87,6 +90,7 @@ export function useWindowTabs(inputs: WindowTabsInputs): WindowTabs {
       session: port,
       textures: cacheTextureOwners,
       holdOpenPath: (path) => flowRef?.holdOpenPath(path),
+      workspace: storedWorkspaceTabs,
       // No view transition for new boards: while one runs, WebKitGTK sends pointer input to the page's root, so
       // the first clicks on a fresh board were lost.
     });
@@ -238,6 +242,7 @@ export function useWindowTabs(inputs: WindowTabsInputs): WindowTabs {
   }
 
   return {
+    boardTabs: tabs,
     tabsBar,
     dialogs,
     chromeHold: tabsState.chromeHold,

@@ -24,7 +24,8 @@ function setup() {
     await new Promise((resolve) => setTimeout(resolve, 0));
   };
   const paths = () => tabs.tabs.map((t) => t.snap?.opened.path ?? t.path ?? "start");
-  return { session, store, tabs, keeper, timers, fire, paths };
+  const detach = keeper.attach();
+  return { session, store, tabs, keeper, timers, fire, paths, detach };
 }
 
 describe("remembered workspace tabs", () => {
@@ -44,6 +45,17 @@ describe("remembered workspace tabs", () => {
     keeper.setFolder("");
     keeper.setFolder("/w/");
     expect(timers).toHaveLength(0);
+  });
+
+  it("schedules the start-up restore again when it is detached and attached anew, as a remount does", async () => {
+    const { keeper, timers, fire, paths, detach } = setup();
+    keeper.setFolder("/w");
+    detach();
+    expect(timers[0].cancelled).toBe(true);
+    keeper.attach();
+    keeper.setFolder("/w");
+    await fire();
+    expect(paths()).toEqual(["start", "/w/a.nook", "/w/b.nook"]);
   });
 
   it("opening another folder restores it at once and drops the scheduled restore of the old one", async () => {

@@ -4,7 +4,9 @@
 // is written over it: the start tab alone would otherwise replace the list it is about to restore.
 
 import { samePath } from "../../board/boardPaths";
-import type { BoardTabs } from "./boardTabs";
+import { setWorkspaceTabs, workspaceBoards, workspaceTabs } from "../../board/recent";
+import { loadSessionFiles } from "../session/sessionFiles";
+import type { BoardTabs, WorkspaceTabsStore } from "./boardTabs";
 
 export const AUTO_RESTORE_DELAY_MS = 2000;
 
@@ -21,6 +23,17 @@ const timer = (run: () => void, ms: number) => {
   return () => clearTimeout(id);
 };
 
+/** The remembered tabs and boards of the recent-workspace list; a file that cannot be found counts as gone. */
+export const storedWorkspaceTabs: WorkspaceTabsStore = {
+  getWorkspaceTabs: (folder) => {
+    const remembered = workspaceTabs(folder);
+    return { paths: remembered.tabs, activePath: remembered.activePath ?? null };
+  },
+  setWorkspaceTabs: (folder, paths, activePath) => setWorkspaceTabs(folder, paths, activePath),
+  getWorkspaceBoards: (folder) => workspaceBoards(folder),
+  exists: (path) => loadSessionFiles().then((files) => files.exists(path)).then((found) => found === true),
+};
+
 function sameFolder(a: string, b: string): boolean {
   return a !== "" && b !== "" && samePath(a, b);
 }
@@ -32,24 +45,34 @@ export class WorkspaceTabsKeeper {
   /** The one automatic restore has been scheduled, or the user opened a workspace first. */
   private autoDecided = false;
   private cancelAuto: () => void = () => {};
-  private seen: { tabs: unknown; activeId: string };
-  private readonly unsubscribe: () => void;
+  private autoPending = false;
+  private seen: { tabs: unknown; activeId: string } = { tabs: null, activeId: "" };
 
-  constructor(private readonly deps: WorkspaceTabsKeeperDeps) {
-    const { tabs } = deps;
+  constructor(private readonly deps: WorkspaceTabsKeeperDeps) {}
+
+  /**
+   * Follows the tab list from now on; answers the function that stops. A restore still waiting for its moment
+   * is called off with it and scheduled again when the folder is given anew.
+   */
+  attach(): () => void {
+    const { tabs } = this.deps;
     const state = tabs.getState();
     this.seen = { tabs: state.tabs, activeId: state.activeId };
-    this.unsubscribe = tabs.subscribe(() => {
+    const unsubscribe = tabs.subscribe(() => {
       const next = tabs.getState();
       if (next.tabs === this.seen.tabs && next.activeId === this.seen.activeId) return;
       this.seen = { tabs: next.tabs, activeId: next.activeId };
       this.remember();
     });
-  }
-
-  dispose(): void {
-    this.unsubscribe();
-    this.cancelAuto();
+    return () => {
+      unsubscribe();
+      if (!this.autoPending) return;
+      this.cancelAuto();
+      this.autoPending = false;
+      this.autoDecided = false;
+      this.held = null;
+      this.folder = "";
+    };
   }
 
   /** The workspace folder as it is now ("" for none); the first one known restores its tabs a moment later. */
@@ -60,8 +83,12 @@ export class WorkspaceTabsKeeper {
     if (!this.autoDecided) {
       this.autoDecided = true;
       this.held = folder;
+      this.autoPending = true;
       const schedule = this.deps.schedule ?? timer;
-      this.cancelAuto = schedule(() => void this.restore(folder, true), AUTO_RESTORE_DELAY_MS);
+      this.cancelAuto = schedule(() => {
+        this.autoPending = false;
+        void this.restore(folder, true);
+      }, AUTO_RESTORE_DELAY_MS);
       return;
     }
     this.remember();

@@ -1,7 +1,7 @@
 // Creating and renaming board files inside the workspace folder: the names they take and the steps that write
 // them. The file access comes in as a small interface, so the rules run in tests without a desktop.
 
-import { joinPath, lastPathComponent, normalizeBoardPath, parentFolder } from "../../board/boardPaths";
+import { joinPath, lastPathComponent, parentFolder } from "../../board/boardPaths";
 
 export interface WorkspaceFileAccess {
   exists(path: string): Promise<boolean>;
@@ -9,11 +9,6 @@ export interface WorkspaceFileAccess {
   rename(from: string, to: string): Promise<void>;
   /** The bytes of a new, empty board titled "Untitled". */
   newBoardBytes(): Promise<Uint8Array>;
-}
-
-/** The folder's own name: its last non-empty segment, else the path as given. */
-export function folderName(folder: string): string {
-  return lastPathComponent(normalizeBoardPath(folder)) || folder;
 }
 
 /** "stem.nook", else "stem 2.nook", "stem 3.nook", … : the first name no file in the folder holds. */

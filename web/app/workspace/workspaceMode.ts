@@ -5,9 +5,10 @@
 import { isUnderFolder } from "../tabs/tabModel";
 import type { BoardTabs } from "../tabs/boardTabs";
 import type { WorkspaceTabsKeeper } from "../tabs/workspaceTabs";
-import { createWorkspaceBoard, fileStem, folderName, readRenameAnswer, renameBoardFile } from "./workspaceFiles";
+import { createWorkspaceBoard, fileStem, readRenameAnswer, renameBoardFile } from "./workspaceFiles";
 import type { WorkspaceFileAccess } from "./workspaceFiles";
 import { lastPathComponent } from "../../board/boardPaths";
+import { folderName } from "../../board/workspace";
 
 type Translate = (key: string, params?: Record<string, string | number>) => string;
 
@@ -84,7 +85,7 @@ export function createWorkspaceMode(deps: WorkspaceModeDeps) {
       deps.toast(t("workspace.dropFileOnly"), "error");
       return false;
     }
-    deps.toast(t("workspace.dropOpened", { name: folderName(folder) }));
+    deps.toast(t("workspace.dropOpened", { name: folderName(folder) || folder }));
     await deps.keeper.opened(previous, folder);
     deps.refreshRecentWorkspaces();
     return true;

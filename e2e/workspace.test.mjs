@@ -1,0 +1,94 @@
+// A folder of boards as a workspace, driven as a person does: a click on a recent workspace's card opens the
+// folder, a click on one of its boards opens that board, and the next start brings its tab back. The folder
+// dialog cannot be driven, so the recent-workspace list is set up in the page's storage.
+import { after, before, describe, test } from "node:test";
+import assert from "node:assert/strict";
+import { mkdirSync, utimesSync, writeFileSync } from "node:fs";
+import path from "node:path";
+import { zipSync } from "fflate";
+import { launch } from "./harness.mjs";
+
+const enc = new TextEncoder();
+
+function boardFile(file, title, text, mtimeSec) {
+  const entries = {
+    "manifest.json": enc.encode('{"boardId":"board_0123456789ab","contentHash":"","formatVersion":1}\n'),
+    "meta/doc.json": enc.encode(JSON.stringify({ title, viewport: { x: 0, y: 0, zoom: 1 } })),
+    "board/scene.json": enc.encode(
+      JSON.stringify({ version: 1, nodes: [{ id: "node_1", type: "sticky", x: 40, y: 40, width: 200, height: 200, props: { text } }] }),
+    ),
+  };
+  writeFileSync(file, zipSync(entries));
+  utimesSync(file, mtimeSec, mtimeSec);
+}
+
+async function waitFor(browser, fn, what, timeout = 20000) {
+  await browser.waitUntil(async () => await browser.execute(fn), { timeout, interval: 100, timeoutMsg: what });
+}
+
+describe("workspace", () => {
+  let app;
+  let folder;
+  before(async () => {
+    app = await launch();
+    folder = path.join(app.dirs.home, "Project");
+    mkdirSync(path.join(folder, "notes"), { recursive: true });
+    boardFile(path.join(folder, "Alpha.nook"), "Alpha", "alpha board", 1_700_000_000);
+    boardFile(path.join(folder, "notes", "Beta.nook"), "Beta", "beta board", 1_700_100_000);
+  });
+  after(async () => {
+    await app?.close();
+  });
+
+  test("a recent workspace opens its folder, a board opens from its card, and its tab comes back next time", async () => {
+    const { browser } = app;
+    await browser.execute((dir) => {
+      localStorage.setItem("nookpane.app.settings.v2", JSON.stringify({ locale: "en" }));
+      localStorage.setItem("nookpane.recentWorkspaces.v1", JSON.stringify([{ path: dir, name: "Project", openedAt: "2026-03-01T10:00:00.000Z" }]));
+      window.__beforeReload = true;
+      location.reload();
+    }, folder);
+    await waitFor(
+      browser,
+      () => window.__beforeReload !== true && !!document.querySelector('[data-section="recent-workspaces"] .nookpane-start-card.is-workspace'),
+      "the recent workspace was not offered",
+    );
+
+    await (await browser.$('[data-section="recent-workspaces"] .nookpane-start-card-main')).click();
+    await waitFor(browser, () => document.querySelector(".nookpane-start-brand")?.textContent === "Project", "the workspace view did not show");
+    await waitFor(browser, () => document.querySelectorAll(".nookpane-start-card").length === 2, "the folder's boards were not listed");
+    const names = await browser.execute(() => [...document.querySelectorAll(".nookpane-start-card-name")].map((e) => e.textContent));
+    assert.deepEqual(names, ["Beta", "Alpha"]);
+    // Each card draws its board's thumbnail.
+    await waitFor(browser, () => document.querySelectorAll(".nookpane-start-card-thumb img").length === 2, "the boards' thumbnails did not show", 60000);
+
+    const alphaCard = await browser.$$(".nookpane-start-card-main")[1];
+    await alphaCard.click();
+    await waitFor(browser, () => !!document.querySelector('.nookpane-app[data-screen="board"] .nookpane-canvas-host canvas'), "the board did not open");
+    await waitFor(browser, () => window.__nookpaneTest?.editor.getScene().nodes[0]?.props.text === "alpha board", "Alpha's content did not arrive");
+
+    const alpha = path.join(folder, "Alpha.nook");
+    await waitFor(
+      browser,
+      () => JSON.parse(localStorage.getItem("nookpane.recentWorkspaces.v1") ?? "[]")[0]?.tabs?.length === 1,
+      "the workspace did not remember its tab",
+    );
+    const stored = await browser.execute(() => JSON.parse(localStorage.getItem("nookpane.recentWorkspaces.v1"))[0]);
+    assert.deepEqual({ tabs: stored.tabs, activePath: stored.activePath, boards: stored.boards, count: stored.count }, {
+      tabs: [alpha],
+      activePath: alpha,
+      boards: [alpha],
+      count: 2,
+    });
+
+    // The next start: the folder is still the workspace, and its tab opens by itself.
+    await browser.execute(() => {
+      window.__beforeReload = true;
+      location.reload();
+    });
+    await waitFor(browser, () => window.__beforeReload !== true && !!window.__nookpaneTest, "the page did not come back");
+    await waitFor(browser, () => window.__nookpaneTest?.editor.getScene().nodes[0]?.props.text === "alpha board", "the remembered tab did not come back");
+    const tabs = await browser.execute(() => [...document.querySelectorAll(".nookpane-tab-title")].map((e) => e.textContent));
+    assert.deepEqual(tabs, ["Start", "Alpha"]);
+  });
+});

@@ -1,0 +1,224 @@
+// The workspace as the window offers it: the start screen's recent workspaces and workspace view, the manager
+// panel over the start screen, the board shell's side panel, and the bookkeeping that goes with them (the
+// folder's recently opened boards, its remembered tabs). App mounts it once and hands its pieces down.
+
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { samePath } from "../../board/boardPaths";
+import {
+  addWorkspaceBoard,
+  loadRecentWorkspaces,
+  moveWorkspaceBoard,
+  removeRecentWorkspace,
+  renameRecentFile,
+  workspaceBoards,
+} from "../../board/recent";
+import type { RecentWorkspace } from "../../board/recent";
+import { folderName } from "../../board/workspace";
+import { loadBoardFiles } from "../lateParts";
+import type { DocumentSessionApi } from "../session/useDocumentSession";
+import type { WorkspaceMode as StartWorkspaceMode } from "../StartScreen";
+import type { BoardTabs } from "../tabs/boardTabs";
+import { isUnderFolder, movedOpenedBoard, restoredTabTitle } from "../tabs/tabModel";
+import { WorkspaceTabsKeeper } from "../tabs/workspaceTabs";
+import type { SetToast } from "../Toast";
+import type { Workspace } from "./useWorkspace";
+import type { WorkspaceEntry } from "../../board/workspace";
+import type { WorkspaceFileAccess } from "./workspaceFiles";
+import { createWorkspaceMode } from "./workspaceMode";
+
+type Translate = (key: string, params?: Record<string, string | number>) => string;
+
+export interface WorkspaceModeInputs {
+  workspace: Workspace;
+  tabs: BoardTabs;
+  session: Pick<DocumentSessionApi, "opened" | "openedRef" | "setOpened">;
+  screen: "start" | "board";
+  /** Workspaces need the desktop program; elsewhere nothing of them is offered. */
+  available: boolean;
+  setToast: SetToast;
+  t: Translate;
+  exportBoards?: (paths: string[], options: ExportOptions) => void;
+}
+
+export interface ExportOptions {
+  format: "png" | "pdf";
+  scale: 1 | 2;
+}
+
+/** What the workspace panel shows and does, wherever it is mounted. */
+export interface WorkspacePanelHookup {
+  dir: string;
+  entries: WorkspaceEntry[];
+  loading: boolean;
+  error: string | null;
+  onPickDir(): void;
+  onRefresh(): void;
+  onDropDir(path: string): void;
+  onOpen(path: string): void;
+  onOpenInNewTab(path: string): void;
+  onNewBoard(): void;
+  onRename(path: string): void;
+  onOpenMany(paths: string[]): void;
+  onExportSelected(paths: string[], options: ExportOptions): void;
+  requestThumb(entry: WorkspaceEntry): Promise<string | null>;
+}
+
+async function shellFileAccess(): Promise<WorkspaceFileAccess> {
+  await loadBoardFiles();
+  const [{ desktopHost }, pkg] = await Promise.all([import("../../board/fileHost"), import("../../board/package")]);
+  const host = desktopHost();
+  return {
+    exists: (path) => host.exists(path),
+    writeFile: (path, bytes) => host.writeFile(path, bytes),
+    rename: (from, to) => host.rename(from, to),
+    newBoardBytes: async () => pkg.buildPackageZip(pkg.createBoardDoc("Untitled")),
+  };
+}
+
+/** An encrypted board's key is remembered by its path; a moved board keeps its key. */
+async function carryBoardKey(from: string, to: string): Promise<void> {
+  const encryption = await import("../../board/encryption");
+  const key = encryption.boardKeyFor(from);
+  if (key === null) return;
+  encryption.rememberBoardKey(to, key);
+  encryption.forgetBoardKey(from);
+}
+
+export function useWorkspaceMode(inputs: WorkspaceModeInputs) {
+  const latest = useRef(inputs);
+  latest.current = inputs;
+  const { workspace, tabs, screen, available } = inputs;
+  const dir = available ? workspace.dir : "";
+
+  const [recentWorkspaces, setRecentWorkspaces] = useState<RecentWorkspace[]>(loadRecentWorkspaces);
+  const refreshRecentWorkspaces = useCallback(() => setRecentWorkspaces(loadRecentWorkspaces()), []);
+  const [managerOpen, setManagerOpen] = useState(false);
+
+  const [keeper] = useState(() => new WorkspaceTabsKeeper({ tabs }));
+  useEffect(() => keeper.attach(), [keeper]);
+  useEffect(() => keeper.setFolder(dir), [keeper, dir]);
+
+  const [mode] = useState(() =>
+    createWorkspaceMode({
+      workspace: () => latest.current.workspace,
+      tabs,
+      keeper,
+      files: shellFileAccess,
+      prompt: (message, value) => window.prompt(message, value),
+      toast: (message, tone) => latest.current.setToast(message, tone ? { tone } : undefined),
+      t: (key, params) => latest.current.t(key, params),
+      refreshRecentWorkspaces,
+      addWorkspaceBoard,
+      boardMoved: (from, to) => {
+        const { session } = latest.current;
+        tabs.renameBoardPath(from, to);
+        const opened = session.openedRef.current;
+        if (opened && samePath(opened.path, from)) session.setOpened(movedOpenedBoard(opened, to));
+        renameRecentFile(from, to, restoredTabTitle(to));
+        const folder = latest.current.workspace.dir;
+        if (folder) moveWorkspaceBoard(folder, from, to);
+        void carryBoardKey(from, to).catch((error: unknown) => console.warn("[nookpane] moving a board's key failed", error));
+        refreshRecentWorkspaces();
+      },
+    }),
+  );
+
+  // The board on screen counts as opened from the workspace when it lies in the folder.
+  const openPath = inputs.session.opened?.path ?? "";
+  useEffect(() => {
+    if (!dir || !openPath || !isUnderFolder(openPath, dir)) return;
+    addWorkspaceBoard(dir, openPath);
+    refreshRecentWorkspaces();
+  }, [dir, openPath, refreshRecentWorkspaces]);
+
+  // The start screen shows the recent workspaces as the scans and openings left them.
+  const entryCount = workspace.entries.length;
+  useEffect(() => {
+    if (screen === "start") refreshRecentWorkspaces();
+  }, [screen, dir, entryCount, refreshRecentWorkspaces]);
+
+  const openOrSwitch = useCallback((path: string) => void tabs.openOrSwitchToTab(path), [tabs]);
+  const openInNewTab = useCallback((path: string) => void tabs.openInNewTab(path), [tabs]);
+
+  const workspaceMode = useMemo<StartWorkspaceMode | undefined>(
+    () =>
+      dir
+        ? {
+            dir,
+            name: folderName(dir) || dir,
+            entries: workspace.entries,
+            boards: workspaceBoards(dir),
+            onOpen: openOrSwitch,
+            onNewBoard: () => void mode.newWorkspaceBoard(),
+            onRefresh: () => latest.current.workspace.refresh(),
+            onExit: () => {
+              setManagerOpen(false);
+              latest.current.workspace.clear();
+            },
+            onManage: () => setManagerOpen(true),
+          }
+        : undefined,
+    // `recentWorkspaces` stands for the folder's boards list, which is re-read with it.
+    [dir, workspace.entries, recentWorkspaces, mode, openOrSwitch], // eslint-disable-line react-hooks/exhaustive-deps
+  );
+
+  const panel: WorkspacePanelHookup = {
+    dir,
+    entries: workspace.entries,
+    loading: workspace.loading,
+    error: workspace.error,
+    onPickDir: () => void mode.openWorkspace(),
+    onRefresh: () => latest.current.workspace.refresh(),
+    onDropDir: (path) => void mode.openDroppedWorkspace(path),
+    onOpen: openOrSwitch,
+    onOpenInNewTab: openInNewTab,
+    onNewBoard: () => void mode.newWorkspaceBoard(),
+    onRename: (path) => void mode.renameWorkspaceBoard(path),
+    onOpenMany: (paths) => void mode.openMany(paths, true),
+    onExportSelected: (paths, options) => latest.current.exportBoards?.(paths, options),
+    requestThumb: (entry) => latest.current.workspace.thumb(entry),
+  };
+
+  /** The panel over the start screen: a board opened from it closes it. */
+  const closeManager = () => setManagerOpen(false);
+  const managerPanel: WorkspacePanelHookup | null =
+    available && managerOpen && screen === "start"
+      ? {
+          ...panel,
+          onOpen: (path) => {
+            closeManager();
+            openOrSwitch(path);
+          },
+          onOpenInNewTab: (path) => {
+            closeManager();
+            openInNewTab(path);
+          },
+          onOpenMany: (paths) => {
+            if (paths.length === 0) return;
+            closeManager();
+            void mode.openMany(paths, false);
+          },
+        }
+      : null;
+
+  return {
+    /** The start screen's workspace props; none outside the desktop program. */
+    startScreen: available
+      ? {
+          recentWorkspaces,
+          onOpenWorkspace: () => void mode.openWorkspace(),
+          onOpenRecentWorkspace: (folder: string) => void mode.openWorkspace(folder),
+          onRemoveRecentWorkspace: (folder: string) => {
+            removeRecentWorkspace(folder);
+            refreshRecentWorkspaces();
+          },
+          workspaceMode,
+        }
+      : {},
+    managerPanel,
+    closeManager,
+    /** The board shell's side panel; none outside the desktop program. */
+    boardPanel: available ? panel : undefined,
+    openDroppedWorkspace: mode.openDroppedWorkspace,
+  };
+}
