@@ -4,6 +4,7 @@ import { useEffect, useRef } from "react";
 import type { BoardEditor } from "../board";
 import { lastSegment } from "../board/kinds/paths";
 import { isDesktopShell, listen } from "../shell/bridge";
+import { isOverWorkspacePanel } from "../app/workspace/panelDrop";
 import type { VideoImportRequest } from "../app/video/videoImportFlow";
 import type { ClipboardActions, Translate } from "./clipboardActions";
 import { createNativeDropHandler, nativeDropToWorld, type NativeDropPayload, type WorldPoint } from "./nativeDrop";
@@ -58,6 +59,8 @@ export function useNativeDrop(deps: NativeDropHookDeps): void {
     let stop: (() => void) | null = null;
     let gone = false;
     listen<NativeDropPayload>(NATIVE_DROP_EVENT, (event) => {
+      // The workspace panel takes the drops made on it.
+      if (isOverWorkspacePanel(event.payload.x, event.payload.y, window.devicePixelRatio)) return;
       void handle(event.payload).catch((error: unknown) => console.warn("native drop failed:", error));
     })
       .then((unlisten) => (gone ? unlisten() : (stop = unlisten)))

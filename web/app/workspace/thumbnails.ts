@@ -80,10 +80,26 @@ async function readCached(file: string): Promise<Uint8Array | null> {
   }
 }
 
+// Boards are unpacked and drawn one at a time: a folder of large boards scrolled into view at once would
+// otherwise hold all of them in memory together.
+let drawing: Promise<unknown> = Promise.resolve();
+function oneAtATime<T>(job: () => Promise<T>): Promise<T> {
+  const turn = drawing.then(job, job);
+  drawing = turn.catch(() => undefined);
+  return turn;
+}
+
 async function makeThumbnail(entry: WorkspaceEntry, key: string): Promise<string | null> {
   const file = await cacheFile(key);
   const cached = file ? await readCached(file) : null;
   if (cached) return deps.toUrl(cached);
+  const png = await oneAtATime(() => drawThumbnail(entry));
+  if (!png) return null;
+  if (file) await writeFileReplacing(file, png).catch(() => undefined);
+  return deps.toUrl(png);
+}
+
+async function drawThumbnail(entry: WorkspaceEntry): Promise<Uint8Array | null> {
   const board = await deps.readBoard(entry.path);
   const nodes = drawableNodes(board.scene);
   const bounds = worldBounds(nodes);
@@ -96,9 +112,7 @@ async function makeThumbnail(entry: WorkspaceEntry, key: string): Promise<string
     maxEdge: THUMB_MAX_EDGE,
     getImageSource: board.imageSource,
   });
-  const png = new Uint8Array(await rendered.blob.arrayBuffer());
-  if (file) await writeFileReplacing(file, png).catch(() => undefined);
-  return deps.toUrl(png);
+  return new Uint8Array(await rendered.blob.arrayBuffer());
 }
 
 /** The entry's thumbnail as an object address, or null (encrypted, empty, unreadable, outside the desktop). */

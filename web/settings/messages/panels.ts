@@ -132,6 +132,8 @@ export const PANEL_ROWS: MessageRows = {
   "workspace.dropFileOnly": ["Drop a folder, not a file", "请拖入文件夹，而不是文件"],
   "workspace.openFailed": ["Open failed: {reason}", "打开失败：{reason}"],
   "workspace.exportDone": ["Exported {count} file(s)", "已导出 {count} 个文件"],
+  "workspace.exportRunning": ["Exporting {count} board(s)…", "正在导出 {count} 块板…"],
+  "workspace.exportDoneFailed": ["Exported {count} file(s) · {failed} failed", "已导出 {count} 个文件 · 失败 {failed} 项"],
   "workspace.exportFailed": ["Export failed: {reason}", "导出失败：{reason}"],
 
   "password.titleUnlock": ["Unlock encrypted board", "解锁加密板"],

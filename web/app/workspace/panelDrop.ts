@@ -1,0 +1,16 @@
+// Drops from other programs reach the page as one host event with a window point in device pixels; a drop on the
+// workspace panel opens a folder there and must not also land on the board below.
+
+export const WORKSPACE_DROP_ATTR = "data-workspace-drop";
+
+/** True when the point (device pixels) lies on a shown workspace panel, its borders included. */
+export function isOverWorkspacePanel(x: number, y: number, pixelRatio: number, doc: Document = document): boolean {
+  const ratio = pixelRatio > 0 ? pixelRatio : 1;
+  const px = x / ratio;
+  const py = y / ratio;
+  for (const element of doc.querySelectorAll(`[${WORKSPACE_DROP_ATTR}]`)) {
+    const r = element.getBoundingClientRect();
+    if (r.width > 0 && r.height > 0 && px >= r.left && px <= r.right && py >= r.top && py <= r.bottom) return true;
+  }
+  return false;
+}
