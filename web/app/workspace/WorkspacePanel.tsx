@@ -295,32 +295,27 @@ export function WorkspacePanel(props: WorkspacePanelProps) {
       </div>
       {menu ? (
         <div className="nookpane-workspace-menu" role="menu" style={{ left: menu.x, top: menu.y }}>
-          {props.onOpenInNewTab ? (
-            <button
-              type="button"
-              role="menuitem"
-              className="nookpane-outline-menu-item"
-              onClick={() => {
-                setMenu(null);
-                props.onOpenInNewTab?.(menu.path);
-              }}
-            >
-              {t("workspace.openInNewTab")}
-            </button>
-          ) : null}
-          {props.onRename ? (
-            <button
-              type="button"
-              role="menuitem"
-              className="nookpane-outline-menu-item"
-              onClick={() => {
-                setMenu(null);
-                props.onRename?.(menu.path);
-              }}
-            >
-              {t("workspace.rename")}
-            </button>
-          ) : null}
+          {(
+            [
+              ["workspace.openInNewTab", props.onOpenInNewTab],
+              ["workspace.rename", props.onRename],
+            ] as const
+          ).map(([label, action]) =>
+            action ? (
+              <button
+                key={label}
+                type="button"
+                role="menuitem"
+                className="nookpane-outline-menu-item"
+                onClick={() => {
+                  setMenu(null);
+                  action(menu.path);
+                }}
+              >
+                {t(label)}
+              </button>
+            ) : null,
+          )}
         </div>
       ) : null}
       {dragging ? <div className="nookpane-workspace-drop">{t("workspace.dropFolder")}</div> : null}
