@@ -7,7 +7,7 @@ import { sha256Hex } from "../../board/hash";
 import { worldBounds } from "../../board/geometry";
 import { workspaceEntryFor, type WorkspaceEntry } from "../../board/workspace";
 import { lastPathComponent } from "../../board/boardPaths";
-import { renderNodesToPng } from "../../canvas/export/render";
+import type { renderNodesToPng } from "../../canvas/export/render";
 import { appDataDir } from "../../shell/path";
 import { drawableNodes, readBoardToDraw } from "./boardReader";
 
@@ -24,7 +24,8 @@ export interface ThumbnailDeps {
 
 const defaultDeps: ThumbnailDeps = {
   appDataDir,
-  render: renderNodesToPng,
+  // The renderer brings the canvas's drawing code, which a thumbnail read back from the profile never needs.
+  render: async (...args) => (await import("../../canvas/export/render")).renderNodesToPng(...args),
   readBoard: readBoardToDraw,
   toUrl: (png) => URL.createObjectURL(new Blob([png as BlobPart], { type: "image/png" })),
 };
