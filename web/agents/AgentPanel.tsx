@@ -1,10 +1,11 @@
 import { useEffect, useLayoutEffect, useRef, useState, useSyncExternalStore } from "react";
 import type { KeyboardEvent } from "react";
 import { AGENT_STORAGE_LIMITS_MB, type AgentGranularity } from "../settings/appSettings";
+import { useT } from "../settings/messages";
 import { command } from "../shell/commands";
 import { openAgentSession } from "./agentSession";
-import { AgentPanelController, PHASE_LABELS, type AgentPanelHost, type AgentPanelProps } from "./panelController";
-import { describeLogEntry, flattenConfigOptions, folderName, GRANULARITY_LABELS, STEP_LABELS } from "./steps";
+import { AgentPanelController, PHASE_LABEL_KEYS, type AgentPanelHost, type AgentPanelProps } from "./panelController";
+import { describeLogEntry, flattenConfigOptions, folderName, GRANULARITY_LABEL_KEYS, STEP_LABEL_KEYS } from "./steps";
 
 const shellHost: AgentPanelHost = {
   launchDefaults: () => command("agent_launch_defaults"),
@@ -21,9 +22,10 @@ function classWord(text: string): string {
 }
 
 /** The side panel that drives an external coding agent and replays its earlier sessions. */
-export function AgentPanel(props: AgentPanelProps & { onClose(): void; host?: AgentPanelHost }) {
-  const [controller] = useState(() => new AgentPanelController(props.host ?? shellHost, props));
-  controller.setProps(props);
+export function AgentPanel(props: Omit<AgentPanelProps, "t"> & { onClose(): void; host?: AgentPanelHost }) {
+  const t = useT();
+  const [controller] = useState(() => new AgentPanelController(props.host ?? shellHost, { ...props, t }));
+  controller.setProps({ ...props, t });
   const s = useSyncExternalStore(controller.subscribe, controller.getState);
   const [composer, setComposer] = useState("");
   const stepsRef = useRef<HTMLDivElement>(null);
@@ -53,35 +55,35 @@ export function AgentPanel(props: AgentPanelProps & { onClose(): void; host?: Ag
   };
 
   return (
-    <aside className="nookpane-agent-panel" aria-label="外部 Agent 看板">
+    <aside className="nookpane-agent-panel" aria-label={t("agent.panel")}>
       <div className="nookpane-agent-head">
-        <strong>外部 Agent</strong>
-        <span className="nookpane-agent-sub">{PHASE_LABELS[s.phase]}</span>
-        <button type="button" className="nookpane-btn" title="关闭面板" onClick={props.onClose}>
+        <strong>{t("agent.title")}</strong>
+        <span className="nookpane-agent-sub">{t(PHASE_LABEL_KEYS[s.phase])}</span>
+        <button type="button" className="nookpane-btn" title={t("agent.close")} onClick={props.onClose}>
           ×
         </button>
       </div>
 
       <div className="nookpane-agent-config">
         <button type="button" className="nookpane-agent-link" onClick={() => controller.toggleSettings()}>
-          {s.settingsOpen ? "▾" : "▸"} 启动设置（软件级，不进 .nook）
+          {s.settingsOpen ? "▾" : "▸"} {t("agent.launchSettings")}
         </button>
         {s.settingsOpen ? (
           <div className="nookpane-agent-config-body">
             <label className="nookpane-agent-row">
-              可执行文件
+              {t("agent.program")}
               <input
                 value={s.programText}
-                placeholder={s.defaults?.program ?? "dsh 或 DSH 安装路径"}
+                placeholder={s.defaults?.program ?? t("agent.programPlaceholder")}
                 onChange={(e) => controller.setProgramText(e.target.value)}
               />
             </label>
             <label className="nookpane-agent-row">
-              参数（JSON 数组）
+              {t("agent.args")}
               <input value={s.argsText} onChange={(e) => controller.setArgsText(e.target.value)} />
             </label>
             <label className="nookpane-agent-row">
-              存储上限
+              {t("agent.storageLimit")}
               <select
                 className="nookpane-agent-select"
                 value={props.settings.storageLimitMb}
@@ -95,15 +97,15 @@ export function AgentPanel(props: AgentPanelProps & { onClose(): void; host?: Ag
               </select>
             </label>
             <label className="nookpane-agent-row">
-              显示粒度
+              {t("agent.granularity")}
               <select
                 className="nookpane-agent-select"
                 value={props.settings.granularity}
                 onChange={(e) => controller.changeSettings({ granularity: e.target.value as AgentGranularity })}
               >
-                {(Object.keys(GRANULARITY_LABELS) as AgentGranularity[]).map((g) => (
+                {(Object.keys(GRANULARITY_LABEL_KEYS) as AgentGranularity[]).map((g) => (
                   <option key={g} value={g}>
-                    {GRANULARITY_LABELS[g]}
+                    {t(GRANULARITY_LABEL_KEYS[g])}
                   </option>
                 ))}
               </select>
@@ -132,19 +134,19 @@ export function AgentPanel(props: AgentPanelProps & { onClose(): void; host?: Ag
               </label>
             ))}
             <button type="button" className="nookpane-btn" onClick={() => void controller.stop()}>
-              停止
+              {t("agent.stop")}
             </button>
           </>
         ) : s.phase === "replay" ? (
           <>
-            <span className="nookpane-agent-replay-label">只读回放，不会向该会话写入</span>
+            <span className="nookpane-agent-replay-label">{t("agent.replayNote")}</span>
             {props.onPlaceRun ? (
               <button type="button" className="nookpane-btn primary" onClick={() => controller.placeRun()}>
-                放到画布
+                {t("agent.placeRun")}
               </button>
             ) : null}
             <button type="button" className="nookpane-btn" onClick={() => controller.endReplay()}>
-              结束回放
+              {t("agent.endReplay")}
             </button>
           </>
         ) : (
@@ -154,7 +156,7 @@ export function AgentPanel(props: AgentPanelProps & { onClose(): void; host?: Ag
             disabled={s.phase === "starting"}
             onClick={() => void controller.start()}
           >
-            {s.phase === "starting" ? "启动中…" : "启动 DSH 会话"}
+            {s.phase === "starting" ? t("agent.phase.starting") : t("agent.start")}
           </button>
         )}
       </div>
@@ -164,20 +166,18 @@ export function AgentPanel(props: AgentPanelProps & { onClose(): void; host?: Ag
       {listing ? (
         <div className="nookpane-agent-logs">
           <div className="nookpane-agent-logs-head">
-            <span>已有 DSH 会话（只读）</span>
+            <span>{t("agent.logs")}</span>
             <button
               type="button"
               className="nookpane-agent-link"
               disabled={s.logsLoading}
               onClick={() => void controller.loadLogs()}
             >
-              {s.logsLoading ? "读取中…" : "刷新"}
+              {s.logsLoading ? t("agent.logsLoading") : t("agent.logsRefresh")}
             </button>
           </div>
           {s.logs.length === 0 && !s.logsLoading ? (
-            <div className="nookpane-agent-empty">
-              未找到 ~/.dsh/sessions 下的会话。先在 DSH 里产生一段对话，再回来刷新。
-            </div>
+            <div className="nookpane-agent-empty">{t("agent.logsEmpty")}</div>
           ) : (
             <div className="nookpane-agent-log-list">
               {s.logs.slice(0, LOGS_SHOWN).map((entry) => (
@@ -205,12 +205,12 @@ export function AgentPanel(props: AgentPanelProps & { onClose(): void; host?: Ag
 
       <div className="nookpane-agent-steps" ref={stepsRef}>
         {s.steps.length === 0 ? (
-          <div className="nookpane-agent-empty">启动后在下方输入消息。步骤来自 ACP 的 session/update，不是解析终端输出。</div>
+          <div className="nookpane-agent-empty">{t("agent.stepsEmpty")}</div>
         ) : (
           s.steps.map((step) => (
             <div key={step.id} className={`nookpane-agent-step is-${step.kind}`}>
               <div className="nookpane-agent-step-head">
-                <span className="nookpane-agent-kind">{STEP_LABELS[step.kind]}</span>
+                <span className="nookpane-agent-kind">{t(STEP_LABEL_KEYS[step.kind])}</span>
                 {step.status ? (
                   <span className={`nookpane-agent-status is-${classWord(step.status)}`}>{step.status}</span>
                 ) : null}
@@ -222,12 +222,12 @@ export function AgentPanel(props: AgentPanelProps & { onClose(): void; host?: Ag
             </div>
           ))
         )}
-        {s.awaiting ? <div className="nookpane-agent-thinking">等待 agent…</div> : null}
+        {s.awaiting ? <div className="nookpane-agent-thinking">{t("agent.awaiting")}</div> : null}
       </div>
 
       {s.permission ? (
         <div className="nookpane-agent-permission">
-          <div className="nookpane-agent-permission-title">权限请求：{s.permission.title}</div>
+          <div className="nookpane-agent-permission-title">{t("agent.permission", { title: s.permission.title })}</div>
           <div className="nookpane-agent-permission-actions">
             {s.permission.options.map((o) => (
               <button
@@ -240,7 +240,7 @@ export function AgentPanel(props: AgentPanelProps & { onClose(): void; host?: Ag
               </button>
             ))}
             <button type="button" className="nookpane-btn" onClick={() => controller.choosePermission(null)}>
-              拒绝
+              {t("agent.deny")}
             </button>
           </div>
         </div>
@@ -251,20 +251,20 @@ export function AgentPanel(props: AgentPanelProps & { onClose(): void; host?: Ag
           value={composer}
           disabled={!live}
           placeholder={
-            live ? "输入消息，Enter 发送，Shift+Enter 换行" : s.phase === "replay" ? "只读回放：不能向该会话发送消息" : "先启动会话"
+            live ? t("agent.composer.live") : s.phase === "replay" ? t("agent.composer.replay") : t("agent.composer.idle")
           }
           onChange={(e) => setComposer(e.target.value)}
           onKeyDown={onComposerKey}
         />
         <div className="nookpane-agent-composer-row">
-          <span className="nookpane-agent-hint">图片/文件/选区等输入下一步接入（resource_link）</span>
+          <span className="nookpane-agent-hint">{t("agent.composerHint")}</span>
           <button
             type="button"
             className="nookpane-btn primary"
             disabled={!live || s.awaiting || !composer.trim()}
             onClick={send}
           >
-            发送
+            {t("agent.send")}
           </button>
         </div>
       </div>

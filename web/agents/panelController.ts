@@ -18,16 +18,17 @@ import {
   type ConfigOption,
   type Step,
   type StepKind,
+  type Translate,
 } from "./steps";
 
 export type AgentPhase = "idle" | "starting" | "live" | "replay" | "stopped";
 
-export const PHASE_LABELS: Record<AgentPhase, string> = {
-  idle: "未连接",
-  starting: "启动中…",
-  live: "已连接",
-  replay: "只读回放",
-  stopped: "已停止",
+export const PHASE_LABEL_KEYS: Record<AgentPhase, string> = {
+  idle: "agent.phase.idle",
+  starting: "agent.phase.starting",
+  live: "agent.phase.live",
+  replay: "agent.phase.replay",
+  stopped: "agent.phase.stopped",
 };
 
 const PANEL_TIMEOUT_MS = 120_000;
@@ -71,6 +72,7 @@ export interface AgentPanelProps {
   onSettingsChange(next: AgentViewSettings): void;
   onToast(message: string): void;
   onPlaceRun?(run: AgentRunProps): void;
+  t: Translate;
 }
 
 /** "Error: message" for error objects, the text itself for a host's rejection. */
@@ -78,9 +80,9 @@ export function errorText(err: unknown): string {
   return err instanceof Error ? `${err.name}: ${err.message}` : String(err);
 }
 
-function parseArgs(text: string): string[] {
+function parseArgs(text: string, t: Translate): string[] {
   const value: unknown = JSON.parse(text);
-  if (!Array.isArray(value) || !value.every((a) => typeof a === "string")) throw new Error("参数必须是字符串数组的 JSON");
+  if (!Array.isArray(value) || !value.every((a) => typeof a === "string")) throw new Error(t("agent.error.argsNotStrings"));
   return value;
 }
 
@@ -172,6 +174,7 @@ export class AgentPanelController {
   }
 
   async start(): Promise<void> {
+    const t = this.props.t;
     const epoch = ++this.epoch;
     const current = () => epoch === this.epoch;
     // An agent that ended by itself still has its client and host entry: let them go first.
@@ -180,15 +183,15 @@ export class AgentPanelController {
     this.set({ error: null, steps: [], configOptions: [], replayed: null, phase: "starting" });
     let args: string[];
     try {
-      args = parseArgs(this.state.argsText);
+      args = parseArgs(this.state.argsText, t);
     } catch (err) {
-      this.set({ phase: "idle", error: `参数解析失败：${errorText(err)}` });
+      this.set({ phase: "idle", error: t("agent.error.args", { error: errorText(err) }) });
       return;
     }
     const defaults = this.state.defaults;
     const program = this.state.programText.trim() || defaults?.program || "";
     if (!program) {
-      this.set({ phase: "idle", error: "请先填写 agent 可执行文件路径", settingsOpen: true });
+      this.set({ phase: "idle", error: t("agent.error.noProgram"), settingsOpen: true });
       return;
     }
     const env = defaults && defaults.env.length > 0 ? Object.fromEntries(defaults.env) : undefined;
@@ -200,7 +203,7 @@ export class AgentPanelController {
       const client = new AcpClient(
         {
           write: (line) =>
-            transport.write(`${line}\n`).catch((err: unknown) => this.addStep("error", "写入 agent 失败", errorText(err))),
+            transport.write(`${line}\n`).catch((err: unknown) => this.addStep("error", t("agent.step.writeFailed"), errorText(err))),
         },
         PANEL_TIMEOUT_MS,
       );
@@ -212,14 +215,14 @@ export class AgentPanelController {
       });
       transport.onExit((code) => {
         if (!current()) return;
-        this.addStep("system", `agent 进程退出（code ${code || "?"}）`);
+        this.addStep("system", t("agent.step.exited", { code: code || "?" }));
         if (this.mounted) this.set({ phase: "stopped" });
       });
       client.onNotification((method, params) => {
         if (!current() || method !== "session/update" || !params || typeof params !== "object") return;
         const update = (params as { update?: unknown }).update;
         if (update === undefined || update === null) return;
-        const next = applySessionUpdate(this.state.steps, update, this.ids, this.now());
+        const next = applySessionUpdate(this.state.steps, update, this.ids, this.now(), t);
         this.set(next.configOptions ? { steps: next.steps, configOptions: next.configOptions } : { steps: next.steps });
       });
       client.onPermissionRequest((params) => this.askPermission(params));
@@ -228,15 +231,15 @@ export class AgentPanelController {
       const caps = init?.agentCapabilities as { promptCapabilities?: { image?: unknown } } | undefined;
       this.addStep(
         "system",
-        `已连接 ACP v${init?.protocolVersion ?? "?"}`,
-        caps?.promptCapabilities?.image ? "支持图片内容" : "当前路由不支持图片内容：图片/文件以 resource_link 发送",
+        t("agent.step.connected", { version: String(init?.protocolVersion ?? "?") }),
+        caps?.promptCapabilities?.image ? t("agent.step.imagesSupported") : t("agent.step.imagesUnsupported"),
       );
-      if (!cwd) throw new Error("缺少工作目录：请先保存白板到文件夹");
+      if (!cwd) throw new Error(t("agent.error.noFolder"));
       const session = (await client.newSession({ cwd })) as { sessionId?: unknown; configOptions?: unknown } | null;
       this.sessionId = String(session?.sessionId ?? "");
       this.set({ configOptions: configOptionsOf(session?.configOptions), phase: "live" });
-      this.addStep("system", "会话已创建", this.sessionId);
-      this.props.onToast("已连接外部 agent");
+      this.addStep("system", t("agent.step.sessionCreated"), this.sessionId);
+      this.props.onToast(t("agent.toast.connected"));
     } catch (err) {
       this.set({ phase: "idle", error: errorText(err) });
       await this.stop();
@@ -252,7 +255,7 @@ export class AgentPanelController {
           .filter((o): o is Record<string, unknown> => !!o && typeof o === "object")
           .map((o) => ({ optionId: String(o.optionId ?? ""), name: String(o.name ?? o.optionId ?? "") }))
       : [];
-    const title = typeof p.toolCall?.title === "string" ? p.toolCall.title : "工具调用";
+    const title = typeof p.toolCall?.title === "string" ? p.toolCall.title : this.props.t("agent.step.toolCall");
     return new Promise((resolve) => {
       this.answerPermission = resolve;
       this.set({ permission: { title, options } });
@@ -266,10 +269,10 @@ export class AgentPanelController {
     this.set({ permission: null });
     if (optionId === null) {
       answer({ outcome: { outcome: "cancelled" } });
-      this.addStep("system", "已拒绝权限请求");
+      this.addStep("system", this.props.t("agent.step.denied"));
     } else {
       answer({ outcome: { outcome: "selected", optionId } });
-      this.addStep("system", "已授权", optionId);
+      this.addStep("system", this.props.t("agent.step.granted"), optionId);
     }
   }
 
@@ -277,13 +280,14 @@ export class AgentPanelController {
     const client = this.client;
     const sessionId = this.sessionId;
     if (!client || !sessionId || !text.trim() || this.state.awaiting) return false;
-    this.addStep("user", "你", text.trim());
+    const t = this.props.t;
+    this.addStep("user", t("agent.kind.user"), text.trim());
     this.set({ awaiting: true });
     try {
       const result = await client.prompt({ sessionId, prompt: [{ type: "text", text }] });
-      this.addStep("system", "本轮结束", formatStepBody(result));
+      this.addStep("system", t("agent.step.turnEnded"), formatStepBody(result));
     } catch (err) {
-      this.addStep("error", "提示失败", errorText(err));
+      this.addStep("error", t("agent.step.promptFailed"), errorText(err));
     }
     this.set({ awaiting: false });
     return true;
@@ -340,7 +344,7 @@ export class AgentPanelController {
     await this.stop();
     try {
       const text = await this.host.readLog(entry.path);
-      this.set({ steps: parseSessionLog(text, {}, this.now()), replayed: entry, phase: "replay" });
+      this.set({ steps: parseSessionLog(text, this.props.t, {}, this.now()), replayed: entry, phase: "replay" });
     } catch (err) {
       this.set({ error: errorText(err) });
     }
@@ -354,7 +358,7 @@ export class AgentPanelController {
     const entry = this.state.replayed;
     if (this.state.phase !== "replay" || !entry || !this.props.onPlaceRun) return;
     this.props.onPlaceRun(buildAgentRun(entry, this.state.steps, this.props.settings.granularity));
-    this.props.onToast("已把这次运行放到画布");
+    this.props.onToast(this.props.t("agent.toast.runPlaced"));
   }
 
   changeSettings(patch: Partial<AgentViewSettings>): void {

@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import { t } from "../settings/messages";
 import type { AgentLogEntry } from "../shell/commands";
 import {
   applySessionUpdate,
@@ -9,16 +10,18 @@ import {
   runPlacement,
   StepIds,
   type Step,
+  type Translate,
 } from "./steps";
 
 const entry: AgentLogEntry = { path: "/h/.dsh/sessions/a/b/session.v4.jsonl.zstd", sessionId: "0123456789ab", cwd: "/w/proj", createdAt: 0, modifiedAt: 0, size: 100 };
+const zh: Translate = (key, params) => t("zh-CN", key, params);
 const line = (type: string, data: unknown, time?: number) => JSON.stringify({ type, data, time });
 const userLine = (text: string) => line("user/message", { content: [{ type: "text", text }] });
 
 function live(updates: unknown[]): Step[] {
   const ids = new StepIds();
   let steps: Step[] = [];
-  for (const u of updates) steps = applySessionUpdate(steps, u, ids, 5).steps;
+  for (const u of updates) steps = applySessionUpdate(steps, u, ids, 5, zh).steps;
   return steps;
 }
 
@@ -65,7 +68,7 @@ describe("live session updates", () => {
 describe("parseSessionLog", () => {
   it("caps steps at the limit with ids r1… and still updates calls beyond it", () => {
     const lines = Array.from({ length: 2500 }, (_, i) => userLine(`u${i}`));
-    const steps = parseSessionLog(lines.join("\n"), {}, 1);
+    const steps = parseSessionLog(lines.join("\n"), zh, {}, 1);
     expect(steps).toHaveLength(2000);
     expect([steps[0].id, steps[1999].id]).toEqual(["r1", "r2000"]);
 
@@ -79,6 +82,7 @@ describe("parseSessionLog", () => {
         "garbage",
         line("user/message", { source: { kind: "system" }, content: [{ type: "text", text: "skip" }] }),
       ].join("\n"),
+      zh,
       { maxSteps: 2 },
       9,
     );
@@ -91,6 +95,7 @@ describe("parseSessionLog", () => {
   it("cuts long bodies, and reads turns and errors", () => {
     const steps = parseSessionLog(
       [userLine("x".repeat(5000)), line("turn/start", { turn: 3 }), line("model/error", { m: "bad" }), line("assistant/message", { message: { content: [{ type: "text", text: " ok " }] } })].join("\r\n"),
+      zh,
     );
     expect(steps[0].body).toBe(`${"x".repeat(3000)}\n…(5000 chars)`);
     expect(steps.slice(1).map((s) => [s.kind, s.title, s.body ?? null])).toEqual([
@@ -104,6 +109,7 @@ describe("parseSessionLog", () => {
 describe("runs on the board", () => {
   const steps = parseSessionLog(
     [userLine(`${"T".repeat(60)}\nsecond`), line("tool/call", { callId: "a", name: "t", arguments: "y".repeat(1000) }), ...Array.from({ length: 900 }, () => line("assistant/message", { message: { content: [{ type: "text", text: "m".repeat(2500) }] } }))].join("\n"),
+    zh,
     {},
     1,
   );

@@ -5,7 +5,11 @@
 
 import type { AgentRunProps } from "../board/types";
 import type { AgentGranularity } from "../settings/appSettings";
+import type { LocaleContextValue } from "../settings/messages";
 import type { AgentLogEntry } from "../shell/commands";
+
+/** The catalogue in the user's language: step titles are made in it and kept as text. */
+export type Translate = LocaleContextValue["t"];
 
 export type StepKind = "user" | "message" | "thought" | "tool" | "usage" | "config" | "error" | "system";
 
@@ -20,15 +24,15 @@ export interface Step {
   callId?: string;
 }
 
-export const STEP_LABELS: Record<StepKind, string> = {
-  user: "你",
-  message: "Agent",
-  thought: "思考",
-  tool: "工具",
-  usage: "用量",
-  config: "配置",
-  error: "错误",
-  system: "系统",
+export const STEP_LABEL_KEYS: Record<StepKind, string> = {
+  user: "agent.kind.user",
+  message: "agent.kind.message",
+  thought: "agent.kind.thought",
+  tool: "agent.kind.tool",
+  usage: "agent.kind.usage",
+  config: "agent.kind.config",
+  error: "agent.kind.error",
+  system: "agent.kind.system",
 };
 
 // ---- text helpers ------------------------------------------------------------------------------------------------
@@ -121,7 +125,7 @@ export interface LiveUpdateResult {
 }
 
 /** The steps after one "session/update" notification's `update`. */
-export function applySessionUpdate(steps: Step[], update: unknown, ids: StepIds, now: number): LiveUpdateResult {
+export function applySessionUpdate(steps: Step[], update: unknown, ids: StepIds, now: number, t: Translate): LiveUpdateResult {
   if (!isRecord(update)) return { steps };
   const kind = str(update.sessionUpdate);
   const add = (s: Omit<Step, "id" | "at">): Step[] => [...steps, { id: ids.next(), at: now, ...s }];
@@ -133,7 +137,7 @@ export function applySessionUpdate(steps: Step[], update: unknown, ids: StepIds,
       const last = steps[steps.length - 1];
       if (last && last.kind === stepKind)
         return { steps: [...steps.slice(0, -1), { ...last, body: (last.body ?? "") + text }] };
-      return { steps: add({ kind: stepKind, title: STEP_LABELS[stepKind], body: text }) };
+      return { steps: add({ kind: stepKind, title: t(STEP_LABEL_KEYS[stepKind]), body: text }) };
     }
     case "tool_call": {
       const n = ids.bump();
@@ -152,15 +156,15 @@ export function applySessionUpdate(steps: Step[], update: unknown, ids: StepIds,
     }
     case "usage_update": {
       const size = update.size;
-      const title = `上下文 ${str(update.used ?? 0)}${size !== undefined && size !== null && size !== 0 ? ` / ${str(size)}` : ""}`;
+      const title = `${t("agent.step.context", { used: str(update.used ?? 0) })}${size !== undefined && size !== null && size !== 0 ? ` / ${str(size)}` : ""}`;
       return { steps: [...steps.filter((s) => s.kind !== "usage"), { id: "usage", kind: "usage", title, at: now }] };
     }
     case "config_option_update":
-      return { steps: add({ kind: "config", title: "配置已更新" }), configOptions: configOptionsOf(update.configOptions) };
+      return { steps: add({ kind: "config", title: t("agent.step.configUpdated") }), configOptions: configOptionsOf(update.configOptions) };
     case "plan":
-      return { steps: add({ kind: "system", title: "计划", body: formatStepBody(update.entries ?? update) }) };
+      return { steps: add({ kind: "system", title: t("agent.step.plan"), body: formatStepBody(update.entries ?? update) }) };
     default:
-      return { steps: add({ kind: "system", title: kind || "更新", body: formatStepBody(update) }) };
+      return { steps: add({ kind: "system", title: kind || t("agent.step.update"), body: formatStepBody(update) }) };
   }
 }
 
@@ -180,7 +184,7 @@ function textParts(content: unknown): string {
 }
 
 /** Steps of a session log's text; lines that are not JSON are skipped; steps without a time get `now`. */
-export function parseSessionLog(text: string, limits: Partial<ReplayLimits> = {}, now = Date.now()): Step[] {
+export function parseSessionLog(text: string, t: Translate, limits: Partial<ReplayLimits> = {}, now = Date.now()): Step[] {
   const maxSteps = limits.maxSteps ?? 2000;
   const maxBody = limits.maxBody ?? 3000;
   const toolBody = Math.min(maxBody, 1500);
@@ -206,11 +210,11 @@ export function parseSessionLog(text: string, limits: Partial<ReplayLimits> = {}
       const source = isRecord(data.source) ? data.source : null;
       if (source && source.kind !== undefined && source.kind !== "user") continue;
       const body = textParts(data.content);
-      if (body) push({ kind: "user", title: "你", body: clipText(body, maxBody), at });
+      if (body) push({ kind: "user", title: t("agent.kind.user"), body: clipText(body, maxBody), at });
     } else if (type === "assistant/message") {
       const message = isRecord(data.message) ? data.message : {};
       const body = textParts(message.content);
-      if (body) push({ kind: "message", title: "Agent", body: clipText(body, maxBody), at });
+      if (body) push({ kind: "message", title: t("agent.kind.message"), body: clipText(body, maxBody), at });
     } else if (type === "tool/call") {
       const callId = str(data.callId);
       counter += 1;
@@ -235,11 +239,11 @@ export function parseSessionLog(text: string, limits: Partial<ReplayLimits> = {}
         if (body) call.body = call.body ? `${call.body}\n\n→ ${body}` : `\n→ ${body}`;
         call.status = "done";
       } else {
-        push({ kind: "tool", title: "工具结果", body, status: "done", at });
+        push({ kind: "tool", title: t("agent.step.toolResult"), body, status: "done", at });
       }
     } else if (type === "turn/start") {
       const turn = typeof data.turn === "number" ? data.turn : Number(data.turn ?? 0) || 0;
-      push({ kind: "system", title: `第 ${turn} 轮`, at });
+      push({ kind: "system", title: t("agent.step.turn", { turn }), at });
     } else if (type === "error" || type.endsWith("/error")) {
       push({ kind: "error", title: type, body: clipValue(data, maxBody), at });
     }
@@ -260,7 +264,11 @@ const GRANULARITY: Record<AgentGranularity, GranularityRow> = {
   full: { maxSteps: 800, textBody: 2000, toolBody: 1500, allKinds: true },
 };
 
-export const GRANULARITY_LABELS: Record<AgentGranularity, string> = { summary: "摘要", standard: "标准", full: "完整" };
+export const GRANULARITY_LABEL_KEYS: Record<AgentGranularity, string> = {
+  summary: "agent.granularity.summary",
+  standard: "agent.granularity.standard",
+  full: "agent.granularity.full",
+};
 
 export function buildAgentRun(entry: AgentLogEntry, steps: Step[], granularity: string): AgentRunProps {
   const row = GRANULARITY[granularity as AgentGranularity] ?? GRANULARITY.standard;

@@ -429,7 +429,7 @@ export function App() {
                   nav.screen === "board"
                     ? (run) => {
                         placeAgentRun(editor, run);
-                        setStatus("已把 agent 运行放到画布");
+                        setStatus(translate(locale, "agent.status.runPlaced"));
                       }
                     : undefined
                 }

@@ -3,6 +3,8 @@ import { join, relative } from "node:path";
 import { describe, expect, it } from "vitest";
 import { MESSAGES, formatMessage, resolveDefaultLocale, t } from "./messages";
 import { SHORTCUT_CATALOGUE, SHORTCUT_CATEGORIES } from "./shortcuts";
+import { PHASE_LABEL_KEYS } from "../agents/panelController";
+import { GRANULARITY_LABEL_KEYS, STEP_LABEL_KEYS } from "../agents/steps";
 
 const en = MESSAGES.en;
 const zh = MESSAGES["zh-CN"];
@@ -41,6 +43,9 @@ describe("catalogue completeness", () => {
       ...[1, 2, 4, 8].map((s) => `export.scale.x${s}`),
       ...["vid", "pdf", "psd"].flatMap((f) => ["askMany", "tooLarge", "boardBudget"].map((m) => `${f}.${m}`)),
       ...SHORTCUT_CATALOGUE.flatMap((c) => [`shortcut.${c.id}.label`, `shortcut.${c.id}.description`]),
+      ...Object.values(PHASE_LABEL_KEYS),
+      ...Object.values(STEP_LABEL_KEYS),
+      ...Object.values(GRANULARITY_LABEL_KEYS),
     ];
     expect(families.filter((k) => !(k in en))).toEqual([]);
     expect(families.filter((k) => !(k in zh) && !k.startsWith("shortcut.tool.video."))).toEqual([]);

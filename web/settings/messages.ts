@@ -8,6 +8,7 @@ import { BOARD_ROWS } from "./messages/board";
 import { MEDIA_ROWS } from "./messages/media";
 import { FEEDBACK_ROWS } from "./messages/feedback";
 import { PANEL_ROWS } from "./messages/panels";
+import { AGENT_ROWS } from "./messages/agents";
 import { SHORTCUT_ZH } from "./messages/shortcuts";
 import type { MessageRows } from "./messages/types";
 
@@ -33,6 +34,7 @@ const AREA_ROWS: readonly MessageRows[] = [
   MEDIA_ROWS,
   FEEDBACK_ROWS,
   PANEL_ROWS,
+  AGENT_ROWS,
 ];
 
 // The board-file, export and workspace code names its texts with a "pro." prefix in front of these areas;
