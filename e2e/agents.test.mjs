@@ -33,28 +33,28 @@ describe("agent panel", () => {
 
     await (await browser.$(".nookpane-brand")).click();
     await (await browser.$('//button[contains(@class, "nookpane-menu-item")][.//span[text()="External agent board"]]')).click();
-    const start = await browser.$('//aside[@aria-label="外部 Agent 看板"]//button[text()="启动 DSH 会话"]');
+    const start = await browser.$('//aside[@aria-label="External agent board"]//button[text()="Start DSH session"]');
     await start.waitForClickable({ timeout: 15000 });
-    assert.equal(await (await browser.$(".nookpane-agent-empty")).getText(), "未找到 ~/.dsh/sessions 下的会话。先在 DSH 里产生一段对话，再回来刷新。");
+    assert.equal(await (await browser.$(".nookpane-agent-empty")).getText(), "No sessions under ~/.dsh/sessions. Have a conversation in DSH first, then come back and refresh.");
     // The program comes from the launch defaults; the stored arguments do not name the script, so the user does.
-    const program = await browser.$('//label[contains(., "可执行文件")]/input');
+    const program = await browser.$('//label[contains(., "Program")]/input');
     assert.equal(await program.getValue(), process.execPath);
-    await (await browser.$('//label[contains(., "参数（JSON 数组）")]/input')).click();
+    await (await browser.$('//label[contains(., "Arguments (JSON array)")]/input')).click();
     await chord(browser, "\uE009", "a");
     const script = path.join(install, "lib", "bin.js");
     await typeText(browser, JSON.stringify([script, "--profile", "acp"]));
     await start.click();
-    await until(browser, async () => (await panelText(browser, ".nookpane-agent-sub"))[0] === "已连接", "the session did not go live");
-    assert.deepEqual((await panelText(browser, ".nookpane-agent-title")).slice(0, 2), ["已连接 ACP v1", "会话已创建"]);
+    await until(browser, async () => (await panelText(browser, ".nookpane-agent-sub"))[0] === "Connected", "the session did not go live");
+    assert.deepEqual((await panelText(browser, ".nookpane-agent-title")).slice(0, 2), ["Connected over ACP v1", "Session created"]);
 
     await (await browser.$(".nookpane-agent-composer textarea")).click();
     await typeText(browser, "hello agent");
     await browser.action("key").down("\uE007").up("\uE007").perform();
     const allow = await browser.$('//div[contains(@class, "nookpane-agent-permission")]//button[text()="Allow once"]');
     await allow.waitForClickable({ timeout: 15000 });
-    assert.equal(await (await browser.$(".nookpane-agent-permission-title")).getText(), "权限请求：write notes.txt");
+    assert.equal(await (await browser.$(".nookpane-agent-permission-title")).getText(), "Permission request: write notes.txt");
     await allow.click();
-    await until(browser, async () => (await panelText(browser, ".nookpane-agent-title")).includes("本轮结束"), "the turn did not end");
+    await until(browser, async () => (await panelText(browser, ".nookpane-agent-title")).includes("Turn ended"), "the turn did not end");
 
     const steps = await browser.execute(() =>
       [...document.querySelectorAll(".nookpane-agent-step")].map((s) => ({
@@ -67,11 +67,11 @@ describe("agent panel", () => {
     assert.ok(bodies.includes("hello agent"), bodies.join(" | "));
     assert.ok(bodies.includes("echo: hello agent"), bodies.join(" | "));
     assert.ok(bodies.includes("prompt received: hello agent"), "the agent's standard error is shown");
-    assert.ok(steps.some((s) => s.kind === "工具" && s.status === "completed" && s.body === "permission: allow-once"));
+    assert.ok(steps.some((s) => s.kind === "Tool" && s.status === "completed" && s.body === "permission: allow-once"));
 
-    await (await browser.$('//div[contains(@class, "nookpane-agent-toolbar")]//button[text()="停止"]')).click();
-    await until(browser, async () => (await panelText(browser, ".nookpane-agent-sub"))[0] === "已停止", "the session did not stop");
-    await until(browser, async () => (await panelText(browser, ".nookpane-agent-title")).some((t) => t.startsWith("agent 进程退出（code ")),
+    await (await browser.$('//div[contains(@class, "nookpane-agent-toolbar")]//button[text()="Stop"]')).click();
+    await until(browser, async () => (await panelText(browser, ".nookpane-agent-sub"))[0] === "Stopped", "the session did not stop");
+    await until(browser, async () => (await panelText(browser, ".nookpane-agent-title")).some((t) => t.startsWith("Agent process ended (code ")),
       "the agent's exit was not reported");
   });
 });
