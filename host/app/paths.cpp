@@ -64,4 +64,13 @@ std::expected<std::filesystem::path, std::string> private_temp_dir() {
     return private_temp_dir_under(parent);
 }
 
+std::expected<std::filesystem::path, std::string> program_path() {
+    std::error_code ec;
+    std::string link = std::filesystem::read_symlink("/proc/self/exe", ec).string();
+    if (ec) return std::unexpected("cannot find the program: " + ec.message());
+    constexpr std::string_view kDeleted = " (deleted)";
+    if (link.ends_with(kDeleted)) link.resize(link.size() - kDeleted.size());
+    return std::filesystem::path(link);
+}
+
 }  // namespace nookpane::paths

@@ -28,4 +28,8 @@ std::expected<std::filesystem::path, std::string> private_temp_dir();
 // The same rule under an explicit parent folder; `private_temp_dir` uses it with the system's temp folder.
 std::expected<std::filesystem::path, std::string> private_temp_dir_under(const std::filesystem::path& parent);
 
+// The running program's executable. After an update has put a new file in its place, the kernel's link reads
+// "<path> (deleted)"; the path then names the new program, which is what a restart must run.
+std::expected<std::filesystem::path, std::string> program_path();
+
 }  // namespace nookpane::paths

@@ -55,7 +55,8 @@ import { EMPTY_TOAST, TOAST_DURATION_MS, Toast, toastState } from "./Toast";
 import { AboutDialog } from "./about/AboutDialog";
 import { openAboutSite } from "./about/aboutSite";
 import { AppSettingsDialog } from "./AppSettingsDialog";
-import { useUpdateCheck } from "./update/useUpdateCheck";
+import { UpdateDialog } from "./update/UpdateDialog";
+import { useUpdater } from "./update/useUpdater";
 import type { SetToast, ToastState } from "./Toast";
 import { useAiChat } from "../ai/aiChatHandler";
 import { boardFolder, placeAgentRun } from "../agents/placeRun";
@@ -204,7 +205,11 @@ export function App() {
     [locale, setToast],
   );
   const closeAbout = useCallback(() => setAboutOpen(false), []);
-  const update = useUpdateCheck({ currentVersion: version, toast: toastKey });
+  const updaterToast = useCallback(
+    (message: string, tone?: "error") => setToast(message, tone ? { tone } : undefined),
+    [setToast],
+  );
+  const update = useUpdater({ locale, onToast: updaterToast });
   // The application's entries of the top bar, the same on both screens.
   const appMenu = {
     onAiSettings: () => setSettingsOpen((open) => !open),
@@ -457,6 +462,9 @@ export function App() {
           {boardFileActions.dialog}
           <ConfirmHost />
           <AboutDialog open={aboutOpen} version={version} onClose={closeAbout} onOpenSite={() => void openAboutSite(toastKey)} />
+          <UpdateDialog open={update.open} info={update.info} portable={update.portable} phase={update.phase}
+            progress={update.progress} error={update.error} onClose={update.dismiss} onInstall={update.install}
+            onOpenPage={update.openPage} />
         </div>
       </div>
     </LocaleProvider>

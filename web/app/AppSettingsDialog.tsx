@@ -17,7 +17,7 @@ import { apiKeyRemembered, type AppSettings } from "../settings/appSettings";
 import { SettingsDialog } from "../settings/dialog/SettingsDialog";
 import { useLocale } from "../settings/messages";
 import type { SettingsChange } from "./settingsChanges";
-import type { UpdateCheck } from "./update/useUpdateCheck";
+import type { UpdateCheck } from "./update/useUpdater";
 
 export interface AppSettingsDialogProps {
   settings: AppSettings;

@@ -8,7 +8,6 @@ import { APP_SETTINGS_KEY, loadAppSettings, resetSettingsSessionForTests } from 
 import { App } from "./App";
 import { ABOUT_SITE_URL, openAboutSite } from "./about/aboutSite";
 import { getActiveOverlay, resetOverlaysForTests } from "./overlays";
-import { useUpdateCheck, type CheckForUpdate, type UpdateCheck } from "./update/useUpdateCheck";
 import { mountEachTest, renderInLocale, root } from "../testing/mount";
 import { AppSettingsDialog } from "./AppSettingsDialog";
 
@@ -87,47 +86,6 @@ describe("settings and About from the top bar", () => {
     } finally {
       vi.useRealTimers();
     }
-  });
-});
-
-describe("checking for updates", () => {
-  function Probe(props: { check: CheckForUpdate; toast: (key: string, tone?: "error") => void; out: { current: UpdateCheck | null } }) {
-    props.out.current = useUpdateCheck({ currentVersion: "0.2.3", toast: props.toast, check: props.check });
-    return null;
-  }
-
-  let runs = 0;
-  async function run(check: CheckForUpdate, times = 1) {
-    const toast = vi.fn();
-    const out: { current: UpdateCheck | null } = { current: null };
-    // A fresh hook for every run: the key makes React mount it anew.
-    act(() => root.render(<Probe key={++runs} check={check} toast={toast} out={out} />));
-    await act(async () => {
-      for (let i = 0; i < times; i++) out.current!.checkNow();
-      await Promise.resolve();
-    });
-    await act(async () => {});
-    return { toast, out };
-  }
-
-  it("runs one check at a time; the newest version is the running one when nothing newer exists", async () => {
-    const check = vi.fn<CheckForUpdate>(async () => null);
-    const { toast, out } = await run(check, 2);
-    expect(check).toHaveBeenCalledTimes(1);
-    expect(out.current!.latestVersion).toBe("0.2.3");
-    expect(out.current!.checking).toBe(false);
-    expect(toast).toHaveBeenCalledWith("update.latest");
-  });
-
-  it("reports a newer version, and a failed check as an error", async () => {
-    expect((await run(async () => ({ version: "0.3.0" }))).out.current!.latestVersion).toBe("0.3.0");
-    const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
-    const failed = await run(async () => {
-      throw new Error("Command plugin:updater|check not found");
-    });
-    warn.mockRestore();
-    expect(failed.toast).toHaveBeenCalledWith("update.checkFailed", "error");
-    expect(failed.out.current!.latestVersion).toBeNull();
   });
 });
 

@@ -47,6 +47,7 @@ PluginCommands path_commands();
 PluginCommands process_commands();
 PluginCommands resources_commands();
 PluginCommands secrets_commands();
+PluginCommands updater_commands();
 PluginCommands window_commands();
 
 }  // namespace nookpane::shell::plugin_commands

@@ -82,6 +82,7 @@ std::expected<void, std::string> add_plugin_commands(CommandRegistry& registry) 
         {"dialog", pc::dialog_commands}, {"window", pc::window_commands},   {"app", pc::app_commands},
         {"event", pc::event_commands},   {"process", pc::process_commands}, {"resources", pc::resources_commands},
         {"secrets", pc::secrets_commands}, {"board-sync", pc::board_sync_commands},
+        {"updater", pc::updater_commands},
     };
     // tray, menu, image, webview: allowed by the tables, built by nobody, so not here.
     for (const auto& [plugin, commands] : plugins) {

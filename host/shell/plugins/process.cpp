@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "app/paths.hpp"
 #include "shell/plugins/args.hpp"
 #include "shell/owners.hpp"
 #include "shell/plugins/plugin_commands.hpp"
@@ -36,9 +37,13 @@ void exit_with_code(const Invocation& call, Responder reply) {
 }
 
 void restart(const Invocation&, Responder reply) {
+    // Not "/proc/self/exe": after an update that names the replaced file, and the restart must run the new one.
+    auto program = paths::program_path();
+    if (!program) return reply.reject("restart: " + program.error());
+    std::string program_text = program->string();
     std::vector<std::string> args = own_arguments();
     std::vector<char*> argv;
-    argv.push_back(const_cast<char*>("/proc/self/exe"));
+    argv.push_back(program_text.data());
     for (std::size_t i = 1; i < args.size(); ++i) argv.push_back(args[i].data());
     argv.push_back(nullptr);
     GErrorSlot error;

@@ -1,7 +1,7 @@
 // The About dialog: the product, the running version and the product's site.
 
-import { useEffect } from "react";
 import { BRAND, BRAND_MARK, useDialogPresence, useT } from "../../settings/messages";
+import { useEscapeToClose } from "../dialogs/useEscapeToClose";
 import { ABOUT_SITE_URL } from "./aboutSite";
 
 export interface AboutDialogProps {
@@ -16,17 +16,7 @@ export function AboutDialog(props: AboutDialogProps) {
   const presence = useDialogPresence(props.open);
   const { open, onClose } = props;
 
-  useEffect(() => {
-    if (!open) return;
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key !== "Escape") return;
-      e.preventDefault();
-      e.stopPropagation();
-      onClose();
-    };
-    window.addEventListener("keydown", onKey, true);
-    return () => window.removeEventListener("keydown", onKey, true);
-  }, [open, onClose]);
+  useEscapeToClose(open, onClose);
 
   if (!presence.mounted) return null;
   const exiting = presence.exiting ? " is-exiting" : "";
