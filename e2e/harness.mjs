@@ -147,7 +147,8 @@ async function withTimeout(promise, ms, what) {
 
 // Starts the program under WebKitWebDriver with a fresh home (or `home` from an earlier freshHome()), waits
 // until the page has mounted, and returns { browser, dirs, driverLog, close }.
-export async function launch({ home, env: extraEnv = {}, args = [], mountTimeout = 60000 } = {}) {
+// `program`: another copy of the executable to start instead of the built one.
+export async function launch({ home, env: extraEnv = {}, args = [], mountTimeout = 60000, program = binary } = {}) {
   const { dirs, env } = home ?? freshHome();
   const port = await freePort();
   const driverLog = [];
@@ -194,7 +195,7 @@ export async function launch({ home, env: extraEnv = {}, args = [], mountTimeout
         logLevel: "error",
         connectionRetryCount: 0,
         connectionRetryTimeout: 60000,
-        capabilities: { "webkitgtk:browserOptions": { binary, args } },
+        capabilities: { "webkitgtk:browserOptions": { binary: program, args } },
       }),
       70000,
       "starting the WebDriver session",
