@@ -51,16 +51,24 @@ async function mountHook(host: WorkspaceHost | null): Promise<{ current: Workspa
 }
 
 describe("useWorkspace", () => {
-  it("scans the remembered folder, and scans again after a change in it", async () => {
+  it("scans the remembered folder, and once more 300 ms after the last of a burst of changes in it", async () => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
     localStorage.setItem(WORKSPACE_DIR_KEY, "/w");
     const tree = new Map([["/w", ["a.nook", "notes.txt"]]]);
     const host = fakeHost(tree);
+    const readDir = vi.spyOn(host.fs, "readDir");
     const ws = await mountHook(host);
     expect(ws.current).toMatchObject({ dir: "/w", loading: false, error: null });
     expect(ws.current.entries.map((e) => e.path)).toEqual(["/w/a.nook"]);
     tree.set("/w", ["a.nook", "b.nook"]);
-    await act(async () => host.change());
+    for (let i = 0; i < 3; i++) {
+      await act(async () => host.change());
+      await act(async () => void vi.advanceTimersByTime(250));
+    }
+    expect(readDir).toHaveBeenCalledTimes(1);
+    await act(async () => void vi.advanceTimersByTime(50));
     await act(async () => {});
+    expect(readDir).toHaveBeenCalledTimes(2);
     expect(ws.current.entries.map((e) => e.name).sort()).toEqual(["a", "b"]);
     expect(host.cleared).toBe(1);
   });

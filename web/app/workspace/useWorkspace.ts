@@ -18,6 +18,7 @@ export type { WorkspaceEntry } from "../../board/workspace";
 export const WORKSPACE_DIR_KEY = "nookpane.workspace.dir.v1";
 /** Quiet time after the last change in the folder before it is scanned again. */
 export const WORKSPACE_RESCAN_DELAY_MS = 300;
+const WATCH_BATCH_MS = 50;
 
 export interface WorkspaceState {
   /** The workspace folder; empty when none. */
@@ -73,9 +74,9 @@ function shellWorkspaceHost(): WorkspaceHost {
   return {
     fs,
     pickFolder: () => fs.openDialog({ directory: true }),
-    // The host gathers a burst of changes and reports it once the folder has been quiet for the delay.
+    // The host gathers the changes of a short while into one report; the quiet time is kept here.
     watchFolder: (folder, onChange) =>
-      watch(folder, () => onChange(), { recursive: true, delayMs: WORKSPACE_RESCAN_DELAY_MS }).then(
+      watch(folder, () => onChange(), { recursive: true, delayMs: WATCH_BATCH_MS }).then(
         (stop) => () => void stop().catch(() => undefined),
       ),
     thumbnail: (entry) => loadThumbnails().then((m) => m.workspaceThumbnail(entry)).catch(() => null),
@@ -149,11 +150,16 @@ export function useWorkspace(enabled = true, hostOverride?: WorkspaceHost | null
     if (!host || !dir) return;
     let stop: (() => void) | null = null;
     let live = true;
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    // Every change starts the quiet time again, so a burst of changes is one scan after its last.
     host
       .watchFolder(dir, () => {
         if (!live) return;
-        host.clearThumbnails();
-        rescan();
+        clearTimeout(timer);
+        timer = setTimeout(() => {
+          host.clearThumbnails();
+          rescan();
+        }, WORKSPACE_RESCAN_DELAY_MS);
       })
       .then(
         (unwatch) => (live ? (stop = unwatch) : unwatch()),
@@ -161,6 +167,7 @@ export function useWorkspace(enabled = true, hostOverride?: WorkspaceHost | null
       );
     return () => {
       live = false;
+      clearTimeout(timer);
       stop?.();
     };
   }, [host, dir, rescan]);
