@@ -64,7 +64,8 @@ export function isSkippedName(name: string, isFolder: boolean): boolean {
   return isFolder && (SKIPPED_FOLDERS.has(name) || name.endsWith(".history"));
 }
 
-function startsWithMagic(head: Uint8Array | null): boolean {
+/** True when the bytes begin as an encrypted board does; only the first six bytes are needed. */
+export function startsWithContainerMagic(head: Uint8Array | null): boolean {
   if (!head || head.length < CONTAINER_MAGIC.length) return false;
   for (let i = 0; i < CONTAINER_MAGIC.length; i++) if (head[i] !== CONTAINER_MAGIC.charCodeAt(i)) return false;
   return true;
@@ -89,7 +90,7 @@ export async function workspaceEntryFor(fs: WorkspaceFs, path: string, rel: stri
     // Unknown size and time read as 0.
   }
   try {
-    entry.locked = startsWithMagic(fs.readFileHead ? await fs.readFileHead(path, CONTAINER_MAGIC.length) : null);
+    entry.locked = startsWithContainerMagic(fs.readFileHead ? await fs.readFileHead(path, CONTAINER_MAGIC.length) : null);
   } catch {
     // A file whose head cannot be read is taken as not encrypted; opening it will tell.
   }

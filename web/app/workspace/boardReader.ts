@@ -3,7 +3,8 @@
 // never has to fit in the page; smaller ones are unpacked off the page's thread.
 
 import { boardZipAsset, boardZipIndex, desktopHost, readFileHead, readLocalFileOrNull } from "../../board/fileHost";
-import { CONTAINER_MAGIC, EncryptedBoardError, isEncryptedContainer } from "../../board/encryption";
+import { CONTAINER_MAGIC, EncryptedBoardError } from "../../board/encryption";
+import { startsWithContainerMagic } from "../../board/workspace";
 import { LAZY_OPEN_THRESHOLD, unzipInWorker } from "../../board/files";
 import type { BoardMeta, BoardNode, Scene } from "../../board/types";
 import type { ImageSource } from "../../canvas/export/pictures";
@@ -21,10 +22,6 @@ export class UnreadableBoardError extends Error {
     super("无法读取文件");
     this.name = "UnreadableBoardError";
   }
-}
-
-function startsWithMagic(head: Uint8Array | null): boolean {
-  return !!head && new TextDecoder().decode(head.subarray(0, CONTAINER_MAGIC.length)) === CONTAINER_MAGIC;
 }
 
 /** The scene's nodes that are records; anything else in a foreign file is left out of the drawing. */
@@ -49,7 +46,7 @@ async function sizeOf(path: string): Promise<number> {
  * a file that cannot be read throws `UnreadableBoardError`; a damaged package throws the reader's error.
  */
 export async function readBoardToDraw(path: string): Promise<BoardToDraw> {
-  if (startsWithMagic(await readFileHead(path, CONTAINER_MAGIC.length))) throw new EncryptedBoardError();
+  if (startsWithContainerMagic(await readFileHead(path, CONTAINER_MAGIC.length))) throw new EncryptedBoardError();
   if ((await sizeOf(path)) >= LAZY_OPEN_THRESHOLD) {
     const index = await boardZipIndex(path);
     const byId = new Map<string, { name: string; ext: string }>();
@@ -66,7 +63,7 @@ export async function readBoardToDraw(path: string): Promise<BoardToDraw> {
   }
   const bytes = await readLocalFileOrNull(path);
   if (!bytes) throw new UnreadableBoardError(path);
-  if (isEncryptedContainer(bytes) || startsWithMagic(bytes)) throw new EncryptedBoardError();
+  if (startsWithContainerMagic(bytes)) throw new EncryptedBoardError();
   const doc = await unzipInWorker(bytes);
   return {
     scene: doc.scene,
