@@ -5,23 +5,11 @@ import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { mkdirSync, readdirSync, writeFileSync } from "node:fs";
 import path from "node:path";
-import { zipSync } from "fflate";
 import { freshHome, launch } from "./harness.mjs";
-import { CTRL, SHIFT, sceneOf, user, waitFor } from "./session_helpers.mjs";
+import { CTRL, SHIFT, sceneOf, user, waitFor, writeBoardFile } from "./session_helpers.mjs";
 
-const enc = new TextEncoder();
 const sticky = (id, x, text) => ({ id, type: "sticky", x, y: 40, width: 200, height: 200, rotation: 0, zIndex: 500000, props: { text } });
 
-function boardFile(file) {
-  writeFileSync(
-    file,
-    zipSync({
-      "manifest.json": enc.encode('{"boardId":"board_0123456789ab","contentHash":"","formatVersion":1}\n'),
-      "meta/doc.json": enc.encode(JSON.stringify({ title: "Plan", viewport: { x: 0, y: 0, zoom: 1 } })),
-      "board/scene.json": enc.encode(JSON.stringify({ version: 1, nodes: [sticky("sticky_1", 40, "first"), sticky("sticky_2", 300, "second")] })),
-    }),
-  );
-}
 
 const board = () => {
   const e = window.__nookpaneTest.editor;
@@ -49,7 +37,7 @@ describe("nested boards", () => {
     app = await launch({ home });
     folder = path.join(app.dirs.home, "boards");
     mkdirSync(folder, { recursive: true });
-    boardFile(path.join(folder, "Plan.nook"));
+    writeBoardFile(path.join(folder, "Plan.nook"), "Plan", [sticky("sticky_1", 40, "first"), sticky("sticky_2", 300, "second")]);
   });
   after(async () => {
     await app?.close();

@@ -3,30 +3,19 @@
 // answers the file dialog and reads state.
 import { after, test } from "node:test";
 import assert from "node:assert/strict";
-import { mkdirSync, readdirSync, writeFileSync } from "node:fs";
+import { mkdirSync, readdirSync } from "node:fs";
 import path from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
-import { zipSync } from "fflate";
 import { descendantsOf, freshHome, launch } from "./harness.mjs";
-import { answerNextDialog, onBoard, sceneOf, useEnglish, user, waitFor, waitForStatus } from "./session_helpers.mjs";
+import { answerNextDialog, onBoard, sceneOf, useEnglish, user, waitFor, waitForStatus, writeBoardFile } from "./session_helpers.mjs";
 
-const enc = new TextEncoder();
 const apps = [];
 after(async () => {
   for (const app of apps) await app.close();
 });
 
 function boardFile(file) {
-  writeFileSync(
-    file,
-    zipSync({
-      "manifest.json": enc.encode('{"boardId":"board_0123456789ab","contentHash":"","formatVersion":1}\n'),
-      "meta/doc.json": enc.encode(JSON.stringify({ title: "Plan", viewport: { x: 0, y: 0, zoom: 1 } })),
-      "board/scene.json": enc.encode(
-        JSON.stringify({ version: 1, nodes: [{ id: "node_1", type: "sticky", x: 40, y: 40, width: 200, height: 200, props: { text: "kept" } }] }),
-      ),
-    }),
-  );
+  writeBoardFile(file, "Plan", [{ id: "node_1", type: "sticky", x: 40, y: 40, width: 200, height: 200, props: { text: "kept" } }]);
 }
 
 /** Every snapshot package under the program's data folder. */

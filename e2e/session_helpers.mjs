@@ -1,8 +1,8 @@
 // Helpers of the document-session tests: a person's pointer and keys on the canvas, the status line, and the file
 // dialog's next answer queued through the host (only under the harness's automation mode).
 import assert from "node:assert/strict";
-import { readFileSync } from "node:fs";
-import { unzipSync } from "fflate";
+import { readFileSync, writeFileSync } from "node:fs";
+import { unzipSync, zipSync } from "fflate";
 import { chord } from "./harness.mjs";
 
 export const CTRL = "\uE009";
@@ -76,6 +76,19 @@ export function user(browser) {
         .perform(),
     chord: (...keys) => chord(browser, ...keys),
   };
+}
+
+/** Writes a plain board package with that title and those nodes. */
+export function writeBoardFile(file, title, nodes) {
+  const enc = new TextEncoder();
+  writeFileSync(
+    file,
+    zipSync({
+      "manifest.json": enc.encode('{"boardId":"board_0123456789ab","contentHash":"","formatVersion":1}\n'),
+      "meta/doc.json": enc.encode(JSON.stringify({ title, viewport: { x: 0, y: 0, zoom: 1 } })),
+      "board/scene.json": enc.encode(JSON.stringify({ version: 1, nodes })),
+    }),
+  );
 }
 
 export function sceneOf(file) {
