@@ -8,6 +8,7 @@ import path from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
 import { png } from "./pictures.mjs";
 import { findAppWindow, launch, showBoardThroughSeam, x11 } from "./harness.mjs";
+import { canvasPixels } from "./session_helpers.mjs";
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 async function until(fn, what, ms) {
@@ -36,6 +37,12 @@ describe("drops from other programs", () => {
 
   // Presses on the source window, moves over the board in small steps and lets go at board point (x, y).
   async function dragOnto(uris, x, y) {
+    // One source window at a time, so the search below finds this drag's.
+    if (source && source.exitCode === null) {
+      const old = source;
+      old.kill();
+      await new Promise((r) => old.once("exit", r));
+    }
     source = spawn("/usr/bin/python3", [path.join(here, "drag_source.py"), ...uris], { stdio: "ignore" });
     let sourceId = "";
     await until(async () => {
@@ -75,10 +82,31 @@ describe("drops from other programs", () => {
     const placed = await nodes();
     assert.deepEqual(placed.map((n) => n.type).sort(), ["fileLink", "image"].sort());
     assert.equal(placed.find((n) => n.type !== "image").path, notes);
-    // The two sit side by side around the drop point.
-    const left = Math.min(...placed.map((n) => n.x)), right = Math.max(...placed.map((n) => n.x + n.w));
-    assert.ok(left < 400 && right > 400, JSON.stringify(placed));
+    // The two sit side by side, their grid's corner on the drop point.
+    const left = Math.min(...placed.map((n) => n.x)), top = Math.min(...placed.map((n) => n.y));
+    assert.ok(Math.abs(left - 400) <= 2 && Math.abs(top - 300) <= 2, JSON.stringify(placed));
     const selected = await app.browser.execute(() => window.__nookpaneTest.editor.getSelection().length);
     assert.equal(selected, 2);
+  });
+
+  test("a dropped PDF asks how to take it in; embedded, its first page shows on the board", { timeout: 120000 }, async () => {
+    const pdf = path.join(dir, "pages.pdf");
+    fs.copyFileSync(path.resolve("testdata/media/pages.pdf"), pdf);
+    await dragOnto([pathToFileURL(pdf).href], 700, 360);
+
+    const embed = await app.browser.$('.nookpane-video-ask[data-kind="pdf"] [data-choice="embed"]');
+    await embed.waitForDisplayed({ timeout: 20000 });
+    await embed.click();
+    const node = () => app.browser.execute(() => window.__nookpaneTest.editor.getScene().nodes.find((n) => n.type === "pdf") ?? null);
+    await until(async () => !!(await node()), "the PDF node", 30000);
+    const added = await node();
+    assert.equal(added.props.srcPath, undefined, "an embedded PDF keeps no path");
+    assert.ok(Math.abs(added.x + added.width / 2 - 700) <= 2 && Math.abs(added.y + added.height / 2 - 360) <= 2, JSON.stringify(added));
+    // The first page's colour field, well inside the node.
+    const red = [204, 51, 51];
+    await until(async () => {
+      const rgb = [...((await canvasPixels(app.browser, { x: 640, y: 300, w: 1, h: 1 })) ?? [])];
+      return red.every((v, i) => Math.abs(rgb[i] - v) <= 16);
+    }, "page one's red on the screen", 30000);
   });
 });

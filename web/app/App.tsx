@@ -396,6 +396,7 @@ export function App() {
               actions={actions}
               status={statusLine}
               onShowToast={setToast}
+              onStatus={setStatus}
               clipboard={clipboard}
               {...pin}
               showFileNames={showFileNames}

@@ -40,7 +40,7 @@ import { nextSidebar, SIDEBAR_CLOSED, type SidebarEvent } from "./outline/sideba
 import { SelectionChrome } from "./selection/SelectionChrome";
 import { ExportDialog } from "../canvas/export/ExportDialog";
 import type { ExportAccess } from "./shell/exportAccess";
-import { useVideoImport } from "./video/useVideoImport";
+import { useImportChoice } from "./video/useImportChoice";
 import { useNativeDrop } from "../clipboard/useNativeDrop";
 import { liveVideoElement } from "../canvas/media/videoCache";
 import { useWebCardLayer } from "./shell/webCards";
@@ -79,6 +79,8 @@ export interface BoardShellProps extends BoardMenuProps, Partial<ExportAccess> {
   chromeHold?: boolean;
   /** A short message that fades by itself. */
   onShowToast?: (text: string) => void;
+  /** Puts a line in the status bar. */
+  onStatus?: (text: string) => void;
   /** Copy and paste through the desktop clipboard; without it only the board's own clipboard is used. */
   clipboard?: ClipboardActions;
   /** The window's pin; the button shows only when the toggle is given. */
@@ -246,8 +248,8 @@ export function BoardShell(props: BoardShellProps) {
     commitEdit: editing.commitEdit,
     beginEdit: (id) => beginEdit(id),
   });
-  const videoImport = useVideoImport(editor, props.onShowToast, () => setTool("select"));
-  useNativeDrop({ editor, clipboard, offerVideos: videoImport.offer, toast: props.onShowToast, t });
+  const videoImport = useImportChoice(editor, props.onShowToast, props.onStatus, () => setTool("select"));
+  useNativeDrop({ editor, clipboard, offerImport: videoImport.offer, toast: props.onShowToast, t });
   useKeyboardCommands({
     editor,
     editingId,

@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { BoardEditor, addSticky } from "../board";
-import { createClipboardActions } from "./clipboardActions";
+import { createClipboardActions, dropStatus, pasteStatus } from "./clipboardActions";
 import { copySelectionAdaptive, pasteAdaptive } from "./shellClipboard";
 
 // The desktop clipboard as one text slot, as the host would hold it.
@@ -49,5 +49,32 @@ describe("desktop copy and paste", () => {
     expect([node.type, node.props.text, node.x, node.y, node.width, node.height]).toEqual(["text", "abcdefghij", 20, 180, 160, 40]);
     expect(status).toContain("Pasted text");
     expect(editor.canUndo && (editor.undo(), editor.getScene().nodes.length)).toBe(0);
+  });
+
+  it("pasted files gather round the point, dropped ones start at it; each way says what it placed", async () => {
+    desktop.files = ["/b/plan.nook", "/f/a.txt", "/f/b.zip"];
+    const pasted = setup();
+    expect(await pasted.clipboard.handlePasteOsFiles({ x: 0, y: 0 })).toBe(true);
+    const dropped = setup();
+    expect(await dropped.clipboard.handleDropPaths(desktop.files, { x: 0, y: 0 })).toBe(0);
+    for (const [{ editor }, corner] of [[pasted, false], [dropped, true]] as const) {
+      const nodes = editor.getScene().nodes;
+      expect(nodes.map((n) => n.type)).toEqual(["nestedBoard", "fileLink", "fileLink"]);
+      expect(editor.getSelection()).toEqual(nodes.map((n) => n.id));
+      const left = Math.min(...nodes.map((n) => n.x)), top = Math.min(...nodes.map((n) => n.y));
+      const right = Math.max(...nodes.map((n) => n.x + n.width)), bottom = Math.max(...nodes.map((n) => n.y + n.height));
+      if (corner) expect([left, top]).toEqual([0, 0]);
+      else expect([(left + right) / 2, (top + bottom) / 2]).toEqual([0, 0]);
+    }
+    expect(pasted.status.at(-1)).toBe("Pasted 1 board(s), 2 file(s)");
+    expect(dropped.status.at(-1)).toBe("nested 1, linked 2");
+  });
+
+  it.each([
+    [[2, 0, 1], "Pasted 2 image(s), 1 file(s)", "nested 2, linked 1"],
+    [[0, 3, 0], "Pasted 3 board(s)", "3 image(s)"],
+    [[0, 0, 0], "Pasted ", "Drop handled"],
+  ] as const)("status lines for %o", ([a, b, c], paste, drop) => {
+    expect([pasteStatus(a, b, c), dropStatus(a, b, c)]).toEqual([paste, drop]);
   });
 });

@@ -28,7 +28,7 @@ import {
   startingScale,
   type Encoded,
 } from "./imageCopy";
-import { gridCells, pastedTextSize, sortPastedPaths } from "./pasteLayout";
+import { pastedTextSize, sortPastedPaths } from "./pasteLayout";
 
 export type Translate = (key: string, params?: Record<string, string | number>) => string;
 export type WorldPoint = { x: number; y: number };
@@ -89,6 +89,18 @@ function copiedNodes(editor: BoardEditor): BoardNode[] {
 }
 
 const assetIdOf = (n: BoardNode) => (typeof n.props.assetId === "string" ? n.props.assetId : "");
+
+const counted = (parts: (readonly [number, string])[]) => parts.filter(([c]) => c > 0).map(([c, w]) => w.replace("#", String(c))).join(", ");
+
+/** The status line after pasted files: "Pasted 2 image(s), 1 file(s)". */
+export function pasteStatus(images: number, boards: number, files: number): string {
+  return "Pasted " + counted([[images, "# image(s)"], [boards, "# board(s)"], [files, "# file(s)"]]);
+}
+
+/** The status line after dropped files: "nested 1, 2 image(s), linked 1", or "Drop handled" when nothing counts. */
+export function dropStatus(nested: number, images: number, linked: number): string {
+  return counted([[nested, "nested #"], [images, "# image(s)"], [linked, "linked #"]]) || "Drop handled";
+}
 
 export function createClipboardActions(deps: ClipboardDeps): ClipboardActions {
   const { editor, t } = deps;
@@ -250,11 +262,14 @@ export function createClipboardActions(deps: ClipboardDeps): ClipboardActions {
   const handlePasteOsFiles = async (at?: WorldPoint | null) => {
     const paths = await getClipboardFiles();
     if (!paths.length) return false;
-    return (await placeOsPaths(paths, at ?? viewCentre(editor))) !== null;
+    return (await placeOsPaths(paths, at ?? viewCentre(editor), "paste")) !== null;
   };
 
-  /** Boards, pictures and other files placed around `p`; answers how many pictures were embedded, or null. */
-  const placeOsPaths = async (paths: string[], p: WorldPoint): Promise<number | null> => {
+  /**
+   * Boards, pictures and other files placed around `p` when pasted, from `p` on when dropped; answers how many
+   * pictures were embedded, or null.
+   */
+  const placeOsPaths = async (paths: string[], p: WorldPoint, how: "paste" | "drop"): Promise<number | null> => {
     const { migrateLegacyBoardPath } = await import("../board/fileHost");
     const { isEmbeddableImagePath } = await import("../canvas/media/imageFormats");
     const sorted = await sortPastedPaths(paths, migrateLegacyBoardPath, isEmbeddableImagePath);
@@ -265,7 +280,8 @@ export function createClipboardActions(deps: ClipboardDeps): ClipboardActions {
     const added: string[] = [];
     let embedded = 0;
     try {
-      const { addFileLink, addNestedBoard } = await import("../board");
+      const { addNestedBoard } = await import("../board");
+      const { addFileLinkWithIcon } = await import("../canvas/media/fileLinks");
       for (const path of sorted.boards) added.push(addNestedBoard(editor, p.x, p.y, path, nameOf(path)));
       if (sorted.images.length) {
         const { readFile } = await import("../shell/fs");
@@ -279,12 +295,12 @@ export function createClipboardActions(deps: ClipboardDeps): ClipboardActions {
             embedded++;
           } catch (error) {
             console.warn("Paste image file failed, linking instead:", error);
-            added.push(addFileLink(editor, p.x, p.y, path, nameOf(path)));
+            added.push(await addFileLinkWithIcon(editor, path, p.x, p.y));
           }
           toast(t("clipboard.pasting"), { persist: true, progress: (i + 1) / n });
         }
       }
-      for (const path of sorted.files) added.push(addFileLink(editor, p.x, p.y, path, nameOf(path)));
+      for (const path of sorted.files) added.push(await addFileLinkWithIcon(editor, path, p.x, p.y));
     } catch (error) {
       console.warn("Paste OS files failed:", error);
     }
@@ -292,23 +308,17 @@ export function createClipboardActions(deps: ClipboardDeps): ClipboardActions {
       if (sorted.images.length) toast(t("clipboard.pasteFailed"), { tone: "error" });
       return null;
     }
-    const { setNodeBounds } = await import("../board/ops/selection");
-    const nodes = added.map((id) => editor.getNode(id)).filter((n): n is BoardNode => !!n);
-    const cells = gridCells(nodes.map((n) => ({ width: n.width, height: n.height })), p);
-    editor.transact(() => nodes.forEach((n, i) => setNodeBounds(editor, n.id, cells[i].x, cells[i].y, n.width, n.height)));
-    editor.setSelection(nodes.map((n) => n.id));
-    const counts = [
-      [embedded, " image(s)"],
-      [sorted.boards.length, " board(s)"],
-      [added.length - embedded - sorted.boards.length, " file(s)"],
-    ] as const;
-    deps.setStatus("Pasted " + counts.filter(([c]) => c > 0).map(([c, w]) => `${c}${w}`).join(", "));
+    const { arrangeInGrid } = await import("../board/ops/grid");
+    editor.transact(() => arrangeInGrid(editor, added, p, how === "drop" ? "topLeft" : "center"));
+    editor.setSelection(added.filter((id) => editor.getNode(id)));
+    const linked = added.length - embedded - sorted.boards.length;
+    deps.setStatus(how === "drop" ? dropStatus(sorted.boards.length, embedded, linked) : pasteStatus(embedded, sorted.boards.length, linked));
     if (embedded > 0) toast(t("clipboard.pasted", { count: embedded }));
     else if (sorted.images.length) toast(null);
     return embedded;
   };
 
-  const handleDropPaths = async (paths: string[], at: WorldPoint) => (await placeOsPaths(paths, at)) ?? 0;
+  const handleDropPaths = async (paths: string[], at: WorldPoint) => (await placeOsPaths(paths, at, "drop")) ?? 0;
 
   const handleCopyAsNookpane = async () => {
     try {

@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from "vitest";
-import { createNativeDropHandler, nativeDropToWorld, type NativeDropDeps, type NativeDropPayload } from "./nativeDrop";
+import { createNativeDropHandler, nativeDropToWorld, sortDroppedPaths, type NativeDropDeps, type NativeDropPayload } from "./nativeDrop";
 
 const drop = (over: Partial<NativeDropPayload>): NativeDropPayload => ({ x: 200, y: 100, paths: [], imagePaths: [], urls: [], ...over });
 
@@ -8,7 +8,7 @@ function setup(embedded = 1, urlWorks = true) {
   const deps = {
     now: () => now,
     placePaths: vi.fn(async () => embedded),
-    offerVideos: vi.fn(),
+    offerImport: vi.fn(),
     placeUrl: vi.fn(async () => urlWorks),
     toWorld: (x: number, y: number) => ({ x: x / 2, y: y / 2 }),
     unsupported: vi.fn(),
@@ -33,15 +33,22 @@ describe("native drops", () => {
     expect(deps.placePaths).toHaveBeenCalledTimes(3);
   });
 
-  it("sends files to the paste placement, offers videos, and loads addresses only when no file came", async () => {
+  it("sends files to the paste placement, asks about videos, and loads addresses only when no file came", async () => {
     const { deps, handle } = setup();
     await handle(
       drop({ paths: ["/home/u/Clip.MOV", "/home/u/Shot.png", "/home/u/notes.txt"], imagePaths: ["/run/d/shot.png", "/run/d/other.png"], urls: ["https://a.example/x.png"] }),
     );
     // The written copy of Shot.png is left out: the file itself is placed.
     expect(deps.placePaths).toHaveBeenCalledWith(["/run/d/other.png", "/home/u/Shot.png", "/home/u/notes.txt"], { x: 100, y: 50 });
-    expect(deps.offerVideos).toHaveBeenCalledWith(["/home/u/Clip.MOV"], { x: 100, y: 50 });
+    expect(deps.offerImport).toHaveBeenCalledWith("video", ["/home/u/Clip.MOV"], { x: 100, y: 50 });
     expect(deps.placeUrl).not.toHaveBeenCalled();
+  });
+
+  it("a drop of only files that wait for the choice asks it and loads no address", async () => {
+    const { deps, handle } = setup(0);
+    await handle(drop({ paths: ["/d/a.pdf"], urls: ["https://a.example/x.png"] }));
+    expect(deps.offerImport).toHaveBeenCalledWith("pdf", ["/d/a.pdf"], { x: 100, y: 50 });
+    expect([deps.placePaths, deps.placeUrl, deps.unsupported].map((f) => f.mock.calls.length)).toEqual([0, 0, 0]);
   });
 
   it("tries addresses in order until one loads, and reports a drop where none did", async () => {
@@ -59,5 +66,17 @@ describe("native drops", () => {
   it("maps device pixels of the window to the board under the canvas", () => {
     expect(nativeDropToWorld(400, 300, 2, { left: 0, top: 48 }, { x: 10, y: 2, zoom: 0.5 })).toEqual({ x: 380, y: 200 });
     expect(nativeDropToWorld(100, 100, 0, { left: 0, top: 0 }, { x: 0, y: 0, zoom: 1 })).toEqual({ x: 100, y: 100 });
+  });
+
+  it.each([
+    ["PSD before picture, and design files before PDFs and videos", ["/a/cover.PSD", "/a/b.pdf", "/a/c.mp4", "/a/d.png"], ["/a/d.png"], "psd", ["/a/cover.PSD"]],
+    ["PDFs before videos", ["/a/c.webm", "/a/b.pdf", "/a/e.PDF"], [], "pdf", ["/a/b.pdf", "/a/e.PDF"]],
+    ["videos alone", ["/a/c.mov"], [], "video", ["/a/c.mov"]],
+    // Other design files are cards at once; boards, old boards and folders are placed too.
+    ["nothing to ask", ["/a/s.blend", "/a/b.nook", "/a/old.vemlo", "/a/folder", "/a/x.exe"], ["/a/s.blend", "/a/b.nook", "/a/old.vemlo", "/a/folder", "/a/x.exe"], null, null],
+  ])("sorting: %s", (_what, paths, place, kind, asked) => {
+    const sorted = sortDroppedPaths(paths);
+    expect(sorted.place).toEqual(place);
+    expect(sorted.choice).toEqual(kind ? { kind, paths: asked } : null);
   });
 });

@@ -4,7 +4,11 @@
 import type { Viewport } from "../board";
 import { screenToWorld } from "../canvas/viewport";
 import type { NativeDropPayload } from "../shell/commands";
-import { VIDEO_DIALOG_EXTENSIONS } from "../app/video/videoImportFlow";
+import type { ImportKind } from "../app/video/importChoice";
+import { isPsdFile } from "../canvas/media/designFiles";
+import { isEmbeddableImagePath } from "../canvas/media/imageFormats";
+import { isPdfPath } from "../canvas/media/pdfFormats";
+import { isVideoPath } from "../canvas/media/videoFormats";
 
 export type { NativeDropPayload };
 
@@ -13,14 +17,37 @@ export type WorldPoint = { x: number; y: number };
 /** A second drop this soon after the last is taken for the same drop reported again, and ignored. */
 export const DROP_DEBOUNCE_MS = 450;
 
-const isVideo = (path: string) => VIDEO_DIALOG_EXTENSIONS.some((ext) => path.toLowerCase().endsWith("." + ext));
+export interface SortedDrop {
+  /** Boards, pictures and other files, placed at once. */
+  place: string[];
+  /** The one kind the import choice is asked about, with its files; the other kinds' files are not imported. */
+  choice: { kind: ImportKind; paths: string[] } | null;
+}
+
+/**
+ * Which dropped files are placed at once and which wait for the import choice. A PSD file is asked about
+ * before it could count as a picture; the choice covers design files if any came, else PDFs, else videos.
+ */
+export function sortDroppedPaths(paths: readonly string[]): SortedDrop {
+  const place: string[] = [];
+  const lists: Record<ImportKind, string[]> = { psd: [], pdf: [], video: [] };
+  for (const path of paths) {
+    if (isPsdFile(path)) lists.psd.push(path);
+    else if (isEmbeddableImagePath(path)) place.push(path);
+    else if (isVideoPath(path)) lists.video.push(path);
+    else if (isPdfPath(path)) lists.pdf.push(path);
+    else place.push(path);
+  }
+  const kind = (["psd", "pdf", "video"] as const).find((k) => lists[k].length > 0);
+  return { place, choice: kind ? { kind, paths: lists[kind] } : null };
+}
 
 export interface NativeDropDeps {
   now(): number;
   /** Places local files (boards, images, other files) at the point; answers how many images were embedded. */
   placePaths(paths: string[], at: WorldPoint): Promise<number>;
-  /** Asks how dropped videos are to be imported. */
-  offerVideos(paths: string[], at: WorldPoint): void;
+  /** Asks how dropped videos, PDFs or design files are to be imported. */
+  offerImport(kind: ImportKind, paths: string[], at: WorldPoint): void;
   /** Loads an address as an image and places it; answers whether it did. */
   placeUrl(url: string, at: WorldPoint): Promise<boolean>;
   toWorld(x: number, y: number): WorldPoint;
@@ -59,12 +86,11 @@ export function createNativeDropHandler(deps: NativeDropDeps): (drop: NativeDrop
     // A file the source also sent as image data is placed once, from the file.
     const seen = new Set(paths.map(fileKey));
     const files = [...imagePaths.filter((p) => !seen.has(fileKey(p))), ...paths];
-    const videos = files.filter(isVideo);
-    const others = files.filter((p) => !isVideo(p));
+    const { place, choice } = sortDroppedPaths(files);
     let embedded = 0;
-    if (others.length) embedded = await deps.placePaths(others, at);
-    if (videos.length) deps.offerVideos(videos, at);
-    if (embedded > 0 || others.length > 0 || videos.length > 0) return;
+    if (place.length) embedded = await deps.placePaths(place, at);
+    if (choice) deps.offerImport(choice.kind, choice.paths, at);
+    if (embedded > 0 || place.length > 0 || choice) return;
     for (const url of urls) {
       if (await deps.placeUrl(url, at)) return;
     }

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { gridCells, pastedTextSize, sortPastedPaths } from "./pasteLayout";
+import { pastedTextSize, sortPastedPaths } from "./pasteLayout";
 
 describe("paste layout", () => {
   it.each([
@@ -17,16 +17,5 @@ describe("paste layout", () => {
       (p) => /\.(png|jpg)$/i.test(p),
     );
     expect(sorted).toEqual({ boards: ["/a/old.nook"], images: ["/a/p.PNG", "/a/q.jpg"], files: ["/a/notes.txt"] });
-  });
-
-  it("lays five items out in three columns, the grid (276 × 76) centred on the point", () => {
-    const cells = gridCells(Array(5).fill({ width: 76, height: 26 }), { x: 0, y: 0 });
-    expect(cells).toEqual([
-      { x: -138, y: -38 },
-      { x: -38, y: -38 },
-      { x: 62, y: -38 },
-      { x: -138, y: 12 },
-      { x: -38, y: 12 },
-    ]);
   });
 });

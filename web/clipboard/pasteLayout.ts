@@ -37,18 +37,3 @@ export async function sortPastedPaths(
   }
   return out;
 }
-
-const COLUMNS = 3;
-const GAP = 24;
-
-/** Top-left corners of a grid of up to three columns, centred on `centre`; every cell fits the largest item. */
-export function gridCells(sizes: readonly Size[], centre: { x: number; y: number }): { x: number; y: number }[] {
-  if (sizes.length === 0) return [];
-  const cellW = Math.max(...sizes.map((s) => s.width)) + GAP;
-  const cellH = Math.max(...sizes.map((s) => s.height)) + GAP;
-  const columns = Math.min(COLUMNS, sizes.length);
-  const rows = Math.ceil(sizes.length / COLUMNS);
-  const left = centre.x - (columns * cellW - GAP) / 2;
-  const top = centre.y - (rows * cellH - GAP) / 2;
-  return sizes.map((_, i) => ({ x: left + (i % COLUMNS) * cellW, y: top + Math.floor(i / COLUMNS) * cellH }));
-}

@@ -5,7 +5,7 @@ import type { BoardEditor } from "../board";
 import { lastSegment } from "../board/kinds/paths";
 import { isDesktopShell, listen } from "../shell/bridge";
 import { isOverWorkspacePanel } from "../app/workspace/panelDrop";
-import type { VideoImportRequest } from "../app/video/videoImportFlow";
+import type { VideoImportRequest } from "../app/video/importChoice";
 import type { ClipboardActions, Translate } from "./clipboardActions";
 import { createNativeDropHandler, nativeDropToWorld, type NativeDropPayload, type WorldPoint } from "./nativeDrop";
 
@@ -14,7 +14,7 @@ export const NATIVE_DROP_EVENT = "nookpane-native-drop";
 export interface NativeDropHookDeps {
   editor: BoardEditor;
   clipboard: ClipboardActions | undefined;
-  offerVideos(request: VideoImportRequest): void;
+  offerImport(request: VideoImportRequest): void;
   toast: ((text: string) => void) | undefined;
   t: Translate;
 }
@@ -38,11 +38,11 @@ export function useNativeDrop(deps: NativeDropHookDeps): void {
     const handle = createNativeDropHandler({
       now: () => performance.now(),
       placePaths: async (paths, at) => (await current().clipboard?.handleDropPaths(paths, at)) ?? 0,
-      offerVideos: (paths, at) => {
+      offerImport: (kind, paths, at) => {
         const host = document.querySelector(".nookpane-canvas-host")?.getBoundingClientRect();
         const v = current().editor.getMeta().viewport;
         const screen = { x: (host?.left ?? 0) + at.x * v.zoom + v.x, y: (host?.top ?? 0) + at.y * v.zoom + v.y };
-        current().offerVideos({ items: paths.map((path) => ({ name: lastSegment(path), path })), world: at, screen });
+        current().offerImport({ items: paths.map((path) => ({ name: lastSegment(path), path })), kind, world: at, screen });
       },
       placeUrl: async (url, at) => {
         const { t, toast, editor } = current();

@@ -1,12 +1,13 @@
-// The question after files were picked: embed the video in the board, reference it where it is, or place a
-// shortcut card. It opens just below the point it was asked for, kept inside the window.
+// The question after videos, PDFs or design files were picked or dropped: embed the file in the board, reference
+// it where it is, or place a shortcut card. It opens just below the point it was asked for, kept inside the
+// window, in the words of the files' kind.
 
 import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import { useT } from "../../settings/messages";
-import type { VideoImportChoice } from "./videoImportFlow";
+import { importMessageGroup, type ImportKind, type VideoImportChoice } from "./importChoice";
 
 export interface VideoImportDialogProps {
-  ask: { names: string[]; screen: { x: number; y: number } };
+  ask: { names: string[]; screen: { x: number; y: number }; kind?: ImportKind };
   onChoose(choice: VideoImportChoice): void;
   onCancel(): void;
 }
@@ -22,11 +23,7 @@ export function importDialogCorner(screen: { x: number; y: number }, view: { w: 
 }
 
 const CHOICES: VideoImportChoice[] = ["embed", "ref", "link"];
-const KEYS: Record<VideoImportChoice, [string, string]> = {
-  embed: ["vid.choiceEmbed", "vid.choiceEmbedDesc"],
-  ref: ["vid.choiceRef", "vid.choiceRefDesc"],
-  link: ["vid.choiceLink", "vid.choiceLinkDesc"],
-};
+const KEYS: Record<VideoImportChoice, string> = { embed: "choiceEmbed", ref: "choiceRef", link: "choiceLink" };
 
 export function VideoImportDialog(props: VideoImportDialogProps) {
   const t = useT();
@@ -45,8 +42,9 @@ export function VideoImportDialog(props: VideoImportDialogProps) {
     window.addEventListener("keydown", onKey, true);
     return () => window.removeEventListener("keydown", onKey, true);
   }, []);
-  const { names } = props.ask;
-  const title = names.length === 1 ? names[0] : t("vid.askMany", { n: names.length });
+  const { names, kind } = props.ask;
+  const group = importMessageGroup(kind);
+  const title = names.length === 1 ? names[0] : t(`${group}.askMany`, { n: names.length });
   return (
     <div className="nookpane-video-ask-backdrop" role="presentation" onPointerDown={(e) => e.target === e.currentTarget && props.onCancel()}>
       <div
@@ -54,17 +52,18 @@ export function VideoImportDialog(props: VideoImportDialogProps) {
         role="dialog"
         aria-modal="true"
         aria-label={title}
+        data-kind={kind ?? "video"}
         style={corner ? { left: corner.left, top: corner.top } : { visibility: "hidden" }}
       >
         <div className="nookpane-video-ask-title">{title}</div>
         {CHOICES.map((choice) => (
           <button key={choice} type="button" className="nookpane-video-ask-choice" data-choice={choice} onClick={() => props.onChoose(choice)}>
-            <span className="nookpane-video-ask-label">{t(KEYS[choice][0])}</span>
-            <span className="nookpane-video-ask-desc">{t(KEYS[choice][1])}</span>
+            <span className="nookpane-video-ask-label">{t(`${group}.${KEYS[choice]}`)}</span>
+            <span className="nookpane-video-ask-desc">{t(`${group}.${KEYS[choice]}Desc`)}</span>
           </button>
         ))}
         <button type="button" className="nookpane-video-ask-cancel" onClick={props.onCancel}>
-          {t("vid.askCancel")}
+          {t(`${group}.askCancel`)}
         </button>
       </div>
     </div>

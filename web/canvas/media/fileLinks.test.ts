@@ -2,7 +2,8 @@ import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import { BoardEditor } from "../../board/editor/BoardEditor";
 import type { NookpaneBridge } from "../../shell/bridge";
 import { assetBytes, hydrateAssetsFromDoc } from "./assetStore";
-import { addFileLinkWithIcon, isDesignFile, isPsdFile, largeFileLinkSize } from "./fileLinks";
+import { isDesignFile, isPsdFile } from "./designFiles";
+import { addFileLinkWithIcon, largeFileLinkSize } from "./fileLinks";
 
 const poster = vi.hoisted(() => ({ bytes: null as Uint8Array | null }));
 vi.mock("./videoProbe", () => ({ capturePosterFromUrl: async () => poster.bytes }));

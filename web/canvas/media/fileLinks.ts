@@ -10,26 +10,10 @@ import { command, type DesignThumbnail } from "../../shell/commands";
 import { toLocalFileAddress } from "../../shell/fileAddress";
 import { readFile } from "../../shell/fs";
 import { storeAssetBytes } from "./assetStore";
+import { isDesignFile } from "./designFiles";
 import { binaryReply, newAssetId } from "./imageImport";
 import { isVideoPath } from "./videoFormats";
 import { capturePosterFromUrl } from "./videoProbe";
-
-export const DESIGN_FILE_EXTENSIONS: readonly string[] = [
-  "psd", "ai", "eps", "indd", "sketch", "fig", "xd", "afdesign", "afphoto", "afpub", "blend", "c4d", "max",
-  "skp", "obj", "fbx", "glb", "gltf", "stl", "3dm", "dae", "ply", "usdz", "dwg", "spp",
-];
-
-const DESIGN_SET = new Set(DESIGN_FILE_EXTENSIONS);
-
-const extOf = (path: string) => /\.([A-Za-z0-9]+)$/.exec(path)?.[1].toLowerCase() ?? "";
-
-export function isDesignFile(path: string): boolean {
-  return DESIGN_SET.has(extOf(path));
-}
-
-export function isPsdFile(path: string): boolean {
-  return extOf(path) === "psd";
-}
 
 const DESIGN_PREVIEW_EDGE = 1024;
 
