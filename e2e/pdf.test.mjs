@@ -1,6 +1,6 @@
-// PDF documents in the real program: a three-page file imported as drops will import it (through the automation
-// seam, the window has no drop yet) shows its first page on the canvas through the bundled pdf.js worker; the bar
-// over the selected node turns to the next page, whose text can be selected; a referenced file behind a password
+// PDF documents in the real program: a three-page file imported as a drop imports it (through the automation
+// seam here; the drop test takes one through the window) shows its first page on the canvas through the bundled
+// pdf.js worker; the bar over the selected node turns to the next page, whose text can be selected; a referenced file behind a password
 // shows its placeholder and the bar's error. Pixels are read off screenshots.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
