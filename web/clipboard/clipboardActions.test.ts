@@ -15,6 +15,12 @@ vi.mock("./nativeClipboard", () => ({
   cancelClipboardImage: async () => {},
 }));
 
+// Drawing a board's thumbnail needs a web view; the card itself is what these tests look at.
+vi.mock("../canvas/media/nestedBoardThumb", async () => {
+  const { addNestedBoard } = await import("../board");
+  return { addNestedBoardWithThumb: async (editor: BoardEditor, path: string, x: number, y: number) => addNestedBoard(editor, x, y, path) };
+});
+
 function setup() {
   const editor = new BoardEditor();
   const status: (string | null)[] = [];

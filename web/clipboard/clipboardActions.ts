@@ -280,9 +280,9 @@ export function createClipboardActions(deps: ClipboardDeps): ClipboardActions {
     const added: string[] = [];
     let embedded = 0;
     try {
-      const { addNestedBoard } = await import("../board");
       const { addFileLinkWithIcon } = await import("../canvas/media/fileLinks");
-      for (const path of sorted.boards) added.push(addNestedBoard(editor, p.x, p.y, path, nameOf(path)));
+      const { addNestedBoardWithThumb } = await import("../canvas/media/nestedBoardThumb");
+      for (const path of sorted.boards) added.push(await addNestedBoardWithThumb(editor, path, p.x, p.y));
       if (sorted.images.length) {
         const { readFile } = await import("../shell/fs");
         const { embedImageBytes } = await imageImport();
