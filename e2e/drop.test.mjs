@@ -77,11 +77,15 @@ describe("drops from other programs", () => {
     fs.writeFileSync(notes, "hello");
     await dragOnto([pathToFileURL(picture).href, pathToFileURL(notes).href], 400, 300);
 
-    const nodes = () => app.browser.execute(() => window.__nookpaneTest.editor.getScene().nodes.map((n) => ({ type: n.type, x: n.x, y: n.y, w: n.width, h: n.height, path: n.props.path })));
+    const nodes = () => app.browser.execute(() => window.__nookpaneTest.editor.getScene().nodes.map((n) => ({ type: n.type, x: n.x, y: n.y, w: n.width, h: n.height, path: n.props.path, icon: n.props.iconAssetId })));
     await until(async () => (await nodes()).length === 2, "two dropped nodes", 20000);
     const placed = await nodes();
     assert.deepEqual(placed.map((n) => n.type).sort(), ["fileLink", "image"].sort());
-    assert.equal(placed.find((n) => n.type !== "image").path, notes);
+    const card = placed.find((n) => n.type !== "image");
+    assert.equal(card.path, notes);
+    // The card shows the desktop's icon for a text file.
+    assert.match(card.icon ?? "", /^icon_[0-9a-f]{8}$/);
+    await until(async () => /^ready:static:\d+x\d+$/.test(await app.browser.execute((id) => window.__nookpaneTest.imageStatus(id), card.icon)), "the card's icon", 10000);
     // The two sit side by side, their grid's corner on the drop point.
     const left = Math.min(...placed.map((n) => n.x)), top = Math.min(...placed.map((n) => n.y));
     assert.ok(Math.abs(left - 400) <= 2 && Math.abs(top - 300) <= 2, JSON.stringify(placed));
