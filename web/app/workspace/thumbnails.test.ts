@@ -106,7 +106,7 @@ describe("workspace thumbnails", () => {
     expect(await thumbs.workspaceThumbnail(locked)).toBeNull();
     // Marked unlocked by a stale scan: the file's own head still keeps it from being read.
     expect(await thumbs.workspaceThumbnail({ ...locked, locked: false })).toBeNull();
-    expect(host.wholeReads).toEqual([]);
+    expect(host.wholeReads.filter((p) => p.startsWith("/w/"))).toEqual([]);
     expect(await thumbs.boardFileThumbnail("/w/locked.nook")).toBeNull();
     expect(await thumbs.workspaceThumbnail(await entryOf("/w/empty.nook"))).toBeNull();
     expect(await thumbs.workspaceThumbnail(await entryOf("/w/damaged.nook"))).toBeNull();

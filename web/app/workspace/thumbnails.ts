@@ -35,6 +35,7 @@ let deps = defaultDeps;
 /** Tests put their own renderer and folder in place; null puts the page's back. */
 export function setThumbnailDeps(next: Partial<ThumbnailDeps> | null): void {
   deps = next ? { ...defaultDeps, ...next } : defaultDeps;
+  thumbFolder = null;
 }
 
 export function thumbnailKey(entry: Pick<WorkspaceEntry, "path" | "modifiedMs" | "size">): string {
@@ -59,12 +60,22 @@ export function clearWorkspaceThumbs(): void {
   for (const [key, url] of made) thumbs.set(key, Promise.resolve(url));
 }
 
-async function cacheFile(key: string): Promise<string | null> {
-  try {
+// The folder is looked up and made once per page; a failure is tried again by the next thumbnail.
+let thumbFolder: Promise<string> | null = null;
+function thumbnailFolder(): Promise<string> {
+  thumbFolder ??= (async () => {
     const folder = (await deps.appDataDir()).replace(/[\\/]+$/, "") + "/" + THUMB_FOLDER;
     const host = desktopHost();
     if (!(await host.exists(folder))) await host.mkdir(folder, true);
-    return `${folder}/${sha256Hex(key)}.png`;
+    return folder;
+  })();
+  thumbFolder.catch(() => (thumbFolder = null));
+  return thumbFolder;
+}
+
+async function cacheFile(key: string): Promise<string | null> {
+  try {
+    return `${await thumbnailFolder()}/${sha256Hex(key)}.png`;
   } catch {
     return null;
   }
@@ -72,9 +83,7 @@ async function cacheFile(key: string): Promise<string | null> {
 
 async function readCached(file: string): Promise<Uint8Array | null> {
   try {
-    const host = desktopHost();
-    if (!(await host.exists(file))) return null;
-    const bytes = await host.readFile(file);
+    const bytes = await desktopHost().readFile(file);
     return bytes.length > 0 ? bytes : null;
   } catch {
     return null;
