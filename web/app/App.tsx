@@ -375,7 +375,7 @@ export function App() {
               topBar={
                 <TopBar
                   title={translate(locale, "tabs.startPage")}
-                  onNew={windowTabs.onNew}
+                  onNew={workspaceMode.startScreen.workspaceMode?.onNewBoard ?? windowTabs.onNew}
                   onOpen={windowTabs.onOpen}
                   tabsBar={windowTabs.tabsBar}
                   {...pin}

@@ -94,6 +94,21 @@ export function useWorkspaceMode(inputs: WorkspaceModeInputs) {
   const refreshRecentWorkspaces = useCallback(() => setRecentWorkspaces(loadRecentWorkspaces()), []);
   const [managerOpen, setManagerOpen] = useState(false);
 
+  // The hook's state reaches `latest` only with the next render: a failure's reason is read after it.
+  const commitWaiters = useRef<(() => void)[]>([]);
+  useEffect(() => {
+    for (const resolve of commitWaiters.current.splice(0)) resolve();
+  });
+  const settled = useCallback(
+    () =>
+      new Promise<void>((resolve) => {
+        commitWaiters.current.push(resolve);
+        // A failure that changed no state renders nothing; its reason is then already readable.
+        setTimeout(resolve, 50);
+      }),
+    [],
+  );
+
   const [keeper] = useState(() => new WorkspaceTabsKeeper({ tabs }));
   useEffect(() => keeper.attach(), [keeper]);
   useEffect(() => keeper.setFolder(dir), [keeper, dir]);
@@ -101,6 +116,7 @@ export function useWorkspaceMode(inputs: WorkspaceModeInputs) {
   const [mode] = useState(() =>
     createWorkspaceMode({
       workspace: () => latest.current.workspace,
+      settled,
       tabs,
       keeper,
       files: shellFileAccess,

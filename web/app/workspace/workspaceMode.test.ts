@@ -75,6 +75,7 @@ describe("workspace mode", () => {
     const toasts: string[] = [];
     const deps = {
       workspace: () => ws,
+      settled: async () => {},
       tabs: { openManyInTab: vi.fn(async () => true) },
       keeper: { opened: vi.fn(async () => {}), stopAutomatic: vi.fn() },
       files: async () => files,

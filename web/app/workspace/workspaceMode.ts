@@ -24,6 +24,8 @@ export interface WorkspaceFolder {
 
 export interface WorkspaceModeDeps {
   workspace(): WorkspaceFolder;
+  /** Settles once what the workspace last reported (its error) can be read from `workspace()`. */
+  settled(): Promise<void>;
   tabs: Pick<BoardTabs, "openManyInTab">;
   keeper: Pick<WorkspaceTabsKeeper, "opened" | "stopAutomatic">;
   files(): Promise<WorkspaceFileAccess>;
@@ -55,6 +57,7 @@ export function createWorkspaceMode(deps: WorkspaceModeDeps) {
       } else {
         opened = (await ws.openDir(folder)) ? folder : null;
         if (opened === null) {
+          await deps.settled();
           deps.toast(t("workspace.openFailed", { reason: deps.workspace().error ?? "" }), "error");
           return;
         }

@@ -113,7 +113,7 @@ export const PANEL_ROWS: MessageRows = {
   "workspace.openInNewTab": ["Open in new tab", "在新标签页打开"],
   "workspace.newCreated": ["Created {name}", "已创建 {name}"],
   "workspace.rename": ["Rename", "重命名"],
-  "workspace.renamePrompt": ["New file name", "新文件名"],
+  "workspace.renamePrompt": ["New file name", "输入新的文件名"],
   "workspace.renameFailed": ["Rename failed: {reason}", "重命名失败：{reason}"],
   "workspace.refresh": ["Refresh", "刷新"],
   "workspace.search": ["Search name / board", "搜索名称 / 板名"],
