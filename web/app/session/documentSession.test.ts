@@ -453,6 +453,22 @@ describe("document session: board actions", () => {
     expect(s.posted.at(-1)).toEqual({ type: "opened", path: "/home/u/Roadmap.nook", instanceId: "me" });
   });
 
+  it("follows its file renamed from outside, edits and lazy asset source included", async () => {
+    boardFile("/home/u/A.nook", [sticky("n1")]);
+    const s = setup();
+    await s.session.doOpenPath("/home/u/A.nook");
+    moveFirstNode(s.editor);
+    const doc = s.session.getState().opened!.doc;
+    doc.assetSource = { path: "/home/u/A.nook", mtime: 1, size: 2 };
+    expect(s.session.followMovedFile("/home/u/B.nook", "/home/u/C.nook")).toBe(false);
+    expect(s.session.followMovedFile("/home/u/A.nook", "/home/u/Plan.nook")).toBe(true);
+    expect(s.session.getState().opened).toMatchObject({ path: "/home/u/Plan.nook", doc: { assetSource: { path: "/home/u/Plan.nook", size: 2 } } });
+    expect(s.session.getState().opened!.doc).toBe(doc);
+    expect(await s.session.isDirty()).toBe(true);
+    expect(s.nav.at(-1)).toEqual([{ path: "/home/u/Plan.nook", title: "Plan" }]);
+    expect(s.posted.at(-1)).toEqual({ type: "opened", path: "/home/u/Plan.nook", instanceId: "me" });
+  });
+
   it("a rename onto an existing file is refused and leaves the board where it was", async () => {
     boardFile("/home/u/A.nook", [sticky("n1")]);
     boardFile("/home/u/B.nook", [sticky("other")]);

@@ -772,6 +772,22 @@ export function createDocumentSession(deps: DocumentSessionDeps) {
     }
   }
 
+  /**
+   * The open board's file was renamed on disk by someone else than the session (the workspace panel): the session
+   * follows it with its edits. The lazy asset loader holds the document itself, so its source moves in place.
+   * False when the board on screen is another one.
+   */
+  function followMovedFile(from: string, to: string): boolean {
+    const opened = state.opened;
+    if (!opened?.path || !samePath(opened.path, from)) return false;
+    const source = opened.doc.assetSource;
+    if (source) opened.doc.assetSource = { ...source, path: to };
+    setState({ opened: { ...opened, path: to } });
+    deps.nav.applyNavEntry({ path: to, title: titleFromPath(to) ?? fileName(to) }, "replace-tail");
+    postSync({ type: "opened", path: normalizeBoardPath(to), instanceId: deps.instanceId });
+    return true;
+  }
+
   /** Saves a document of the open board without a history base and keeps the result as the clean state. */
   async function saveStep(doc: BoardDoc, skipHistoryAppend = true, encrypted?: boolean): Promise<OpenedBoard> {
     const current = state.opened!;
@@ -900,6 +916,7 @@ export function createDocumentSession(deps: DocumentSessionDeps) {
     handleSaveAs,
     handleExport,
     applyRename,
+    followMovedFile,
     setHistoryEnabled,
     deleteHistorySnapshot,
     cleanupHistoryAssets,

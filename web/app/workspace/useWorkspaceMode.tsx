@@ -3,7 +3,6 @@
 // folder's recently opened boards, its remembered tabs). App mounts it once and hands its pieces down.
 
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
-import { samePath } from "../../board/boardPaths";
 import {
   addWorkspaceBoard,
   loadRecentWorkspaces,
@@ -18,7 +17,7 @@ import { loadBoardFiles } from "../lateParts";
 import type { DocumentSessionApi } from "../session/useDocumentSession";
 import type { WorkspaceMode as StartWorkspaceMode } from "../StartScreen";
 import type { BoardTabs } from "../tabs/boardTabs";
-import { isUnderFolder, movedOpenedBoard, restoredTabTitle } from "../tabs/tabModel";
+import { isUnderFolder, restoredTabTitle } from "../tabs/tabModel";
 import { WorkspaceTabsKeeper } from "../tabs/workspaceTabs";
 import type { SetToast } from "../Toast";
 import type { Workspace } from "./useWorkspace";
@@ -31,7 +30,7 @@ type Translate = (key: string, params?: Record<string, string | number>) => stri
 export interface WorkspaceModeInputs {
   workspace: Workspace;
   tabs: BoardTabs;
-  session: Pick<DocumentSessionApi, "opened" | "openedRef" | "setOpened">;
+  session: Pick<DocumentSessionApi, "opened" | "followMovedFile">;
   screen: "start" | "board";
   /** Workspaces need the desktop program; elsewhere nothing of them is offered. */
   available: boolean;
@@ -128,8 +127,7 @@ export function useWorkspaceMode(inputs: WorkspaceModeInputs) {
       boardMoved: (from, to) => {
         const { session } = latest.current;
         tabs.renameBoardPath(from, to);
-        const opened = session.openedRef.current;
-        if (opened && samePath(opened.path, from)) session.setOpened(movedOpenedBoard(opened, to));
+        session.followMovedFile(from, to);
         renameRecentFile(from, to, restoredTabTitle(to));
         const folder = latest.current.workspace.dir;
         if (folder) moveWorkspaceBoard(folder, from, to);
