@@ -3,7 +3,7 @@
 // dialog cannot be driven, so the recent-workspace list is set up in the page's storage.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { mkdirSync, utimesSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, utimesSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { zipSync } from "fflate";
 import { launch } from "./harness.mjs";
@@ -24,6 +24,15 @@ function boardFile(file, title, text, mtimeSec) {
 
 async function waitFor(browser, fn, what, timeout = 20000) {
   await browser.waitUntil(async () => await browser.execute(fn), { timeout, interval: 100, timeoutMsg: what });
+}
+
+const tabTitles = () => [...document.querySelectorAll(".nookpane-tab-title")].map((e) => e.textContent);
+
+async function chooseMenuEntry(browser, label) {
+  await (await browser.$(".nookpane-brand")).click();
+  const entry = await browser.$(`//button[contains(@class, "nookpane-menu-item")][contains(., "${label}")]`);
+  await entry.waitForClickable({ timeout: 30000 });
+  await entry.click();
 }
 
 describe("workspace", () => {
@@ -88,7 +97,35 @@ describe("workspace", () => {
     });
     await waitFor(browser, () => window.__beforeReload !== true && !!window.__nookpaneTest, "the page did not come back");
     await waitFor(browser, () => window.__nookpaneTest?.editor.getScene().nodes[0]?.props.text === "alpha board", "the remembered tab did not come back");
-    const tabs = await browser.execute(() => [...document.querySelectorAll(".nookpane-tab-title")].map((e) => e.textContent));
-    assert.deepEqual(tabs, ["Start", "Alpha"]);
+    assert.deepEqual(await browser.execute(tabTitles), ["Start", "Alpha"]);
+  });
+
+  test("the board screen's workspace panel opens a board in a tab and renames its file, the tab following", async () => {
+    const { browser } = app;
+    await chooseMenuEntry(browser, "Workspace");
+    await waitFor(browser, () => document.querySelectorAll(".nookpane-workspace .nookpane-workspace-row").length === 2, "the workspace panel did not list the boards");
+    const beta = path.join(folder, "notes", "Beta.nook");
+    const row = await browser.$(`.nookpane-workspace-row[data-workspace-path="${beta}"]`);
+    await row.doubleClick();
+    await waitFor(browser, () => window.__nookpaneTest?.editor.getScene().nodes[0]?.props.text === "beta board", "Beta did not open");
+    assert.deepEqual(await browser.execute(tabTitles), ["Start", "Alpha", "Beta"]);
+
+    await browser.action("pointer").move({ origin: row }).down({ button: 2 }).up({ button: 2 }).perform();
+    const rename = await browser.$('//div[contains(@class, "nookpane-workspace-menu")]//button[contains(., "Rename")]');
+    await rename.waitForClickable({ timeout: 10000 });
+    await rename.click();
+    await browser.waitUntil(async () => (await browser.getAlertText().catch(() => null)) === "New file name", { timeout: 10000, timeoutMsg: "the rename prompt did not show" });
+    await browser.sendAlertText("Gamma");
+    await browser.acceptAlert();
+
+    const gamma = path.join(folder, "notes", "Gamma.nook");
+    await waitFor(browser, () => document.querySelectorAll(".nookpane-tab-title")[2]?.textContent === "Gamma", "the tab did not follow the renamed file");
+    assert.equal(existsSync(gamma), true);
+    assert.equal(existsSync(beta), false);
+    await waitFor(browser, () => !!document.querySelector('.nookpane-workspace-row[data-workspace-path$="/notes/Gamma.nook"]'), "the panel did not list the renamed board");
+    const stored = await browser.execute(() => JSON.parse(localStorage.getItem("nookpane.recentWorkspaces.v1"))[0]);
+    assert.deepEqual({ tabs: stored.tabs, activePath: stored.activePath }, { tabs: [path.join(folder, "Alpha.nook"), gamma], activePath: gamma });
+    // The board on screen is the renamed file: its edits go there.
+    assert.equal(await browser.execute(() => window.__nookpaneTest.editor.getScene().nodes[0].props.text), "beta board");
   });
 });

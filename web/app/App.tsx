@@ -43,6 +43,7 @@ import { TopBar } from "./chrome/TopBar";
 import { useWindowTabs } from "./tabs/useWindowTabs";
 import { boardFileThumbnail, useWorkspace } from "./workspace/useWorkspace";
 import { useWorkspaceMode } from "./workspace/useWorkspaceMode";
+import { WorkspacePanel } from "./workspace/WorkspacePanel";
 import { exportAccess } from "./shell/exportAccess";
 import { useClipboardActions } from "../clipboard/useClipboardActions";
 import type { BoardDoc } from "../board/package";
@@ -358,6 +359,7 @@ export function App() {
       <div className="nookpane-shell" data-app-version={version}>
         <div className="nookpane-shell-stage">
           {nav.screen === "start" ? (
+            <>
             <StartScreen
               recent={recent}
               {...workspaceMode.startScreen}
@@ -383,9 +385,14 @@ export function App() {
                 />
               }
             />
+            {workspaceMode.managerPanel ? (
+              <WorkspacePanel {...workspaceMode.managerPanel} open showContent={false} onSelectTab={workspaceMode.closeManager} />
+            ) : null}
+            </>
           ) : (
             <BoardShell
               editor={editor}
+              workspace={workspaceMode.boardPanel}
               fileLabel={openingLabel ?? boardTitle(session.opened?.path)}
               filePath={session.opening ?? (session.opened?.path || null)}
               loadingLabel={openingLabel}

@@ -36,6 +36,9 @@ import { ContextMenu, nodePathList } from "./contextMenu/ContextMenu";
 import { useBoardContextMenu, useEffectiveKeymap } from "./contextMenu/useBoardContextMenu";
 import { getSelectionMarker, toggleSelectionMarker } from "../board/ops/markers";
 import { OutlinePanel } from "./outline/OutlinePanel";
+import type { SidebarTab } from "./outline/SidebarTabs";
+import { WorkspacePanel } from "./workspace/WorkspacePanel";
+import type { WorkspacePanelHookup } from "./workspace/useWorkspaceMode";
 import { nextSidebar, SIDEBAR_CLOSED, type SidebarEvent } from "./outline/sidebarState";
 import { SelectionChrome } from "./selection/SelectionChrome";
 import { ExportDialog } from "../canvas/export/ExportDialog";
@@ -50,7 +53,7 @@ import { useAskAi, type AiChatHandler } from "../ai/useAskAi";
 /** What the top bar's menu offers beyond the shell's own commands, passed through from the application root. */
 const MENU_PROPS = [
   "breadcrumbs", "onBreadcrumbNavigate", "onRenameTitle", "tabsBar", "onNew", "onOpen", "onExport", "onExportLoose",
-  "onSecure", "showFileNames", "onToggleShowFileNames", "onHistory", "onWorkspace", "onOpenAgents", "agentsOpen",
+  "onSecure", "showFileNames", "onToggleShowFileNames", "onHistory", "onOpenAgents", "agentsOpen",
   "onAiSettings", "settingsOpen", "onCheckUpdates", "onAbout", "onHome",
 ] as const satisfies readonly (keyof TopBarProps)[];
 
@@ -93,6 +96,8 @@ export interface BoardShellProps extends BoardMenuProps, Partial<ExportAccess> {
   onPackSelection?: () => void;
   /** Enters the board a nested-board card stands for, given the card's stored paths. */
   onOpenNestedBoard?: (paths: string[]) => void;
+  /** The workspace folder's panel; without it the sidebar offers only the outline. */
+  workspace?: WorkspacePanelHookup;
 }
 
 export interface ViewSize {
@@ -173,7 +178,9 @@ export function BoardShell(props: BoardShellProps) {
   }, []);
   const menu = useBoardContextMenu(editor, hostRef, setPointerWorld);
   const [sidebar, setSidebar] = useState(SIDEBAR_CLOSED);
-  const sidebarEvent = useCallback((e: SidebarEvent) => setSidebar((s) => nextSidebar(s, e, false)), []);
+  const hasWorkspace = props.workspace !== undefined;
+  const sidebarEvent = useCallback((e: SidebarEvent) => setSidebar((s) => nextSidebar(s, e, hasWorkspace)), [hasWorkspace]);
+  const selectSidebarTab = useCallback((tab: SidebarTab) => sidebarEvent({ kind: "tab", tab }), [sidebarEvent]);
   const closeSidebar = useCallback(() => sidebarEvent({ kind: "close" }), [sidebarEvent]);
   const [exportOpen, setExportOpen] = useState(false);
   const canExport = !!props.exportIo && !!props.onPickExportDir;
@@ -356,6 +363,7 @@ export function BoardShell(props: BoardShellProps) {
           onSave={props.onSave ? () => void props.actions.run("file.save") : undefined}
           onSaveAs={props.onSaveAs ? () => void props.actions.run("file.saveAs") : undefined}
           onExport={canExport ? () => setExportOpen(true) : undefined}
+          onWorkspace={hasWorkspace ? () => sidebarEvent({ kind: "workspace" }) : undefined}
           alwaysOnTop={props.alwaysOnTop}
           onToggleAlwaysOnTop={props.onToggleAlwaysOnTop}
         />
@@ -422,6 +430,15 @@ export function BoardShell(props: BoardShellProps) {
           })}
         />
       </div>
+      {props.workspace && sidebar.workspaceOpen ? (
+        <WorkspacePanel
+          {...props.workspace}
+          open
+          showContent
+          contentCount={editor.getScene().nodes.length}
+          onSelectTab={selectSidebarTab}
+        />
+      ) : null}
       <OutlinePanel
         editor={editor}
         open={sidebar.outlineOpen}
@@ -433,6 +450,7 @@ export function BoardShell(props: BoardShellProps) {
         onClose={closeSidebar}
         onJump={() => centreOnSelection(editor, viewSizeRef.current)}
         onSelect={(id) => editor.setSelection([id])}
+        onSelectTab={hasWorkspace ? selectSidebarTab : undefined}
       />
       <ContextMenu
         editor={editor}

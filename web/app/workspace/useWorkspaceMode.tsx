@@ -21,7 +21,7 @@ import { isUnderFolder, restoredTabTitle } from "../tabs/tabModel";
 import { WorkspaceTabsKeeper } from "../tabs/workspaceTabs";
 import type { SetToast } from "../Toast";
 import type { Workspace } from "./useWorkspace";
-import type { WorkspaceEntry } from "../../board/workspace";
+import type { WorkspacePanelProps } from "./WorkspacePanel";
 import type { WorkspaceFileAccess } from "./workspaceFiles";
 import { createWorkspaceMode } from "./workspaceMode";
 
@@ -36,31 +36,10 @@ export interface WorkspaceModeInputs {
   available: boolean;
   setToast: SetToast;
   t: Translate;
-  exportBoards?: (paths: string[], options: ExportOptions) => void;
 }
 
-export interface ExportOptions {
-  format: "png" | "pdf";
-  scale: 1 | 2;
-}
-
-/** What the workspace panel shows and does, wherever it is mounted. */
-export interface WorkspacePanelHookup {
-  dir: string;
-  entries: WorkspaceEntry[];
-  loading: boolean;
-  error: string | null;
-  onPickDir(): void;
-  onRefresh(): void;
-  onDropDir(path: string): void;
-  onOpen(path: string): void;
-  onOpenInNewTab(path: string): void;
-  onNewBoard(): void;
-  onRename(path: string): void;
-  onOpenMany(paths: string[]): void;
-  onExportSelected(paths: string[], options: ExportOptions): void;
-  requestThumb(entry: WorkspaceEntry): Promise<string | null>;
-}
+/** What the workspace panel shows and does wherever it is mounted; the mount adds its own tab strip props. */
+export type WorkspacePanelHookup = Omit<WorkspacePanelProps, "open" | "contentCount" | "showContent" | "onSelectTab" | "initialSelected">;
 
 async function shellFileAccess(): Promise<WorkspaceFileAccess> {
   await loadBoardFiles();
@@ -189,7 +168,12 @@ export function useWorkspaceMode(inputs: WorkspaceModeInputs) {
     onNewBoard: () => void mode.newWorkspaceBoard(),
     onRename: (path) => void mode.renameWorkspaceBoard(path),
     onOpenMany: (paths) => void mode.openMany(paths, true),
-    onExportSelected: (paths, options) => latest.current.exportBoards?.(paths, options),
+    onExportSelected: (paths, options) => {
+      const { setToast, t } = latest.current;
+      void import("./exportBoardFiles")
+        .then(({ exportBoardFiles }) => exportBoardFiles(paths, options, { setToast, t, within: dir }))
+        .catch((err: unknown) => setToast(t("workspace.exportFailed", { reason: err instanceof Error ? err.message : String(err) }), { tone: "error" }));
+    },
     requestThumb: (entry) => latest.current.workspace.thumb(entry),
   };
 
