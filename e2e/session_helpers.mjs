@@ -1,7 +1,7 @@
 // Helpers of the document-session tests: a person's pointer and keys on the canvas, the status line, and the file
 // dialog's next answer queued through the host (only under the harness's automation mode).
 import assert from "node:assert/strict";
-import { readFileSync, writeFileSync } from "node:fs";
+import { readFileSync, utimesSync, writeFileSync } from "node:fs";
 import { unzipSync, zipSync } from "fflate";
 import { chord } from "./harness.mjs";
 
@@ -89,6 +89,12 @@ export function writeBoardFile(file, title, nodes) {
       "board/scene.json": enc.encode(JSON.stringify({ version: 1, nodes })),
     }),
   );
+}
+
+/** Writes a board file holding one sticky note with `text`; `mtimeSec` sets its modification time. */
+export function writeStickyBoard(file, title, text, mtimeSec) {
+  writeBoardFile(file, title, [{ id: "node_1", type: "sticky", x: 40, y: 40, width: 200, height: 200, props: { text } }]);
+  if (mtimeSec) utimesSync(file, mtimeSec, mtimeSec);
 }
 
 export function sceneOf(file) {

@@ -2,23 +2,10 @@
 // screen's buttons and cards. The page's storage is only used to set up the recent-board list.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { mkdirSync, writeFileSync } from "node:fs";
+import { mkdirSync } from "node:fs";
 import path from "node:path";
-import { zipSync } from "fflate";
 import { launch } from "./harness.mjs";
-
-const enc = new TextEncoder();
-
-function boardFile(file, title, text) {
-  const entries = {
-    "manifest.json": enc.encode('{"boardId":"board_0123456789ab","contentHash":"","formatVersion":1}\n'),
-    "meta/doc.json": enc.encode(JSON.stringify({ title, viewport: { x: 0, y: 0, zoom: 1 } })),
-    "board/scene.json": enc.encode(
-      JSON.stringify({ version: 1, nodes: [{ id: "node_1", type: "sticky", x: 40, y: 40, width: 200, height: 200, props: { text } }] }),
-    ),
-  };
-  writeFileSync(file, zipSync(entries));
-}
+import { writeStickyBoard } from "./session_helpers.mjs";
 
 async function waitFor(browser, fn, what, timeout = 20000) {
   await browser.waitUntil(async () => await browser.execute(fn), { timeout, interval: 100, timeoutMsg: what });
@@ -50,7 +37,7 @@ describe("start screen", () => {
     app = await launch();
     folder = path.join(app.dirs.home, "boards");
     mkdirSync(folder, { recursive: true });
-    boardFile(path.join(folder, "Plan.nook"), "Plan", "hello from the file");
+    writeStickyBoard(path.join(folder, "Plan.nook"), "Plan", "hello from the file");
   });
   after(async () => {
     await app?.close();

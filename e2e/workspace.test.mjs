@@ -1,30 +1,12 @@
-// A folder of boards as a workspace, driven as a person does: a click on a recent workspace's card opens the
-// folder, a click on one of its boards opens that board, and the next start brings its tab back. The folder
-// dialog cannot be driven, so the recent-workspace list is set up in the page's storage.
+// A folder of boards as a workspace, driven as a person does: the folder dialog (its answer queued through the
+// host) opens the folder, a click on one of its boards opens that board, the recent workspace's card opens the
+// folder again, and the next start brings its tab back. The board screen's panel opens and renames boards.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { existsSync, mkdirSync, utimesSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync } from "node:fs";
 import path from "node:path";
-import { zipSync } from "fflate";
 import { launch } from "./harness.mjs";
-
-const enc = new TextEncoder();
-
-function boardFile(file, title, text, mtimeSec) {
-  const entries = {
-    "manifest.json": enc.encode('{"boardId":"board_0123456789ab","contentHash":"","formatVersion":1}\n'),
-    "meta/doc.json": enc.encode(JSON.stringify({ title, viewport: { x: 0, y: 0, zoom: 1 } })),
-    "board/scene.json": enc.encode(
-      JSON.stringify({ version: 1, nodes: [{ id: "node_1", type: "sticky", x: 40, y: 40, width: 200, height: 200, props: { text } }] }),
-    ),
-  };
-  writeFileSync(file, zipSync(entries));
-  utimesSync(file, mtimeSec, mtimeSec);
-}
-
-async function waitFor(browser, fn, what, timeout = 20000) {
-  await browser.waitUntil(async () => await browser.execute(fn), { timeout, interval: 100, timeoutMsg: what });
-}
+import { answerNextDialog, useEnglish, waitFor, writeStickyBoard } from "./session_helpers.mjs";
 
 const tabTitles = () => [...document.querySelectorAll(".nookpane-tab-title")].map((e) => e.textContent);
 
@@ -42,34 +24,32 @@ describe("workspace", () => {
     app = await launch();
     folder = path.join(app.dirs.home, "Project");
     mkdirSync(path.join(folder, "notes"), { recursive: true });
-    boardFile(path.join(folder, "Alpha.nook"), "Alpha", "alpha board", 1_700_000_000);
-    boardFile(path.join(folder, "notes", "Beta.nook"), "Beta", "beta board", 1_700_100_000);
+    writeStickyBoard(path.join(folder, "Alpha.nook"), "Alpha", "alpha board", 1_700_000_000);
+    writeStickyBoard(path.join(folder, "notes", "Beta.nook"), "Beta", "beta board", 1_700_100_000);
   });
   after(async () => {
     await app?.close();
   });
 
-  test("a recent workspace opens its folder, a board opens from its card, and its tab comes back next time", async () => {
+  test("the folder dialog opens a workspace, a board opens from its card, and its tab comes back next time", async () => {
     const { browser } = app;
-    await browser.execute((dir) => {
-      localStorage.setItem("nookpane.app.settings.v2", JSON.stringify({ locale: "en" }));
-      localStorage.setItem("nookpane.recentWorkspaces.v1", JSON.stringify([{ path: dir, name: "Project", openedAt: "2026-03-01T10:00:00.000Z" }]));
-      window.__beforeReload = true;
-      location.reload();
-    }, folder);
-    await waitFor(
-      browser,
-      () => window.__beforeReload !== true && !!document.querySelector('[data-section="recent-workspaces"] .nookpane-start-card.is-workspace'),
-      "the recent workspace was not offered",
-    );
-
-    await (await browser.$('[data-section="recent-workspaces"] .nookpane-start-card-main')).click();
+    await useEnglish(browser);
+    await answerNextDialog(browser, folder);
+    await (await browser.$(".nookpane-start-workspace-btn")).click();
     await waitFor(browser, () => document.querySelector(".nookpane-start-brand")?.textContent === "Project", "the workspace view did not show");
     await waitFor(browser, () => document.querySelectorAll(".nookpane-start-card").length === 2, "the folder's boards were not listed");
     const names = await browser.execute(() => [...document.querySelectorAll(".nookpane-start-card-name")].map((e) => e.textContent));
     assert.deepEqual(names, ["Beta", "Alpha"]);
     // Each card draws its board's thumbnail.
     await waitFor(browser, () => document.querySelectorAll(".nookpane-start-card-thumb img").length === 2, "the boards' thumbnails did not show", 60000);
+
+    // Leaving the workspace lists it among the recent ones; its card opens it again.
+    await (await browser.$("//button[text()='Leave workspace']")).click();
+    const card = await browser.$('[data-section="recent-workspaces"] .nookpane-start-card-main');
+    await card.waitForClickable({ timeout: 10000 });
+    assert.match(await browser.execute(() => document.querySelector(".is-workspace .nookpane-start-card-sub").textContent), /^2 boards · /);
+    await card.click();
+    await waitFor(browser, () => document.querySelectorAll(".nookpane-start-card-thumb img").length === 2, "the workspace did not open again from its card");
 
     const alphaCard = await browser.$$(".nookpane-start-card-main")[1];
     await alphaCard.click();
