@@ -360,34 +360,34 @@ export function App() {
         <div className="nookpane-shell-stage">
           {nav.screen === "start" ? (
             <>
-            <StartScreen
-              recent={recent}
-              {...workspaceMode.startScreen}
-              getThumbnail={boardFileThumbnail}
-              onNew={windowTabs.onNew}
-              onOpen={windowTabs.onOpen}
-              onOpenRecent={windowTabs.onOpenRecent}
-              onRemoveRecent={removeRecent}
-              onCopyPath={desktop ? onCopyPath : undefined}
-              onRevealPath={desktop ? onRevealPath : undefined}
-              recoveries={recovery.recoveries}
-              onRecover={recovery.onRecover}
-              onDiscardRecovery={recovery.onDiscard}
-              status={statusLine}
-              topBar={
-                <TopBar
-                  title={translate(locale, "tabs.startPage")}
-                  onNew={workspaceMode.startScreen.workspaceMode?.onNewBoard ?? windowTabs.onNew}
-                  onOpen={windowTabs.onOpen}
-                  tabsBar={windowTabs.tabsBar}
-                  {...pin}
-                  {...appMenu}
-                />
-              }
-            />
-            {workspaceMode.managerPanel ? (
-              <WorkspacePanel {...workspaceMode.managerPanel} open showContent={false} onSelectTab={workspaceMode.closeManager} />
-            ) : null}
+              <StartScreen
+                recent={recent}
+                {...workspaceMode.startScreen}
+                getThumbnail={boardFileThumbnail}
+                onNew={windowTabs.onNew}
+                onOpen={windowTabs.onOpen}
+                onOpenRecent={windowTabs.onOpenRecent}
+                onRemoveRecent={removeRecent}
+                onCopyPath={desktop ? onCopyPath : undefined}
+                onRevealPath={desktop ? onRevealPath : undefined}
+                recoveries={recovery.recoveries}
+                onRecover={recovery.onRecover}
+                onDiscardRecovery={recovery.onDiscard}
+                status={statusLine}
+                topBar={
+                  <TopBar
+                    title={translate(locale, "tabs.startPage")}
+                    onNew={workspaceMode.startScreen.workspaceMode?.onNewBoard ?? windowTabs.onNew}
+                    onOpen={windowTabs.onOpen}
+                    tabsBar={windowTabs.tabsBar}
+                    {...pin}
+                    {...appMenu}
+                  />
+                }
+              />
+              {workspaceMode.managerPanel ? (
+                <WorkspacePanel {...workspaceMode.managerPanel} open showContent={false} onSelectTab={workspaceMode.closeManager} />
+              ) : null}
             </>
           ) : (
             <BoardShell

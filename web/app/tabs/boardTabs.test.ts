@@ -325,5 +325,15 @@ describe("opening several boards at once", () => {
     expect(tabs.tabs.map((t) => t.snap?.opened.path)).toEqual(["/b/b.nook", "/b/c.nook"]);
     expect(await tabs.openManyInTab(["/b/missing.nook"], { newTab: true })).toBe(false);
     expect(tabs.tabs).toHaveLength(2);
+
+    // From the start page of a tab whose board has unsaved changes, the boards get a tab of their own.
+    session.edit("C edited");
+    tabs.goHome();
+    await tabs.openManyInTab(["/b/a.nook"]);
+    expect(tabs.tabs.map((t) => [t.snap?.opened.path, t.dirty])).toEqual([
+      ["/b/b.nook", false],
+      ["/b/c.nook", true],
+      ["/b/a.nook", false],
+    ]);
   });
 });

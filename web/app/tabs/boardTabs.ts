@@ -333,17 +333,19 @@ export class BoardTabs {
 
   /**
    * Opens boards one after another into one tab, each replacing the one before; the last that opens stays. Every
-   * one of them is thereby opened once, so each becomes a recent board.
+   * one of them is thereby opened once, so each becomes a recent board. A board with unsaved changes behind the
+   * start page keeps its tab: the boards get a new one.
    */
-  openManyInTab(paths: readonly string[], options: { newTab?: boolean } = {}): Promise<boolean> {
-    if (paths.length === 0) return Promise.resolve(false);
+  async openManyInTab(paths: readonly string[], options: { newTab?: boolean } = {}): Promise<boolean> {
+    if (paths.length === 0) return false;
+    const newTab = options.newTab || (this.atHome() && (await this.deps.session.isDirty().catch(() => false)));
     return this.openInTab(async () => {
       let any = false;
       for (const path of paths) {
         if (await this.deps.session.doOpenPath(path, { keepLock: true })) any = true;
       }
       return any;
-    }, options);
+    }, { newTab });
   }
 
   private tabHolding(path: string): BoardTab | undefined {

@@ -217,6 +217,5 @@ export function useWorkspaceMode(inputs: WorkspaceModeInputs) {
     closeManager,
     /** The board shell's side panel; none outside the desktop program. */
     boardPanel: available ? panel : undefined,
-    openDroppedWorkspace: mode.openDroppedWorkspace,
   };
 }
