@@ -213,7 +213,7 @@ std::expected<std::optional<UpdateRelease>, std::string> parse_feed(std::string_
     if (entry == platforms->end() || !entry->is_object())
         return std::unexpected("update feed has no package for " + std::string(platform));
     UpdateRelease release;
-    release.version = parse_semver(version) && (version[0] == 'v' || version[0] == 'V') ? version.substr(1) : version;
+    release.version = version[0] == 'v' || version[0] == 'V' ? version.substr(1) : version;
     release.current_version = std::string(current_version);
     release.notes = text_field(*feed, "notes");
     release.date = text_field(*feed, "pub_date");
