@@ -1,7 +1,7 @@
 // The board canvas in the real program: every node kind at every level of detail, an incremental commit on a
-// large board, a pan that rebuilds nothing, the picture a whole board far out is drawn from and an idle board
-// that asks for no frames. Boards are generated here and loaded through the page's
-// automation seam into the window's one editor.
+// large board, a pan that rebuilds nothing, the pictures a whole board far out and a dense view are drawn from,
+// and an idle board that asks for no frames. Boards are generated here and loaded through the page's automation
+// seam into the window's one editor.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { launch, showBoardThroughSeam } from "./harness.mjs";
@@ -361,6 +361,107 @@ describe("board canvas", () => {
 
     await app.browser.execute(() => window.__nookpaneTest.editor.setViewport({ x: 40, y: 40, zoom: 0.05 }));
     await app.browser.waitUntil(async () => !(await state()).picture, { timeout: 10000, interval: 100, timeoutMsg: "the picture was kept closer in" });
+  });
+
+  test("panned by dragging, a dense view is drawn from one picture that only moves, retaken past its margin and after an edit", async () => {
+    serial = 0;
+    const nodes = [];
+    for (let i = 0; i < 1200; i++) {
+      const [x, y, z] = [(i % 40) * 100, Math.floor(i / 40) * 100, 500000 + i];
+      const label = i % 2 === 0 ? { text: `N${i}`, fontSize: 14 } : {};
+      nodes.push(node("shape", "cell", x, y, 80, 60, z, { kind: i % 2 ? "ellipse" : "rect", fill: "#E3F2FD", stroke: "#1E88E5", strokeWidth: 2, ...label }));
+    }
+    const origin = await showBoardThroughSeam(app.browser, { version: 1, nodes }, { title: "Dense", viewport: { x: 0, y: 0, zoom: 1 } });
+    await app.browser.waitUntil(() => app.browser.execute(() => window.__nookpaneTest.canvas?.viewComplete() === true), {
+      timeout: 60000, interval: 200, timeoutMsg: "the view was never complete",
+    });
+    const at = (x, y) => ({ x: Math.round(origin.left + x), y: Math.round(origin.top + y), origin: "viewport" });
+    // A drag with Space held.
+    const pan = async (dx, dy, from = [500, 300]) => {
+      await app.browser.action("key").down("\uE00D").perform(true);
+      let chain = app.browser.action("pointer", { parameters: { pointerType: "mouse" } }).move(at(...from)).down({ button: 0 });
+      for (let k = 1; k <= 6; k++) chain = chain.move({ ...at(from[0] + (dx * k) / 6, from[1] + (dy * k) / 6), duration: 40 });
+      await chain.up({ button: 0 }).perform();
+      await app.browser.action("key").up("\uE00D").perform();
+    };
+    const state = () => app.browser.execute(() => ({ ...window.__nookpaneTest.canvas.viewPicture(), v: window.__nookpaneTest.editor.getMeta().viewport }));
+    // A region of the view as the window shows it once the last frame has reached the screen (a loaded machine
+    // may show the one before for a while).
+    const region = { x: 100, y: 100, w: 400, h: 200 };
+    const shown = async () => {
+      let last = await canvasPixels(app.browser, region);
+      for (let i = 0; i < 10; i++) {
+        await new Promise((r) => setTimeout(r, 150));
+        const now = await canvasPixels(app.browser, region);
+        if (now.equals(last)) return now;
+        last = now;
+      }
+      return last;
+    };
+
+    await pan(-20, -10);
+    let s = await state();
+    assert.ok(s.showing, "no picture of the view after a pan");
+    const taken = s.takes;
+
+    const from = s.v;
+    await pan(-60, -40); // within the margin
+    s = await state();
+    assert.deepEqual(s.v, { x: from.x - 60, y: from.y - 40, zoom: 1 });
+    assert.deepEqual({ showing: s.showing, takes: s.takes }, { showing: true, takes: taken }, "the picture was redrawn for a pan within its margin");
+    const fromPicture = await shown();
+
+    // A change to a node outside the region draws the layer itself once, and it must look the same.
+    const far = nodes[4 * 40 + 7].id; // at (700, 400)
+    await app.browser.execute((id) => window.__nookpaneTest.editor.commit((d) => void (d.nodes.find((n) => n.id === id).x += 10)), far);
+    await app.browser.waitUntil(async () => !(await state()).showing, { timeout: 10000, interval: 50, timeoutMsg: "the picture outlived a change in the layer" });
+    const live = await shown();
+    let worst = 0;
+    let off = 0;
+    for (let i = 0; i < live.length; i++) {
+      const d = Math.abs(live[i] - fromPicture[i]);
+      worst = Math.max(worst, d);
+      if (d > 24) off++;
+    }
+    // Only where the picture's multisampling meets curved edges a little apart from the canvas's own: a shift or a
+    // blur of half a pixel would change the edges of every box and label.
+    assert.ok(off <= live.length / 200 && worst <= 96, `the picture differs from the layer drawn live: ${off} channels off, at most ${worst}`);
+
+    // An edit inside the view: the next pan retakes the picture, showing the edit.
+    const target = nodes[2 * 40 + 4]; // a rectangle at (400, 200)
+    await app.browser.execute((id) => window.__nookpaneTest.editor.commit((d) => {
+      const n = d.nodes.find((n) => n.id === id);
+      delete n.props.fillSlot;
+      n.props.fill = "#D81B60";
+    }), target.id);
+    await pan(-4, -4);
+    s = await state();
+    assert.ok(s.showing && s.takes > taken, `the edit was not taken into a new picture: ${JSON.stringify(s)}`);
+    const rgb = await canvasPixel(app.browser, s.v.x + target.x + 20, s.v.y + target.y + 45);
+    assert.ok(near(rgb, [0xd8, 0x1b, 0x60]), `the edited node shows ${rgb}`);
+
+    // A click selects the node: the selection is drawn above the picture, which stays as it was.
+    const box = { x: s.v.x + target.x - 12, y: s.v.y + target.y - 12, w: 104, h: 84 };
+    const unselected = await canvasPixels(app.browser, box);
+    await app.browser.action("pointer", { parameters: { pointerType: "mouse" } })
+      .move(at(box.x + 52, box.y + 22)).down({ button: 0 }).up({ button: 0 }).perform();
+    const picked = await state();
+    assert.deepEqual(await app.browser.execute(() => window.__nookpaneTest.editor.getSelection()), [target.id]);
+    assert.deepEqual({ showing: picked.showing, takes: picked.takes }, { showing: true, takes: s.takes }, "a selection redrew the picture");
+    await app.browser.waitUntil(async () => !(await canvasPixels(app.browser, box)).equals(unselected), {
+      timeout: 10000, interval: 200, timeoutMsg: "the selection was not drawn over the picture",
+    });
+
+    // Past the margin: retaken around the new view.
+    const before = s.takes;
+    for (let k = 0; k < 3; k++) await pan(-300, 0, [700, 300]);
+    // Nodes coming near the view are built over the next frames, and the layer is drawn live until they are.
+    await app.browser.waitUntil(() => app.browser.execute(() => window.__nookpaneTest.canvas.viewComplete() === true), {
+      timeout: 60000, interval: 200, timeoutMsg: "the nodes that came into view were never built",
+    });
+    await pan(-4, -4);
+    s = await state();
+    assert.ok(s.showing && s.takes > before, `a pan past the margin kept the old picture: ${JSON.stringify(s)}`);
   });
 
   test("labelled boxes and ink strokes are drawn in a few batches, without a stencil pass", async () => {

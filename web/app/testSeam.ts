@@ -44,6 +44,8 @@ export interface CanvasProbe {
   level(id: string): number | null;
   /** Whether the content layer is drawn from one picture of the far-out board. */
   farPicture(): boolean;
+  /** Whether the content layer is drawn from a picture of the view, and how many pictures were taken since the load. */
+  viewPicture(): { showing: boolean; takes: number };
   /** Does the redraws the canvas would do in its next frame now, so what a change did can be read at once. */
   flush(): void;
   /** Whether every node in the view is built, shown at rest and waiting for nothing. */
@@ -107,6 +109,7 @@ export function canvasProbe(renderer: SceneRenderer): CanvasProbe {
       return renderer.views.get(id)?.lodLevel ?? null;
     },
     farPicture: () => renderer.farPictureShowing(),
+    viewPicture: () => renderer.viewPicture(),
     flush: () => renderer.flush(),
     viewComplete: () => renderer.viewComplete(),
   };

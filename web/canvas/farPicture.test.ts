@@ -1,7 +1,8 @@
 // @vitest-environment happy-dom
 import { Container, type RenderGroup, updateRenderGroupTransforms } from "pixi.js";
 import { describe, expect, it } from "vitest";
-import { FAR_PICTURE_MAX_ZOOM, createFarPicture, farPictureFits } from "./farPicture";
+import type { Bounds, Viewport } from "../board/types";
+import { FAR_PICTURE_MAX_ZOOM, VIEW_PICTURE_MARGIN_PX, createFarPicture, farPictureFits, filledMargin, pictureOffset } from "./farPicture";
 
 // What a render leaves behind: every render group's pending work done (the transforms by PixiJS's own pass).
 // The layers hold plain containers, which need no render pipes for that pass.
@@ -9,11 +10,12 @@ function rendered(group: RenderGroup): void {
   updateRenderGroupTransforms(group);
   group.structureDidChange = false;
   group.childrenRenderablesToUpdate.index = 0;
+  group.textureNeedsUpdate = false; // a picture asked for is drawn
   for (const depth in group.childrenToUpdate) group.childrenToUpdate[depth].index = 0;
   for (const child of group.renderGroupChildren) rendered(child);
 }
 
-function scene() {
+function scene(opts: { viewPicture?: boolean; renderRect?: Bounds | null } = {}) {
   const stage = new Container({ isRenderGroup: true });
   const content = new Container({ isRenderGroup: true });
   const chunk = new Container({ isRenderGroup: true });
@@ -22,13 +24,23 @@ function scene() {
   chunk.addChild(root);
   content.addChild(chunk);
   stage.addChild(content);
-  content.scale.set(0.01);
   let resolution = 1;
+  const view: Viewport = { x: 0, y: 0, zoom: 0.01 };
+  // What the scene sync does on a redraw: the layer takes the viewport as it stands.
+  const moveTo = (v: Partial<Viewport>) => {
+    Object.assign(view, v);
+    content.position.set(view.x, view.y);
+    content.scale.set(view.zoom);
+  };
+  moveTo({});
   const picture = createFarPicture({
     content,
     resolution: () => resolution,
     size: () => ({ width: 800, height: 600 }),
+    viewport: () => view,
     sceneBounds: () => ({ minX: 0, minY: 0, maxX: 50000, maxY: 40000 }),
+    viewPicture: () => opts.viewPicture ?? false,
+    renderRect: () => opts.renderRect ?? null,
   });
   // One frame: the picture decides, then the application renders.
   const frame = () => {
@@ -36,7 +48,7 @@ function scene() {
     rendered(stage.renderGroup!);
     return picture.showing();
   };
-  return { stage, content, root, picture, frame, setResolution: (r: number) => void (resolution = r) };
+  return { stage, content, root, picture, frame, moveTo, setResolution: (r: number) => void (resolution = r) };
 }
 
 describe("far picture", () => {
@@ -60,7 +72,7 @@ describe("far picture", () => {
   });
 
   it("is taken after quiet frames at a steady zoom, dropped by any change inside the layer, kept while panning", () => {
-    const { stage, content, root, picture, frame } = scene();
+    const { stage, content, root, picture, frame, moveTo } = scene();
     const group = content.renderGroup!;
     // The first frame has no zoom to compare with and the layer has just been built.
     expect([frame(), frame()]).toEqual([false, false]);
@@ -68,18 +80,21 @@ describe("far picture", () => {
     expect(group.isCachedAsTexture).toBe(true);
     expect(group.textureOptions.resolution).toBeCloseTo(0.01, 9);
     // Sized from the board's bounds and a margin on screen, not by measuring every object in the layer.
-    const { x, y, width, height } = content.boundsArea;
+    const { x, y, width, height } = content.getLocalBounds();
     expect([x, y, width, height]).toEqual([-12800, -12800, 75600, 65600]);
     expect(stage.renderGroup!.structureDidChange).toBe(true); // the parent switches to drawing the picture
     rendered(stage.renderGroup!);
 
-    content.position.set(-40, -25); // a pan moves the layer, not what is in it
+    moveTo({ x: -40.3, y: -25.6 }); // a pan moves the layer, not what is in it
     expect(frame()).toBe(true);
+    // The picture's corner, -128 px on screen, on a whole pixel: the layer is moved by less than half of one.
+    expect([content.x, content.y]).toEqual([-40, -26]);
 
     root.alpha = 0.5; // a fade, deep inside a chunk
     picture.beforeRender();
     expect(group.isCachedAsTexture).toBe(false);
-    expect(content.boundsArea).toBeFalsy(); // drawn directly, the layer measures itself again
+    expect(content.getLocalBounds().width).toBe(0); // drawn directly, the layer measures itself again
+    expect([content.x, content.y]).toEqual([-40.3, -25.6]);
     expect(stage.renderGroup!.structureDidChange).toBe(true);
     rendered(stage.renderGroup!);
     expect([frame(), frame()]).toEqual([false, true]);
@@ -90,11 +105,11 @@ describe("far picture", () => {
   });
 
   it("is dropped while zooming and retaken at the new zoom and resolution", () => {
-    const { content, frame, setResolution, picture } = scene();
+    const { content, frame, setResolution, picture, moveTo } = scene();
     frame();
     frame();
     expect(frame()).toBe(true);
-    content.scale.set(0.012);
+    moveTo({ zoom: 0.012 });
     expect(frame()).toBe(false);
     expect(frame()).toBe(true);
     expect(content.renderGroup!.textureOptions.resolution).toBeCloseTo(0.012, 9);
@@ -103,15 +118,112 @@ describe("far picture", () => {
     expect(frame()).toBe(true);
     expect(content.renderGroup!.textureOptions.resolution).toBeCloseTo(0.024, 9);
 
-    content.scale.set(0.5); // zoomed in: no picture however still
+    moveTo({ zoom: 0.5 }); // zoomed in: no picture however still
     expect([frame(), frame(), frame()]).toEqual([false, false, false]);
 
-    content.scale.set(0.01);
+    moveTo({ zoom: 0.01 });
     frame();
     frame();
     expect(picture.showing()).toBe(true);
     picture.drop(); // a board load
     expect(picture.showing()).toBe(false);
     expect(content.renderGroup!.isCachedAsTexture).toBe(false);
+  });
+
+  it("of the view: moved while panning within its margin, retaken past it, never reaching past the drawn roots", () => {
+    const renderRect = { minX: -400, minY: -300, maxX: 1200, maxY: 900 };
+    const { stage, content, root, picture, frame, moveTo } = scene({ viewPicture: true, renderRect });
+    const group = content.renderGroup!;
+    moveTo({ x: 0, y: 0, zoom: 1 });
+    expect([frame(), frame(), frame()]).toEqual([false, false, false]); // not the whole board at this zoom
+    expect(picture.showingView()).toBe(true);
+    // The margins fill the 1024 × 1024 texture an 800 × 600 view with the least margin needs.
+    const [mx, my] = [110, 210];
+    expect([filledMargin(800, 1, 1), filledMargin(600, 1, 1)]).toEqual([mx, my]);
+    const area = () => {
+      const b = content.getLocalBounds();
+      return [b.minX, b.minY, b.maxX, b.maxY];
+    };
+    expect(area()).toEqual([-mx, -my, 800 + mx, 600 + my]);
+    expect(group.textureOptions.resolution).toBe(1);
+    rendered(stage.renderGroup!);
+    const takes = picture.takes();
+    // Whether the frame draws the layer into the picture again.
+    const redraws = () => {
+      picture.beforeRender();
+      const again = group.textureNeedsUpdate;
+      rendered(stage.renderGroup!);
+      return again;
+    };
+
+    // Panning within the margin: the picture only moves, at whole pixels.
+    for (const [x, y] of [[-10.4, 3.2], [-100, -200], [mx - 1, -my + 1]]) {
+      moveTo({ x, y });
+      expect(redraws(), `${x},${y}`).toBe(false);
+      expect([content.x, content.y]).toEqual([Math.round(x), Math.round(y)]);
+    }
+    expect(picture.takes()).toBe(takes);
+
+    // Past it: retaken around the new view, within the rectangle whose roots are drawn.
+    moveTo({ x: -250, y: 0 });
+    expect(redraws()).toBe(true);
+    expect(picture.takes()).toBe(takes + 1);
+    expect(area()).toEqual([250 - mx, -my, 1050 + mx, 600 + my]);
+
+    // A view the drawn rectangle does not hold (the sync re-culls in that frame): no picture.
+    moveTo({ x: -420 });
+    frame();
+    expect(picture.showingView()).toBe(false);
+
+    // A change inside the layer drops it, quiet frames take it again; a zoom drops it.
+    moveTo({ x: -250 });
+    frame();
+    frame();
+    expect(picture.showingView()).toBe(true);
+    root.alpha = 0.4;
+    frame();
+    expect(picture.showingView()).toBe(false);
+    frame();
+    frame();
+    expect(picture.showingView()).toBe(true);
+    moveTo({ zoom: 1.1 });
+    frame();
+    expect(picture.showingView()).toBe(false);
+  });
+
+  it("of the view fills its power-of-two texture, with at least the least margin whatever the zoom and device ratio", () => {
+    // [view size, zoom, device ratio, texture side] → margin
+    const table: [number, number, number, number, number][] = [
+      [800, 1, 1, 1024, 110],
+      [1280, 1, 1, 2048, 382],
+      [832, 1, 1, 2048, 606], // 1,024 would leave no room for rounding to whole world units
+      [1280, 8, 1, 2048, 375],
+      [1280, 0.1, 2, 4096, 382.9],
+    ];
+    for (const [size, zoom, ratio, side, want] of table) {
+      const m = filledMargin(size, zoom, ratio);
+      expect(m, `${size} ${zoom} ${ratio}`).toBeCloseTo(want, 9);
+      expect(m).toBeGreaterThanOrEqual(VIEW_PICTURE_MARGIN_PX);
+      // Grown by a world unit on each side, the picture still fits the texture.
+      expect(Math.ceil((size + 2 * m + 2 * zoom) * ratio)).toBeLessThanOrEqual(side);
+    }
+  });
+
+  it("is placed where its texels fall on whole device pixels, within half a pixel of the view", () => {
+    // [exact offset, picture corner (world), zoom, device ratio] → offset
+    const table: [number, number, number, number, number][] = [
+      [10.3, 0, 1, 1, 10],
+      [10.3, 0, 1, 2, 10.5],
+      [-7.74, 3, 1.5, 1, -7.5], // corner at 4.5 px: 4.5 - 7.74 = -3.24 → -3
+      [-7.74, 3, 1.5, 2, -7.5],
+      [100.5, -1000, 0.333, 1.25, 100.2], // corner at -333 px: (100.5 - 333) × 1.25 = -290.6 → -291 / 1.25 + 333
+    ];
+    for (const [exact, origin, zoom, ratio, want] of table) {
+      const got = pictureOffset(exact, origin, zoom, ratio);
+      expect(got, `${exact} ${origin} ${zoom} ${ratio}`).toBeCloseTo(want, 9);
+      expect(Math.abs(got - exact)).toBeLessThanOrEqual(0.5 / ratio + 1e-9);
+      const corner = (got + origin * zoom) * ratio;
+      expect(Math.abs(corner - Math.round(corner))).toBeLessThan(1e-9);
+    }
   });
 });

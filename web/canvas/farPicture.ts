@@ -1,15 +1,23 @@
-// The content layer drawn from one picture while a board zoomed far out holds still or is only panned.
+// The content layer drawn from one picture while it holds still or is only panned.
 //
-// Zoomed out to a whole large board every node is a few pixels, yet drawing them costs per vertex: under software
-// GL a 100,000-node board takes longer to draw than the rest of the frame together. So once the zoom holds and
-// nothing in the layer changed for a couple of frames, the layer is drawn once into a texture at screen
-// resolution and each following frame draws that one texture. The first frame in which anything inside the layer
-// changes (a root added, rebuilt, hidden, faded, a text texture arriving) drops the picture and draws the layer
-// itself: PixiJS leaves work pending in the layer's render groups for every such change, so no caller has to
-// remember to, and a layer that keeps changing (a level-of-detail batch, an animation) is not drawn twice a frame.
+// Drawing a root costs the software rasterizer per vertex and per pixel, every frame, though a pan changes nothing
+// but where the layer sits. So once the zoom holds and nothing in the layer changed for a couple of frames, the
+// layer is drawn once into a texture at screen resolution and each following frame draws that one texture:
+// - far out, the whole board (below 2 % zoom every node is a few pixels, yet a 100,000-node board takes longer
+//   to draw than the rest of the frame together);
+// - closer in, when enough roots are drawn, the view and a margin around it; a pan that reaches the picture's edge
+//   has it retaken around the new view.
+// The first frame in which anything inside the layer changes (a root added, rebuilt, hidden, faded, a text texture
+// arriving) drops the picture and draws the layer itself: PixiJS leaves work pending in the layer's render groups
+// for every such change, so no caller has to remember to, and a layer that keeps changing (a level-of-detail
+// batch, an animation) is not drawn twice a frame.
+//
+// A picture's texels fall on the canvas's pixels exactly: while one is shown the layer sits at the whole device
+// pixel nearest the view's offset (less than half a pixel away), so the picture shows what drawing the layer
+// there would and text and lines stay as sharp as drawn live.
 
-import { type Container, Rectangle, type RenderGroup } from "pixi.js";
-import type { Bounds } from "../board/types";
+import { Bounds as PixiBounds, type Container, type RenderGroup } from "pixi.js";
+import type { Bounds, Viewport } from "../board/types";
 import { LOD_BAND_LOW, MIN_CHAR_ZOOM } from "./lod";
 
 /**
@@ -31,12 +39,20 @@ export const FAR_PICTURE_MARGIN_PX = 128;
 /** Frames without a change in the layer before it is drawn into a picture. */
 export const FAR_PICTURE_QUIET_FRAMES = 2;
 
+/**
+ * Screen pixels the picture of the view reaches past it on each side at least: how far a pan goes before the
+ * picture is retaken. The texture is a power of two on each side, so the margin grows to fill it.
+ */
+export const VIEW_PICTURE_MARGIN_PX = 96;
+
 export interface FarPictureDeps {
   content: Container;
   /** Device pixels per CSS pixel of the renderer. */
   resolution: () => number;
   /** Canvas size in CSS pixels. */
   size: () => { width: number; height: number };
+  /** The viewport the layer is drawn for: its offset is where the layer sits when no picture is shown. */
+  viewport: () => Viewport;
   /** World bounds of everything on the board, or null for an empty board. */
   sceneBounds: () => Bounds | null;
   /**
@@ -44,6 +60,13 @@ export interface FarPictureDeps {
    * is cheaper, and none of them changes by itself.
    */
   closerIn?: () => boolean;
+  /**
+   * Whether a picture of the view may be taken when the whole board is not one: enough roots are drawn that
+   * a texture is cheaper, and none of them changes by itself. Left out, none is.
+   */
+  viewPicture?: () => boolean;
+  /** The world rectangle whose roots are drawn (others are hidden): a picture of the view stays inside it. */
+  renderRect?: () => Bounds | null;
 }
 
 /** Whether PixiJS has work pending in the group or one under it, i.e. its last drawing may be out of date. */
@@ -65,28 +88,105 @@ export function farPictureFits(zoom: number, scene: Bounds | null, width: number
   return (scene.maxX - scene.minX) * zoom <= k * width && (scene.maxY - scene.minY) * zoom <= k * height;
 }
 
+/** The world rectangle the canvas shows. */
+function viewRect(v: Viewport, width: number, height: number): Bounds {
+  return { minX: -v.x / v.zoom, minY: -v.y / v.zoom, maxX: (width - v.x) / v.zoom, maxY: (height - v.y) / v.zoom };
+}
+
+/** The rectangle grown to whole world units, as PixiJS sizes a picture. */
+function wholeUnits(b: Bounds): Bounds {
+  return { minX: Math.floor(b.minX), minY: Math.floor(b.minY), maxX: Math.ceil(b.maxX), maxY: Math.ceil(b.maxY) };
+}
+
+const covers = (outer: Bounds, inner: Bounds) =>
+  outer.minX <= inner.minX && outer.minY <= inner.minY && outer.maxX >= inner.maxX && outer.maxY >= inner.maxY;
+
+/**
+ * The area of a picture of the view: the view and the margin, within the rendered rectangle; null when that
+ * does not hold the whole view.
+ */
+export function viewPictureArea(v: Viewport, width: number, height: number, renderRect: Bounds | null, deviceRatio = 1): Bounds | null {
+  const view = viewRect(v, width, height);
+  const mx = filledMargin(width, v.zoom, deviceRatio) / v.zoom;
+  const my = filledMargin(height, v.zoom, deviceRatio) / v.zoom;
+  let area: Bounds = { minX: view.minX - mx, minY: view.minY - my, maxX: view.maxX + mx, maxY: view.maxY + my };
+  if (renderRect) {
+    area = {
+      minX: Math.max(area.minX, renderRect.minX), minY: Math.max(area.minY, renderRect.minY),
+      maxX: Math.min(area.maxX, renderRect.maxX), maxY: Math.min(area.maxY, renderRect.maxY),
+    };
+  }
+  // Whole units outward may reach a little past the rendered rectangle: nothing there is drawn anyway.
+  area = wholeUnits(area);
+  return covers(area, snapSlack(view, v.zoom)) ? area : null;
+}
+
+/**
+ * Screen pixels of margin on each side of a view `size` pixels long whose picture fills the power-of-two texture
+ * PixiJS allocates for it anyway, less what rounding to whole world units may add.
+ */
+export function filledMargin(size: number, zoom: number, deviceRatio: number): number {
+  const rounding = zoom + 1;
+  const texels = 2 ** Math.ceil(Math.log2(Math.ceil((size + 2 * (VIEW_PICTURE_MARGIN_PX + rounding)) * deviceRatio)));
+  return (texels / deviceRatio - size) / 2 - rounding;
+}
+
+/** The view grown by the most the layer is moved to sit at whole device pixels. */
+const snapSlack = (view: Bounds, zoom: number): Bounds => {
+  const s = 1 / zoom;
+  return { minX: view.minX - s, minY: view.minY - s, maxX: view.maxX + s, maxY: view.maxY + s };
+};
+
+/**
+ * Where the layer sits while a picture with its corner at `origin` (world) is shown: the offset nearest `exact`
+ * at which the picture's texels fall on whole device pixels.
+ */
+export function pictureOffset(exact: number, origin: number, zoom: number, deviceRatio: number): number {
+  const corner = origin * zoom;
+  return Math.round((exact + corner) * deviceRatio) / deviceRatio - corner;
+}
+
+interface Shown {
+  kind: "board" | "view";
+  resolution: number;
+  area: Bounds;
+}
+
 export function createFarPicture(deps: FarPictureDeps) {
   const { content } = deps;
   let lastZoom = Number.NaN;
   let quietFrames = 0;
-  /** Texture resolution of the picture being shown; NaN when none is. */
-  let shownResolution = Number.NaN;
+  let shown: Shown | null = null;
+  /** Pictures drawn since the board was opened (each a full drawing of the layer into the texture). */
+  let takes = 0;
 
-  function show(group: RenderGroup, resolution: number, zoom: number): void {
-    if (Number.isNaN(resolution)) {
+  function show(group: RenderGroup, want: Shown | null): void {
+    const switching = !!want !== !!shown;
+    if (!want) {
       group.disableCacheAsTexture();
-      content.boundsArea = null as unknown as Rectangle;
+      delete (content as { getLocalBounds?: unknown }).getLocalBounds;
     } else {
-      // PixiJS sizes the picture by the layer's bounds, which it would otherwise measure by walking every
-      // object on the board (and every rich text not measured yet): seconds on a large board, at every retake.
-      const b = deps.sceneBounds()!;
-      const pad = FAR_PICTURE_MARGIN_PX / zoom;
-      content.boundsArea = new Rectangle(b.minX - pad, b.minY - pad, b.maxX - b.minX + 2 * pad, b.maxY - b.minY + 2 * pad);
-      group.enableCacheAsTexture({ resolution, antialias: true });
+      // PixiJS sizes the picture by the layer's bounds, which it would otherwise measure by walking every object
+      // on the board (and caches by the objects' change counters, so a new area alone would go unseen).
+      const a = want.area;
+      content.getLocalBounds = () => new PixiBounds(a.minX, a.minY, a.maxX, a.maxY);
+      group.enableCacheAsTexture({ resolution: want.resolution, antialias: true });
+      takes++;
     }
-    shownResolution = resolution;
+    shown = want;
     // The parent draws either the picture or the layer's own instructions and must rebuild its list to switch.
-    if (group.renderGroupParent) group.renderGroupParent.structureDidChange = true;
+    if (switching && group.renderGroupParent) group.renderGroupParent.structureDidChange = true;
+  }
+
+  /** Puts the layer at the view's offset, or at the picture's whole device pixels while one is shown. */
+  function place(v: Viewport): void {
+    if (!shown) {
+      content.position.set(v.x, v.y);
+      return;
+    }
+    const d = deps.resolution();
+    const z = content.scale.x;
+    content.position.set(pictureOffset(v.x, shown.area.minX, z, d), pictureOffset(v.y, shown.area.minY, z, d));
   }
 
   function fitsNow(zoom: number, closerIn: boolean): boolean {
@@ -94,38 +194,62 @@ export function createFarPicture(deps: FarPictureDeps) {
     return farPictureFits(zoom, deps.sceneBounds(), width, height, closerIn);
   }
 
+  function boardArea(zoom: number): Bounds {
+    const b = deps.sceneBounds()!;
+    const pad = FAR_PICTURE_MARGIN_PX / zoom;
+    return wholeUnits({ minX: b.minX - pad, minY: b.minY - pad, maxX: b.maxX + pad, maxY: b.maxY + pad });
+  }
+
+  /** The picture this frame should show, given that the layer is quiet at a steady zoom. */
+  function wanted(zoom: number, closerIn: boolean, v: Viewport): Shown | null {
+    const resolution = zoom * deps.resolution();
+    const { width, height } = deps.size();
+    if ((zoom < FAR_PICTURE_MAX_ZOOM || closerIn) && fitsNow(zoom, closerIn)) {
+      if (shown?.kind === "board" && shown.resolution === resolution) return shown;
+      return { kind: "board", resolution, area: boardArea(zoom) };
+    }
+    if (!deps.viewPicture?.()) return null;
+    if (shown?.kind === "view" && shown.resolution === resolution && covers(shown.area, snapSlack(viewRect(v, width, height), zoom))) return shown;
+    const area = viewPictureArea({ ...v, zoom }, width, height, deps.renderRect?.() ?? null, deps.resolution());
+    return area ? { kind: "view", resolution, area } : null;
+  }
+
   /** Runs once a frame, after everything else that frame changed and before the application draws it. */
   function beforeRender(): void {
     const group = content.renderGroup;
     if (!group) return;
+    const v = deps.viewport();
     const zoom = content.scale.x;
-    const steady = zoom === lastZoom;
+    const steady = zoom === lastZoom && v.zoom === zoom;
     lastZoom = zoom;
     // Closer in, with few roots drawn, nothing is looked at: such a frame pays only for the comparisons here.
     const closerIn = zoom >= FAR_PICTURE_MAX_ZOOM && (deps.closerIn?.() ?? false);
-    const far = zoom < FAR_PICTURE_MAX_ZOOM || closerIn;
-    quietFrames = far && !renderGroupPending(group) ? quietFrames + 1 : 0;
-    const wanted = steady && quietFrames >= FAR_PICTURE_QUIET_FRAMES && fitsNow(zoom, closerIn);
-    const resolution = wanted ? zoom * deps.resolution() : Number.NaN;
-    if (Object.is(resolution, shownResolution)) return;
+    quietFrames = !renderGroupPending(group) ? quietFrames + 1 : 0;
+    const want = steady && quietFrames >= FAR_PICTURE_QUIET_FRAMES ? wanted(zoom, closerIn, v) : null;
     // A picture still shown while the layer changes is dropped rather than redrawn: one that keeps changing
     // would otherwise be drawn twice every frame.
-    show(group, resolution, zoom);
+    if (want !== shown) show(group, want);
+    place(v);
   }
 
   return {
     beforeRender,
-    showing: () => !Number.isNaN(shownResolution),
-    /** Whether a picture would be taken after a few more quiet frames. */
+    showing: () => shown?.kind === "board",
+    /** Whether a picture of the view (not the whole board) is shown. */
+    showingView: () => shown?.kind === "view",
+    /** Pictures taken since the board was opened. */
+    takes: () => takes,
+    /** Whether a picture of the whole board would be taken after a few more quiet frames. */
     settling: () => {
       const zoom = content.scale.x;
       const closerIn = zoom >= FAR_PICTURE_MAX_ZOOM && (deps.closerIn?.() ?? false);
-      return Number.isNaN(shownResolution) && (zoom < FAR_PICTURE_MAX_ZOOM || closerIn) && fitsNow(zoom, closerIn);
+      return shown?.kind !== "board" && (zoom < FAR_PICTURE_MAX_ZOOM || closerIn) && fitsNow(zoom, closerIn);
     },
     drop(): void {
-      if (content.renderGroup && !Number.isNaN(shownResolution)) show(content.renderGroup, Number.NaN, Number.NaN);
+      if (content.renderGroup && shown) show(content.renderGroup, null);
       lastZoom = Number.NaN;
       quietFrames = 0;
+      takes = 0;
     },
   };
 }

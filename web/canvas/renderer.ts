@@ -32,6 +32,8 @@ export type { RenderStats } from "./sceneSync";
 
 /** Roots drawn from which one picture of the whole board is cheaper than drawing them, at any zoom. */
 const CLOSER_PICTURE_ROOTS = 2000;
+/** Roots drawn from which a picture of the view, moved while panning, is cheaper than drawing them each frame. */
+const VIEW_PICTURE_ROOTS = 100;
 /** Milliseconds a frame may spend building nodes that came near the view. */
 const LATE_BUILD_MS = 8;
 /**
@@ -80,7 +82,10 @@ export function createSceneRenderer(deps: RendererDeps) {
   }
   const farPicture = createFarPicture({
     content, resolution: () => app.renderer?.resolution ?? devicePixelRatio(), size: deps.size, sceneBounds,
+    viewport: () => viewportOf(editor),
     closerIn: () => sync.rendered().ids.size >= CLOSER_PICTURE_ROOTS && !sync.liveInView(false),
+    viewPicture: () => sync.rendered().ids.size >= VIEW_PICTURE_ROOTS && !sync.liveInView(false),
+    renderRect: () => sync.renderRect(),
   });
 
   const overlays: OverlayPainter = createOverlayPainter({
@@ -351,6 +356,8 @@ export function createSceneRenderer(deps: RendererDeps) {
     textResolution: lod.textResolution,
     /** Whether the content layer is being drawn from one picture (see farPicture). */
     farPictureShowing: () => farPicture.showing(),
+    /** Whether the content layer is drawn from a picture of the view and its margin, and how many were taken. */
+    viewPicture: () => ({ showing: farPicture.showingView(), takes: farPicture.takes() }),
     /** Roots on the content layer in stacking order. */
     stackedRoots: () => stack.roots(),
     overlays,

@@ -805,6 +805,8 @@ export function createSceneSync(deps: SceneSyncDeps) {
     },
     isVisibleNode,
     currentRect,
+    /** The world rectangle whose roots are drawn; null before the first redraw. */
+    renderRect: () => renderRect,
     /** Forgets what was shown for the previous board; the next redraw synchronises everything. */
     reset(): void {
       visibleIds = new Set();
