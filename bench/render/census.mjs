@@ -2,7 +2,8 @@
 // bend: GL calls per frame (draw calls, indices drawn, stencil and texture switches) while the view is panned in
 // a circle, and the web process's CPU per frame by thread (the software rasterizer's threads apart). Arguments:
 // dense sizes (default 0,20000), item kinds (mixed as in the render benchmark, or one kind alone: rect, rectbare,
-// ellipse, ink, arrow), the zoom (1 or fit) and how long the view is panned (milliseconds, default 3000).
+// ellipse, ink, arrow), the zoom (1 or fit), how long the view is panned (milliseconds, default 3000) and
+// "stepped" to advance the circle by frames rather than by time.
 import { readFileSync, readdirSync } from "node:fs";
 import { descendantsOf } from "../../e2e/harness.mjs";
 import { frames, inPage, loadDenseBoard, withProgram } from "./page.mjs";
@@ -11,6 +12,8 @@ const sizes = (process.argv[2] || "0,20000").split(",").map(Number);
 const kinds = (process.argv[3] || "mixed").split(",");
 const zoomMode = process.argv[4] || "1";
 const MS = Number(process.argv[5] || 3000);
+// "stepped": the circle advances a 30th of a second's way each frame, however long the frames take.
+const CIRCLE = process.argv[6] === "stepped" ? "steppedCircle" : "circle";
 
 // Counts the GL calls of the page's canvas from now on; countedGl() reads them and starts again.
 function countGl() {
@@ -65,7 +68,7 @@ await withProgram(async (browser) => {
     await browser.waitUntil(() => browser.execute(() => window.__nookpaneTest.canvas?.viewComplete() === true), { timeout: 10 * 60 * 1000, interval: 250 });
     await browser.execute(countGl);
     const t0 = threadTicks(pid);
-    const r = await inPage(browser, frames, "circle", MS);
+    const r = await inPage(browser, frames, CIRCLE, MS);
     const t1 = threadTicks(pid);
     const gl = await browser.execute(countedGl);
     const per = {};

@@ -59,8 +59,9 @@ export async function inPage(browser, fn, ...args) {
 }
 
 // Frame intervals while `kind` changes something every frame: "pan", "zoom", "select" (a different node in
-// view each frame), "drag" (20 selected nodes moved live, unrecorded) or "circle" (the view panned along a
-// circle of 300 screen pixels at 377 px/s).
+// view each frame), "drag" (20 selected nodes moved live, unrecorded), "circle" (the view panned along a
+// circle of 300 screen pixels at 377 px/s) or "steppedCircle" (the same circle stepped as if at 30 frames a
+// second whatever the frames take, so that a loaded machine pans as far per frame as a quiet one).
 export function frames(kind, count, done) {
   window.__benchOut = "pending";
   done();
@@ -86,7 +87,7 @@ export function frames(kind, count, done) {
     if (prev) times.push(t - prev);
     prev = t;
     if (!first) first = t;
-    const over = kind === "circle" ? t - first >= count : i >= count;
+    const over = kind === "circle" || kind === "steppedCircle" ? (kind === "circle" ? t - first : (i * 1000) / 30) >= count : i >= count;
     if (over) {
       e.setViewport(start);
       if (kind === "select" || kind === "drag") e.setSelection([]);
@@ -109,8 +110,8 @@ export function frames(kind, count, done) {
           if (n) n.x += dx;
         }
       }, { recordHistory: false });
-    } else if (kind === "circle") {
-      const a = ((t - first) / 1000) * (377 / 300);
+    } else if (kind === "circle" || kind === "steppedCircle") {
+      const a = ((kind === "circle" ? t - first : (i * 1000) / 30) / 1000) * (377 / 300);
       e.setViewport({ x: start.x + 300 * Math.cos(a) - 300, y: start.y + 300 * Math.sin(a), zoom: start.zoom });
     }
     i++;
