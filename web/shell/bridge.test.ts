@@ -54,7 +54,7 @@ describe("invoke", () => {
     const { sent } = installBridge(() => json({ png_path: "/t/a.png", width: 1, height: 2, kind: "psd" }));
     expect(isDesktopShell()).toBe(true);
     const reply = await command("design_thumbnail", { path: "/a b.psd", maxEdge: null });
-    expect(reply.png_path).toBe("/t/a.png");
+    expect(reply?.png_path).toBe("/t/a.png");
     expect(sent).toHaveLength(1);
     expect(sent[0].url).toBe("nookpane://localhost/__ipc/design_thumbnail");
     expect(sent[0].headers["Nookpane-Token"]).toBe("tok-123");

@@ -84,7 +84,8 @@ export interface Commands {
   board_zip_save: { args: BoardSaveArgs; reply: BoardSaveResult };
   board_zip_index: { args: { path: string }; reply: BoardIndex };
   board_zip_asset: { args: { path: string; name: string }; reply: ArrayBuffer };
-  design_thumbnail: { args: { path: string; maxEdge?: number | null }; reply: DesignThumbnail };
+  /** Null when no way of making a preview worked. */
+  design_thumbnail: { args: { path: string; maxEdge?: number | null }; reply: DesignThumbnail | null };
   rasterize_image_file: { args: { path: string; hintExt?: string | null }; reply: ArrayBuffer };
   fetch_url_bytes: { args: FetchArgs; reply: ArrayBuffer };
   fetch_url_text: { args: FetchArgs; reply: string };

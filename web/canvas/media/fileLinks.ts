@@ -33,7 +33,7 @@ function storeIcon(prefix: "icon" | "img", bytes: Uint8Array): string {
 /** The host's preview of a design file as a new icon asset, or null when it has none. */
 export async function designThumbnail(path: string): Promise<DesignPreview | null> {
   try {
-    const reply = (await command("design_thumbnail", { path, maxEdge: DESIGN_PREVIEW_EDGE })) as DesignThumbnail | null;
+    const reply = await command("design_thumbnail", { path, maxEdge: DESIGN_PREVIEW_EDGE });
     if (!reply) return null;
     const bytes = await readFile(reply.png_path);
     if (bytes.length === 0) return null;
