@@ -4,6 +4,7 @@ import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
 import fs from "node:fs";
+import http from "node:http";
 import path from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
 import { png } from "./pictures.mjs";
@@ -112,5 +113,35 @@ describe("drops from other programs", () => {
       const rgb = [...((await canvasPixels(app.browser, { x: 640, y: 300, w: 1, h: 1 })) ?? [])];
       return red.every((v, i) => Math.abs(rgb[i] - v) <= 16);
     }, "page one's red on the screen", 30000);
+  });
+
+  test("a dropped web address loads under a progress toast whose Cancel stops the download and places nothing", async () => {
+    origin = await showBoardThroughSeam(app.browser, { version: 1, nodes: [] }, { title: "Drops", viewport: { x: 0, y: 0, zoom: 1 } });
+    // A server that starts the picture and then never finishes it.
+    let requested = false;
+    let closed = false;
+    const server = http.createServer((req, res) => {
+      requested = true;
+      req.socket.on("close", () => (closed = true));
+      res.writeHead(200, { "Content-Type": "image/png", "Content-Length": "100000" });
+      res.write(png(40, 30).subarray(0, 40));
+    });
+    await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+    try {
+      source?.kill();
+      await dragOnto([`http://127.0.0.1:${server.address().port}/slow.png`], 400, 300);
+      const toastText = () => app.browser.execute(() => document.querySelector(".nookpane-toast-text")?.textContent ?? "");
+      await until(async () => requested && (await toastText()) === "Pasting…", "the progress toast while the picture loads", 20000);
+      const cancel = await app.browser.$(".nookpane-toast-action");
+      assert.equal(await cancel.getText(), "Cancel");
+      await cancel.click();
+      await until(async () => closed, "the host to stop the download", 10000);
+      await until(async () => (await toastText()) === "Import cancelled", "the cancelled toast", 5000);
+      const nodes = await app.browser.execute(() => window.__nookpaneTest.editor.getScene().nodes.length);
+      assert.equal(nodes, 0);
+    } finally {
+      server.closeAllConnections();
+      server.close();
+    }
   });
 });

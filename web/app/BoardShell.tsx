@@ -44,6 +44,7 @@ import { SelectionChrome } from "./selection/SelectionChrome";
 import { ExportDialog } from "../canvas/export/ExportDialog";
 import type { ExportAccess } from "./shell/exportAccess";
 import { useImportChoice } from "./video/useImportChoice";
+import type { SetToast } from "./Toast";
 import { useNativeDrop } from "../clipboard/useNativeDrop";
 import { liveVideoElement } from "../canvas/media/videoCache";
 import { useWebCardLayer } from "./shell/webCards";
@@ -81,7 +82,7 @@ export interface BoardShellProps extends BoardMenuProps, Partial<ExportAccess> {
   /** Keeps an auto-hiding top bar shown while the root switches boards. */
   chromeHold?: boolean;
   /** A short message that fades by itself. */
-  onShowToast?: (text: string) => void;
+  onShowToast?: SetToast;
   /** Puts a line in the status bar. */
   onStatus?: (text: string) => void;
   /** Copy and paste through the desktop clipboard; without it only the board's own clipboard is used. */
@@ -256,7 +257,7 @@ export function BoardShell(props: BoardShellProps) {
     beginEdit: (id) => beginEdit(id),
   });
   const videoImport = useImportChoice(editor, props.onShowToast, props.onStatus, () => setTool("select"));
-  useNativeDrop({ editor, clipboard, offerImport: videoImport.offer, toast: props.onShowToast, t });
+  useNativeDrop({ editor, clipboard, offerImport: videoImport.offer, toast: props.onShowToast, status: props.onStatus, t });
   useKeyboardCommands({
     editor,
     editingId,

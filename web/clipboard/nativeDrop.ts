@@ -9,6 +9,8 @@ import { isPsdFile } from "../canvas/media/designFiles";
 import { isEmbeddableImagePath } from "../canvas/media/imageFormats";
 import { isPdfPath } from "../canvas/media/pdfFormats";
 import { isVideoPath } from "../canvas/media/videoFormats";
+import type { CollectedImage } from "./dropParse";
+import type { DropImport } from "./dropProgress";
 
 export type { NativeDropPayload };
 
@@ -48,8 +50,12 @@ export interface NativeDropDeps {
   placePaths(paths: string[], at: WorldPoint): Promise<number>;
   /** Asks how dropped videos, PDFs or design files are to be imported. */
   offerImport(kind: ImportKind, paths: string[], at: WorldPoint): void;
-  /** Loads an address as an image and places it; answers whether it did. */
-  placeUrl(url: string, at: WorldPoint): Promise<boolean>;
+  /** Shows the progress of loading from the web, with its Cancel. */
+  startImport(): DropImport;
+  /** Loads one of the dropped addresses (`all`) as a picture; nothing when it is none or the import was cancelled. */
+  loadUrl(url: string, all: string[], options: { shouldAbort(): boolean; token: string }): Promise<CollectedImage | null>;
+  /** Embeds a loaded picture at the point and selects it. */
+  placeImage(image: CollectedImage, at: WorldPoint): Promise<void>;
   toWorld(x: number, y: number): WorldPoint;
   unsupported(): void;
 }
@@ -91,9 +97,24 @@ export function createNativeDropHandler(deps: NativeDropDeps): (drop: NativeDrop
     if (place.length) embedded = await deps.placePaths(place, at);
     if (choice) deps.offerImport(choice.kind, choice.paths, at);
     if (embedded > 0 || place.length > 0 || choice) return;
-    for (const url of urls) {
-      if (await deps.placeUrl(url, at)) return;
+    const load = deps.startImport();
+    try {
+      for (const [i, url] of urls.entries()) {
+        if (load.cancelled()) break;
+        load.progress(i, urls.length);
+        const image = await deps.loadUrl(url, urls, { shouldAbort: load.cancelled, token: load.token });
+        // A picture that arrives after Cancel is not placed.
+        if (!image || load.cancelled()) continue;
+        await deps.placeImage(image, at);
+        embedded = 1;
+        break;
+      }
+    } catch (error) {
+      console.warn("drop url embed failed:", error);
     }
-    deps.unsupported();
+    const failed = embedded === 0 && !load.cancelled();
+    // A drop that gave nothing does not hold back the next try.
+    if (failed) lastDropAt = -Infinity;
+    load.finish(embedded, failed);
   };
 }

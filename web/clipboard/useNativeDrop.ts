@@ -6,8 +6,11 @@ import { lastSegment } from "../board/kinds/paths";
 import { isDesktopShell, listen } from "../shell/bridge";
 import { isOverWorkspacePanel } from "../app/workspace/panelDrop";
 import type { VideoImportRequest } from "../app/video/importChoice";
+import type { SetToast } from "../app/Toast";
+import { cancelUrlFetch } from "../ai/urlFetch";
 import type { ClipboardActions, Translate } from "./clipboardActions";
-import { createNativeDropHandler, nativeDropToWorld, type NativeDropPayload, type WorldPoint } from "./nativeDrop";
+import { dropImports } from "./dropProgress";
+import { createNativeDropHandler, nativeDropToWorld, type NativeDropPayload } from "./nativeDrop";
 
 export const NATIVE_DROP_EVENT = "nookpane-native-drop";
 
@@ -15,18 +18,9 @@ export interface NativeDropHookDeps {
   editor: BoardEditor;
   clipboard: ClipboardActions | undefined;
   offerImport(request: VideoImportRequest): void;
-  toast: ((text: string) => void) | undefined;
+  toast: SetToast | undefined;
+  status?: (text: string) => void;
   t: Translate;
-}
-
-async function placeUrl(editor: BoardEditor, url: string, at: WorldPoint): Promise<boolean> {
-  const { loadDroppedUrlAsImage } = await import("./dropWebImages");
-  const image = await loadDroppedUrlAsImage(url).catch(() => null);
-  if (!image) return false;
-  const { embedImageBytes } = await import("../canvas/media/imageImport");
-  const id = await embedImageBytes(editor, image.bytes, image.name, at.x, at.y);
-  editor.setSelection([id]);
-  return true;
 }
 
 export function useNativeDrop(deps: NativeDropHookDeps): void {
@@ -35,6 +29,12 @@ export function useNativeDrop(deps: NativeDropHookDeps): void {
   useEffect(() => {
     if (!isDesktopShell()) return;
     const current = () => latest.current;
+    const imports = dropImports(() => ({
+      setToast: (text, options) => current().toast?.(text, options),
+      setStatus: (text) => current().status?.(text),
+      t: current().t,
+      cancelFetch: cancelUrlFetch,
+    }));
     const handle = createNativeDropHandler({
       now: () => performance.now(),
       placePaths: async (paths, at) => (await current().clipboard?.handleDropPaths(paths, at)) ?? 0,
@@ -44,11 +44,16 @@ export function useNativeDrop(deps: NativeDropHookDeps): void {
         const screen = { x: (host?.left ?? 0) + at.x * v.zoom + v.x, y: (host?.top ?? 0) + at.y * v.zoom + v.y };
         current().offerImport({ items: paths.map((path) => ({ name: lastSegment(path), path })), kind, world: at, screen });
       },
-      placeUrl: async (url, at) => {
-        const { t, toast, editor } = current();
-        const placed = await placeUrl(editor, url, at);
-        if (placed) toast?.(t("clipboard.pasted", { count: 1 }));
-        return placed;
+      startImport: () => imports.start(),
+      loadUrl: async (url, all, options) => {
+        const web = await import("./dropWebImages");
+        const referer = web.pinBoardReferer(all) ?? web.dropReferer(all, "") ?? undefined;
+        return web.loadDroppedUrlAsImage(url, referer, options);
+      },
+      placeImage: async (image, at) => {
+        const { editor } = current();
+        const { embedImageBytes } = await import("../canvas/media/imageImport");
+        editor.setSelection([await embedImageBytes(editor, image.bytes, image.name, at.x, at.y)]);
       },
       toWorld: (x, y) => {
         const host = document.querySelector(".nookpane-canvas-host")?.getBoundingClientRect() ?? { left: 0, top: 0 };
