@@ -4,6 +4,7 @@
 
 import { Application, Container, Ticker } from "pixi.js";
 import type { BoardNode } from "../board/types";
+import { trimBatchesAfterBuilds } from "./batchTrim";
 import { buildNodeRoot } from "./nodeRoot";
 import { htmlReady } from "./nodeView";
 
@@ -37,6 +38,7 @@ async function makeApp(size: CanvasAppSize): Promise<Application> {
   // the page every frame; the scene renderer ticks it in the frames it draws.
   Ticker.system.autoStart = false;
   Ticker.system.stop();
+  trimBatchesAfterBuilds(app.renderer);
   return app;
 }
 
