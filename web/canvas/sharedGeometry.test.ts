@@ -1,11 +1,11 @@
 // @vitest-environment happy-dom
-import { CanvasTextMetrics, Container, Graphics } from "pixi.js";
+import { CanvasTextMetrics, Container, Graphics, type GraphicsContext } from "pixi.js";
 import { describe, expect, it, vi } from "vitest";
 import type { BoardNode } from "../board/types";
 import { buildNodeRoot, layoutNodeRoot } from "./nodeRoot";
 import { safeDestroy } from "./nodeView";
 import { LABEL, findLabel } from "./nodes/common";
-import { destroyTree, detachFromShared, sharedGeometryCount } from "./sharedGeometry";
+import { destroyTree, detachFromShared, sharedGeometryCount, showShared } from "./sharedGeometry";
 
 const base = { rotation: 0, zIndex: 0, width: 72, height: 45 };
 const shape = (id: string, x: number, props: Record<string, unknown>): BoardNode =>
@@ -55,6 +55,20 @@ describe("shared geometry", () => {
     const context = own.context;
     destroyTree(tree);
     expect(context.destroyed).toBe(true);
+  });
+
+  it("lets a graphic that shows a shared geometry keep no context of its own, and a destroyed one not take the shared", () => {
+    const [a, b] = [new Graphics(), new Graphics()];
+    const own = a.context;
+    const square = (c: GraphicsContext) => void c.rect(0, 0, 10, 10).fill(0x000000);
+    showShared(a, "test|square", square);
+    showShared(b, "test|square", square);
+    expect(own.destroyed).toBe(true);
+    const shared = a.context;
+    a.destroy();
+    expect(shared.destroyed).toBe(false);
+    b.destroy();
+    expect(shared.destroyed).toBe(true);
   });
 
   it("takes trees about to go off their shared geometries in one pass, leaving every other user listening", () => {

@@ -49,6 +49,20 @@ export function showShared(g: Graphics, key: string, draw: (context: GraphicsCon
   else release(previous);
   g.context = shared.context;
   ownerKeys.set(g, key);
+  dropOwnContext(g);
+}
+
+/**
+ * A graphic made without a context gets an empty one of its own, which it keeps for as long as it lives although
+ * it draws a shared one: a kilobyte for each of tens of thousands of nodes on a large board.
+ */
+function dropOwnContext(g: Graphics): void {
+  // PixiJS 8 keeps the context a graphic made for itself in `_ownedContext`; revisit when upgrading PixiJS.
+  const owner = g as unknown as { _ownedContext: GraphicsContext | null };
+  const own = owner._ownedContext;
+  if (!own || own === g.context) return;
+  owner._ownedContext = null;
+  own.destroy();
 }
 
 /** The key each graphic holds now: a graphic may swap geometries many times but is released once. */
