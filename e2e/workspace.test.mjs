@@ -107,5 +107,11 @@ describe("workspace", () => {
     assert.deepEqual({ tabs: stored.tabs, activePath: stored.activePath }, { tabs: [path.join(folder, "Alpha.nook"), gamma], activePath: gamma });
     // The board on screen is the renamed file: its edits go there.
     assert.equal(await browser.execute(() => window.__nookpaneTest.editor.getScene().nodes[0].props.text), "beta board");
+
+    // The sidebar's tab strip switches between the outline and the workspace.
+    await (await browser.$('.nookpane-workspace [data-sidebar-tab="content"]')).click();
+    await waitFor(browser, () => !!document.querySelector(".nookpane-outline") && !document.querySelector(".nookpane-workspace"), "the outline did not take the sidebar");
+    await (await browser.$('.nookpane-outline [data-sidebar-tab="workspace"]')).click();
+    await waitFor(browser, () => !!document.querySelector(".nookpane-workspace") && !document.querySelector(".nookpane-outline:not(.is-exiting)"), "the workspace tab did not bring the panel back");
   });
 });
