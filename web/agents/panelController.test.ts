@@ -139,6 +139,9 @@ describe("AgentPanelController", () => {
     expect(titles(c).at(-1)).toBe("agent 进程退出（code ?）");
 
     await c.replay(c.getState().logs[0]);
+    // The stop before the replay does not wait on a close that the ended agent cannot answer.
+    expect(agent.written.map((m) => m.method)).not.toContain("session/close");
+    expect(agent.transport.killed).toBe(1);
     agent.transport.exit("killed");  // the stopped agent's last word arrives after the replay began
     expect(c.getState()).toMatchObject({ phase: "replay", replayed: { path: "/l" } });
     expect(c.getState().steps.map((s) => [s.id, s.kind, s.at])).toEqual([

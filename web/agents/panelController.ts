@@ -91,6 +91,8 @@ export class AgentPanelController {
   private readonly listeners = new Set<() => void>();
   private client: AcpClient | null = null;
   private transport: AgentTransport | null = null;
+  // The agent's process has ended: nothing would answer a close, which would only wait for its time-out.
+  private agentGone = false;
   private sessionId: string | null = null;
   private ids = new StepIds();
   private answerPermission: ((result: unknown) => void) | null = null;
@@ -200,6 +202,7 @@ export class AgentPanelController {
     try {
       const transport = await this.host.openSession({ program, args, cwd, env });
       this.transport = transport;
+      this.agentGone = false;
       const client = new AcpClient(
         {
           write: (line) =>
@@ -214,6 +217,7 @@ export class AgentPanelController {
         else if (l.line.trim()) this.addStep("system", "stderr", l.line.slice(0, 2000));
       });
       transport.onExit((code) => {
+        if (transport === this.transport) this.agentGone = true;
         if (!current()) return;
         this.addStep("system", t("agent.step.exited", { code: code || "?" }));
         if (this.mounted) this.set({ phase: "stopped" });
@@ -319,7 +323,7 @@ export class AgentPanelController {
     answer?.({ outcome: { outcome: "cancelled" } });
     this.set({ permission: null, phase: "stopped", awaiting: false });
     if (client) {
-      if (sessionId) {
+      if (sessionId && !this.agentGone) {
         client.cancel(sessionId);
         await client.closeSession(sessionId).catch(() => {});
       }
