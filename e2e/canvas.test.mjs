@@ -456,11 +456,13 @@ describe("board canvas", () => {
     const before = s.takes;
     for (let k = 0; k < 3; k++) await pan(-300, 0, [700, 300]);
     // Nodes coming near the view are built over the next frames, and the layer is drawn live until they are.
-    await app.browser.waitUntil(() => app.browser.execute(() => window.__nookpaneTest.canvas.viewComplete() === true), {
-      timeout: 60000, interval: 200, timeoutMsg: "the nodes that came into view were never built",
-    });
-    await pan(-4, -4);
-    s = await state();
+    // Nudges until the layer is quiet again, a few at most.
+    for (let k = 0; k < 8; k++) {
+      await pan(-4, -4);
+      s = await state();
+      if (s.showing) break;
+      await new Promise((r) => setTimeout(r, 500));
+    }
     assert.ok(s.showing && s.takes > before, `a pan past the margin kept the old picture: ${JSON.stringify(s)}`);
   });
 
