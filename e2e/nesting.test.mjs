@@ -86,8 +86,9 @@ describe("nested boards", () => {
     const cx = (card.x + 150) * zoom + x;
     const cy = (card.y + 40) * zoom + y;
     // The selection's toolbar covers the middle of a selected card this near the top; a click on empty board
-    // puts it away first.
-    await me.click(900, 500);
+    // puts it away first. Not where the first click went: two clicks on one spot can be taken as a double click,
+    // which writes a text there.
+    await me.click(760, 560);
     await waitFor(browser, () => window.__nookpaneTest.editor.getSelection().length === 0, "the card stayed selected");
     await browser
       .action("pointer", { parameters: { pointerType: "mouse" } })
