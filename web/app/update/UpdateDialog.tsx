@@ -4,15 +4,9 @@
 import { useDialogPresence, useT } from "../../settings/messages";
 import { useEscapeToClose } from "../dialogs/useEscapeToClose";
 import { formatByteSize } from "./byteSize";
-import type { DownloadProgress, UpdateInfo, UpdatePhase } from "./useUpdater";
+import type { DownloadProgress, Updater } from "./useUpdater";
 
-export interface UpdateDialogProps {
-  open: boolean;
-  info: UpdateInfo | null;
-  portable: boolean;
-  phase: UpdatePhase;
-  progress: DownloadProgress | null;
-  error: string | null;
+export interface UpdateDialogProps extends Pick<Updater, "open" | "info" | "portable" | "phase" | "progress" | "error"> {
   onClose: () => void;
   onInstall: () => void;
   onOpenPage: () => void;
