@@ -2,7 +2,7 @@
 // names taken from a folder listing from ever pointing outside that folder.
 
 import type { DirEntry, FileStat } from "./fileHost";
-import { isBoardFilePath } from "./boardPaths";
+import { isBoardFilePath, lastPathComponent } from "./boardPaths";
 import { CONTAINER_MAGIC } from "./encryption";
 
 /** One board file found below the workspace folder. */
@@ -39,8 +39,7 @@ export function trimFolderPath(path: string): string {
 
 /** The last component of a folder path, trailing separators ignored. */
 export function folderName(path: string): string {
-  const parts = trimFolderPath(path).split(/[\\/]/);
-  return parts[parts.length - 1] ?? "";
+  return lastPathComponent(trimFolderPath(path));
 }
 
 /** True for a name that is one component of a path: never empty, ".", "..", or holding a separator or NUL. */
