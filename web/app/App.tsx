@@ -23,7 +23,7 @@ import {
   useT,
 } from "../settings/messages";
 import type { AppLocale } from "../settings/messages";
-import { revealItemInDir } from "../shell/opener";
+import { revealLocalPath } from "../shell/opener";
 import { instanceId, invoke, isDesktopShell } from "../shell/bridge";
 import { loadRecentFiles, rememberRecentFile, removeRecentFile } from "../board/recent";
 import type { RecentFile } from "../board/recent";
@@ -314,7 +314,7 @@ export function App() {
     [locale],
   );
   const onRevealPath = useCallback((path: string) => {
-    revealItemInDir(path).catch((err: unknown) => setStatus(err instanceof Error ? err.message : String(err)));
+    revealLocalPath(path).catch((err: unknown) => setStatus(err instanceof Error ? err.message : String(err)));
   }, []);
   const desktop = isDesktopShell();
   const workspace = useWorkspace(desktop);

@@ -7,7 +7,8 @@ import { setCanvasTexts } from "../canvas/nodes/texts";
 import type { ChromePalette } from "../canvas/colors";
 import type { ScreenRect } from "../canvas/overlays";
 import type { SceneRenderer } from "../canvas/renderer";
-import { openPath, openUrl } from "../shell/opener";
+import { exists } from "../shell/fs";
+import { openLocalPath as openWithDefaultProgram, openUrl } from "../shell/opener";
 import type { CanvasInputCallbacks } from "../tools/canvasInput";
 import { useKeyboardCommands, type ActionRegistry, type ShellTool } from "../actions";
 import { duplicateSelection } from "../board/ops/clipboard";
@@ -44,6 +45,7 @@ import { SelectionChrome } from "./selection/SelectionChrome";
 import { ExportDialog } from "../canvas/export/ExportDialog";
 import type { ExportAccess } from "./shell/exportAccess";
 import { useImportChoice } from "./video/useImportChoice";
+import { openFirstLocalPath } from "./shell/localFiles";
 import type { SetToast } from "./Toast";
 import { useNativeDrop } from "../clipboard/useNativeDrop";
 import { liveVideoElement } from "../canvas/media/videoCache";
@@ -210,6 +212,13 @@ export function BoardShell(props: BoardShellProps) {
     if (rectFrame.current) cancelAnimationFrame(rectFrame.current);
   }, []);
 
+  const statusRef = useRef(props.onStatus);
+  statusRef.current = props.onStatus;
+  const openLocalPath = useCallback(
+    (paths: string | readonly string[]) =>
+      void openFirstLocalPath({ exists, open: openWithDefaultProgram, setStatus: (text) => statusRef.current?.(text), t }, paths),
+    [t],
+  );
   const openNested = useRef(props.onOpenNestedBoard);
   openNested.current = props.onOpenNestedBoard;
   // What the canvas input reports beyond editor changes.
@@ -225,8 +234,9 @@ export function BoardShell(props: BoardShellProps) {
       onOpenLink: (href) => void openUrl(href).catch((error: unknown) => console.warn("[nookpane] opening a link failed", error)),
       onRequestEdit: (id, field) => beginEdit(id, field),
       onOpenNestedBoard: (id) => openNested.current?.(nodePathList(editor.getNode(id))),
+      onOpenFileLink: (id) => openLocalPath(nodePathList(editor.getNode(id))),
     }),
-    [editor, onToolUsed, beginEdit, setPointerWorld, menu.onCanvasContextMenu],
+    [editor, onToolUsed, beginEdit, setPointerWorld, menu.onCanvasContextMenu, openLocalPath],
   );
 
   // Derived from the selection; `tick` stands for "the editor changed since".
@@ -243,10 +253,6 @@ export function BoardShell(props: BoardShellProps) {
   const clipboard = props.clipboard;
   const pasteAt = useCallback((at: { x: number; y: number } | null) => pasteAdaptive(editor, clipboard, at), [editor, clipboard]);
   const pasteHere = useCallback(() => void pasteAt(lastPointerWorld.current), [pasteAt]);
-  const openLocalPath = useCallback(
-    (path: string) => void openPath(path).catch((error: unknown) => console.warn("[nookpane] opening a file failed", error)),
-    [],
-  );
   const askAi = useAskAi({
     editor,
     tick,
@@ -401,6 +407,7 @@ export function BoardShell(props: BoardShellProps) {
             allLocked={allLocked}
             leftInset={sidebarOpen ? 428 : 0}
             onOpenContextMenu={menu.open}
+            onOpenLocalPath={openLocalPath}
             onPackSelection={props.onPackSelection}
           />
           {allLocked && selectionRect ? (
@@ -460,7 +467,7 @@ export function BoardShell(props: BoardShellProps) {
         actions={props.actions}
         onClose={menu.close}
         onRequestEdit={(id) => beginEdit(id)}
-        onOpenLocalPath={(paths) => paths[0] && openLocalPath(paths[0])}
+        onOpenLocalPath={openLocalPath}
         onOpenNestedBoard={props.onOpenNestedBoard}
         onCopyAsImage={clipboard ? (scale, withBackground) => void clipboard.handleCopyAsImage(scale, withBackground) : undefined}
         copyIncludeBackground={menu.copyIncludeBackground}

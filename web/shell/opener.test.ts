@@ -1,15 +1,18 @@
 // @vitest-environment happy-dom
 // @vitest-environment-options {"settings": {"navigation": {"disableMainFrameNavigation": true, "disableChildFrameNavigation": true, "disableChildPageNavigation": true, "disableFallbackToSetURL": true}}}
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
-import { installOpenerLinkHandling, openUrl } from "./opener";
+import { installOpenerLinkHandling, openLocalPath, openUrl, revealLocalPath } from "./opener";
 
 let opened: string[];
+let calls: [string, unknown][];
 let remove: () => void;
 
 beforeEach(() => {
   opened = [];
+  calls = [];
   (globalThis as Record<string, unknown>).__nookpaneBridge = {
     invoke: async (key: string, args: { url: string }) => {
+      calls.push([key, args]);
       if (key === "plugin:opener|open_url") opened.push(args.url);
       return null;
     },
@@ -77,5 +80,23 @@ describe("openUrl", () => {
   ])("%s reaches the host: %s", async (url, allowed) => {
     await openUrl(url).catch(() => {});
     expect(opened).toEqual(allowed ? [url.trim()] : []);
+  });
+});
+
+describe("local paths", () => {
+  it("go to the opener plug-in, a revealed path as a one-element list", async () => {
+    await openLocalPath("/home/u/a b.pdf");
+    await revealLocalPath("/home/u/Plan.nook");
+    expect(calls).toEqual([
+      ["plugin:opener|open_path", { path: "/home/u/a b.pdf" }],
+      ["plugin:opener|reveal_item_in_dir", { paths: ["/home/u/Plan.nook"] }],
+    ]);
+  });
+
+  it("need the desktop program", async () => {
+    delete (globalThis as Record<string, unknown>).__nookpaneBridge;
+    await expect(openLocalPath("/a")).rejects.toThrow("Open local path requires the desktop app");
+    await expect(revealLocalPath("/a")).rejects.toThrow("Reveal local path requires the desktop app");
+    expect(calls).toEqual([]);
   });
 });

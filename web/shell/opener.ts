@@ -23,12 +23,16 @@ export async function openUrl(url: string): Promise<void> {
   await invoke("plugin:opener|open_url", { url: url.trim() });
 }
 
-export async function openPath(path: string): Promise<void> {
+/** Opens a file or folder with the desktop's default program for it. */
+export async function openLocalPath(path: string): Promise<void> {
+  if (!isDesktopShell()) throw new Error("Open local path requires the desktop app");
   await invoke("plugin:opener|open_path", { path });
 }
 
-export async function revealItemInDir(path: string): Promise<void> {
-  await invoke("plugin:opener|reveal_item_in_dir", { path });
+/** Shows the file selected in the desktop's file manager (its folder when no file manager answers). */
+export async function revealLocalPath(path: string): Promise<void> {
+  if (!isDesktopShell()) throw new Error("Reveal local path requires the desktop app");
+  await invoke("plugin:opener|reveal_item_in_dir", { paths: [path] });
 }
 
 /**

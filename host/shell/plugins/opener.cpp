@@ -60,6 +60,14 @@ void launch_uri(const std::string& uri, Responder reply, std::string step) {
         new Pending{std::move(reply), std::move(step)});
 }
 
+// A path comes from a board file. Control characters have no place in a file name a person chose, and a
+// handler program may see the path as a command-line argument.
+std::expected<void, std::string> refuse_control_characters(const std::string& path, std::string_view step) {
+    for (unsigned char c : path)
+        if (c < 0x20 || c == 0x7f) return std::unexpected(std::string(step) + ": path contains a control character");
+    return {};
+}
+
 std::string file_uri(const std::string& path) {
     GCharPtr raw(g_filename_to_uri(path.c_str(), nullptr, nullptr));
     return raw ? raw.get() : "";
@@ -108,6 +116,7 @@ void open_url(const Invocation& call, Responder reply, const CallScopes& scopes)
 void open_path(const Invocation& call, Responder reply, const CallScopes& scopes) {
     auto path = a::string(call, "path");
     if (!path) return reply.reject(path.error());
+    if (auto clean = refuse_control_characters(*path, "open_path"); !clean) return reply.reject(clean.error());
     auto real = check_path(scopes.paths.scope, scopes.paths.vars, *path, LastName::Follow);
     if (!real) return reply.reject(real.error());
     if (!g_file_test(real->c_str(), G_FILE_TEST_EXISTS))
@@ -129,6 +138,7 @@ void reveal_item_in_dir(const Invocation& call, Responder reply) {
     if (items.empty()) return reply.reject(a::invalid(call, "paths", "expected at least one path"));
     // Showing an item in its folder reads and changes nothing, so no scope applies; the item must exist.
     for (std::string& item : items) {
+        if (auto clean = refuse_control_characters(item, "reveal_item_in_dir"); !clean) return reply.reject(clean.error());
         auto real = resolve_command_path(item, LastName::NoFollow);
         if (!real) return reply.reject("reveal_item_in_dir: " + real.error());
         if (!g_file_test(real->c_str(), G_FILE_TEST_EXISTS) && !g_file_test(real->c_str(), G_FILE_TEST_IS_SYMLINK))

@@ -64,6 +64,14 @@ TEST(PluginDispatch, ArgumentErrorsUseTheDispatcherTexts) {
         {"plugin:event|emit", {{"event", "bad name!"}},
          "invalid event name `bad name!`: only letters, digits, \"-\", \"/\", \":\" and \"_\" are allowed"},
         {"plugin:opener|open_url", {{"url", "file:///etc/passwd"}}, "open_url: not allowed: file:///etc/passwd"},
+        {"plugin:opener|open_path", {{"path", "/tmp/a\nb.pdf"}}, "open_path: path contains a control character"},
+        {"plugin:opener|open_path", {{"path", "notes/a.pdf"}}, "path must be absolute: notes/a.pdf"},
+        {"plugin:opener|reveal_item_in_dir", {{"paths", {"/tmp", "/tmp/\x1b[2Jx"}}},
+         "reveal_item_in_dir: path contains a control character"},
+        {"plugin:opener|reveal_item_in_dir", {{"paths", {"/nookpane-no-such-file"}}},
+         "reveal_item_in_dir: no such file or folder: /nookpane-no-such-file"},
+        {"plugin:opener|reveal_item_in_dir", {{"paths", nlohmann::json::array()}},
+         "invalid args `paths` for command `plugin:opener|reveal_item_in_dir`: expected at least one path"},
         {"plugin:secrets|get", {}, "command plugin:secrets|get missing required key key"},
     };
     config::ScopeRules opener;

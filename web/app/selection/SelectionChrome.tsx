@@ -5,9 +5,8 @@ import { useMemo } from "react";
 import type { BoardEditor } from "../../board/editor/BoardEditor";
 import { getSelectionMarker, toggleSelectionMarker } from "../../board/ops/markers";
 import type { ScreenRect } from "../../canvas/overlays";
-import { primaryPath } from "../../board/links";
 import { open as openDialog, type DialogFilter } from "../../shell/dialog";
-import { openPath, openUrl } from "../../shell/opener";
+import { openUrl } from "../../shell/opener";
 import { useT } from "../../settings/messages";
 import { BOARD_DIALOG_FILTERS } from "../../board/fileHost";
 import { FloatingChromeBoundary } from "./FloatingChromeBoundary";
@@ -43,12 +42,6 @@ export interface SelectionChromeProps extends Partial<Pick<SectionProps, "onOpen
 /** Opening an address from the toolbar goes through the opener, which takes only web, mail and phone addresses. */
 function openLink(href: string): void {
   openUrl(href).catch((error: unknown) => console.warn("[nookpane] opening a link failed", error));
-}
-
-/** A file link opens its preferred path with the desktop's program for it. */
-function openLocalPaths(paths: string[]): void {
-  const path = primaryPath(paths);
-  if (path) openPath(path).catch((error: unknown) => console.warn("[nookpane] opening a file failed", error));
 }
 
 /** The file chooser's filter for each kind of linked file; a file link takes any file. */
@@ -102,7 +95,7 @@ export function SelectionChrome(props: SelectionChromeProps) {
             onApplyRichLink={text.handleApplyRichLink}
             onCaptureRichSelection={text.captureRichSelection}
             onOpenLink={openLink}
-            onOpenLocalPath={props.onOpenLocalPath ?? openLocalPaths}
+            onOpenLocalPath={props.onOpenLocalPath}
             onPickSourcePath={props.onPickSourcePath ?? pickSourcePath}
           />
         </FloatingChromeBoundary>
