@@ -47,7 +47,7 @@ import type { ExportAccess } from "./shell/exportAccess";
 import { useImportChoice } from "./video/useImportChoice";
 import { openFirstLocalPath } from "./shell/localFiles";
 import type { SetToast } from "./Toast";
-import { useNativeDrop } from "../clipboard/useNativeDrop";
+import { useBoardDrops } from "../clipboard/useBoardDrops";
 import { liveVideoElement } from "../canvas/media/videoCache";
 import { useWebCardLayer } from "./shell/webCards";
 import { AskAiButtons } from "../ai/AskAiFab";
@@ -263,7 +263,7 @@ export function BoardShell(props: BoardShellProps) {
     beginEdit: (id) => beginEdit(id),
   });
   const videoImport = useImportChoice(editor, props.onShowToast, props.onStatus, () => setTool("select"));
-  useNativeDrop({ editor, clipboard, offerImport: videoImport.offer, toast: props.onShowToast, status: props.onStatus, t });
+  useBoardDrops({ editor, offerImport: videoImport.offer, toast: props.onShowToast, status: props.onStatus, t });
   useKeyboardCommands({
     editor,
     editingId,

@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { BoardEditor, addSticky } from "../board";
-import { createClipboardActions, dropStatus, pasteStatus } from "./clipboardActions";
+import { createClipboardActions, pasteStatus } from "./clipboardActions";
 import { copySelectionAdaptive, pasteAdaptive } from "./shellClipboard";
 
 // The desktop clipboard as one text slot, as the host would hold it.
@@ -57,30 +57,24 @@ describe("desktop copy and paste", () => {
     expect(editor.canUndo && (editor.undo(), editor.getScene().nodes.length)).toBe(0);
   });
 
-  it("pasted files gather round the point, dropped ones start at it; each way says what it placed", async () => {
+  it("pasted files gather round the point and the status says what was placed", async () => {
     desktop.files = ["/b/plan.nook", "/f/a.txt", "/f/b.zip"];
-    const pasted = setup();
-    expect(await pasted.clipboard.handlePasteOsFiles({ x: 0, y: 0 })).toBe(true);
-    const dropped = setup();
-    expect(await dropped.clipboard.handleDropPaths(desktop.files, { x: 0, y: 0 })).toBe(0);
-    for (const [{ editor }, corner] of [[pasted, false], [dropped, true]] as const) {
-      const nodes = editor.getScene().nodes;
-      expect(nodes.map((n) => n.type)).toEqual(["nestedBoard", "fileLink", "fileLink"]);
-      expect(editor.getSelection()).toEqual(nodes.map((n) => n.id));
-      const left = Math.min(...nodes.map((n) => n.x)), top = Math.min(...nodes.map((n) => n.y));
-      const right = Math.max(...nodes.map((n) => n.x + n.width)), bottom = Math.max(...nodes.map((n) => n.y + n.height));
-      if (corner) expect([left, top]).toEqual([0, 0]);
-      else expect([(left + right) / 2, (top + bottom) / 2]).toEqual([0, 0]);
-    }
-    expect(pasted.status.at(-1)).toBe("Pasted 1 board(s), 2 file(s)");
-    expect(dropped.status.at(-1)).toBe("nested 1, linked 2");
+    const { editor, clipboard, status } = setup();
+    expect(await clipboard.handlePasteOsFiles({ x: 0, y: 0 })).toBe(true);
+    const nodes = editor.getScene().nodes;
+    expect(nodes.map((n) => n.type)).toEqual(["nestedBoard", "fileLink", "fileLink"]);
+    expect(editor.getSelection()).toEqual(nodes.map((n) => n.id));
+    const left = Math.min(...nodes.map((n) => n.x)), top = Math.min(...nodes.map((n) => n.y));
+    const right = Math.max(...nodes.map((n) => n.x + n.width)), bottom = Math.max(...nodes.map((n) => n.y + n.height));
+    expect([(left + right) / 2, (top + bottom) / 2]).toEqual([0, 0]);
+    expect(status.at(-1)).toBe("Pasted 1 board(s), 2 file(s)");
   });
 
   it.each([
-    [[2, 0, 1], "Pasted 2 image(s), 1 file(s)", "nested 2, linked 1"],
-    [[0, 3, 0], "Pasted 3 board(s)", "3 image(s)"],
-    [[0, 0, 0], "Pasted ", "Drop handled"],
-  ] as const)("status lines for %o", ([a, b, c], paste, drop) => {
-    expect([pasteStatus(a, b, c), dropStatus(a, b, c)]).toEqual([paste, drop]);
+    [[2, 0, 1], "Pasted 2 image(s), 1 file(s)"],
+    [[0, 3, 0], "Pasted 3 board(s)"],
+    [[0, 0, 0], "Pasted "],
+  ] as const)("status lines for %o", ([a, b, c], paste) => {
+    expect(pasteStatus(a, b, c)).toBe(paste);
   });
 });

@@ -49,8 +49,6 @@ export interface ClipboardActions {
   handleCopyAsImage(scale: number, withBackground?: boolean): Promise<void>;
   handleCopyPlainText(text: string): Promise<void>;
   handlePasteOsFiles(at?: WorldPoint | null): Promise<boolean>;
-  /** Places dropped files at `at`; answers how many pictures were embedded. */
-  handleDropPaths(paths: string[], at: WorldPoint): Promise<number>;
   handlePasteOsImage(at?: WorldPoint | null): Promise<boolean>;
   handlePasteExternalText(at?: WorldPoint | null): Promise<boolean>;
   handlePastePlainText(at?: WorldPoint | null): Promise<boolean>;
@@ -95,11 +93,6 @@ const counted = (parts: (readonly [number, string])[]) => parts.filter(([c]) => 
 /** The status line after pasted files: "Pasted 2 image(s), 1 file(s)". */
 export function pasteStatus(images: number, boards: number, files: number): string {
   return "Pasted " + counted([[images, "# image(s)"], [boards, "# board(s)"], [files, "# file(s)"]]);
-}
-
-/** The status line after dropped files: "nested 1, 2 image(s), linked 1", or "Drop handled" when nothing counts. */
-export function dropStatus(nested: number, images: number, linked: number): string {
-  return counted([[nested, "nested #"], [images, "# image(s)"], [linked, "linked #"]]) || "Drop handled";
 }
 
 export function createClipboardActions(deps: ClipboardDeps): ClipboardActions {
@@ -262,19 +255,16 @@ export function createClipboardActions(deps: ClipboardDeps): ClipboardActions {
   const handlePasteOsFiles = async (at?: WorldPoint | null) => {
     const paths = await getClipboardFiles();
     if (!paths.length) return false;
-    return (await placeOsPaths(paths, at ?? viewCentre(editor), "paste")) !== null;
+    return placeOsPaths(paths, at ?? viewCentre(editor));
   };
 
-  /**
-   * Boards, pictures and other files placed around `p` when pasted, from `p` on when dropped; answers how many
-   * pictures were embedded, or null.
-   */
-  const placeOsPaths = async (paths: string[], p: WorldPoint, how: "paste" | "drop"): Promise<number | null> => {
+  /** Boards, pictures and other files placed around `p`; false when none could be placed. */
+  const placeOsPaths = async (paths: string[], p: WorldPoint): Promise<boolean> => {
     const { migrateLegacyBoardPath } = await import("../board/fileHost");
     const { isEmbeddableImagePath } = await import("../canvas/media/imageFormats");
     const sorted = await sortPastedPaths(paths, migrateLegacyBoardPath, isEmbeddableImagePath);
     const total = sorted.boards.length + sorted.images.length + sorted.files.length;
-    if (total === 0) return null;
+    if (total === 0) return false;
     const nameOf = (path: string) => path.split(/[\\/]/).filter(Boolean).pop() ?? "";
     if (sorted.images.length) toast(t("clipboard.pasting"), { persist: true });
     const added: string[] = [];
@@ -306,19 +296,17 @@ export function createClipboardActions(deps: ClipboardDeps): ClipboardActions {
     }
     if (added.length === 0) {
       if (sorted.images.length) toast(t("clipboard.pasteFailed"), { tone: "error" });
-      return null;
+      return false;
     }
     const { arrangeInGrid } = await import("../board/ops/grid");
-    editor.transact(() => arrangeInGrid(editor, added, p, how === "drop" ? "topLeft" : "center"));
+    editor.transact(() => arrangeInGrid(editor, added, p, "center"));
     editor.setSelection(added.filter((id) => editor.getNode(id)));
     const linked = added.length - embedded - sorted.boards.length;
-    deps.setStatus(how === "drop" ? dropStatus(sorted.boards.length, embedded, linked) : pasteStatus(embedded, sorted.boards.length, linked));
+    deps.setStatus(pasteStatus(embedded, sorted.boards.length, linked));
     if (embedded > 0) toast(t("clipboard.pasted", { count: embedded }));
     else if (sorted.images.length) toast(null);
-    return embedded;
+    return true;
   };
-
-  const handleDropPaths = async (paths: string[], at: WorldPoint) => (await placeOsPaths(paths, at, "drop")) ?? 0;
 
   const handleCopyAsNookpane = async () => {
     try {
@@ -347,7 +335,6 @@ export function createClipboardActions(deps: ClipboardDeps): ClipboardActions {
     handleCopyAsImage,
     handleCopyPlainText,
     handlePasteOsFiles,
-    handleDropPaths,
     handlePasteOsImage,
     handlePasteExternalText,
     handlePastePlainText,

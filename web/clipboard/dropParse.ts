@@ -1,6 +1,7 @@
 // Dropped data as text and bytes: clean addresses, the image addresses of a piece of HTML and the best of them,
 // local paths of file addresses, data addresses as bytes, and image bytes with a file name that fits them.
 
+import { isEmbeddableImageExt, isEmbeddableImagePath } from "../canvas/media/imageFormats";
 import { PIN_BOARD_IMAGE_HOST } from "./pinBoard";
 
 export interface CollectedImage {
@@ -20,6 +21,42 @@ export function normalizeDropUrl(text: string | null | undefined): string {
   if (!s) return "";
   if (s.startsWith("//")) s = `https:${s}`;
   return s.replace(/&amp;/gi, "&").replace(/\\\//g, "/");
+}
+
+/** Whether an address looks like a picture by itself, so that no page needs to be fetched to find one. */
+export function isLikelyImageUrl(address: string): boolean {
+  const url = normalizeDropUrl(address);
+  if (!url) return false;
+  if (/^(data:image\/|file:)/i.test(url) || url.toLowerCase().includes(`${PIN_BOARD_IMAGE_HOST}/`)) return true;
+  if (isEmbeddableImagePath(url)) return true;
+  const segment = hostOf(url)?.pathname.split("/").pop();
+  return !!segment && isEmbeddableImageExt(segment);
+}
+
+/** The addresses of a text/uri-list: its lines, trimmed, without blanks and comments. */
+export function parseUriList(text: string): string[] {
+  return text.split(/\r?\n/).map((l) => l.trim()).filter((l) => l && !l.startsWith("#"));
+}
+
+/** The address of a "type:name:address" line as browsers put it on a dragged download, or null. */
+export function parseDownloadUrlLine(line: string): string | null {
+  const t = line.trim();
+  const whole = /^[^:]*:[^:]*:((?:https?:\/\/|file:\/\/|data:).*)$/i.exec(t);
+  if (whole) return whole[1];
+  const parts = t.split(":");
+  if (parts.length < 3) return null;
+  const rest = parts.slice(2).join(":");
+  return /^(https?:\/\/|file:|data:)/i.test(rest) ? rest : null;
+}
+
+export function isGifUrl(address: string): boolean {
+  if (/^data:image\/gif/i.test(address)) return true;
+  const url = hostOf(address);
+  return url ? /\.gif$/i.test(url.pathname) : /\.gif(?:[?#]|$)/i.test(address);
+}
+
+export function isGifImage(image: CollectedImage): boolean {
+  return /\.gif$/i.test(image.name) || sniffImageKind(image.bytes) === "gif";
 }
 
 /** The local path of a file: address, or null; a malformed percent escape throws. */

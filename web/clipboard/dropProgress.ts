@@ -1,5 +1,5 @@
-// The progress toast of a drop that loads pictures from the web, and its Cancel: pressing it stops the host's
-// fetches of every load still running and makes each of them drop what arrives afterwards.
+// The progress toast of a drop import, and its Cancel: pressing it stops the host's fetches of every import still
+// running and makes each of them stop before its next step and drop what arrives afterwards.
 
 import type { ToastOptions } from "../app/Toast";
 import type { Translate } from "./clipboardActions";
@@ -12,6 +12,12 @@ export interface DropImport {
   progress(done?: number, total?: number): void;
   /** The import's last word: cancelled, unsupported (`failed`), the pictures pasted, or no toast at all. */
   finish(embedded: number, failed?: boolean): void;
+}
+
+export interface DropImports {
+  start(): DropImport;
+  /** The word for a drop that brought nothing this program takes, when no import was started for it. */
+  unsupported(): void;
 }
 
 export interface DropImportUi {
@@ -27,7 +33,7 @@ export function newDropToken(): string {
 }
 
 /** Starts drop imports that share one Cancel. `ui` is read at each use, so a changed locale or toast is taken. */
-export function dropImports(ui: () => DropImportUi): { start(): DropImport } {
+export function dropImports(ui: () => DropImportUi): DropImports {
   const running = new Set<{ token: string; cancelled: boolean }>();
   const cancel = () => {
     const { setToast, setStatus, t, cancelFetch } = ui();
@@ -39,12 +45,27 @@ export function dropImports(ui: () => DropImportUi): { start(): DropImport } {
     setStatus(t("clipboard.importCancelled"));
     setToast(t("clipboard.importCancelled"));
   };
+  const report = (cancelled: boolean, embedded: number, failed: boolean) => {
+    const { setToast, setStatus, t } = ui();
+    if (cancelled) {
+      setStatus(t("clipboard.importCancelled"));
+      setToast(t("clipboard.importCancelled"));
+    } else if (failed) {
+      setStatus(t("clipboard.dropUnsupported"));
+      setToast(t("clipboard.dropUnsupported"), { tone: "error" });
+    } else if (embedded > 0) {
+      setToast(t("clipboard.pasted", { count: embedded }));
+    } else {
+      setToast(null);
+    }
+  };
   return {
+    unsupported: () => report(false, 0, true),
     start() {
       const run = { token: newDropToken(), cancelled: false };
       running.add(run);
       const progress = (done?: number, total?: number) => {
-        if (run.cancelled) return;
+        if (run.cancelled || !running.has(run)) return;
         const { setToast, t } = ui();
         const fraction = done !== undefined && total !== undefined && total > 0 ? Math.min(1, done / total) : null;
         setToast(t("clipboard.pasting"), { persist: true, progress: fraction, action: { label: t("common.cancel"), run: cancel } });
@@ -55,19 +76,9 @@ export function dropImports(ui: () => DropImportUi): { start(): DropImport } {
         cancelled: () => run.cancelled,
         progress,
         finish(embedded, failed = false) {
-          running.delete(run);
-          const { setToast, setStatus, t } = ui();
-          if (run.cancelled) {
-            setStatus(t("clipboard.importCancelled"));
-            setToast(t("clipboard.importCancelled"));
-          } else if (failed) {
-            setStatus(t("clipboard.dropUnsupported"));
-            setToast(t("clipboard.dropUnsupported"), { tone: "error" });
-          } else if (embedded > 0) {
-            setToast(t("clipboard.pasted", { count: embedded }));
-          } else {
-            setToast(null);
-          }
+          // Only the first word counts: a failure after the end must not replace what the user was told.
+          if (!running.delete(run)) return;
+          report(run.cancelled, embedded, failed);
         },
       };
     },

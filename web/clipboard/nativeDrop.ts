@@ -1,63 +1,51 @@
-// Drops from other programs, as the host reports them after the drag source let go: where on the board they land
-// and which import each dropped thing goes to.
+// Drops from other programs, as the host reports them after the drag source let go: the largest picture the
+// dropped web addresses lead to, else the pictures and files themselves, else pictures loaded from the addresses.
 
 import type { Viewport } from "../board";
 import { screenToWorld } from "../canvas/viewport";
 import type { NativeDropPayload } from "../shell/commands";
-import type { ImportKind } from "../app/video/importChoice";
 import { isPsdFile } from "../canvas/media/designFiles";
 import { isEmbeddableImagePath } from "../canvas/media/imageFormats";
-import { isPdfPath } from "../canvas/media/pdfFormats";
-import { isVideoPath } from "../canvas/media/videoFormats";
-import type { CollectedImage } from "./dropParse";
-import type { DropImport } from "./dropProgress";
+import { type CollectedImage, isLikelyImageUrl, normalizeDropUrl } from "./dropParse";
+import type { DropImport, DropImports } from "./dropProgress";
+import type { DropFetchOptions } from "./dropWebImages";
+import {
+  type DropBoard,
+  type DropGate,
+  type DropRun,
+  type WorldPoint,
+  classifyDroppedPath,
+  embedDroppedImage,
+  endDropImport,
+  newDropRun,
+} from "./dropImport";
 
 export type { NativeDropPayload };
 
-export type WorldPoint = { x: number; y: number };
-
-/** A second drop this soon after the last is taken for the same drop reported again, and ignored. */
-export const DROP_DEBOUNCE_MS = 450;
-
-export interface SortedDrop {
-  /** Boards, pictures and other files, placed at once. */
-  place: string[];
-  /** The one kind the import choice is asked about, with its files; the other kinds' files are not imported. */
-  choice: { kind: ImportKind; paths: string[] } | null;
-}
-
-/**
- * Which dropped files are placed at once and which wait for the import choice. A PSD file is asked about
- * before it could count as a picture; the choice covers design files if any came, else PDFs, else videos.
- */
-export function sortDroppedPaths(paths: readonly string[]): SortedDrop {
-  const place: string[] = [];
-  const lists: Record<ImportKind, string[]> = { psd: [], pdf: [], video: [] };
-  for (const path of paths) {
-    if (isPsdFile(path)) lists.psd.push(path);
-    else if (isEmbeddableImagePath(path)) place.push(path);
-    else if (isVideoPath(path)) lists.video.push(path);
-    else if (isPdfPath(path)) lists.pdf.push(path);
-    else place.push(path);
-  }
-  const kind = (["psd", "pdf", "video"] as const).find((k) => lists[k].length > 0);
-  return { place, choice: kind ? { kind, paths: lists[kind] } : null };
+/** The web loaders a native drop uses; the real ones fetch through the host. */
+export interface DropWeb {
+  imageUrlsFromPage(pageUrl: string, options: DropFetchOptions & { referer?: string }): Promise<string[]>;
+  fetchSharperPinBoardImage(
+    urls: string[],
+    currentSize: number,
+    referer: string,
+    options: DropFetchOptions & { preferGif?: boolean; currentIsGif?: boolean },
+  ): Promise<CollectedImage | null>;
+  loadDroppedUrlAsImage(url: string, referer?: string, options?: DropFetchOptions): Promise<CollectedImage | null>;
+  pinBoardReferer(urls: string[]): string | null;
+  readonly pinBoardRefererUrl: string;
 }
 
 export interface NativeDropDeps {
-  now(): number;
-  /** Places local files (boards, images, other files) at the point; answers how many images were embedded. */
-  placePaths(paths: string[], at: WorldPoint): Promise<number>;
-  /** Asks how dropped videos, PDFs or design files are to be imported. */
-  offerImport(kind: ImportKind, paths: string[], at: WorldPoint): void;
-  /** Shows the progress of loading from the web, with its Cancel. */
-  startImport(): DropImport;
-  /** Loads one of the dropped addresses (`all`) as a picture; nothing when it is none or the import was cancelled. */
-  loadUrl(url: string, all: string[], options: { shouldAbort(): boolean; token: string }): Promise<CollectedImage | null>;
-  /** Embeds a loaded picture at the point and selects it. */
-  placeImage(image: CollectedImage, at: WorldPoint): Promise<void>;
+  gate: DropGate;
+  imports: DropImports;
+  board: DropBoard;
+  web(): Promise<DropWeb>;
+  /** A file's size in bytes; throws when it cannot be looked up. */
+  fileSize(path: string): Promise<number>;
+  /** The board point under a window point in device pixels, and that point in CSS pixels of the page. */
   toWorld(x: number, y: number): WorldPoint;
-  unsupported(): void;
+  toScreen(x: number, y: number): WorldPoint;
 }
 
 /** The board point under a drop point given in device pixels of the window. */
@@ -72,49 +60,121 @@ export function nativeDropToWorld(
   return screenToWorld(x / ratio - canvasHost.left, y / ratio - canvasHost.top, viewport);
 }
 
-const fileKey = (path: string) => (path.split(/[\\/]/).filter(Boolean).pop() ?? path).toLowerCase();
+const strings = (list: unknown): string[] => (Array.isArray(list) ? list.filter((p): p is string => typeof p === "string" && p !== "") : []);
+const keyOf = (path: string) => (path.split(/[\\/]/).pop() ?? "").toLowerCase();
+const endsGif = (text: string) => /\.gif(\?|$)/i.test(text);
+const originOf = (address: string): string | undefined => {
+  try {
+    return `${new URL(address).origin}/`;
+  } catch {
+    return undefined;
+  }
+};
+
+/**
+ * The largest variant of a pin-board picture the drop names, embedded, when it beats the largest dropped picture
+ * file; a page address first stands for the picture the page names. "cancelled" when Cancel came meanwhile.
+ */
+async function embedFullSize(
+  deps: NativeDropDeps,
+  run: DropRun,
+  load: DropImport,
+  drop: { paths: string[]; imagePaths: string[]; urls: string[] },
+): Promise<boolean | "cancelled"> {
+  const files = [...drop.imagePaths, ...drop.paths];
+  const sizes = await Promise.all(files.filter(isEmbeddableImagePath).map((p) => deps.fileSize(p).catch(() => 0)));
+  const largest = Math.max(0, ...sizes);
+  let addresses = drop.urls.map(normalizeDropUrl).filter(Boolean);
+  const web = await deps.web();
+  const options = { shouldAbort: load.cancelled, token: load.token };
+  if (addresses.length && !addresses.some(isLikelyImageUrl)) {
+    const found = await web.imageUrlsFromPage(addresses[0], { ...options, referer: originOf(addresses[0]) });
+    if (load.cancelled()) return "cancelled";
+    if (found.length) addresses = found;
+  }
+  const currentIsGif = files.some(endsGif);
+  const preferGif = currentIsGif || addresses.some(endsGif);
+  const image = await web.fetchSharperPinBoardImage(addresses, largest, web.pinBoardRefererUrl, { ...options, preferGif, currentIsGif });
+  if (load.cancelled()) return "cancelled";
+  if (!image) return false;
+  await embedDroppedImage(deps.board, run, image.bytes, image.name);
+  return true;
+}
 
 export function createNativeDropHandler(deps: NativeDropDeps): (drop: NativeDropPayload) => Promise<void> {
-  let lastDropAt = -Infinity;
-  return async (drop) => {
-    const paths = Array.isArray(drop.paths) ? drop.paths.filter((p) => typeof p === "string" && p) : [];
-    const imagePaths = Array.isArray(drop.imagePaths) ? drop.imagePaths.filter((p) => typeof p === "string" && p) : [];
-    const urls = Array.isArray(drop.urls) ? drop.urls.filter((u) => typeof u === "string" && u) : [];
-    if (paths.length + imagePaths.length + urls.length === 0) {
-      deps.unsupported();
+  return async (payload) => {
+    if (!deps.gate.open()) return;
+    const drop = { paths: strings(payload.paths), imagePaths: strings(payload.imagePaths), urls: strings(payload.urls) };
+    if (drop.paths.length + drop.imagePaths.length + drop.urls.length === 0) {
+      deps.imports.unsupported();
       return;
     }
-    const now = deps.now();
-    if (now - lastDropAt < DROP_DEBOUNCE_MS) return;
-    lastDropAt = now;
-    const at = deps.toWorld(Number(drop.x) || 0, Number(drop.y) || 0);
-
-    // A file the source also sent as image data is placed once, from the file.
-    const seen = new Set(paths.map(fileKey));
-    const files = [...imagePaths.filter((p) => !seen.has(fileKey(p))), ...paths];
-    const { place, choice } = sortDroppedPaths(files);
-    let embedded = 0;
-    if (place.length) embedded = await deps.placePaths(place, at);
-    if (choice) deps.offerImport(choice.kind, choice.paths, at);
-    if (embedded > 0 || place.length > 0 || choice) return;
-    const load = deps.startImport();
+    deps.gate.accept();
+    const x = Number(payload.x) || 0;
+    const y = Number(payload.y) || 0;
+    const load = deps.imports.start();
     try {
-      for (const [i, url] of urls.entries()) {
+      const run = newDropRun(deps.toWorld(x, y));
+      const { board } = deps;
+      let fullSize: boolean | "cancelled" = false;
+      try {
+        fullSize = await embedFullSize(deps, run, load, drop);
+      } catch (error) {
+        console.warn("pin-board full-size fetch failed:", error);
+      }
+      if (fullSize === "cancelled") {
+        endDropImport(board, run, load, deps.toScreen(x, y));
+        return;
+      }
+
+      if (!fullSize) {
+        // The host's copy of a picture and the dropped file of the same name are one picture.
+        const handled = new Set<string>();
+        for (const path of [...drop.imagePaths, ...drop.paths.filter(isEmbeddableImagePath)]) {
+          if (load.cancelled()) break;
+          if (!isEmbeddableImagePath(path) && !isPsdFile(path)) continue;
+          const key = keyOf(path);
+          if (key && handled.has(key)) continue;
+          handled.add(key);
+          try {
+            await classifyDroppedPath(board, run, path);
+          } catch (error) {
+            console.warn("OLE image embed failed:", error);
+          }
+        }
+      }
+      for (const path of drop.paths.filter((p) => !isEmbeddableImagePath(p) || isPsdFile(p))) {
         if (load.cancelled()) break;
-        load.progress(i, urls.length);
-        const image = await deps.loadUrl(url, urls, { shouldAbort: load.cancelled, token: load.token });
-        // A picture that arrives after Cancel is not placed.
-        if (!image || load.cancelled()) continue;
-        await deps.placeImage(image, at);
-        embedded = 1;
-        break;
+        try {
+          await classifyDroppedPath(board, run, path, undefined, true);
+        } catch (error) {
+          console.warn("OLE path embed failed:", error);
+        }
+      }
+
+      if (run.counts.embedded === 0 && !load.cancelled() && drop.urls.length) {
+        const web = await deps.web();
+        const referer = web.pinBoardReferer(drop.urls) ?? originOf(drop.urls.find((u) => /^https?:\/\//i.test(u)) ?? "");
+        for (const url of drop.urls) {
+          if (load.cancelled()) break;
+          try {
+            const image = await web.loadDroppedUrlAsImage(url, referer, { shouldAbort: load.cancelled, token: load.token });
+            // A picture that arrives after Cancel is not placed.
+            if (image && !load.cancelled()) await embedDroppedImage(board, run, image.bytes, image.name);
+          } catch (error) {
+            console.warn("OLE url embed failed:", error);
+          }
+        }
+      }
+
+      if (!endDropImport(board, run, load, deps.toScreen(x, y))) {
+        // A drop that gave nothing does not hold back the next try.
+        deps.gate.release();
+        load.finish(0, true);
       }
     } catch (error) {
-      console.warn("drop url embed failed:", error);
+      console.warn("OLE drop handling failed:", error);
+      load.finish(0, true);
     }
-    const failed = embedded === 0 && !load.cancelled();
-    // A drop that gave nothing does not hold back the next try.
-    if (failed) lastDropAt = -Infinity;
-    load.finish(embedded, failed);
   };
 }
