@@ -9,7 +9,7 @@ import path from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
 import { png } from "./pictures.mjs";
 import { findAppWindow, launch, showBoardThroughSeam, x11 } from "./harness.mjs";
-import { canvasPixels } from "./session_helpers.mjs";
+import { answerNextDialog, canvasPixels, useEnglish, waitFor, writeStickyBoard } from "./session_helpers.mjs";
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 async function until(fn, what, ms) {
@@ -36,8 +36,8 @@ describe("drops from other programs", () => {
     await app?.close();
   });
 
-  // Presses on the source window, moves over the board in small steps and lets go at board point (x, y).
-  async function dragOnto(uris, x, y) {
+  // Presses on a source window offering `uris` and moves it off the source, as a person starts a drag.
+  async function pickUp(uris) {
     // One source window at a time, so the search below finds this drag's.
     if (source && source.exitCode === null) {
       const old = source;
@@ -54,7 +54,6 @@ describe("drops from other programs", () => {
       }
       return !!sourceId;
     }, "the drag source's window", 10000);
-    const appId = await findAppWindow();
     x11("xdotool", ["windowactivate", "--sync", sourceId]);
     x11("xdotool", ["mousemove", "--window", sourceId, "60", "60"]);
     await sleep(200);
@@ -63,11 +62,21 @@ describe("drops from other programs", () => {
       x11("xdotool", ["mousemove", "--window", sourceId, String(60 + i * 8), String(60 + i * 8)]);
       await sleep(50);
     }
-    const tx = Math.round(origin.left + x), ty = Math.round(origin.top + y);
+  }
+
+  // Moves the held drag over the program's window to window point (x, y) in small steps.
+  async function moveOver(x, y) {
+    const appId = await findAppWindow();
     for (let i = 0; i < 6; i++) {
-      x11("xdotool", ["mousemove", "--window", appId, String(tx - 5 + i), String(ty)]);
+      x11("xdotool", ["mousemove", "--window", appId, String(Math.round(x) - 5 + i), String(Math.round(y))]);
       await sleep(120);
     }
+  }
+
+  // Drags `uris` from another program and lets go at board point (x, y).
+  async function dragOnto(uris, x, y) {
+    await pickUp(uris);
+    await moveOver(origin.left + x, origin.top + y);
     x11("xdotool", ["mouseup", "1"]);
   }
 
@@ -143,5 +152,33 @@ describe("drops from other programs", () => {
       server.closeAllConnections();
       server.close();
     }
+  });
+
+  test("a folder dragged over the workspace panel shows the folder hint there, and dropped opens as the workspace", { timeout: 120000 }, async () => {
+    const { browser } = app;
+    const project = path.join(dir, "Project");
+    const other = path.join(dir, "Other");
+    for (const [folder, title] of [[project, "Alpha"], [other, "Beta"]]) {
+      fs.mkdirSync(folder, { recursive: true });
+      writeStickyBoard(path.join(folder, `${title}.nook`), title, title.toLowerCase(), 1_700_000_000);
+    }
+    await useEnglish(browser);
+    await answerNextDialog(browser, project);
+    await (await browser.$(".nookpane-start-workspace-btn")).click();
+    await waitFor(browser, () => document.querySelector(".nookpane-start-brand")?.textContent === "Project", "the workspace view did not show");
+    await (await browser.$("//button[text()='Manage workspace']")).click();
+    await waitFor(browser, () => !!document.querySelector(".nookpane-workspace"), "the workspace panel did not open");
+    const panel = await browser.execute(() => {
+      const r = document.querySelector(".nookpane-workspace").getBoundingClientRect();
+      return { x: (r.left + r.width / 2) * devicePixelRatio, y: (r.top + r.height / 2) * devicePixelRatio };
+    });
+    const hint = () => browser.execute(() => document.querySelector(".nookpane-workspace-drop")?.textContent ?? "");
+
+    await pickUp([pathToFileURL(other).href]);
+    await moveOver(panel.x, panel.y);
+    await until(async () => (await hint()) === "Drop a folder to open as workspace", "the folder hint over the panel", 10000);
+    x11("xdotool", ["mouseup", "1"]);
+    await waitFor(browser, () => document.querySelector(".nookpane-start-brand")?.textContent === "Other", "the dropped folder did not open as the workspace");
+    assert.equal(await hint(), "");
   });
 });

@@ -174,6 +174,13 @@ bool has_image_extension(std::string_view name) {
     return std::any_of(std::begin(kExts), std::end(kExts), [&](std::string_view e) { return ends_with(base, e); });
 }
 
+bool drag_offers_files(const std::vector<std::string>& targets) {
+    const auto offered = [&](std::string_view name) {
+        return std::find(targets.begin(), targets.end(), name) != targets.end();
+    };
+    return offered("text/uri-list") && !offered("_NETSCAPE_URL") && !offered("text/x-moz-url");
+}
+
 bool accept_drop_url(std::string_view address) {
     const auto t = trim(address);
     if (starts_with(t, "data:image/")) return t.size() < kMaxDataImageBytes;

@@ -31,6 +31,15 @@ struct DropData {
 inline constexpr const char* kDropTargets[] = {"text/uri-list", "_NETSCAPE_URL", "text/x-moz-url", "text/html",
                                                "image/png"};
 
+// Reported to the page while a drag from another program moves over the window, and once when it leaves or is
+// dropped: {"phase": "over" | "leave", "x", "y" (device pixels in the top-level window), "files"}. Nothing of
+// what is dragged is read before the drop.
+inline constexpr const char* kNativeDragEvent = "nookpane-native-drag";
+
+// Whether a drag offering these targets may carry files or folders: a list of addresses without the link targets
+// with which browsers offer a dragged link or picture.
+bool drag_offers_files(const std::vector<std::string>& targets);
+
 // Stores one target's bytes in `data`; false for a target that is not one of kDropTargets.
 bool store_drop_target(DropData& data, std::string_view target, std::string bytes);
 

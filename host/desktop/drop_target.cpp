@@ -2,6 +2,8 @@
 
 #include <iostream>
 #include <memory>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "desktop/drop_data.hpp"
@@ -27,6 +29,41 @@ std::unique_ptr<PendingDrop> pending;
 
 // Drags that start inside the page (moving an item, selecting text) are the page's own: WebKit handles them.
 bool from_inside(GdkDragContext* context) { return gtk_drag_get_source_widget(context) != nullptr; }
+
+// A point of the web view in device pixels of its top-level window, as the page's drop records give it.
+std::pair<double, double> window_point(GtkWidget* widget, gint x, gint y) {
+    int tx = x, ty = y;
+    gtk_widget_translate_coordinates(widget, gtk_widget_get_toplevel(widget), x, y, &tx, &ty);
+    const int scale = gtk_widget_get_scale_factor(widget);
+    return {static_cast<double>(tx) * scale, static_cast<double>(ty) * scale};
+}
+
+// The last hint sent, so that a drag standing still sends nothing more.
+struct DragHint {
+    bool over = false;
+    double x = 0;
+    double y = 0;
+    bool files = false;
+    bool operator==(const DragHint&) const = default;
+};
+DragHint last_hint;
+
+void send_drag_hint(const DragHint& hint) {
+    if (hint == last_hint) return;
+    last_hint = hint;
+    shell::emit_event(kNativeDragEvent,
+                      {{"phase", hint.over ? "over" : "leave"}, {"x", hint.x}, {"y", hint.y}, {"files", hint.files}});
+}
+
+bool offers_files(GdkDragContext* context) {
+    std::vector<std::string> names;
+    for (const GList* t = gdk_drag_context_list_targets(context); t; t = t->next) {
+        gchar* name = gdk_atom_name(GDK_POINTER_TO_ATOM(t->data));
+        if (name) names.emplace_back(name);
+        g_free(name);
+    }
+    return drag_offers_files(names);
+}
 
 std::optional<std::string> write_image(std::string_view bytes, std::string_view ext) {
     const auto folder = drop_image_folder(g_get_user_runtime_dir());
@@ -63,14 +100,20 @@ void request_next_or_finish(GtkWidget* widget) {
     emit_drop(reduce_drop(done->data, write_image));
 }
 
-gboolean on_drag_motion(GtkWidget*, GdkDragContext* context, gint, gint, guint time, gpointer) {
+gboolean on_drag_motion(GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time, gpointer) {
     if (from_inside(context)) return FALSE;
     gdk_drag_status(context, choose_drop_action(gdk_drag_context_get_actions(context)), time);
+    // The page sees no drag motion of its own for drags the host takes, so it is told where the drag is.
+    const auto [wx, wy] = window_point(widget, x, y);
+    send_drag_hint({true, wx, wy, offers_files(context)});
     return TRUE;
 }
 
+// GTK sends this also right before "drag-drop", so the page's hint ends with every drag.
 void on_drag_leave(GtkWidget* widget, GdkDragContext* context, guint, gpointer) {
-    if (!from_inside(context)) g_signal_stop_emission_by_name(widget, "drag-leave");
+    if (from_inside(context)) return;
+    g_signal_stop_emission_by_name(widget, "drag-leave");
+    send_drag_hint({false, last_hint.x, last_hint.y, false});
 }
 
 gboolean on_drag_drop(GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time, gpointer) {
@@ -78,11 +121,7 @@ gboolean on_drag_drop(GtkWidget* widget, GdkDragContext* context, gint x, gint y
     pending = std::make_unique<PendingDrop>();
     pending->context = GDK_DRAG_CONTEXT(g_object_ref(context));
     pending->time = time;
-    int tx = x, ty = y;
-    gtk_widget_translate_coordinates(widget, gtk_widget_get_toplevel(widget), x, y, &tx, &ty);
-    const int scale = gtk_widget_get_scale_factor(widget);
-    pending->data.x = static_cast<double>(tx) * scale;
-    pending->data.y = static_cast<double>(ty) * scale;
+    std::tie(pending->data.x, pending->data.y) = window_point(widget, x, y);
     const GList* offered = gdk_drag_context_list_targets(context);
     for (const char* name : kDropTargets) {
         const GdkAtom atom = gdk_atom_intern_static_string(name);

@@ -56,6 +56,17 @@ export interface NativeDropPayload {
 
 export const NATIVE_DROP_EVENT = "nookpane-native-drop";
 
+/** Where a drag from another program is while it moves over the window; "leave" when it left or was dropped. */
+export interface NativeDragPayload {
+  phase: "over" | "leave";
+  x: number;
+  y: number;
+  /** Whether it may carry files or folders (its contents are not read before the drop). */
+  files: boolean;
+}
+
+export const NATIVE_DRAG_EVENT = "nookpane-native-drag";
+
 type NoArgs = Record<string, never>;
 interface FetchArgs {
   url: string;

@@ -34,6 +34,19 @@ TEST(DropData, EffectPrefersCopyThenMoveThenLink) {
     }
 }
 
+TEST(DropData, FilesAreHintedForAddressListsButNotForBrowserLinks) {
+    struct Case { std::vector<std::string> targets; bool files; };
+    for (const auto& c : std::vector<Case>{
+             {{"text/uri-list", "x-special/gnome-icon-list", "UTF8_STRING"}, true},
+             {{"text/uri-list"}, true},
+             {{"text/x-moz-url", "_NETSCAPE_URL", "text/uri-list", "text/html"}, false},
+             {{"text/uri-list", "_NETSCAPE_URL", "text/html", "image/png"}, false},
+             {{"image/png", "text/html"}, false},
+             {{}, false}}) {
+        EXPECT_EQ(drag_offers_files(c.targets), c.files) << (c.targets.empty() ? "" : c.targets.front());
+    }
+}
+
 TEST(DropData, HtmlIsReadInEveryEncodingSourcesSend) {
     const std::string html = "<img src=\"https://a.example/x.png\">é";
     EXPECT_EQ(decode_dropped_html(html), html);

@@ -205,6 +205,39 @@ describe("WorkspacePanel", () => {
     expect(host.querySelector(".nookpane-workspace-menu")).toBeNull();
   });
 
+  it("shows the folder hint while another program drags files over it, and opens the first dropped folder", async () => {
+    const listeners = new Map<string, (event: { event: string; payload: unknown }) => void>();
+    (globalThis as Record<string, unknown>).__nookpaneBridge = {
+      token: "t",
+      invoke: async (_key: string, args: { path?: string }) => ({ size: 0, mtime: null, isDirectory: args.path === "/home/u/trips", isFile: false }),
+      createChannel: () => 0,
+      removeChannel: () => {},
+      listen: (name: string, handler: (event: { event: string; payload: unknown }) => void) => (listeners.set(name, handler), () => listeners.delete(name)),
+    };
+    try {
+      const onDropDir = vi.fn();
+      await show(props({ onDropDir }));
+      host.querySelector(".nookpane-workspace")!.getBoundingClientRect = () => ({ left: 0, top: 40, right: 420, bottom: 800, width: 420, height: 760 }) as DOMRect;
+      await vi.waitFor(() => expect(listeners.size).toBe(2));
+      const emit = (name: string, payload: unknown) => act(() => listeners.get(name)!({ event: name, payload }));
+      const hint = () => host.querySelector(".nookpane-workspace-drop")?.textContent ?? null;
+      for (const [drag, shown] of [
+        [{ phase: "over", x: 100, y: 100, files: true }, "Drop a folder to open as workspace"],
+        [{ phase: "over", x: 600, y: 100, files: true }, null],
+        [{ phase: "over", x: 100, y: 100, files: false }, null],
+        [{ phase: "over", x: 100, y: 100, files: true }, "Drop a folder to open as workspace"],
+        [{ phase: "leave", x: 100, y: 100, files: false }, null],
+      ] as const) {
+        emit("nookpane-native-drag", drag);
+        expect(hint()).toBe(shown);
+      }
+      emit("nookpane-native-drop", { x: 100, y: 100, paths: ["/home/u/a.txt", "/home/u/trips"], imagePaths: [], urls: [] });
+      await vi.waitFor(() => expect(onDropDir).toHaveBeenCalledWith("/home/u/trips"));
+    } finally {
+      delete (globalThis as Record<string, unknown>).__nookpaneBridge;
+    }
+  });
+
   it("claims drops from other programs that land on it", async () => {
     await show(props());
     const panel = host.querySelector(".nookpane-workspace")!;

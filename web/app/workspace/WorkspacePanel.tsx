@@ -5,10 +5,11 @@ import { useEffect, useMemo, useRef, useState, type DragEvent, type MouseEvent a
 import type { WorkspaceEntry } from "../../board/workspace";
 import { useLocale } from "../../settings/messages";
 import { isDesktopShell, listen } from "../../shell/bridge";
-import { NATIVE_DROP_EVENT, type NativeDropPayload } from "../../shell/commands";
+import { NATIVE_DRAG_EVENT, NATIVE_DROP_EVENT, type NativeDragPayload, type NativeDropPayload } from "../../shell/commands";
+import { firstDirectory } from "../../clipboard/dropFiles";
 import { SidebarTabs, type SidebarTab } from "../outline/SidebarTabs";
 import { clickSelection, entryDetail, filterEntries, keepListed, rowMenuPosition } from "./panelModel";
-import { isOverWorkspacePanel, WORKSPACE_DROP_ATTR } from "./panelDrop";
+import { isOverWorkspacePanel, outsideDragOverPanel, WORKSPACE_DROP_ATTR } from "./panelDrop";
 
 export interface WorkspaceExportOptions {
   format: "png" | "pdf";
@@ -128,22 +129,30 @@ export function WorkspacePanel(props: WorkspacePanelProps) {
     };
   }, [menu]);
 
-  // The desktop program takes drops from other programs itself and reports them with a window point.
+  // The desktop program takes drags from other programs itself and reports where they are and where they land.
   useEffect(() => {
     if (!open || !isDesktopShell()) return;
-    let stop: (() => void) | null = null;
+    const stops: (() => void)[] = [];
     let gone = false;
+    const keep = (stop: () => void) => (gone ? stop() : stops.push(stop));
+    listen<NativeDragPayload>(NATIVE_DRAG_EVENT, (event) => {
+      if (latest.current.onDropDir) setDragging(outsideDragOverPanel(event.payload, window.devicePixelRatio));
+    })
+      .then(keep)
+      .catch(() => undefined);
     listen<NativeDropPayload>(NATIVE_DROP_EVENT, (event) => {
       const p = event.payload;
       const onDropDir = latest.current.onDropDir;
+      setDragging(false);
       if (!onDropDir || !isOverWorkspacePanel(p.x, p.y, window.devicePixelRatio)) return;
-      onDropDir(p.paths[0] ?? "");
+      // The first folder among the dropped items; without one, the first item, which is refused as no folder.
+      void firstDirectory(p.paths).then((folder) => onDropDir(folder ?? p.paths[0] ?? ""));
     })
-      .then((unlisten) => (gone ? unlisten() : (stop = unlisten)))
+      .then(keep)
       .catch(() => undefined);
     return () => {
       gone = true;
-      stop?.();
+      for (const stop of stops) stop();
     };
   }, [open]);
 

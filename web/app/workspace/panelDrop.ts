@@ -14,3 +14,12 @@ export function isOverWorkspacePanel(x: number, y: number, pixelRatio: number, d
   }
   return false;
 }
+
+/** Whether a drag from another program, as the host reports it, is a folder drag over a shown workspace panel. */
+export function outsideDragOverPanel(
+  drag: { phase: string; x: number; y: number; files: boolean },
+  pixelRatio: number,
+  doc: Document = document,
+): boolean {
+  return drag.phase === "over" && drag.files && isOverWorkspacePanel(drag.x, drag.y, pixelRatio, doc);
+}
