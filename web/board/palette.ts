@@ -266,9 +266,18 @@ function norm(color: unknown): string {
   return typeof color === "string" ? color.trim().toUpperCase() : "";
 }
 
+/** The sets below are a few literals each, upper-cased once rather than at every comparison. */
+const upperOf = new Map<string, string>();
+
 function inSet(color: unknown, set: readonly string[]): boolean {
   const c = norm(color);
-  return c !== "" && set.some((s) => s.toUpperCase() === c);
+  if (c === "") return false;
+  for (const s of set) {
+    let u = upperOf.get(s);
+    if (u === undefined) upperOf.set(s, (u = s.toUpperCase()));
+    if (u === c) return true;
+  }
+  return false;
 }
 
 export function isDefaultTextColor(color: unknown): boolean {
@@ -339,14 +348,24 @@ export function normalizeTextOverride(theme: string, color: unknown): string {
 
 const SWATCH_SETS = [LIGHT_SWATCH_HEX, DARK_SWATCH_HEX, EARLIER_SWATCH_HEX, OLDER_SWATCH_HEX];
 
+/**
+ * Upper-case swatch colour → its slot, the first set and the first place in it winning. Opening a board infers
+ * slots for every node saved without them, which compared each colour with every swatch of every set.
+ */
+let swatchSlotByHex: Map<string, string> | null = null;
+
 export function inferSwatchSlot(color: unknown): string | undefined {
   const c = norm(color);
   if (!c) return undefined;
-  for (const set of SWATCH_SETS) {
-    const i = set.findIndex((h) => h.toUpperCase() === c);
-    if (i >= 0) return swatchSlot(SWATCH_NAMES[i]);
+  if (!swatchSlotByHex) {
+    swatchSlotByHex = new Map();
+    for (const set of SWATCH_SETS)
+      set.forEach((h, i) => {
+        const key = h.toUpperCase();
+        if (!swatchSlotByHex!.has(key)) swatchSlotByHex!.set(key, swatchSlot(SWATCH_NAMES[i]));
+      });
   }
-  return undefined;
+  return swatchSlotByHex.get(c);
 }
 
 export function inferFillSlot(kind: string, color: unknown): string | undefined {
