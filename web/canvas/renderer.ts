@@ -83,8 +83,10 @@ export function createSceneRenderer(deps: RendererDeps) {
   const farPicture = createFarPicture({
     content, resolution: () => app.renderer?.resolution ?? devicePixelRatio(), size: deps.size, sceneBounds,
     viewport: () => viewportOf(editor),
-    closerIn: () => sync.rendered().ids.size >= CLOSER_PICTURE_ROOTS && !sync.liveInView(false),
-    viewPicture: () => sync.rendered().ids.size >= VIEW_PICTURE_ROOTS && !sync.liveInView(false),
+    // While a board is revealed its layer changes nearly every frame: a picture taken in a quiet moment between
+    // two steps would be drawn once and dropped by the next step.
+    closerIn: () => sync.rendered().ids.size >= CLOSER_PICTURE_ROOTS && !sync.liveInView(false) && !reveal.plan(),
+    viewPicture: () => sync.rendered().ids.size >= VIEW_PICTURE_ROOTS && !sync.liveInView(false) && !reveal.plan(),
     renderRect: () => sync.renderRect(),
   });
 

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { BoardNode } from "../board/types";
 import { BoardEditor } from "../board/editor/BoardEditor";
-import { makeRevealPlan, revealDone, revealQuota, takeRevealStep } from "./reveal";
+import { makeRevealPlan, revealBudget, revealDone, revealQuota, takeRevealStep } from "./reveal";
 import { createRevealRun } from "./revealRun";
 
 const node = (id: string, x: number, y: number, extra: Partial<BoardNode> = {}): BoardNode => ({
@@ -57,34 +57,60 @@ describe("reveal plan", () => {
 });
 
 describe("reveal batch sizing", () => {
-  // Build cost a node (ms) × the rest of each frame (ms) → nodes built a frame once the first step has been
-  // measured. Slow frames never shrink the step; frames slow by themselves (software GL, a loaded machine) let
-  // building take a tenth of them.
-  const table: [number, number, number][] = [
-    [0.1, 16, 80], [0.1, 60, 80], [0.4, 16, 20], [0.4, 60, 20], [1, 40, 8], [3, 40, 4], [0.05, 16, 96], [0.05, 120, 96],
-    [2, 200, 10], [2, 700, 35], [10, 700, 7], [0.4, 3000, 96],
+  // Build cost a node (ms) × the rest of each frame (ms) × whether started nodes wait → nodes built a frame once
+  // a step has been measured. Slow frames never shrink the step; frames slow by themselves (software GL, a loaded
+  // machine) let building take a tenth of them, half of them while the reveal is late.
+  const table: [number, number, boolean, number][] = [
+    [0.1, 16, false, 80], [0.1, 60, false, 80], [0.4, 16, false, 20], [0.4, 60, false, 20], [1, 40, false, 8], [3, 40, false, 4],
+    [0.05, 16, false, 96], [0.05, 120, false, 96], [2, 200, false, 10], [2, 700, false, 35], [10, 700, false, 7], [0.4, 3000, false, 96],
+    [0.4, 16, true, 20], [0.4, 60, true, 75], [1, 40, true, 20], [2, 200, true, 50], [10, 700, true, 35], [30, 40, true, 4],
   ];
-  for (const [cost, frameMs, want] of table) {
-    it(`${cost} ms a node, ${frameMs} ms frames -> ${want} a frame`, () => {
-      let t = 0;
-      const steps: number[] = [];
-      const order = Array.from({ length: 2000 }, (_, i) => node(`n${i}`, (i % 50) * 10, Math.floor(i / 50) * 10));
-      const run = createRevealRun({
-        editor: new BoardEditor(), size: () => ({ width: 100, height: 100 }), now: () => t, reducedMotion: () => true,
-        build: (ids) => {
-          steps.push(ids.length);
-          t += cost * ids.length;
-        },
-        done: () => {},
-      });
-      run.start(order, () => true);
-      for (let frame = 0; frame < 5; frame++) {
-        t += frameMs;
-        run.frame();
-      }
-      expect(steps[0]).toBe(8);
-      expect(steps.slice(1)).toEqual(Array(4).fill(want));
+  for (const [cost, restMs, behind, want] of table) {
+    it(`${cost} ms a node, ${restMs} ms frames${behind ? ", late" : ""} -> ${want} a frame`, () => {
+      expect(revealQuota(10, 10 * cost, revealBudget(restMs, behind))).toBe(want);
     });
   }
   it("an empty step keeps the starting quota", () => expect(revealQuota(0, 0)).toBe(8));
+
+  /** Runs a reveal of `count` visible nodes on frames whose rest takes `restMs`; returns when each was built. */
+  function simulate(count: number, costMs: number, restMs: number, reducedMotion: boolean) {
+    let t = 0;
+    const builtAt = new Map<string, number>();
+    const steps: number[] = [];
+    const side = Math.ceil(Math.sqrt(count));
+    const order = Array.from({ length: count }, (_, i) => node(`n${i}`, (i % side) * 10, Math.floor(i / side) * 10));
+    const run = createRevealRun({
+      editor: new BoardEditor(), size: () => ({ width: side * 10, height: side * 10 }), now: () => t, reducedMotion: () => reducedMotion,
+      build: (ids) => {
+        steps.push(ids.length);
+        t += costMs * ids.length;
+        for (const id of ids) builtAt.set(id, t);
+      },
+      done: () => {},
+    });
+    run.start(order, () => true);
+    const plan = run.plan()!;
+    for (let frame = 0; frame < 400 && run.plan(); frame++) {
+      run.frame();
+      t += restMs;
+    }
+    return { builtAt, startAt: plan.startAt, steps };
+  }
+
+  it("starts with 8 nodes and sizes the next steps by what building them took", () => {
+    const { steps } = simulate(2000, 0.4, 60, true);
+    expect(steps[0]).toBe(8);
+    // All nodes start 48 ms after the load, so from the second frame on the reveal is late: half of each 60 ms frame.
+    expect(steps.slice(1, 4)).toEqual([75, 75, 75]);
+  });
+
+  it("on slow frames a dense view's nodes are built by their start, not long after it", () => {
+    // 300 nodes in view, 0.4 ms to build each, 60 ms of drawing a frame: a tenth of the frame would build 20 a
+    // frame while the stagger starts about 45 a frame.
+    const { builtAt, startAt } = simulate(300, 0.4, 60, false);
+    const lastStart = Math.max(...startAt.values());
+    const lastBuilt = Math.max(...builtAt.values());
+    expect(builtAt.size).toBe(300);
+    expect(lastBuilt).toBeLessThan(lastStart + 2 * 60);
+  });
 });

@@ -101,14 +101,25 @@ export function makeRevealPlan(
 export const REVEAL_BUILD_BUDGET_MS = 8;
 /** Share of the rest of a slow frame that building may add to it. */
 export const REVEAL_SLOW_FRAME_SHARE = 0.1;
+/** The same share while nodes whose start has come are still waiting to be built. */
+export const REVEAL_BEHIND_SHARE = 0.5;
 
 /**
  * The build budget of the next step, given what the last frame spent on everything but the reveal: a few
  * milliseconds, and on a machine where the rest of every frame is slow (software GL, a loaded machine) a tenth of
- * that rest, so the view fills in a couple of frames instead of a few nodes per slow frame.
+ * that rest, so the view fills in a couple of frames instead of a few nodes per slow frame. `behind`: nodes whose
+ * start has come wait to be built; then building may take half the rest, since on a dense view a tenth builds
+ * fewer nodes a frame than the stagger starts and the view would fill in long after its last node's start.
  */
-export function revealBudget(restMs: number): number {
-  return Math.max(REVEAL_BUILD_BUDGET_MS, Number.isFinite(restMs) ? REVEAL_SLOW_FRAME_SHARE * restMs : 0);
+export function revealBudget(restMs: number, behind = false): number {
+  const share = behind ? REVEAL_BEHIND_SHARE : REVEAL_SLOW_FRAME_SHARE;
+  return Math.max(REVEAL_BUILD_BUDGET_MS, Number.isFinite(restMs) ? share * restMs : 0);
+}
+
+/** Whether the next node of the plan should have started by `now`: the reveal is late. */
+export function revealBehind(plan: RevealPlan, now: number): boolean {
+  if (plan.next >= plan.ids.length) return false;
+  return (plan.startAt.get(plan.ids[plan.next]) ?? now) <= now;
 }
 export const REVEAL_MIN_QUOTA = 4;
 export const REVEAL_MAX_QUOTA = 96;

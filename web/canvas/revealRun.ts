@@ -5,7 +5,7 @@ import type { BoardEditor } from "../board/editor/BoardEditor";
 import type { BoardNode } from "../board/types";
 import { media } from "./media/hooks";
 import { nodeAssetIds } from "../board/kinds/registry";
-import { type RevealPlan, makeRevealPlan, revealBudget, revealDone, revealQuota, takeRevealStep } from "./reveal";
+import { type RevealPlan, makeRevealPlan, revealBehind, revealBudget, revealDone, revealQuota, takeRevealStep } from "./reveal";
 import { viewportOf } from "./viewport";
 
 export interface RevealRunDeps {
@@ -61,7 +61,8 @@ export function createRevealRun(deps: RevealRunDeps) {
     if (!plan) return;
     const at = now();
     // Sized here rather than after the build: the rest of the last frame (its drawing) is known only now.
-    if (lastFrame && lastFrame.built > 0) plan.quota = revealQuota(lastFrame.built, lastFrame.buildMs, revealBudget(at - lastFrame.at - lastFrame.buildMs));
+    if (lastFrame && lastFrame.built > 0)
+      plan.quota = revealQuota(lastFrame.built, lastFrame.buildMs, revealBudget(at - lastFrame.at - lastFrame.buildMs, revealBehind(plan, at)));
     lastFrame = { at, built: 0, buildMs: 0 };
     const taken = takeRevealStep(plan, at);
     if (taken.length > 0) {
