@@ -3,7 +3,9 @@
 
 import { useEffect, useRef } from "react";
 import type { BoardEditor } from "../board";
+import { arrangeInGrid } from "../board/ops/grid";
 import { isDesktopShell, listen } from "../shell/bridge";
+import { readFile, stat } from "../shell/fs";
 import { NATIVE_DROP_EVENT } from "../shell/commands";
 import { isOverWorkspacePanel } from "../app/workspace/panelDrop";
 import type { VideoImportRequest } from "../app/video/importChoice";
@@ -15,6 +17,7 @@ import { stageDroppedOsFile } from "./dropFiles";
 import { dropImports } from "./dropProgress";
 import { type DropBoard, dropGate } from "./dropImport";
 import { createNativeDropHandler, nativeDropToWorld, type NativeDropPayload } from "./nativeDrop";
+import { PIN_BOARD_REFERER } from "./pinBoard";
 
 export interface BoardDropHookDeps {
   editor: BoardEditor;
@@ -44,23 +47,19 @@ export function useBoardDrops(deps: BoardDropHookDeps): void {
       embedImage: async (bytes, name, at) => (await import("../canvas/media/imageImport")).embedImageBytes(editor(), bytes, name, at.x, at.y),
       addNestedBoard: async (path, at) => (await import("../canvas/media/nestedBoardThumb")).addNestedBoardWithThumb(editor(), path, at.x, at.y),
       addFileLink: async (path, at) => (await import("../canvas/media/fileLinks")).addFileLinkWithIcon(editor(), path, at.x, at.y),
-      readFile: async (path) => (await import("../shell/fs")).readFile(path),
+      readFile,
       migrateLegacyBoardPath: async (path) => (await import("../board/fileHost")).migrateLegacyBoardPath(path),
       legacyRenameFailed: () => current().toast?.(current().t("file.legacyRenameFailed"), { tone: "error" }),
       arrange: (ids, at) => {
         const ed = editor();
-        void import("../board/ops/grid").then(({ arrangeInGrid }) => {
-          ed.transact(() => arrangeInGrid(ed, ids, at, "topLeft"));
-          ed.setSelection(ids.filter((id) => ed.getNode(id)));
-        });
+        ed.transact(() => arrangeInGrid(ed, ids, at, "topLeft"));
+        ed.setSelection(ids.filter((id) => ed.getNode(id)));
       },
       offerImport: (request) => current().offerImport(request),
       status: (text) => current().status?.(text),
     };
-    const toWorld = (clientX: number, clientY: number) => {
-      const host = canvasHostRect();
-      return nativeDropToWorld(clientX, clientY, 1, host, editor().getMeta().viewport);
-    };
+    // The page's own drop points are CSS pixels already.
+    const toWorld = (clientX: number, clientY: number) => nativeDropToWorld(clientX, clientY, 1, canvasHostRect(), editor().getMeta().viewport);
 
     const dom = createBoardDropHandlers({
       gate,
@@ -83,12 +82,8 @@ export function useBoardDrops(deps: BoardDropHookDeps): void {
         gate,
         imports,
         board,
-        web: async () => {
-          const web = await import("./dropWebImages");
-          const { PIN_BOARD_REFERER } = await import("./pinBoard");
-          return { ...web, pinBoardRefererUrl: PIN_BOARD_REFERER };
-        },
-        fileSize: async (path) => (await (await import("../shell/fs")).stat(path)).size,
+        web: async () => ({ ...(await import("./dropWebImages")), pinBoardRefererUrl: PIN_BOARD_REFERER }),
+        fileSize: async (path) => (await stat(path)).size,
         toWorld: (x, y) => nativeDropToWorld(x, y, window.devicePixelRatio, canvasHostRect(), editor().getMeta().viewport),
         toScreen: (x, y) => {
           const ratio = window.devicePixelRatio > 0 ? window.devicePixelRatio : 1;
