@@ -54,17 +54,23 @@ export class FakeFileHost implements BoardFileHost {
     return f.bytes.slice(0, n);
   }
 
-  async writeFile(path: string, bytes: Uint8Array): Promise<void> {
+  async writeFile(path: string, bytes: Uint8Array, options?: { createNew?: boolean }): Promise<void> {
     if (!this.dirs.has(parentFolder(path))) throw new Error(`write ${path}: No such file or directory`);
+    if (options?.createNew && this.taken(path)) throw new Error(`write file ${path}: File exists`);
     this.files.set(path, { bytes: bytes.slice(), mtime: ++this.clock });
   }
 
-  async rename(from: string, to: string): Promise<void> {
+  async rename(from: string, to: string, options?: { noReplace?: boolean }): Promise<void> {
     const f = this.files.get(from);
     if (!f) throw new Error(`rename ${from}: No such file or directory`);
+    if (options?.noReplace && this.taken(to)) throw new Error(`rename ${from} to ${to}: File exists`);
     this.renames.push([from, to]);
     this.files.delete(from);
     this.files.set(to, f);
+  }
+
+  private taken(path: string): boolean {
+    return this.files.has(path) || this.dirs.has(path);
   }
 
   async remove(path: string, recursive = false): Promise<void> {

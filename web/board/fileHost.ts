@@ -47,9 +47,10 @@ export interface BoardFileHost {
    * lock file is removed as it is.
    */
   releaseLock?(lockPath: string): Promise<"removed" | "kept" | "absent">;
-  /** Writes (replacing) a file. */
-  writeFile(path: string, bytes: Uint8Array): Promise<void>;
-  rename(from: string, to: string): Promise<void>;
+  /** Writes (replacing) a file; with `createNew` only a file whose name is free, else it fails. */
+  writeFile(path: string, bytes: Uint8Array, options?: { createNew?: boolean }): Promise<void>;
+  /** With `noReplace` an entry already at `to` is left alone and the rename fails. */
+  rename(from: string, to: string, options?: { noReplace?: boolean }): Promise<void>;
   remove(path: string, recursive?: boolean): Promise<void>;
   exists(path: string): Promise<boolean>;
   stat(path: string): Promise<FileStat>;

@@ -7,6 +7,7 @@ import { nodeAssetIds } from "./kinds/registry";
 import { browserDownload, desktopHost, isDesktop } from "./fileHost";
 import { buildPackageZip, createBoardDoc, type BoardDoc } from "./package";
 import { joinPath, lastPathComponent, parentFolder } from "./boardPaths";
+import { claimFreeName } from "./freeName";
 
 export interface PackResult {
   fileName: string;
@@ -60,13 +61,18 @@ export function packFileName(title: string, stamp: string): string {
   return `${safe || "Pack"}_${stamp}.nook`;
 }
 
-/** A name in `folder` no file holds yet: a second pack of the same title within one second must not replace the first. */
-async function freeName(folder: string, fileName: string): Promise<string> {
+/**
+ * Writes the pack under a name in `folder` no file holds yet: a second pack of the same title within one second,
+ * or another program's file, must not be replaced.
+ */
+function writeUnderFreeName(folder: string, fileName: string, bytes: Uint8Array): Promise<string> {
   const host = desktopHost();
   const stem = fileName.slice(0, -".nook".length);
-  let name = fileName;
-  for (let n = 2; await host.exists(joinPath(folder, name)); n++) name = `${stem}-${n}.nook`;
-  return name;
+  return claimFreeName({
+    candidate: (n) => joinPath(folder, n === 1 ? fileName : `${stem}-${n}.nook`),
+    exists: (path) => host.exists(path),
+    claim: (path) => host.writeFile(path, bytes, { createNew: true }),
+  });
 }
 
 /** Writes the selection as a board file of its own; the selection itself is left as it is. */
@@ -89,8 +95,6 @@ export async function packSelection(
   const host = desktopHost();
   const folder = packFolder(boardPath, await host.tempDir());
   if (!(await host.exists(folder))) await host.mkdir(folder, true);
-  const free = await freeName(folder, fileName);
-  const path = joinPath(folder, free);
-  await host.writeFile(path, bytes);
-  return { fileName: free, path, title };
+  const path = await writeUnderFreeName(folder, fileName, bytes);
+  return { fileName: lastPathComponent(path), path, title };
 }

@@ -52,11 +52,19 @@ describe("renaming a board", () => {
     expect(renamed.baselineHash).toBe(readPackageZip(host.get("/home/u/Q3 plan.nook")!).manifest.contentHash);
   });
 
-  it("refuses a name whose file exists and changes nothing", async () => {
+  it.each([
+    ["before the rename", false],
+    ["between the check and the move", true],
+  ])("refuses a name whose file appears %s and changes nothing", async (_when, late) => {
     putBoard("/home/u/Old.nook");
-    host.put("/home/u/Taken.nook", "someone else's");
     const opened = await openBoard("/home/u/Old.nook");
     const before = host.get("/home/u/Old.nook");
+    const check = host.exists.bind(host);
+    host.exists = async (path) => {
+      const found = await check(path);
+      if (path === "/home/u/Taken.nook" && !host.get(path)) host.put(path, "someone else's");
+      return late ? found : check(path);
+    };
     await expect(renameBoard(opened, opened.doc, "Taken")).rejects.toThrow("目标已存在：Taken.nook");
     expect(host.get("/home/u/Old.nook")).toBe(before);
     expect(new TextDecoder().decode(host.get("/home/u/Taken.nook"))).toBe("someone else's");

@@ -61,7 +61,8 @@ export async function renameBoard(opened: OpenedBoard, doc: BoardDoc, title: str
   const same = samePath(from, to);
   const h = desktopHost();
 
-  if (!same && (await h.exists(to))) throw new Error("目标已存在：" + lastPathComponent(to));
+  const taken = () => new Error("目标已存在：" + lastPathComponent(to));
+  if (!same && (await h.exists(to))) throw taken();
   if (opened.encrypted && !same) {
     const key = boardKeyFor(from);
     if (key !== null) rememberBoardKey(to, key);
@@ -72,8 +73,13 @@ export async function renameBoard(opened: OpenedBoard, doc: BoardDoc, title: str
 
   if (!same) {
     try {
-      await h.rename(from, to);
+      await h.rename(from, to, { noReplace: true });
     } catch (err) {
+      // Another program took the name since the check: its file stays, and nothing is written anew over it.
+      if (await h.exists(to).catch(() => true)) {
+        if (opened.encrypted) forgetBoardKey(to);
+        throw taken();
+      }
       if (opened.kind === "dir") {
         if (opened.encrypted) forgetBoardKey(to);
         throw new Error("重命名文件夹失败");

@@ -15,11 +15,11 @@ export function createShellFileHost(): BoardFileHost {
     invoke: (command, args) => invoke(command, args),
     readFile: async (path) => toBytes(await invoke("plugin:fs|read_file", { path })),
     readFileHead: async (path, n) => toBytes(await invoke("plugin:fs|read_file", { path, offset: 0, length: n })),
-    writeFile: async (path, bytes) => {
-      await invoke("plugin:fs|write_file", { path }, { payload: bytes });
+    writeFile: async (path, bytes, options) => {
+      await invoke("plugin:fs|write_file", { path, ...(options?.createNew ? { createNew: true } : {}) }, { payload: bytes });
     },
-    rename: async (from, to) => {
-      await invoke("plugin:fs|rename", { oldPath: from, newPath: to });
+    rename: async (from, to, options) => {
+      await invoke("plugin:fs|rename", { oldPath: from, newPath: to, ...(options?.noReplace ? { noReplace: true } : {}) });
     },
     releaseLock: (lockPath) => invoke<"removed" | "kept" | "absent">("plugin:fs|release_lock", { path: lockPath }),
     remove: async (path, recursive = false) => {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -44,10 +45,26 @@ std::expected<void, std::string> write_in_place(const std::string& path, std::sp
     return {};
 }
 
+// Linux's no-replace rename; where the file system does not offer it, a hard link (which never replaces either)
+// and the removal of the old name. Sets errno as rename(2) does.
+int rename_no_replace(const char* from, const char* to) {
+    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return -1;
+    if (::link(from, to) != 0) return -1;
+    if (::unlink(from) != 0) {
+        int saved = errno;
+        ::unlink(to);
+        errno = saved;
+        return -1;
+    }
+    return 0;
+}
+
 std::expected<void, std::string> write_replacing(const std::string& path, std::span<const std::uint8_t> bytes,
-                                                 const std::string& shown) {
+                                                 const std::string& shown, bool create_new) {
     struct stat old {};
     bool had_old = ::stat(path.c_str(), &old) == 0;
+    if (had_old && create_new) return std::unexpected("write file " + shown + ": " + std::strerror(EEXIST));
     if (had_old && !S_ISREG(old.st_mode)) return std::unexpected("write file " + shown + ": not a regular file");
 
     stdfs::path target(path);
@@ -69,7 +86,8 @@ std::expected<void, std::string> write_replacing(const std::string& path, std::s
     if (!write_all(fd.get(), bytes.data(), bytes.size())) return fail(errno_text());
     if (::fsync(fd.get()) != 0) return fail(errno_text());
     if (!close_reporting(fd)) return fail(errno_text());
-    if (::rename(tmp.c_str(), path.c_str()) != 0) return fail(errno_text());
+    if ((create_new ? rename_no_replace(tmp.c_str(), path.c_str()) : ::rename(tmp.c_str(), path.c_str())) != 0)
+        return fail(errno_text());
     return {};
 }
 
@@ -159,11 +177,11 @@ std::expected<Bytes, std::string> read_file_range(const FsContext& ctx, const st
 }
 
 std::expected<void, std::string> write_file(const FsContext& ctx, const std::string& path,
-                                            std::span<const std::uint8_t> bytes, bool append) {
+                                            std::span<const std::uint8_t> bytes, WriteMode mode) {
     auto real = check_path(ctx.scope, ctx.vars, path, LastName::Follow);
     if (!real) return std::unexpected(real.error());
-    if (append) return write_in_place(*real, bytes, true, path);
-    return write_replacing(*real, bytes, path);
+    if (mode == WriteMode::Append) return write_in_place(*real, bytes, true, path);
+    return write_replacing(*real, bytes, path, mode == WriteMode::CreateNew);
 }
 
 std::expected<bool, std::string> exists(const FsContext& ctx, const std::string& path) {
@@ -248,7 +266,8 @@ std::expected<void, std::string> remove(const FsContext& ctx, const std::string&
     return {};
 }
 
-std::expected<void, std::string> rename(const FsContext& ctx, const std::string& from, const std::string& to) {
+std::expected<void, std::string> rename(const FsContext& ctx, const std::string& from, const std::string& to,
+                                        OnExisting existing) {
     auto real_from = check_path(ctx.scope, ctx.vars, from, LastName::NoFollow);
     if (!real_from) return std::unexpected(real_from.error());
     auto real_to = check_path(ctx.scope, ctx.vars, to, LastName::NoFollow);
@@ -256,8 +275,9 @@ std::expected<void, std::string> rename(const FsContext& ctx, const std::string&
     for (const auto& [shown, real] : {std::pair{&from, &*real_from}, std::pair{&to, &*real_to}})
         if (holds_denied_folder(ctx.scope, ctx.vars, *real))
             return std::unexpected("forbidden path: " + *shown + " holds a folder that may not be changed");
-    if (::rename(real_from->c_str(), real_to->c_str()) != 0)
-        return std::unexpected("rename " + from + " to " + to + ": " + errno_text());
+    const int moved = existing == OnExisting::Refuse ? rename_no_replace(real_from->c_str(), real_to->c_str())
+                                                     : ::rename(real_from->c_str(), real_to->c_str());
+    if (moved != 0) return std::unexpected("rename " + from + " to " + to + ": " + errno_text());
     return {};
 }
 

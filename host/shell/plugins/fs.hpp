@@ -41,10 +41,13 @@ std::expected<Bytes, std::string> read_file(const FsContext& ctx, const std::str
 std::expected<Bytes, std::string> read_file_range(const FsContext& ctx, const std::string& path, std::uint64_t offset,
                                                   std::uint64_t length);
 
-// Replaces the file through a temporary sibling and a rename, so a failed write leaves the old content; the
-// old file's permission bits are kept. Falls back to writing in place when the folder refuses new files.
+// Replace: through a temporary sibling and a rename, so a failed write leaves the old content; the old file's
+// permission bits are kept. Falls back to writing in place when the folder refuses new files.
+// CreateNew: the same, but the file appears only if nothing holds its name, checked in the same step that puts it
+// there; otherwise it fails with "File exists" and touches nothing.
+enum class WriteMode { Replace, Append, CreateNew };
 std::expected<void, std::string> write_file(const FsContext& ctx, const std::string& path,
-                                            std::span<const std::uint8_t> bytes, bool append = false);
+                                            std::span<const std::uint8_t> bytes, WriteMode mode = WriteMode::Replace);
 
 std::expected<bool, std::string> exists(const FsContext& ctx, const std::string& path);
 
@@ -59,7 +62,11 @@ std::expected<void, std::string> mkdir(const FsContext& ctx, const std::string& 
 // A folder that is not empty needs `recursive`. Links are removed, never followed.
 std::expected<void, std::string> remove(const FsContext& ctx, const std::string& path, bool recursive);
 
-std::expected<void, std::string> rename(const FsContext& ctx, const std::string& from, const std::string& to);
+// With Refuse, an entry already at `to` is never replaced: the rename fails with "File exists", with no moment
+// between the check and the move in which another program's new file could be lost.
+enum class OnExisting { Replace, Refuse };
+std::expected<void, std::string> rename(const FsContext& ctx, const std::string& from, const std::string& to,
+                                        OnExisting existing = OnExisting::Replace);
 
 std::expected<void, std::string> copy_file(const FsContext& ctx, const std::string& from, const std::string& to);
 

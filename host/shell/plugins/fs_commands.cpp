@@ -76,13 +76,19 @@ PluginHandler on_path(Work work) {
     };
 }
 
-// write_file takes the raw payload, write_text_file a "contents" string.
+// write_file takes the raw payload, write_text_file a "contents" string. "createNew" writes only a file whose
+// name is free (a name the page picked as free may have been taken since).
 PluginHandler write(bool text) {
     return [text](const Invocation& call, Responder reply, const CallScopes& scopes) {
         auto p = a::string(call, "path");
         auto append = a::flag(call, "append", false);
+        auto create_new = a::flag(call, "createNew", false);
         if (!p) return reply.reject(p.error());
         if (!append) return reply.reject(append.error());
+        if (!create_new) return reply.reject(create_new.error());
+        if (*append && *create_new) return reply.reject(a::invalid(call, "createNew", "cannot be combined with append"));
+        const auto mode = *append ? fsplugin::WriteMode::Append
+                                  : *create_new ? fsplugin::WriteMode::CreateNew : fsplugin::WriteMode::Replace;
         RawBytes bytes;
         if (!text) {
             if (!call.payload) return reply.reject(a::missing(call, "payload"));
@@ -92,8 +98,8 @@ PluginHandler write(bool text) {
             if (!contents) return reply.reject(contents.error());
             bytes.assign(contents->begin(), contents->end());
         }
-        off_thread(call, std::move(reply), [ctx = scopes.paths, p = *p, bytes = std::move(bytes), append = *append] {
-            return fsplugin::write_file(ctx, p, bytes, append);
+        off_thread(call, std::move(reply), [ctx = scopes.paths, p = *p, bytes = std::move(bytes), mode] {
+            return fsplugin::write_file(ctx, p, bytes, mode);
         });
     };
 }
@@ -109,7 +115,21 @@ PluginHandler recursive(std::expected<void, std::string> (*work)(const FsContext
     };
 }
 
-// rename and copy_file take a source and a target, named differently by each.
+// "noReplace" leaves an entry already at the new path alone and fails instead.
+void rename_entry(const Invocation& call, Responder reply, const CallScopes& scopes) {
+    auto from = a::string(call, "oldPath");
+    auto to = a::string(call, "newPath");
+    auto keep = a::flag(call, "noReplace", false);
+    if (!from) return reply.reject(from.error());
+    if (!to) return reply.reject(to.error());
+    if (!keep) return reply.reject(keep.error());
+    const auto existing = *keep ? fsplugin::OnExisting::Refuse : fsplugin::OnExisting::Replace;
+    off_thread(call, std::move(reply), [ctx = scopes.paths, f = *from, t = *to, existing] {
+        return fsplugin::rename(ctx, f, t, existing);
+    });
+}
+
+// copy_file takes a source and a target.
 PluginHandler two_paths(const char* from_name, const char* to_name,
                         std::expected<void, std::string> (*work)(const FsContext&, const std::string&,
                                                                  const std::string&)) {
@@ -170,7 +190,7 @@ PluginCommands fs_commands() {
         {"read_dir", on_path([](const FsContext& ctx, const std::string& p) { return fsplugin::read_dir(ctx, p); })},
         {"mkdir", recursive(fsplugin::mkdir)},
         {"remove", recursive(fsplugin::remove)},
-        {"rename", two_paths("oldPath", "newPath", fsplugin::rename)},
+        {"rename", rename_entry},
         {"copy_file", two_paths("fromPath", "toPath", fsplugin::copy_file)},
         {"watch", [](const Invocation& call, Responder reply, const CallScopes& scopes) {
              watch(call, std::move(reply), scopes.paths);

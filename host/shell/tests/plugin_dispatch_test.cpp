@@ -54,6 +54,8 @@ TEST(PluginDispatch, ArgumentErrorsUseTheDispatcherTexts) {
         {"plugin:fs|mkdir", {{"path", "/x"}, {"recursive", "yes"}},
          "invalid args `recursive` for command `plugin:fs|mkdir`: invalid type: string \"yes\", expected a boolean"},
         {"plugin:fs|rename", {{"oldPath", "/a"}}, "command plugin:fs|rename missing required key newPath"},
+        {"plugin:fs|write_text_file", {{"path", "/x"}, {"contents", "x"}, {"append", true}, {"createNew", true}},
+         "invalid args `createNew` for command `plugin:fs|write_text_file`: cannot be combined with append"},
         {"plugin:fs|watch", {{"paths", {"/x"}}, {"onEvent", "__CHANNEL__:x"}},
          "invalid channel value `__CHANNEL__:x`, expected a string in the `__CHANNEL__:ID` format"},
         {"plugin:fs|watch", {{"paths", {"/x"}}, {"onEvent", "__CHANNEL__:1"}, {"delayMs", -5}},

@@ -77,7 +77,7 @@ TEST_F(FsTest, RoundTripInsideHome) {
     EXPECT_EQ((*info)["isDirectory"], false);
     EXPECT_TRUE((*info)["mtime"].is_number());
 
-    ASSERT_TRUE(write_file(ctx, file, bytes_of("++"), true));
+    ASSERT_TRUE(write_file(ctx, file, bytes_of("++"), WriteMode::Append));
     EXPECT_EQ(slurp(file), payload + "++");
 
     ASSERT_TRUE(copy_file(ctx, file, home + "/.nookpane/copy.bin"));
@@ -149,6 +149,34 @@ TEST_F(FsTest, ReplacingWriteKeepsModeAndOldContentOnFailure) {
     for (const auto& entry : stdfs::directory_iterator(home))
         leftovers += entry.path().filename().string().find("nookpane-write") != std::string::npos;
     EXPECT_EQ(leftovers, 0u);
+}
+
+TEST_F(FsTest, NoReplaceWritesAndRenamesLeaveAnotherFileAlone) {
+    const std::string taken = home + "/Untitled.nook";
+    std::ofstream(taken) << "someone else's board";
+    stdfs::create_directory(home + "/Folder board");
+    stdfs::create_directory(home + "/Empty folder");
+    std::ofstream(home + "/mine.nook") << "mine";
+
+    EXPECT_EQ(write_file(ctx, taken, bytes_of("new"), WriteMode::CreateNew).error(),
+              "write file " + taken + ": File exists");
+    EXPECT_EQ(rename(ctx, home + "/mine.nook", taken, OnExisting::Refuse).error(),
+              "rename " + home + "/mine.nook to " + taken + ": File exists");
+    // A plain rename would put a folder in the place of an empty one.
+    EXPECT_FALSE(rename(ctx, home + "/Folder board", home + "/Empty folder", OnExisting::Refuse));
+    EXPECT_EQ(slurp(taken), "someone else's board");
+    EXPECT_EQ(slurp(home + "/mine.nook"), "mine");
+    EXPECT_TRUE(stdfs::is_directory(home + "/Folder board"));
+
+    ASSERT_TRUE(write_file(ctx, home + "/Untitled 2.nook", bytes_of("new"), WriteMode::CreateNew));
+    ASSERT_TRUE(rename(ctx, home + "/mine.nook", home + "/Plan.nook", OnExisting::Refuse));
+    ASSERT_TRUE(rename(ctx, home + "/Folder board", home + "/Board", OnExisting::Refuse));
+    EXPECT_EQ(slurp(home + "/Untitled 2.nook"), "new");
+    EXPECT_EQ(slurp(home + "/Plan.nook"), "mine");
+    EXPECT_FALSE(stdfs::exists(home + "/mine.nook"));
+    EXPECT_TRUE(stdfs::is_directory(home + "/Board"));
+    for (const auto& entry : stdfs::directory_iterator(home))
+        EXPECT_EQ(entry.path().filename().string().find("nookpane-write"), std::string::npos) << entry.path();
 }
 
 TEST_F(FsTest, ErrorsNameTheStepAndPath) {

@@ -82,10 +82,19 @@ describe("packing the selection", () => {
       editor.setSelection(["d"]);
       await run();
       expect(host.get("/home/u/Plan.boards/Pack 1_20260102_030405.nook")).toBeDefined();
+      // Another program takes the free name between the look and the write: that file stays, the pack moves on.
+      const taken = "/home/u/Plan.boards/Pack 1_20260102_030405-2.nook";
+      const look = host.exists.bind(host);
+      host.exists = async (p) => {
+        const found = await look(p);
+        if (p === taken && !found) host.put(taken, "another program's");
+        return found;
+      };
       editor.setSelection([card.id]);
       await run();
       expect(host.get(path)).toBeDefined();
-      expect(host.get("/home/u/Plan.boards/Pack 1_20260102_030405-2.nook")).toBeDefined();
+      expect(new TextDecoder().decode(host.get(taken))).toBe("another program's");
+      expect(host.get("/home/u/Plan.boards/Pack 1_20260102_030405-3.nook")).toBeDefined();
 
       editor.undo();
       editor.undo();

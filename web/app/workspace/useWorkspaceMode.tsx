@@ -47,8 +47,8 @@ async function shellFileAccess(): Promise<WorkspaceFileAccess> {
   const host = desktopHost();
   return {
     exists: (path) => host.exists(path),
-    writeFile: (path, bytes) => host.writeFile(path, bytes),
-    rename: (from, to) => host.rename(from, to),
+    writeNewFile: (path, bytes) => host.writeFile(path, bytes, { createNew: true }),
+    renameNoReplace: (from, to) => host.rename(from, to, { noReplace: true }),
     newBoardBytes: async () => pkg.buildPackageZip(pkg.createBoardDoc("Untitled")),
   };
 }

@@ -2,20 +2,28 @@
 // them. The file access comes in as a small interface, so the rules run in tests without a desktop.
 
 import { joinPath, lastPathComponent, parentFolder } from "../../board/boardPaths";
+import { claimFreeName } from "../../board/freeName";
 
 export interface WorkspaceFileAccess {
   exists(path: string): Promise<boolean>;
-  writeFile(path: string, bytes: Uint8Array): Promise<void>;
-  rename(from: string, to: string): Promise<void>;
+  /** Writes a new file; fails when the name is taken. */
+  writeNewFile(path: string, bytes: Uint8Array): Promise<void>;
+  /** Fails when the new name is taken. */
+  renameNoReplace(from: string, to: string): Promise<void>;
   /** The bytes of a new, empty board titled "Untitled". */
   newBoardBytes(): Promise<Uint8Array>;
 }
 
-/** "stem.nook", else "stem 2.nook", "stem 3.nook", … : the first name no file in the folder holds. */
-export async function freeBoardPath(folder: string, stem: string, exists: (path: string) => Promise<boolean>): Promise<string> {
-  let candidate = joinPath(folder, `${stem}.nook`);
-  for (let n = 2; await exists(candidate); n++) candidate = joinPath(folder, `${stem} ${n}.nook`);
-  return candidate;
+/**
+ * Claims "stem.nook", else "stem 2.nook", "stem 3.nook", … : the first name no file in the folder holds, also when
+ * another program takes one between the look and the claim.
+ */
+function claimBoardName(folder: string, stem: string, files: WorkspaceFileAccess, claim: (path: string) => Promise<void>): Promise<string> {
+  return claimFreeName({
+    candidate: (n) => joinPath(folder, n === 1 ? `${stem}.nook` : `${stem} ${n}.nook`),
+    exists: (path) => files.exists(path),
+    claim,
+  });
 }
 
 const BOARD_SUFFIX = /\.nook$/i;
@@ -38,14 +46,11 @@ export function readRenameAnswer(answer: string | null, stem: string): RenameAns
 
 /** Writes a new empty board into the folder under the first free "Untitled" name; answers its path. */
 export async function createWorkspaceBoard(folder: string, files: WorkspaceFileAccess): Promise<string> {
-  const target = await freeBoardPath(folder, "Untitled", (p) => files.exists(p));
-  await files.writeFile(target, await files.newBoardBytes());
-  return target;
+  const bytes = await files.newBoardBytes();
+  return claimBoardName(folder, "Untitled", files, (path) => files.writeNewFile(path, bytes));
 }
 
 /** Renames a board file beside itself to the first free name for `stem`; answers the new path. */
-export async function renameBoardFile(path: string, stem: string, files: WorkspaceFileAccess): Promise<string> {
-  const target = await freeBoardPath(parentFolder(path), stem, (p) => files.exists(p));
-  await files.rename(path, target);
-  return target;
+export function renameBoardFile(path: string, stem: string, files: WorkspaceFileAccess): Promise<string> {
+  return claimBoardName(parentFolder(path), stem, files, (target) => files.renameNoReplace(path, target));
 }

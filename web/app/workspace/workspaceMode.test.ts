@@ -5,19 +5,32 @@ import type { WorkspaceFileAccess } from "./workspaceFiles";
 import { createWorkspaceMode } from "./workspaceMode";
 import type { WorkspaceFolder } from "./workspaceMode";
 
-/** Files as a set of paths; writes and renames are logged. */
-function memoryFiles(paths: string[]): WorkspaceFileAccess & { files: Set<string>; log: string[] } {
+/**
+ * Files as a set of paths; writes and renames are logged and refuse a taken name, as the host's do. A path in
+ * `takenLate` is taken by another program just after the first look at it.
+ */
+function memoryFiles(paths: string[], takenLate: string[] = []): WorkspaceFileAccess & { files: Set<string>; log: string[] } {
   const files = new Set(paths);
   const log: string[] = [];
+  const late = new Set(takenLate);
+  const refuseTaken = (p: string) => {
+    if (files.has(p)) throw new Error(`${p}: File exists`);
+  };
   return {
     files,
     log,
-    exists: async (p) => files.has(p),
-    writeFile: async (p) => {
+    exists: async (p) => {
+      const found = files.has(p);
+      if (late.delete(p)) files.add(p);
+      return found;
+    },
+    writeNewFile: async (p) => {
+      refuseTaken(p);
       files.add(p);
       log.push(`write ${p}`);
     },
-    rename: async (from, to) => {
+    renameNoReplace: async (from, to) => {
+      refuseTaken(to);
       files.delete(from);
       files.add(to);
       log.push(`rename ${from} ${to}`);
@@ -51,6 +64,13 @@ describe("board files in a workspace", () => {
     const files = memoryFiles(["/w/sub/Plan.nook", "/w/sub/Plan 2.nook", "/w/Plan 2 2.nook"]);
     expect(await renameBoardFile("/w/sub/Plan.nook", "Plan 2", files)).toBe("/w/sub/Plan 2 2.nook");
     expect(files.log).toEqual(["rename /w/sub/Plan.nook /w/sub/Plan 2 2.nook"]);
+  });
+
+  it("moves on to the next name when another program takes the free one before the write or rename", async () => {
+    const files = memoryFiles(["/w/Plan.nook"], ["/w/Untitled.nook", "/w/Idea.nook", "/w/Idea 2.nook"]);
+    expect(await createWorkspaceBoard("/w", files)).toBe("/w/Untitled 2.nook");
+    expect(await renameBoardFile("/w/Plan.nook", "Idea", files)).toBe("/w/Idea 3.nook");
+    expect(files.log).toEqual(["write /w/Untitled 2.nook", "rename /w/Plan.nook /w/Idea 3.nook"]);
   });
 });
 
@@ -117,7 +137,7 @@ describe("workspace mode", () => {
     await mode.newWorkspaceBoard();
     expect(files.files.has("/w/Untitled 2.nook")).toBe(true);
     expect(ws.refresh).toHaveBeenCalled();
-    files.writeFile = async () => {
+    files.writeNewFile = async () => {
       throw new Error("disk full");
     };
     await mode.newWorkspaceBoard();
@@ -133,7 +153,7 @@ describe("workspace mode", () => {
   ])("renames a board on the answer $answer", async ({ answer, toasts: expected, moved, fail }) => {
     const { deps, files, mode, toasts } = setup({ dir: "/w", answer, files: ["/w/Plan.nook"] });
     if (fail)
-      files.rename = async () => {
+      files.renameNoReplace = async () => {
         throw new Error("busy");
       };
     await mode.renameWorkspaceBoard("/w/Plan.nook");
