@@ -1,5 +1,5 @@
 // The updater plug-in: the check against the feed, and the download, check and installation of the offered
-// package. The offer lives in the resource table until the page closes it.
+// package. The offer lives in the resource table until the page closes it or a newer check answers.
 
 #include <map>
 #include <memory>
@@ -10,6 +10,7 @@
 #include "shell/plugins/plugin_commands.hpp"
 #include "shell/plugins/resource_table.hpp"
 #include "shell/plugins/update_feed.hpp"
+#include "shell/plugins/update_offers.hpp"
 #include "shell/shell.hpp"
 
 namespace nookpane::shell::plugin_commands {
@@ -18,9 +19,9 @@ namespace {
 using update::UpdateRelease;
 
 // The resource table holds any kind of object; only numbers found here are update offers. UI thread only.
-std::map<ResourceId, std::weak_ptr<const UpdateRelease>>& offers() {
-    static std::map<ResourceId, std::weak_ptr<const UpdateRelease>> map;
-    return map;
+update::UpdateOffers& offers() {
+    static update::UpdateOffers kept;
+    return kept;
 }
 
 update::UpdateSettings settings() {
@@ -34,16 +35,17 @@ void check(const Invocation& call, Responder reply) {
     if (!timeout) return reply.reject(timeout.error());
     const std::chrono::milliseconds limit(std::min<std::uint64_t>(*timeout, 600'000));
     const std::string current = app_context().product.version_text;
-    run_blocking_for(reply, "check", [reply, limit, current, config = settings()] {
+    const auto ticket = offers().begin_check();
+    run_blocking_for(reply, "check", [reply, limit, current, ticket, config = settings()] {
         auto found = update::check_for_update(config, current, limit);
         if (!found) return reply.reject(found.error());
-        if (!*found) return reply.resolve(nlohmann::json(nullptr));
-        auto release = std::make_shared<const UpdateRelease>(std::move(**found));
-        run_on_ui_thread([reply, release] {
-            for (auto it = offers().begin(); it != offers().end();)
-                it = it->second.expired() ? offers().erase(it) : std::next(it);
-            const ResourceId rid = add_resource(std::const_pointer_cast<UpdateRelease>(release));
-            offers().emplace(rid, release);
+        std::shared_ptr<const UpdateRelease> release;
+        if (*found) release = std::make_shared<const UpdateRelease>(std::move(**found));
+        run_on_ui_thread([reply, release, ticket] {
+            auto offered = offers().settle(ticket, release);
+            if (!offered) return reply.reject(offered.error());
+            if (!*offered) return reply.resolve(nlohmann::json(nullptr));
+            const ResourceId rid = **offered;
             nlohmann::ordered_json answer;
             answer["version"] = release->version;
             answer["currentVersion"] = release->current_version;
@@ -60,9 +62,8 @@ void download_and_install(const Invocation& call, Responder reply) {
     if (!rid) return reply.reject(rid.error());
     auto events = ArgReader(call).channel("onEvent");
     if (!events) return reply.reject(events.error());
-    auto found = offers().find(static_cast<ResourceId>(*rid));
     std::shared_ptr<const UpdateRelease> release =
-        *rid <= UINT32_MAX && found != offers().end() ? found->second.lock() : nullptr;
+        *rid <= UINT32_MAX ? offers().find(static_cast<ResourceId>(*rid)) : nullptr;
     if (!release) return reply.reject("no update offer with that number (it was closed)");
     auto program = paths::program_path();
     if (!program) return reply.reject(program.error());

@@ -9,6 +9,7 @@
 
 #include "shell/plugins/minisign.hpp"
 #include "shell/plugins/update_feed.hpp"
+#include "shell/plugins/update_offers.hpp"
 #include "tests/loopback_http.hpp"
 #include "tests/temp_tree.hpp"
 
@@ -319,6 +320,51 @@ TEST(UpdateInstall, AProgramFolderThatCannotBeWrittenIsReported) {
     ASSERT_FALSE(done);
     EXPECT_TRUE(done.error().starts_with("cannot write the update beside the program in ")) << done.error();
     EXPECT_TRUE(f.server.requests().empty());
+}
+
+// The page gave up on check 1 (its own time limit) and started check 2; the feed answers both, in either order.
+TEST(UpdateOffersTest, OnlyTheNewestCheckLeavesAnOfferBehind) {
+    for (bool late_first : {false, true}) {
+        SCOPED_TRACE(late_first ? "late answer first" : "late answer last");
+        UpdateOffers offers;
+        auto stale = std::make_shared<const UpdateRelease>(UpdateRelease{.version = "0.2.4"});
+        auto fresh = std::make_shared<const UpdateRelease>(UpdateRelease{.version = "0.2.5"});
+        std::weak_ptr<const UpdateRelease> stale_kept = stale;
+        const auto first = offers.begin_check();
+        std::optional<ResourceId> first_id;
+        if (late_first) {
+            // Answered before the page starts again: an offer for now, the only one there is.
+            auto early = offers.settle(first, stale);
+            ASSERT_TRUE(early && *early);
+            first_id = **early;
+        }
+        const auto second = offers.begin_check();
+        if (!late_first)
+            EXPECT_EQ(offers.settle(first, stale).error(), "check: a newer update check has started");
+        auto offered = offers.settle(second, fresh);
+        ASSERT_TRUE(offered && *offered);
+        EXPECT_EQ(offers.find(**offered)->version, "0.2.5");
+        EXPECT_EQ(find_resource(**offered).get(), fresh.get());
+        if (first_id) {
+            EXPECT_EQ(offers.find(*first_id), nullptr);
+            EXPECT_EQ(find_resource(*first_id), nullptr);
+        }
+        stale.reset();
+        EXPECT_TRUE(stale_kept.expired()) << "the late offer is still held";
+        fresh.reset();
+        EXPECT_TRUE(close_resource(**offered));
+        EXPECT_EQ(offers.find(**offered), nullptr);
+    }
+}
+
+TEST(UpdateOffersTest, AnAnswerWithoutUpdateDropsTheOfferOfAnEarlierCheck) {
+    UpdateOffers offers;
+    auto first = offers.settle(offers.begin_check(), std::make_shared<const UpdateRelease>(UpdateRelease{.version = "1.0.1"}));
+    ASSERT_TRUE(first && *first);
+    auto none = offers.settle(offers.begin_check(), nullptr);
+    ASSERT_TRUE(none);
+    EXPECT_FALSE(*none);
+    EXPECT_EQ(find_resource(**first), nullptr);
 }
 
 TEST(UpdateSettingsTest, BuiltInValuesGiveWayToTheEnvironment) {
