@@ -3,12 +3,27 @@
 // folder again, and the next start brings its tab back. The board screen's panel opens and renames boards.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { existsSync, mkdirSync } from "node:fs";
+import { existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { launch } from "./harness.mjs";
 import { answerNextDialog, useEnglish, waitFor, writeStickyBoard } from "./session_helpers.mjs";
 
 const tabTitles = () => [...document.querySelectorAll(".nookpane-tab-title")].map((e) => e.textContent);
+
+/** The file stem of a board's recovery snapshot: FNV-1a of its slot key, then its file name made safe. */
+function recoveryStem(boardPath) {
+  const slot = "path:" + boardPath;
+  let hash = 2166136261;
+  for (let i = 0; i < slot.length; i++) hash = Math.imul(hash ^ slot.charCodeAt(i), 16777619) >>> 0;
+  return hash.toString(16).padStart(8, "0") + "-" + path.basename(boardPath).replace(/[^A-Za-z0-9._-]+/g, "_").slice(-40);
+}
+
+async function recoveryFolder(browser) {
+  const base = await browser.executeAsync((done) => {
+    window.__nookpaneBridge.invoke("plugin:path|resolve_directory", { directory: "appLocalData" }).then(done, (e) => done(String(e)));
+  });
+  return path.join(base, "nookpane-recovery");
+}
 
 async function chooseMenuEntry(browser, label) {
   await (await browser.$(".nookpane-brand")).click();
@@ -90,6 +105,14 @@ describe("workspace", () => {
     await waitFor(browser, () => window.__nookpaneTest?.editor.getScene().nodes[0]?.props.text === "beta board", "Beta did not open");
     assert.deepEqual(await browser.execute(tabTitles), ["Start", "Alpha", "Beta"]);
 
+    // Left from an earlier run: a snapshot of unsaved work and a lock file whose program has ended.
+    const snapshots = await recoveryFolder(browser);
+    mkdirSync(snapshots, { recursive: true });
+    const betaStem = path.join(snapshots, recoveryStem(beta));
+    writeFileSync(`${betaStem}.json`, JSON.stringify({ path: beta, title: "Beta", savedAt: new Date().toISOString(), docHash: "h" }));
+    writeFileSync(`${betaStem}.nook`, readFileSync(beta));
+    writeFileSync(`${beta}.lock`, "4194304");
+
     await browser.action("pointer").move({ origin: row }).down({ button: 2 }).up({ button: 2 }).perform();
     const rename = await browser.$('//div[contains(@class, "nookpane-workspace-menu")]//button[contains(., "Rename")]');
     await rename.waitForClickable({ timeout: 10000 });
@@ -105,6 +128,15 @@ describe("workspace", () => {
     await waitFor(browser, () => !!document.querySelector('.nookpane-workspace-row[data-workspace-path$="/notes/Gamma.nook"]'), "the panel did not list the renamed board");
     const stored = await browser.execute(() => JSON.parse(localStorage.getItem("nookpane.recentWorkspaces.v1"))[0]);
     assert.deepEqual({ tabs: stored.tabs, activePath: stored.activePath }, { tabs: [path.join(folder, "Alpha.nook"), gamma], activePath: gamma });
+    // The snapshot and the lock follow the file: recovery offers the work under the new name, no lock is left.
+    const gammaStem = path.join(snapshots, recoveryStem(gamma));
+    await browser.waitUntil(async () => existsSync(`${gammaStem}.nook`) && !existsSync(`${betaStem}.json`), {
+      timeout: 10000,
+      timeoutMsg: "the recovery snapshot did not follow the renamed file",
+    });
+    assert.equal(JSON.parse(readFileSync(`${gammaStem}.json`, "utf8")).path, gamma);
+    assert.deepEqual(readdirSync(snapshots).sort(), [path.basename(gammaStem) + ".json", path.basename(gammaStem) + ".nook"]);
+    assert.equal(existsSync(`${beta}.lock`) || existsSync(`${gamma}.lock`), false);
     // The board on screen is the renamed file: its edits go there.
     assert.equal(await browser.execute(() => window.__nookpaneTest.editor.getScene().nodes[0].props.text), "beta board");
 

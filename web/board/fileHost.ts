@@ -250,6 +250,21 @@ export async function releaseBoardLock(path: string): Promise<void> {
   }
 }
 
+/**
+ * The lock file of a board that was renamed: removed when no running program owns it; one that a running program
+ * still owns marks the same file, so it moves to the new name beside it (never over another lock).
+ */
+export async function moveBoardLock(from: string, to: string): Promise<void> {
+  const host = currentHost();
+  if (!host || !from || from.startsWith("blob:")) return;
+  try {
+    if (!host.releaseLock) return await removeIfExists(lockFilePath(from));
+    if ((await host.releaseLock(lockFilePath(from))) === "kept") await host.rename(lockFilePath(from), lockFilePath(to), { noReplace: true });
+  } catch {
+    // A lock we cannot remove or move is another program's business.
+  }
+}
+
 /** Renames a board left under the former extension to the current one and answers the path to open. */
 export async function migrateLegacyBoardPath(path: string): Promise<string> {
   const h = currentHost();

@@ -6,6 +6,7 @@ import {
   deleteRecoveryEntry,
   deleteRecoverySnapshot,
   listRecoverySnapshots,
+  moveRecoverySnapshot,
   readRecoverySnapshot,
   recoveryFileStem,
   recoverySlotKey,
@@ -60,6 +61,26 @@ describe("recovery snapshots", () => {
     await deleteRecoverySnapshot(slot);
     expect(await listRecoverySnapshots()).toEqual([]);
     expect([...host.files.keys()].filter((p) => p.startsWith(folder))).toEqual([]);
+  });
+
+  it("a renamed board's snapshot follows it to the new path, replacing one left there by a board gone from that name", async () => {
+    const write = (path: string, x: number) => {
+      const doc = createBoardDoc("Plan");
+      doc.scene = { version: 1, nodes: [{ id: "n1", type: "sticky", x, y: 0, width: 10, height: 10, rotation: 0, zIndex: 0, props: {} }] };
+      return writeRecoverySnapshot({ slot: recoverySlotKey(path, "i"), path, title: "Plan", doc, docHash: String(x), baseHash: "b" });
+    };
+    await write("/w/Plan.nook", 5);
+    await write("/w/Idea.nook", 9);
+    await moveRecoverySnapshot("/w/Plan.nook", "/w/Idea.nook");
+    const entries = await listRecoverySnapshots();
+    expect(entries).toHaveLength(1);
+    expect(entries[0]).toMatchObject({ key: recoveryFileStem(recoverySlotKey("/w/Idea.nook", "i")), path: "/w/Idea.nook", docHash: "5" });
+    expect((await readRecoverySnapshot(entries[0].key))?.doc.scene.nodes[0].x).toBe(5);
+    expect([...host.files.keys()].filter((p) => p.startsWith(folder))).toHaveLength(2);
+
+    // Nothing to carry: the snapshot under the new name is left alone.
+    await moveRecoverySnapshot("/w/None.nook", "/w/Idea.nook");
+    expect((await listRecoverySnapshots()).map((e) => e.path)).toEqual(["/w/Idea.nook"]);
   });
 
   it("a listing deletes snapshots older than 7 days or with an unreadable time, and keeps JSON it cannot parse", async () => {

@@ -3,7 +3,7 @@
 // slot is a board package and a small JSON record beside it. Recovery never interrupts the user: every failure is
 // a console warning and a false or empty answer. Only inside the desktop program; elsewhere nothing is kept.
 
-import { joinPath } from "./boardPaths";
+import { joinPath, recoverySlotKey } from "./boardPaths";
 
 export { recoverySlotKey } from "./boardPaths";
 import { desktopHost, isDesktop } from "./fileHost";
@@ -140,6 +140,30 @@ export async function deleteRecoverySnapshot(slot: string): Promise<void> {
     await removeStem(joinPath(folder, recoveryFileStem(slot)));
   } catch (err) {
     console.warn("recovery: delete failed", err);
+  }
+}
+
+/**
+ * A board file that was renamed takes its snapshot along, so the listing offers it under the new path (and one
+ * left under the new name by a board that no longer holds it goes). The new record is written before the old one
+ * goes: a crash in between leaves one complete snapshot, never none.
+ */
+export async function moveRecoverySnapshot(fromPath: string, toPath: string): Promise<void> {
+  const folder = await prepareRecoveryDir();
+  if (!folder) return;
+  const from = joinPath(folder, recoveryFileStem(recoverySlotKey(fromPath, "")));
+  const to = joinPath(folder, recoveryFileStem(recoverySlotKey(toPath, "")));
+  if (from === to) return;
+  try {
+    const h = desktopHost();
+    if (!(await h.exists(from + ".json")) || !(await h.exists(from + ".nook"))) return;
+    const meta = JSON.parse(new TextDecoder().decode(await h.readFile(from + ".json"))) as RecoveryMeta;
+    await removeStem(to);
+    await h.writeFile(to + ".json", enc.encode(JSON.stringify({ ...meta, path: toPath })));
+    await h.rename(from + ".nook", to + ".nook");
+    await removeStem(from);
+  } catch (err) {
+    console.warn("recovery: move failed", err);
   }
 }
 

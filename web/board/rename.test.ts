@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { boardKeyFor, createBoardKey, isEncryptedContainer } from "./encryption";
 import { FakeFileHost } from "./fakeFileHost";
-import { configureBoardFiles } from "./fileHost";
+import { configureBoardFiles, type BoardFileHost } from "./fileHost";
 import { openBoard, saveBoard } from "./files";
 import { buildPackageZip, createBoardDoc, readPackageZip, rehashBoard } from "./package";
 import { renameBoard, renamedBoardPath } from "./rename";
@@ -50,6 +50,16 @@ describe("renaming a board", () => {
     expect(titleOnDisk("/home/u/Q3 plan.nook")).toBe("Q3 plan");
     expect(readPackageZip(host.get("/home/u/Q3 plan.nook")!).assets.get("img_00000001")).toEqual(new Uint8Array([1, 2, 3]));
     expect(renamed.baselineHash).toBe(readPackageZip(host.get("/home/u/Q3 plan.nook")!).manifest.contentHash);
+  });
+
+  it("moves a lock that a running program still owns along with the board", async () => {
+    putBoard("/home/u/Old.nook");
+    host.put("/home/u/Old.nook.lock", "4242");
+    (host as BoardFileHost).releaseLock = async () => "kept";
+    const opened = await openBoard("/home/u/Old.nook");
+    await renameBoard(opened, opened.doc, "New");
+    expect(host.get("/home/u/Old.nook.lock")).toBeUndefined();
+    expect(new TextDecoder().decode(host.get("/home/u/New.nook.lock"))).toBe("4242");
   });
 
   it.each([

@@ -3,7 +3,7 @@
 
 import { lastPathComponent, parentFolder, samePath, sanitizeBoardTitle } from "./boardPaths";
 import { boardKeyFor, forgetBoardKey, rememberBoardKey } from "./encryption";
-import { desktopHost, isDesktop, releaseBoardLock, writeBoardPackage } from "./fileHost";
+import { desktopHost, isDesktop, moveBoardLock, releaseBoardLock, writeBoardPackage } from "./fileHost";
 import { loadLazyAssets, type OpenedBoard } from "./files";
 import { writeFolderEntries } from "./folderBoard";
 import { isLazyDoc, packageEntries, rehashBoard, type BoardDoc } from "./package";
@@ -99,7 +99,7 @@ export async function renameBoard(opened: OpenedBoard, doc: BoardDoc, title: str
   if (opened.kind === "dir") await writeFolderEntries(to, packageEntries(renamed, true), { prune: false });
   else await writeBoardPackage(to, renamed, opened.encrypted);
   if (!same) {
-    await releaseBoardLock(from);
+    await moveBoardLock(from, to);
     if (opened.encrypted) forgetBoardKey(from);
   }
   return renamedOpened(opened, to, renamed, opened.kind === "dir" ? null : await statOrNull(to));

@@ -53,6 +53,13 @@ async function shellFileAccess(): Promise<WorkspaceFileAccess> {
   };
 }
 
+/** What is kept beside a board or by its path follows a renamed board file: its recovery snapshot and lock file. */
+async function moveBoardLeftovers(from: string, to: string): Promise<void> {
+  await loadBoardFiles();
+  const [{ moveBoardLock }, { moveRecoverySnapshot }] = await Promise.all([import("../../board/fileHost"), import("../../board/recovery")]);
+  await Promise.all([moveBoardLock(from, to), moveRecoverySnapshot(from, to)]);
+}
+
 /** An encrypted board's key is remembered by its path; a moved board keeps its key. */
 async function carryBoardKey(from: string, to: string): Promise<void> {
   const encryption = await import("../../board/encryption");
@@ -111,6 +118,7 @@ export function useWorkspaceMode(inputs: WorkspaceModeInputs) {
         const folder = latest.current.workspace.dir;
         if (folder) moveWorkspaceBoard(folder, from, to);
         void carryBoardKey(from, to).catch((error: unknown) => console.warn("[nookpane] moving a board's key failed", error));
+        void moveBoardLeftovers(from, to).catch((error: unknown) => console.warn("[nookpane] moving a board's recovery and lock failed", error));
         refreshRecentWorkspaces();
       },
     }),
