@@ -7,7 +7,7 @@
 // scripts/e2e provides DISPLAY, a D-Bus session and NOOKPANE_BINARY. Every wait is bounded and every child is
 // killed on the way out, so a hung program fails a test instead of hanging CI.
 import { spawn, execFileSync } from "node:child_process";
-import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync } from "node:fs";
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
 import net from "node:net";
 import path from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
@@ -42,6 +42,25 @@ export function freshHome(label = "home") {
   };
   delete env.LOCALAPPDATA;
   return { dirs, env };
+}
+
+/**
+ * A desktop program of our own that GIO finds through the home's XDG folders as the default one for `types` (MIME
+ * types or "x-scheme-handler/…"). It appends the address or path it is started with to a file; answers that file.
+ */
+export function fakeDefaultProgram(home, types) {
+  const log = path.join(home.dirs.home, "default-program.txt");
+  const program = path.join(home.dirs.home, "default-program.sh");
+  writeFileSync(program, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${log}'\n`);
+  chmodSync(program, 0o755);
+  const apps = path.join(home.dirs.data, "applications");
+  mkdirSync(apps, { recursive: true });
+  writeFileSync(
+    path.join(apps, "nookpane-test-handler.desktop"),
+    `[Desktop Entry]\nType=Application\nName=Test handler\nExec=${program} %u\nMimeType=${types.join(";")};\n`,
+  );
+  writeFileSync(path.join(home.dirs.config, "mimeapps.list"), "[Default Applications]\n" + types.map((t) => `${t}=nookpane-test-handler.desktop\n`).join(""));
+  return log;
 }
 
 async function freePort() {

@@ -2,10 +2,10 @@
 // page calls them.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
-import { findAppWindow, freshHome, launch, x11 } from "./harness.mjs";
+import { fakeDefaultProgram, findAppWindow, freshHome, launch, x11 } from "./harness.mjs";
 
 function geometry(wid) {
   const out = x11("xdotool", ["getwindowgeometry", "--shell", wid]);
@@ -48,23 +48,8 @@ describe("main window and host commands", () => {
   let opened; // file where the fake address handler writes each address it gets
   before(async () => {
     const home = freshHome();
-    // A desktop handler of our own for mail and web addresses, found by GIO through the XDG folders.
-    opened = path.join(home.dirs.home, "opened.txt");
-    const handler = path.join(home.dirs.home, "open-handler.sh");
-    writeFileSync(handler, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${opened}'\n`);
-    chmodSync(handler, 0o755);
-    const apps = path.join(home.dirs.data, "applications");
-    mkdirSync(apps, { recursive: true });
-    writeFileSync(
-      path.join(apps, "nookpane-test-handler.desktop"),
-      "[Desktop Entry]\nType=Application\nName=Test handler\nExec=" + handler + " %u\n" +
-        "MimeType=x-scheme-handler/mailto;x-scheme-handler/https;\n",
-    );
-    writeFileSync(
-      path.join(home.dirs.config, "mimeapps.list"),
-      "[Default Applications]\nx-scheme-handler/mailto=nookpane-test-handler.desktop\n" +
-        "x-scheme-handler/https=nookpane-test-handler.desktop\n",
-    );
+    // A desktop handler of our own for mail and web addresses.
+    opened = fakeDefaultProgram(home, ["x-scheme-handler/mailto", "x-scheme-handler/https"]);
     app = await launch({ home });
     wid = await findAppWindow();
   });

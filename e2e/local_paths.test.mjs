@@ -5,12 +5,12 @@
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
-import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
 import { fileURLToPath } from "node:url";
-import { freshHome, launch, showBoardThroughSeam } from "./harness.mjs";
-import { waitFor, waitForStatus, writeStickyBoard } from "./session_helpers.mjs";
+import { fakeDefaultProgram, freshHome, launch, showBoardThroughSeam } from "./harness.mjs";
+import { reloadWithRecent, waitFor, waitForStatus, writeStickyBoard } from "./session_helpers.mjs";
 
 // A handler may be given a file's address or its path; both are kept as paths.
 const lines = (file) =>
@@ -41,20 +41,7 @@ describe("local paths", () => {
   let handled; // what the default-program handler was given, one a line
   before(async () => {
     home = freshHome("local-paths");
-    handled = path.join(home.dirs.home, "handled.txt");
-    const handler = path.join(home.dirs.home, "handler.sh");
-    writeFileSync(handler, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${handled}'\n`);
-    chmodSync(handler, 0o755);
-    const apps = path.join(home.dirs.data, "applications");
-    mkdirSync(apps, { recursive: true });
-    writeFileSync(
-      path.join(apps, "nookpane-test-files.desktop"),
-      `[Desktop Entry]\nType=Application\nName=Test files\nExec=${handler} %u\nMimeType=text/plain;inode/directory;\n`,
-    );
-    writeFileSync(
-      path.join(home.dirs.config, "mimeapps.list"),
-      "[Default Applications]\ntext/plain=nookpane-test-files.desktop\ninode/directory=nookpane-test-files.desktop\n",
-    );
+    handled = fakeDefaultProgram(home, ["text/plain", "inode/directory"]);
     // A loaded machine can stretch a double click past the desktop's default time.
     mkdirSync(path.join(home.dirs.config, "gtk-3.0"), { recursive: true });
     writeFileSync(path.join(home.dirs.config, "gtk-3.0", "settings.ini"), "[Settings]\ngtk-double-click-time=1500\n");
@@ -73,13 +60,8 @@ describe("local paths", () => {
     // Each round starts on a fresh page: after one card menu, the driven web view can report the next secondary
     // press on a card as a primary one, which opens the board.
     const showInFolder = async () => {
-      await browser.execute((text) => {
-        localStorage.setItem("nookpane.app.settings.v2", JSON.stringify({ locale: "en" }));
-        localStorage.setItem("nookpane.recentFiles", text);
-        window.__beforeReload = true;
-        location.reload();
-      }, JSON.stringify([{ path: plan, title: "Plan", openedAt: "2026-03-01T10:00:00.000Z" }]));
-      await waitFor(browser, () => window.__beforeReload !== true && !!document.querySelector(".nookpane-start-card-main"), "the recent board was not listed");
+      await reloadWithRecent(browser, [{ path: plan, title: "Plan", openedAt: "2026-03-01T10:00:00.000Z" }]);
+      await waitFor(browser, () => !!document.querySelector(".nookpane-start-card-main"), "the recent board was not listed");
       const card = await browser.$(".nookpane-start-card-main");
       await browser.action("pointer").move({ origin: card }).down({ button: 2 }).up({ button: 2 }).perform();
       await waitFor(browser, () => !!document.querySelector('.nookpane-start-menu[role="menu"]'), "the card menu did not open");

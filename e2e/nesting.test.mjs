@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { mkdirSync, readdirSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { freshHome, launch } from "./harness.mjs";
-import { CTRL, SHIFT, sceneOf, user, waitFor, writeBoardFile } from "./session_helpers.mjs";
+import { CTRL, SHIFT, reloadWithRecent, sceneOf, user, waitFor, writeBoardFile } from "./session_helpers.mjs";
 
 const sticky = (id, x, text) => ({ id, type: "sticky", x, y: 40, width: 200, height: 200, rotation: 0, zIndex: 500000, props: { text } });
 
@@ -46,13 +46,8 @@ describe("nested boards", () => {
   test("two notes packed into a nested board, entered by a double click and left by the trail", async () => {
     const { browser } = app;
     const plan = path.join(folder, "Plan.nook");
-    await browser.execute((text) => {
-      localStorage.setItem("nookpane.app.settings.v2", JSON.stringify({ locale: "en" }));
-      localStorage.setItem("nookpane.recentFiles", text);
-      window.__beforeReload = true;
-      location.reload();
-    }, JSON.stringify([{ path: plan, title: "Plan", openedAt: "2026-03-01T10:00:00.000Z" }]));
-    await waitFor(browser, () => window.__beforeReload !== true && document.querySelectorAll(".nookpane-start-card-main").length === 1, "Plan was not listed");
+    await reloadWithRecent(browser, [{ path: plan, title: "Plan", openedAt: "2026-03-01T10:00:00.000Z" }]);
+    await waitFor(browser, () => document.querySelectorAll(".nookpane-start-card-main").length === 1, "Plan was not listed");
     await (await browser.$(".nookpane-start-card-main")).click();
     await waitFor(browser, () => window.__nookpaneTest?.editor?.getScene().nodes.length === 2, "Plan did not open");
 

@@ -78,6 +78,17 @@ export function user(browser) {
   };
 }
 
+/** Reloads the page in English with `list` as the recent boards; resolves once the start screen is back. */
+export async function reloadWithRecent(browser, list) {
+  await browser.execute((text) => {
+    localStorage.setItem("nookpane.app.settings.v2", JSON.stringify({ locale: "en" }));
+    localStorage.setItem("nookpane.recentFiles", text);
+    window.__beforeReload = true;
+    location.reload();
+  }, JSON.stringify(list));
+  await waitFor(browser, () => window.__beforeReload !== true && !!document.querySelector(".nookpane-start"), "the start screen did not come back after the reload");
+}
+
 /** Writes a plain board package with that title and those nodes. */
 export function writeBoardFile(file, title, nodes) {
   const enc = new TextEncoder();

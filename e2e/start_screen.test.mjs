@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { mkdirSync } from "node:fs";
 import path from "node:path";
 import { launch } from "./harness.mjs";
-import { writeStickyBoard } from "./session_helpers.mjs";
+import { reloadWithRecent, writeStickyBoard } from "./session_helpers.mjs";
 
 async function waitFor(browser, fn, what, timeout = 20000) {
   await browser.waitUntil(async () => await browser.execute(fn), { timeout, interval: 100, timeoutMsg: what });
@@ -18,16 +18,6 @@ const onBoard = () => !!document.querySelector('.nookpane-app[data-screen="board
 async function openBrandMenu(browser) {
   await (await browser.$(".nookpane-brand")).click();
   await waitFor(browser, () => !!document.querySelector(".nookpane-nookpane-menu .nookpane-menu-title"), "the brand menu did not open");
-}
-
-async function reloadWithRecent(browser, list) {
-  await browser.execute((text) => {
-    localStorage.setItem("nookpane.app.settings.v2", JSON.stringify({ locale: "en" }));
-    localStorage.setItem("nookpane.recentFiles", text);
-    window.__beforeReload = true;
-    location.reload();
-  }, JSON.stringify(list));
-  await waitFor(browser, () => window.__beforeReload !== true && !!document.querySelector(".nookpane-start"), "the start screen did not come back after the reload");
 }
 
 describe("start screen", () => {
