@@ -23,10 +23,12 @@ function stringList(v: unknown): string[] {
   return Array.isArray(v) ? v.filter((x): x is string => typeof x === "string") : [];
 }
 
+const NO_MEMBERS: readonly string[] = [];
+
 /** The ids a kanban board or list lists as its members, in their order; none for other kinds. */
-function memberIds(node: OrderNode): string[] {
+function memberIds(node: OrderNode): readonly string[] {
   const members = kanbanPart(node.type)?.members;
-  return members ? stringList(propsOf(node)[members.prop]) : [];
+  return members ? stringList(propsOf(node)[members.prop]) : NO_MEMBERS;
 }
 
 function zOf(node: OrderNode): number {
@@ -65,6 +67,13 @@ export function computeDrawOrder<N extends OrderNode>(nodes: readonly N[]): N[] 
   const out: N[] = [];
   const emitted = new Set<string>();
   const walk = (start: N) => {
+    if (emitted.has(start.id)) return;
+    // Most nodes hold nothing: they need no stack of their own.
+    if (!children.has(start.id)) {
+      emitted.add(start.id);
+      out.push(start);
+      return;
+    }
     // Iterative so that deep containment chains cannot overflow the stack.
     const stack: N[] = [start];
     while (stack.length > 0) {
@@ -93,14 +102,24 @@ function fold(hash: number, text: string): number {
   return h;
 }
 
-/** The two structure hashes that tell whether a cached order still holds for a new revision. */
+/**
+ * The two structure hashes that tell whether a cached order still holds for a new revision: over
+ * `index:id:type:container:zIndex;` and `index:id:members;` of every node. The parts are folded one after the
+ * other, which hashes the same as folding them joined without building a string per node.
+ */
 export function orderHashes(nodes: readonly OrderNode[]): [number, number] {
   let a = 2166136261;
   let b = 5381;
   for (let i = 0; i < nodes.length; i++) {
     const n = nodes[i];
-    a = fold(a, `${i}:${n.id}:${n.type}:${containerOf(n) ?? ""}:${zOf(n)};`);
-    b = fold(b, `${i}:${n.id}:${memberIds(n).join(",")};`);
+    const index = String(i);
+    a = fold(fold(fold(fold(fold(fold(fold(fold(fold(a, index), ":"), String(n.id)), ":"), String(n.type)), ":"), containerOf(n) ?? ""), ":"), String(zOf(n)));
+    a = fold(a, ";");
+    b = fold(fold(fold(b, index), ":"), String(n.id));
+    b = fold(b, ":");
+    const members = memberIds(n);
+    for (let m = 0; m < members.length; m++) b = fold(m === 0 ? b : fold(b, ","), members[m]);
+    b = fold(b, ";");
   }
   return [a, b];
 }
