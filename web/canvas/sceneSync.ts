@@ -9,7 +9,7 @@ import { hasTextBody, isKanbanKind, nodeAssetIds } from "../board/kinds/registry
 import type { BoardNode, Bounds, Viewport } from "../board/types";
 import { getChromePalette } from "./colors";
 import { paletteRevision } from "./contentColors";
-import { drawOrder } from "./drawOrder";
+import { computeDrawOrder, drawOrder } from "./drawOrder";
 import { FAR_SKETCH_MAX_ZOOM, createFarSketch } from "./farSketch";
 import { drawGrid } from "./grid";
 import { kindDisplay } from "./kindDisplay";
@@ -34,7 +34,7 @@ import {
   classifyRedraw, contentSignature, gifSignature, inkSignature, layoutSignature, textSignature, videoSignature,
 } from "./signatures";
 import { boxesMeet, nextRenderRect, nodeBox, rectMinus, visibleWorldRect } from "./spatial/bounds";
-import { spatialSearch } from "./spatial/index";
+import { spatialSearch, warmSpatialIndex } from "./spatial/index";
 import { viewportOf } from "./viewport";
 
 export interface RenderStats extends RevealStats {
@@ -393,10 +393,13 @@ export function createSceneSync(deps: SceneSyncDeps) {
         stats = { ...stats, ...emptyRevealStats() };
         const rect = currentRect();
         const near = nextRenderRect(null, rect);
-        // Far out nothing is built (see farSketch), so nothing is revealed.
-        const order = viewportOf(editor).zoom < FAR_SKETCH_MAX_ZOOM ? [] : drawOrder(nodes, editor.sceneRev).filter((n) => boxesMeet(nodeBox(n), near));
+        // Far out nothing is built (see farSketch), so nothing is revealed. The reveal's clock starts with its
+        // plan, so the plan is made from the nodes near the view alone, stacked among themselves; the whole
+        // board's order and index follow once it runs.
+        const order = viewportOf(editor).zoom < FAR_SKETCH_MAX_ZOOM ? [] : computeDrawOrder(nodes.filter((n) => boxesMeet(nodeBox(n), near)));
         reveal.start(order, (n) => isVisibleNode(n, rect));
       }
+      warmSpatialIndex(nodes, editor.sceneRev);
     } else suppressEnter = editor.consumeSuppressNodeEnter() || false;
     const bg = editor.getMeta().background ?? "grid";
     if (deps.host.dataset.bg !== bg) deps.host.dataset.bg = bg;

@@ -1,6 +1,7 @@
-// Keeps the spatial index of an editor's board current as the board changes: bulk-loaded when a board
-// loads, then updated from the ids the editor names as changed since the last sync (live drag steps, undo
-// and several steps at once included). Only when it cannot name them (a load) is every node's box compared.
+// Keeps the spatial index of an editor's board current as the board changes: updated from the ids the editor
+// names as changed since the last sync (live drag steps, undo and several steps at once included). A loaded
+// board's index is bulk-loaded by the canvas's first frame, once the reveal is planned (the reveal's clock runs
+// from then), or else by the first search.
 
 import type { BoardEditor } from "../../board/editor/BoardEditor";
 import { warmSpatialIndex, type SceneChange } from "./index";
@@ -12,11 +13,14 @@ export function trackSpatialIndex(editor: BoardEditor): () => void {
   const sync = () => {
     const next = editor.sceneRev;
     if (next === rev && editor.loadSerial === load) return;
-    const ids = editor.loadSerial === load && rev >= 0 ? editor.changedSince(rev) : null;
-    const change: SceneChange | undefined = ids ? { fromRev: rev, ids, nodeOf: (id) => editor.getNode(id) } : undefined;
-    warmSpatialIndex(editor.getScene().nodes, next, change);
+    const from = rev;
+    const loaded = editor.loadSerial !== load;
     rev = next;
     load = editor.loadSerial;
+    if (loaded) return;
+    const ids = from >= 0 ? editor.changedSince(from) : null;
+    const change: SceneChange | undefined = ids ? { fromRev: from, ids, nodeOf: (id) => editor.getNode(id) } : undefined;
+    warmSpatialIndex(editor.getScene().nodes, next, change);
   };
   sync();
   return editor.subscribe(sync);

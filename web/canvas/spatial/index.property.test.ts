@@ -93,3 +93,24 @@ describe("the incremental index", () => {
     );
   });
 });
+
+describe("the index across loads", () => {
+  const sticky = (id: string, x: number): BoardNode => ({ id, type: "sticky", x, y: 0, width: 10, height: 10, rotation: 0, zIndex: 0, props: {} });
+  const ids = (editor: BoardEditor, rect: Bounds) => spatialSearch(editor.getScene().nodes, rect, editor.sceneRev).map((i) => i.node.id).sort();
+  const all: Bounds = { minX: -1e6, minY: -1e6, maxX: 1e6, maxY: 1e6 };
+
+  it("answers for the loaded board, then follows its changes", () => {
+    const editor = new BoardEditor();
+    editor.load({ version: 1, nodes: [sticky("a", 0)] }, defaultMeta());
+    const stop = trackSpatialIndex(editor);
+    expect(ids(editor, all)).toEqual(["a"]);
+    // Changes right after a load, before anything searched the new board, and then after a search.
+    editor.load({ version: 1, nodes: [sticky("b", 0), sticky("c", 100)] }, defaultMeta());
+    editor.commit((_d, t) => void (t.node("c")!.x = 500));
+    expect(ids(editor, { minX: 450, minY: -5, maxX: 550, maxY: 5 })).toEqual(["c"]);
+    editor.commit((_d, t) => void (t.node("b")!.x = 500));
+    expect(ids(editor, { minX: 450, minY: -5, maxX: 550, maxY: 5 })).toEqual(["b", "c"]);
+    expect(ids(editor, { minX: -5, minY: -5, maxX: 5, maxY: 5 })).toEqual([]);
+    stop();
+  });
+});
