@@ -688,6 +688,9 @@ export function createSceneSync(deps: SceneSyncDeps) {
       return;
     }
     const order = orderOf();
+    // A reveal's steps slot their roots in by these positions: made with the order, a step's build time measures
+    // building alone and sizes the next step right.
+    if (plan) positionsOf(order);
     if (revealOnly) {
       const pos = positionsOf(order);
       const key = (c: Container) => pos.get(c.label.endsWith("\u0000retiring") ? c.label.slice(0, -9) : c.label);
