@@ -7,7 +7,7 @@ import { arrangeInGrid } from "../board/ops/grid";
 import { isDesktopShell, listen } from "../shell/bridge";
 import { readFile, stat } from "../shell/fs";
 import { NATIVE_DROP_EVENT } from "../shell/commands";
-import { isOverWorkspacePanel } from "../app/workspace/panelDrop";
+import { carriesAnything, isOverWorkspacePanel } from "../app/workspace/panelDrop";
 import type { VideoImportRequest } from "../app/video/importChoice";
 import type { SetToast } from "../app/Toast";
 import { cancelUrlFetch } from "../ai/urlFetch";
@@ -91,8 +91,9 @@ export function useBoardDrops(deps: BoardDropHookDeps): void {
         },
       });
       listen<NativeDropPayload>(NATIVE_DROP_EVENT, (event) => {
-        // The workspace panel takes the drops made on it.
-        if (isOverWorkspacePanel(event.payload.x, event.payload.y, window.devicePixelRatio)) return;
+        // The workspace panel takes the drops made on it; one that brought nothing is reported here.
+        const p = event.payload;
+        if (carriesAnything(p) && isOverWorkspacePanel(p.x, p.y, window.devicePixelRatio)) return;
         void handle(event.payload);
       })
         .then((unlisten) => (gone ? unlisten() : (stop = unlisten)))

@@ -231,8 +231,11 @@ describe("WorkspacePanel", () => {
         emit("nookpane-native-drag", drag);
         expect(hint()).toBe(shown);
       }
+      emit("nookpane-native-drop", { x: 100, y: 100, paths: [], imagePaths: [], urls: [] });
       emit("nookpane-native-drop", { x: 100, y: 100, paths: ["/home/u/a.txt", "/home/u/trips"], imagePaths: [], urls: [] });
       await vi.waitFor(() => expect(onDropDir).toHaveBeenCalledWith("/home/u/trips"));
+      // A drop that named nothing is the board's to report, not a folder drop.
+      expect(onDropDir).toHaveBeenCalledTimes(1);
     } finally {
       delete (globalThis as Record<string, unknown>).__nookpaneBridge;
     }

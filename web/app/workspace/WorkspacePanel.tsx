@@ -9,7 +9,7 @@ import { NATIVE_DRAG_EVENT, NATIVE_DROP_EVENT, type NativeDragPayload, type Nati
 import { firstDirectory } from "../../clipboard/dropFiles";
 import { SidebarTabs, type SidebarTab } from "../outline/SidebarTabs";
 import { clickSelection, entryDetail, filterEntries, keepListed, rowMenuPosition } from "./panelModel";
-import { isOverWorkspacePanel, outsideDragOverPanel, WORKSPACE_DROP_ATTR } from "./panelDrop";
+import { carriesAnything, isOverWorkspacePanel, outsideDragOverPanel, WORKSPACE_DROP_ATTR } from "./panelDrop";
 
 export interface WorkspaceExportOptions {
   format: "png" | "pdf";
@@ -144,7 +144,7 @@ export function WorkspacePanel(props: WorkspacePanelProps) {
       const p = event.payload;
       const onDropDir = latest.current.onDropDir;
       setDragging(false);
-      if (!onDropDir || !isOverWorkspacePanel(p.x, p.y, window.devicePixelRatio)) return;
+      if (!onDropDir || !carriesAnything(p) || !isOverWorkspacePanel(p.x, p.y, window.devicePixelRatio)) return;
       // The first folder among the dropped items; without one, the first item, which is refused as no folder.
       void firstDirectory(p.paths).then((folder) => onDropDir(folder ?? p.paths[0] ?? ""));
     })

@@ -23,3 +23,8 @@ export function outsideDragOverPanel(
 ): boolean {
   return drag.phase === "over" && drag.files && isOverWorkspacePanel(drag.x, drag.y, pixelRatio, doc);
 }
+
+/** Whether a drop the host reports names anything at all; an empty one is the board's to report. */
+export function carriesAnything(drop: { paths?: unknown; imagePaths?: unknown; urls?: unknown }): boolean {
+  return [drop.paths, drop.imagePaths, drop.urls].some((list) => Array.isArray(list) && list.length > 0);
+}
