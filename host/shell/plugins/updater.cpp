@@ -1,7 +1,6 @@
 // The updater plug-in: the check against the feed, and the download, check and installation of the offered
 // package. The offer lives in the resource table until the page closes it or a newer check answers.
 
-#include <map>
 #include <memory>
 
 #include "app/paths.hpp"
