@@ -55,7 +55,9 @@ describe("path text", () => {
     expect(pathCandidates("D:/boards/img/a.png", "D:/boards")).toEqual(["img/a.png", "D:/boards/img/a.png"]);
     expect(pathCandidates("img/a.png", "D:/boards")).toEqual(["img/a.png"]);
     expect(pathCandidates("/home/u/b/a.png", "/home/u/b")).toEqual(["a.png", "/home/u/b/a.png"]);
-    expect(resolveCandidates(["a.png", "/home/u/b/A.png", "", "/x/../y"], "/home/u/b")).toEqual(["/home/u/b/a.png", "/y"]);
+    expect(resolveCandidates(["a.png", "/home/u/b/a.png", "", "/x/../y"], "/home/u/b")).toEqual(["/home/u/b/a.png", "/y"]);
+    // Names that differ only in case are two files here: the second is still a candidate when the first is gone.
+    expect(resolveCandidates(["a.png", "A.png"], "/home/u/b")).toEqual(["/home/u/b/a.png", "/home/u/b/A.png"]);
     expect(resolveCandidates(["a.png"], null)).toEqual([]);
     expect(primaryPath(["a.png", "d:\\x\\y"], null)).toBe("D:/x/y");
     expect(primaryPath(["", "a.png"], "/b")).toBe("/b/a.png");

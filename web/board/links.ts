@@ -105,8 +105,8 @@ export function resolveCandidates(list: readonly string[], folder: string | null
   const out: string[] = [];
   for (const entry of list) {
     const r = resolvePath(entry, folder);
-    if (!r || seen.has(r.toLowerCase())) continue;
-    seen.add(r.toLowerCase());
+    if (!r || seen.has(r)) continue;
+    seen.add(r);
     out.push(r);
   }
   return out;
