@@ -1,0 +1,255 @@
+// Runs inside bench/stress/run: keeps the real program's web process busy with the software rasterizer on
+// several threads at once and counts how often that process dies. Arguments: rounds, minutes per round, scenario
+// ("boards" or "churn"). STRESS_SETTINGS lists the environments to compare, "|" between them, each "default" or
+// NAME=VALUE pairs joined by ","; rounds run them in turn, so a loaded machine weighs on each alike.
+import { execFileSync } from "node:child_process";
+import { readdirSync, readFileSync } from "node:fs";
+import { setTimeout as sleep } from "node:timers/promises";
+import { descendantsOf, launch } from "../../e2e/harness.mjs";
+import { frames, loadDenseBoard } from "../render/page.mjs";
+
+const rounds = Number(process.argv[2] || 3);
+const minutes = Number(process.argv[3] || 5);
+const scenario = process.argv[4] || "churn";
+const settings = (process.env.STRESS_SETTINGS || "default|WEBKIT_SKIA_ENABLE_CPU_RENDERING=1").split("|").map((text) => ({
+  name: text,
+  env: Object.fromEntries(text === "default" ? [] : text.split(",").map((pair) => pair.split("=", 2))),
+}));
+// A setting compared here must not leak into the others from the caller's environment.
+for (const s of settings) for (const name of Object.keys(s.env)) delete process.env[name];
+
+function threadsOf(pid) {
+  const out = new Map();
+  try {
+    for (const tid of readdirSync(`/proc/${pid}/task`)) {
+      try {
+        out.set(Number(tid), readFileSync(`/proc/${pid}/task/${tid}/comm`, "utf8").trim());
+      } catch {
+        // the thread ended while we looked
+      }
+    }
+  } catch {
+    // the process ended while we looked
+  }
+  return out;
+}
+
+// Kernel log lines of killed processes: "name[tid]: segfault at …" and "traps: name[tid] trap …", with the
+// timestamp in seconds since boot. Empty when the log cannot be read.
+function kernelFaults() {
+  let text = "";
+  try {
+    text = execFileSync("dmesg", { encoding: "utf8", stdio: ["ignore", "pipe", "ignore"] });
+  } catch {
+    return [];
+  }
+  const out = [];
+  for (const line of text.split("\n")) {
+    const m = /^\[\s*([\d.]+)\]\s+(?:traps: )?(.+?)\[(\d+)\]:? (segfault|trap \S+|general protection)/.exec(line);
+    if (m) out.push({ at: Number(m[1]), name: m[2], tid: Number(m[3]), kind: m[4], line: line.trim() });
+  }
+  return out;
+}
+
+// Churn of the kinds of work that reach the software rasterizer from different threads at once: WebGL canvases
+// that compile a new shader program every frame (main thread), page content that changes its painted effects
+// every frame (the page-painting workers) and composited layers that move (the compositor).
+function startChurn(canvases, done) {
+  const host = document.createElement("div");
+  host.style.cssText = "position:fixed;left:0;top:0;width:100%;height:100%;pointer-events:none;z-index:2147483647;overflow:hidden";
+  document.body.appendChild(host);
+  const gls = [];
+  for (let i = 0; i < canvases; i++) {
+    const c = document.createElement("canvas");
+    c.width = 192;
+    c.height = 192;
+    c.style.cssText = `position:absolute;left:${20 + i * 200}px;top:40px;opacity:0.6;will-change:transform`;
+    host.appendChild(c);
+    gls.push(c.getContext("webgl2"));
+  }
+  const boxes = [];
+  for (let i = 0; i < 24; i++) {
+    const b = document.createElement("div");
+    b.textContent = `Churn ${i} ÄÖÜ 漢字`;
+    b.style.cssText = `position:absolute;left:${(i % 8) * 150}px;top:${300 + Math.floor(i / 8) * 120}px;width:140px;height:100px;font:16px sans-serif`;
+    host.appendChild(b);
+    boxes.push(b);
+  }
+  const vs = "#version 300 es\nin vec2 p; void main() { gl_Position = vec4(p, 0.0, 1.0); }";
+  let n = 0;
+  const compile = (gl, type, text) => {
+    const s = gl.createShader(type);
+    gl.shaderSource(s, text);
+    gl.compileShader(s);
+    return s;
+  };
+  const frame = (t) => {
+    if (!host.isConnected) return;
+    for (const gl of gls) {
+      if (!gl || gl.isContextLost()) continue;
+      const k = n++;
+      // A constant of its own per program: the rasterizer caches compiled shaders by their source.
+      const fs = `#version 300 es
+precision highp float; out vec4 o; uniform float t;
+void main() { vec2 q = gl_FragCoord.xy * ${(1 + (k % 997) / 101).toFixed(4)}; float a = 0.0;
+for (int i = 0; i < ${1 + (k % 6)}; i++) a += sin(q.x * ${(k % 13) + 1}.0 + float(i)) * cos(q.y * 0.${k} + t);
+o = vec4(fract(a * ${(k % 50) + 1}.0), ${((k % 5) / 5).toFixed(2)}, 0.5, 1.0); }`;
+      const p = gl.createProgram();
+      const a = compile(gl, gl.VERTEX_SHADER, vs);
+      const b = compile(gl, gl.FRAGMENT_SHADER, fs);
+      gl.attachShader(p, a);
+      gl.attachShader(p, b);
+      gl.bindAttribLocation(p, 0, "p");
+      gl.linkProgram(p);
+      gl.useProgram(p);
+      const buf = gl.createBuffer();
+      gl.bindBuffer(gl.ARRAY_BUFFER, buf);
+      gl.bufferData(gl.ARRAY_BUFFER, new Float32Array([-1, -1, 3, -1, -1, 3]), gl.STATIC_DRAW);
+      gl.enableVertexAttribArray(0);
+      gl.vertexAttribPointer(0, 2, gl.FLOAT, false, 0, 0);
+      gl.uniform1f(gl.getUniformLocation(p, "t"), t / 1000);
+      gl.drawArrays(gl.TRIANGLES, 0, 3);
+      gl.deleteBuffer(buf);
+      gl.deleteShader(a);
+      gl.deleteShader(b);
+      gl.deleteProgram(p);
+    }
+    for (const [i, b] of boxes.entries()) {
+      const k = n + i;
+      const hue = (k * 37) % 360;
+      const effects = [
+        `background:linear-gradient(${k % 360}deg,hsl(${hue} 80% 60%),hsl(${(hue + 90) % 360} 70% 40%))`,
+        `background:radial-gradient(circle,hsl(${hue} 80% 60%),transparent)`,
+        `background:conic-gradient(from ${k % 360}deg,red,yellow,blue,red)`,
+        `background:hsl(${hue} 60% 70%);box-shadow:0 ${k % 9}px ${4 + (k % 20)}px rgba(0,0,0,.5)`,
+        `background:hsl(${hue} 60% 70%);filter:blur(${k % 4}px)`,
+        `background:hsl(${hue} 60% 70%);border-radius:${k % 50}px;border:${1 + (k % 5)}px dashed black`,
+      ];
+      b.style.cssText = `${b.style.cssText.replace(/;?(background|box-shadow|filter|border-radius|border|transform|opacity):[^;]*/g, "")};${effects[k % effects.length]};transform:rotate(${k % 360}deg) scale(${0.8 + (k % 5) / 10});opacity:${0.5 + (k % 5) / 10}`;
+      b.textContent = `Churn ${k} ÄÖÜ 漢字`;
+    }
+    requestAnimationFrame(frame);
+  };
+  window.__stressChurn = () => host.remove();
+  requestAnimationFrame(frame);
+  done();
+}
+
+// Polls a page function until it answers true. Unlike webdriverio's waitUntil it gives up at once when the
+// session is gone (the driver ends it when the page crashes), instead of polling a dead session until it times out.
+async function until(browser, fn, ms) {
+  const deadline = Date.now() + ms;
+  while (Date.now() < deadline) {
+    try {
+      if (await browser.execute(fn)) return;
+    } catch (err) {
+      if (/session/i.test(String(err?.message))) throw err;
+    }
+    await sleep(250);
+  }
+  throw new Error(`no answer within ${ms} ms`);
+}
+
+// One pass over dense boards: load, wait until what is in view is shown, pan, and load the next.
+async function boardCycle(browser, size) {
+  await browser.executeAsync(loadDenseBoard, size, "mixed");
+  await until(browser, () => window.__nookpaneTest?.canvas?.viewComplete() === true, 120000);
+  await browser.executeAsync(frames, "steppedCircle", 3000);
+  await until(browser, () => window.__benchOut !== "pending", 120000);
+}
+
+async function round(setting) {
+  const web = new Map(); // pid → thread id → name, of every web process seen in this round
+  const since = kernelFaults().at(-1)?.at ?? 0;
+  const result = { setting: setting.name, cycles: 0, exits: 0, reported: 0, sessionsLost: 0, launches: 0, errors: [] };
+  const deadline = Date.now() + minutes * 60 * 1000;
+  let app = null;
+  const watch = setInterval(() => {
+    for (const p of descendantsOf(process.pid, "WebKitWebProc")) {
+      const known = web.get(p.pid) ?? new Map();
+      for (const [tid, name] of threadsOf(p.pid)) known.set(tid, name);
+      web.set(p.pid, known);
+    }
+  }, 500);
+  const alive = () => new Set(descendantsOf(process.pid, "WebKitWebProc").map((p) => p.pid));
+  let live = new Set();
+  const closeApp = async () => {
+    result.reported += app.driverLog.join("").split("web process terminated").length - 1;
+    await app.close();
+    app = null;
+    live = new Set();
+  };
+  // Called between steps, never after closing the program ourselves: a web process that went meanwhile died.
+  const noteExits = () => {
+    const now = alive();
+    for (const pid of live) if (!now.has(pid)) result.exits++;
+    live = now;
+  };
+  try {
+    while (Date.now() < deadline) {
+      if (!app) {
+        try {
+          app = await launch({ env: setting.env, mountTimeout: 120000 });
+          result.launches++;
+          await app.browser.setTimeout({ script: 30 * 60 * 1000 });
+          await app.browser.setWindowSize(1280, 800).catch(() => {});
+          await until(app.browser, () => !!window.__nookpaneTest?.editor, 60000);
+          if (scenario === "churn") await app.browser.executeAsync(startChurn, 4);
+          live = alive();
+        } catch (err) {
+          result.errors.push(`start: ${String(err?.message ?? err).split("\n")[0]}`);
+          if (app) await closeApp();
+          continue;
+        }
+      }
+      try {
+        await boardCycle(app.browser, [2000, 10000, 5000][result.cycles % 3]);
+        result.cycles++;
+      } catch (err) {
+        const text = String(err?.message ?? err).split("\n")[0];
+        result.errors.push(text);
+        if (/session|crash|hang|ECONNREFUSED/i.test(text)) {
+          result.sessionsLost++;
+          noteExits();
+          await closeApp();
+          continue;
+        }
+        // The page crashed and was loaded again: its seam and churn are new.
+        await until(app.browser, () => !!window.__nookpaneTest?.editor, 60000).catch(() => {});
+        if (scenario === "churn") await app.browser.executeAsync(startChurn, 4).catch(() => {});
+      }
+      noteExits();
+    }
+  } finally {
+    clearInterval(watch);
+    noteExits();
+    if (app) await closeApp();
+  }
+  // A web process that the program left behind hung is ended by WebKit's watchdog 10 s later.
+  await sleep(12000);
+  const ours = new Set([...web.keys()]);
+  for (const threads of web.values()) for (const tid of threads.keys()) ours.add(tid);
+  result.faults = kernelFaults().filter((f) => f.at > since && ours.has(f.tid)).map((f) => `${f.name} ${f.kind}`);
+  result.othersFaults = kernelFaults().filter((f) => f.at > since && !ours.has(f.tid)).length;
+  result.gpuWorkers = Math.max(0, ...[...web.values()].map((t) => [...t.values()].filter((n) => n.startsWith("SkiaGPU")).length));
+  return result;
+}
+
+const totals = new Map(settings.map((s) => [s.name, { cycles: 0, exits: 0, faults: 0, minutes: 0 }]));
+for (let r = 0; r < rounds; r++) {
+  for (const setting of settings) {
+    const res = await round(setting);
+    const t = totals.get(setting.name);
+    t.cycles += res.cycles;
+    t.exits += res.exits;
+    t.faults += res.faults.length;
+    t.minutes += minutes;
+    console.log(
+      `round ${r + 1} ${setting.name}: ${res.cycles} board cycles, ${res.exits} web process exits, ${res.reported} reported by the host,` +
+        ` ${res.sessionsLost} sessions lost, kernel: [${res.faults.join("; ")}] (${res.othersFaults} from other programs),` +
+        ` page-painting GPU threads ${res.gpuWorkers}${res.errors.length ? `; errors: ${res.errors.slice(0, 3).join(" | ")}` : ""}`,
+    );
+  }
+}
+for (const [name, t] of totals)
+  console.log(`total ${name}: ${t.exits} web process exits and ${t.faults} kernel-logged faults in ${t.minutes} min (${t.cycles} board cycles)`);
