@@ -1,7 +1,9 @@
 // Runs inside bench/stress/run: keeps the real program's web process busy with the software rasterizer on
-// several threads at once and counts how often that process dies. Arguments: rounds, minutes per round, scenario
-// ("boards" or "churn"). STRESS_SETTINGS lists the environments to compare, "|" between them, each "default" or
-// NAME=VALUE pairs joined by ","; rounds run them in turn, so a loaded machine weighs on each alike.
+// several threads at once and counts how often that process dies. Arguments: rounds, minutes per round, scenario:
+// "boards" (dense boards loaded and panned in turn in one program), "churn" (the same beside the churn below) or
+// "launches" (a program of its own, with cold shader caches, for every board, beside a little churn).
+// STRESS_SETTINGS lists the environments to compare, "|" between them, each "default" or NAME=VALUE pairs joined
+// by ","; rounds run them in turn, so a loaded machine weighs on each alike.
 import { execFileSync } from "node:child_process";
 import { readdirSync, readFileSync } from "node:fs";
 import { setTimeout as sleep } from "node:timers/promises";
@@ -10,7 +12,10 @@ import { frames, loadDenseBoard } from "../render/page.mjs";
 
 const rounds = Number(process.argv[2] || 3);
 const minutes = Number(process.argv[3] || 5);
-const scenario = process.argv[4] || "churn";
+const scenario = process.argv[4] || "launches";
+// WebGL canvases of the churn per scenario; "launches" starts a program (cold shader caches) for every board.
+const churnCanvases = { boards: 0, churn: 4, launches: 1 }[scenario];
+if (churnCanvases === undefined) throw new Error(`unknown scenario ${scenario}: boards, churn or launches`);
 const settings = (process.env.STRESS_SETTINGS || "default|WEBKIT_SKIA_ENABLE_CPU_RENDERING=1").split("|").map((text) => ({
   name: text,
   env: Object.fromEntries(text === "default" ? [] : text.split(",").map((pair) => pair.split("=", 2))),
@@ -153,7 +158,10 @@ async function until(browser, fn, ms) {
 // One pass over dense boards: load, wait until what is in view is shown, pan, and load the next.
 async function boardCycle(browser, size) {
   await browser.executeAsync(loadDenseBoard, size, "mixed");
-  await until(browser, () => window.__nookpaneTest?.canvas?.viewComplete() === true, 120000);
+  // Under the churn the view may never settle; the pan goes on after a while either way.
+  await until(browser, () => window.__nookpaneTest?.canvas?.viewComplete() === true, churnCanvases ? 30000 : 120000).catch((err) => {
+    if (!churnCanvases || /session/i.test(String(err?.message))) throw err;
+  });
   await browser.executeAsync(frames, "steppedCircle", 3000);
   await until(browser, () => window.__benchOut !== "pending", 120000);
 }
@@ -194,10 +202,12 @@ async function round(setting) {
           await app.browser.setTimeout({ script: 30 * 60 * 1000 });
           await app.browser.setWindowSize(1280, 800).catch(() => {});
           await until(app.browser, () => !!window.__nookpaneTest?.editor, 60000);
-          if (scenario === "churn") await app.browser.executeAsync(startChurn, 4);
+          if (churnCanvases) await app.browser.executeAsync(startChurn, churnCanvases);
           live = alive();
         } catch (err) {
-          result.errors.push(`start: ${String(err?.message ?? err).split("\n")[0]}`);
+          const text = String(err?.message ?? err).split("\n")[0];
+          result.errors.push(`start: ${text}`);
+          if (/crash|hang/i.test(text)) result.sessionsLost++;
           if (app) await closeApp();
           continue;
         }
@@ -216,9 +226,10 @@ async function round(setting) {
         }
         // The page crashed and was loaded again: its seam and churn are new.
         await until(app.browser, () => !!window.__nookpaneTest?.editor, 60000).catch(() => {});
-        if (scenario === "churn") await app.browser.executeAsync(startChurn, 4).catch(() => {});
+        if (churnCanvases && scenario !== "launches") await app.browser.executeAsync(startChurn, churnCanvases).catch(() => {});
       }
       noteExits();
+      if (scenario === "launches") await closeApp();
     }
   } finally {
     clearInterval(watch);
