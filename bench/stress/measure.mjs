@@ -135,7 +135,6 @@ o = vec4(fract(a * ${(k % 50) + 1}.0), ${((k % 5) / 5).toFixed(2)}, 0.5, 1.0); }
     }
     requestAnimationFrame(frame);
   };
-  window.__stressChurn = () => host.remove();
   requestAnimationFrame(frame);
   done();
 }
