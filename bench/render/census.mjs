@@ -6,6 +6,7 @@
 // "stepped" to advance the circle by frames rather than by time.
 import { readFileSync, readdirSync } from "node:fs";
 import { descendantsOf } from "../../e2e/harness.mjs";
+import { printFrameLog, startFrameLog } from "./frameLog.mjs";
 import { frames, inPage, loadDenseBoard, withProgram } from "./page.mjs";
 
 const sizes = (process.argv[2] || "0,20000").split(",").map(Number);
@@ -67,10 +68,12 @@ await withProgram(async (browser) => {
     await browser.pause(3000);
     await browser.waitUntil(() => browser.execute(() => window.__nookpaneTest.canvas?.viewComplete() === true), { timeout: 10 * 60 * 1000, interval: 250 });
     await browser.execute(countGl);
+    await startFrameLog(browser);
     const t0 = threadTicks(pid);
     const r = await inPage(browser, frames, CIRCLE, MS);
     const t1 = threadTicks(pid);
     const gl = await browser.execute(countedGl);
+    await printFrameLog(browser, `${kind} ${n}`);
     const per = {};
     for (const k of Object.keys(gl).sort()) per[k] = +(gl[k] / r.frames).toFixed(1);
     const cpu = {};

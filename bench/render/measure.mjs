@@ -4,6 +4,7 @@
 // run (default mixed,dense).
 import { readFileSync } from "node:fs";
 import { descendantsOf } from "../../e2e/harness.mjs";
+import { printFrameLog, startFrameLog } from "./frameLog.mjs";
 import { frames, inPage, loadDenseBoard, withProgram } from "./page.mjs";
 
 const sizes = (process.argv[2] || "1000,10000,100000").split(",").map(Number);
@@ -189,10 +190,14 @@ if (parts.has("dense")) await withProgram(async (browser) => {
     const shownMs = shownAt === null ? Number.NaN : shownAt - loadAt;
     await browser.waitUntil(() => browser.execute(() => !window.__nookpaneRenderStats?.revealActive), { timeout: 30 * 60 * 1000, interval: 250 });
     await settle(browser);
+    await startFrameLog(browser);
     const pan = await inPage(browser, frames, "circle", 5000);
+    await printFrameLog(browser, `dense ${n} pan`);
     await wholeBoard(browser);
     await settle(browser);
+    await startFrameLog(browser);
     const fit = await inPage(browser, frames, "circle", 5000);
+    await printFrameLog(browser, `dense ${n} fit`);
     const mb = residentMb();
     dense[n] = { shownMs, pan, fit, mb };
     console.log(`dense ${n}: view shown ${shownMs.toFixed(0)} ms; pan at zoom 1 ${f(pan)}; fit view ${f(fit)}; web process ${mb.toFixed(0)} MB`);

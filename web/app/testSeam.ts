@@ -1,5 +1,6 @@
 import type { BoardEditor } from "../board";
 import type { RenderStats, SceneRenderer } from "../canvas/renderer";
+import type { FrameRecord } from "../canvas/frameLog";
 import { hitTest } from "../canvas/spatial/hit";
 
 /**
@@ -50,6 +51,10 @@ export interface CanvasProbe {
   flush(): void;
   /** Whether every node in the view is built, shown at rest and waiting for nothing. */
   viewComplete(): boolean;
+  /** Starts recording where each frame's time goes, keeping the last `limit` frames. */
+  recordFrames(limit: number): void;
+  /** The frames recorded since `recordFrames`; recording stops. */
+  recordedFrames(): FrameRecord[];
 }
 
 type SeamWindow = { __nookpaneTest?: TestSeam; __nookpaneLateParts?: () => string[] };
@@ -112,6 +117,8 @@ export function canvasProbe(renderer: SceneRenderer): CanvasProbe {
     viewPicture: () => renderer.viewPicture(),
     flush: () => renderer.flush(),
     viewComplete: () => renderer.viewComplete(),
+    recordFrames: (limit) => renderer.recordFrames(limit),
+    recordedFrames: () => renderer.recordedFrames(),
   };
 }
 

@@ -74,12 +74,24 @@ interface BatchPipe {
   _activeBatches: Record<string, PackedBatcher>;
 }
 
+const activity = { builds: 0, floats: 0, trims: 0 };
+
+/** Draw lists rebuilt, vertex floats packed into them and arrays trimmed, since the page loaded. */
+export function batchActivity(): { builds: number; floats: number; trims: number } {
+  return { ...activity };
+}
+
 /** Trims the batchers of every render group whose draw list the renderer rebuilds from now on. */
 export function trimBatchesAfterBuilds(renderer: Renderer): void {
   const pipe = renderer.renderPipes.batch as unknown as BatchPipe;
   const buildEnd = pipe.buildEnd.bind(pipe);
   pipe.buildEnd = (instructionSet) => {
     buildEnd(instructionSet);
-    for (const name in pipe._activeBatches) trimBatcher(pipe._activeBatches[name]);
+    activity.builds++;
+    for (const name in pipe._activeBatches) {
+      const b = pipe._activeBatches[name];
+      activity.floats += b.attributeSize;
+      if (trimBatcher(b)) activity.trims++;
+    }
   };
 }

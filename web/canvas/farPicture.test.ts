@@ -15,7 +15,14 @@ function rendered(group: RenderGroup): void {
   for (const child of group.renderGroupChildren) rendered(child);
 }
 
-function scene(opts: { viewPicture?: boolean; renderRect?: Bounds | null } = {}) {
+interface SceneOpts {
+  viewPicture?: boolean;
+  renderRect?: Bounds | null;
+  panOnly?: () => boolean;
+  allBuilt?: () => boolean;
+}
+
+function scene(opts: SceneOpts = {}) {
   const stage = new Container({ isRenderGroup: true });
   const content = new Container({ isRenderGroup: true });
   const chunk = new Container({ isRenderGroup: true });
@@ -41,14 +48,23 @@ function scene(opts: { viewPicture?: boolean; renderRect?: Bounds | null } = {})
     sceneBounds: () => ({ minX: 0, minY: 0, maxX: 50000, maxY: 40000 }),
     viewPicture: () => opts.viewPicture ?? false,
     renderRect: () => opts.renderRect ?? null,
+    panOnly: opts.panOnly,
+    allBuilt: opts.allBuilt,
+    settle: (group) => {
+      settled.push(group);
+      rendered(group);
+    },
   });
-  // One frame: the picture decides, then the application renders.
-  const frame = () => {
+  const settled: RenderGroup[] = [];
+  // One frame: the picture decides, then the application renders. `change` is the frame's own work.
+  const frame = (change?: () => void) => {
+    picture.frameStart();
+    change?.();
     picture.beforeRender();
     rendered(stage.renderGroup!);
     return picture.showing();
   };
-  return { stage, content, root, picture, frame, moveTo, setResolution: (r: number) => void (resolution = r) };
+  return { stage, content, chunk, root, picture, frame, moveTo, settled, setResolution: (r: number) => void (resolution = r) };
 }
 
 describe("far picture", () => {
@@ -189,6 +205,59 @@ describe("far picture", () => {
     moveTo({ zoom: 1.1 });
     frame();
     expect(picture.showingView()).toBe(false);
+  });
+
+  it("of the view is kept through a pan's own culling and late builds, not through any other change", () => {
+    let panOnly = true;
+    let complete = true;
+    const renderRect = { minX: -400, minY: -300, maxX: 1200, maxY: 900 };
+    const { stage, content, chunk, root, picture, frame, moveTo, settled } = scene({
+      viewPicture: true, renderRect, panOnly: () => panOnly, allBuilt: () => complete,
+    });
+    const group = content.renderGroup!;
+    moveTo({ x: 0, y: 0, zoom: 1 });
+    frame();
+    frame();
+    frame();
+    expect(picture.showingView()).toBe(true);
+    const takes = picture.takes();
+    const cull = () => void (root.visible = !root.visible);
+
+    // Roots hidden and shown, a root built, as the view moves: kept, their work done without drawing them.
+    moveTo({ x: -20 });
+    frame(cull);
+    frame(() => chunk.addChild(new Container({ label: "built late" })));
+    expect([picture.showingView(), picture.takes()]).toEqual([true, takes]);
+    expect(settled.every((g) => g === chunk.renderGroup)).toBe(true);
+    expect(settled.length).toBe(2);
+
+    // The same change from elsewhere: in a frame that did more than pan, or made between frames.
+    panOnly = false;
+    frame(cull);
+    expect(picture.showingView()).toBe(false);
+    panOnly = true;
+    frame();
+    frame();
+    expect(picture.showingView()).toBe(true);
+    cull();
+    frame();
+    expect(picture.showingView()).toBe(false);
+    frame();
+    frame();
+    // A change to the layer itself, beside its chunks (the sketch, the drop line): dropped.
+    frame(() => content.addChild(new Container({ label: "drop line" })));
+    expect(picture.showingView()).toBe(false);
+
+    // Not taken while nodes near the view wait to be built; taken once they are.
+    complete = false;
+    frame();
+    frame();
+    expect(picture.showingView()).toBe(false);
+    complete = true;
+    frame();
+    expect(picture.showingView()).toBe(true);
+    rendered(stage.renderGroup!);
+    expect(group.isCachedAsTexture).toBe(true);
   });
 
   it("of the view fills its power-of-two texture, with at least the least margin whatever the zoom and device ratio", () => {

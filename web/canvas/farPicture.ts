@@ -10,7 +10,11 @@
 // The first frame in which anything inside the layer changes (a root added, rebuilt, hidden, faded, a text texture
 // arriving) drops the picture and draws the layer itself: PixiJS leaves work pending in the layer's render groups
 // for every such change, so no caller has to remember to, and a layer that keeps changing (a level-of-detail
-// batch, an animation) is not drawn twice a frame.
+// batch, an animation) is not drawn twice a frame. One kind of change keeps a picture of the view: the work a pan
+// itself does, when the renderer vouches that it did nothing else (roots hidden or shown as the view moves, nodes
+// built as they come near it). The picture was taken with every root of its area built and shown, and the board
+// has not changed, so it still shows what drawing the layer would; dropping it there would draw the layer for
+// a few frames and take it again, the costliest frames of a pan.
 //
 // A picture's texels fall on the canvas's pixels exactly: while one is shown the layer sits at the whole device
 // pixel nearest the view's offset (less than half a pixel away), so the picture shows what drawing the layer
@@ -67,13 +71,31 @@ export interface FarPictureDeps {
   viewPicture?: () => boolean;
   /** The world rectangle whose roots are drawn (others are hidden): a picture of the view stays inside it. */
   renderRect?: () => Bounds | null;
+  /**
+   * Whether every root the rendered rectangle meets is built and shown, none waiting: only then is a picture of
+   * the view taken. Left out, always.
+   */
+  allBuilt?: () => boolean;
+  /**
+   * Whether the layer's changes in this frame all came from the view's move (roots culled, nodes built as they
+   * came near): a picture of the view is kept through them. Left out, never.
+   */
+  panOnly?: () => boolean;
+  /** Does the pending work of a render group under the layer without drawing it. */
+  settle?: (group: RenderGroup) => void;
+}
+
+/** Whether PixiJS has work pending in the group itself, not counting the groups under it. */
+function ownPending(group: RenderGroup): boolean {
+  if (group.structureDidChange || group.childrenRenderablesToUpdate.index > 0) return true;
+  const byDepth = group.childrenToUpdate;
+  for (const depth in byDepth) if (byDepth[depth].index > 0) return true;
+  return false;
 }
 
 /** Whether PixiJS has work pending in the group or one under it, i.e. its last drawing may be out of date. */
 export function renderGroupPending(group: RenderGroup): boolean {
-  if (group.structureDidChange || group.childrenRenderablesToUpdate.index > 0) return true;
-  const byDepth = group.childrenToUpdate;
-  for (const depth in byDepth) if (byDepth[depth].index > 0) return true;
+  if (ownPending(group)) return true;
   for (const child of group.renderGroupChildren) if (renderGroupPending(child)) return true;
   return false;
 }
@@ -156,6 +178,10 @@ export function createFarPicture(deps: FarPictureDeps) {
   const { content } = deps;
   let lastZoom = Number.NaN;
   let quietFrames = 0;
+  /** Frames in a row whose only changes were a pan's own (see `panOnly`), or none. */
+  let panQuietFrames = 0;
+  /** Whether the layer had changes pending when the frame began: made between frames, no pan's own. */
+  let pendingAtStart = false;
   let shown: Shown | null = null;
   /** Pictures drawn since the board was opened (each a full drawing of the layer into the texture). */
   let takes = 0;
@@ -200,18 +226,29 @@ export function createFarPicture(deps: FarPictureDeps) {
     return wholeUnits({ minX: b.minX - pad, minY: b.minY - pad, maxX: b.maxX + pad, maxY: b.maxY + pad });
   }
 
-  /** The picture this frame should show, given that the layer is quiet at a steady zoom. */
-  function wanted(zoom: number, closerIn: boolean, v: Viewport): Shown | null {
+  /**
+   * The picture this frame should show at a steady zoom: `quiet`, the layer has not changed for a few frames;
+   * `panQuiet`, it changed only by a pan's own work.
+   */
+  function wanted(zoom: number, closerIn: boolean, v: Viewport, quiet: boolean, panQuiet: boolean): Shown | null {
     const resolution = zoom * deps.resolution();
     const { width, height } = deps.size();
     if ((zoom < FAR_PICTURE_MAX_ZOOM || closerIn) && fitsNow(zoom, closerIn)) {
+      if (!quiet) return null;
       if (shown?.kind === "board" && shown.resolution === resolution) return shown;
       return { kind: "board", resolution, area: boardArea(zoom) };
     }
-    if (!deps.viewPicture?.()) return null;
+    if (!panQuiet || !deps.viewPicture?.()) return null;
     if (shown?.kind === "view" && shown.resolution === resolution && covers(shown.area, snapSlack(viewRect(v, width, height), zoom))) return shown;
+    if (!(deps.allBuilt?.() ?? true)) return null;
     const area = viewPictureArea({ ...v, zoom }, width, height, deps.renderRect?.() ?? null, deps.resolution());
     return area ? { kind: "view", resolution, area } : null;
+  }
+
+  /** Runs at the start of a frame, before anything in it changes the layer. */
+  function frameStart(): void {
+    const group = content.renderGroup;
+    pendingAtStart = !!group && renderGroupPending(group);
   }
 
   /** Runs once a frame, after everything else that frame changed and before the application draws it. */
@@ -224,15 +261,22 @@ export function createFarPicture(deps: FarPictureDeps) {
     lastZoom = zoom;
     // Closer in, with few roots drawn, nothing is looked at: such a frame pays only for the comparisons here.
     const closerIn = zoom >= FAR_PICTURE_MAX_ZOOM && (deps.closerIn?.() ?? false);
-    quietFrames = !renderGroupPending(group) ? quietFrames + 1 : 0;
-    const want = steady && quietFrames >= FAR_PICTURE_QUIET_FRAMES ? wanted(zoom, closerIn, v) : null;
+    const pending = renderGroupPending(group);
+    quietFrames = !pending ? quietFrames + 1 : 0;
+    const panWork = pending && !pendingAtStart && !ownPending(group) && (deps.panOnly?.() ?? false);
+    panQuietFrames = !pending || panWork ? panQuietFrames + 1 : 0;
+    const want = steady ? wanted(zoom, closerIn, v, quietFrames >= FAR_PICTURE_QUIET_FRAMES, panQuietFrames >= FAR_PICTURE_QUIET_FRAMES) : null;
     // A picture still shown while the layer changes is dropped rather than redrawn: one that keeps changing
     // would otherwise be drawn twice every frame.
     if (want !== shown) show(group, want);
+    // Kept through a pan's work: that work is done now, undrawn, so that whatever is pending when the next
+    // frame begins is a change from elsewhere.
+    else if (shown && pending) for (const child of group.renderGroupChildren) if (renderGroupPending(child)) deps.settle?.(child);
     place(v);
   }
 
   return {
+    frameStart,
     beforeRender,
     showing: () => shown?.kind === "board",
     /** Whether a picture of the view (not the whole board) is shown. */

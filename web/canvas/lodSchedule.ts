@@ -127,8 +127,15 @@ export function createLodSchedule(deps: LodScheduleDeps) {
 
   // ---- text resolution, SVG levels, code re-raster ----
 
-  function applyTextRes(root: Container): void {
-    for (const t of allTextObjects(root)) if (t.label !== LABEL.frameTitle && t.resolution !== textRes) t.resolution = textRes;
+  /** Gives the root's texts the current raster resolution; returns whether any changed. */
+  function applyTextRes(root: Container): boolean {
+    let changed = false;
+    for (const t of allTextObjects(root)) {
+      if (t.label === LABEL.frameTitle || t.resolution === textRes) continue;
+      t.resolution = textRes;
+      changed = true;
+    }
+    return changed;
   }
 
   function scheduleTextResolution(zoom: number): void {

@@ -6,11 +6,13 @@
 // one or is still moving: an untouched board costs nothing. The React component (BoardCanvas) owns the PixiJS
 // application and hands it in, its ticker stopped.
 
-import { type Application, CanvasPool, type Container, TexturePool, Ticker } from "pixi.js";
+import { type Application, CanvasPool, type Container, type RenderGroup, TexturePool, Ticker } from "pixi.js";
 import type { BoardEditor } from "../board/editor/BoardEditor";
 import { worldBounds } from "../board/geometry";
 import type { Bounds } from "../board/types";
+import { batchActivity } from "./batchTrim";
 import { createFarPicture } from "./farPicture";
+import { createFrameLog } from "./frameLog";
 import { createLodSchedule } from "./lodSchedule";
 import { media } from "./media/hooks";
 import { nodeAssetIds } from "../board/kinds/registry";
@@ -29,6 +31,11 @@ import { viewportOf } from "./viewport";
 
 export type { NodeView } from "./nodeView";
 export type { RenderStats } from "./sceneSync";
+
+/** PixiJS 8's render group system, which does a group's pending work before drawing it; revisit when upgrading. */
+interface PendingWork {
+  _updateRenderGroups(group: RenderGroup): void;
+}
 
 /** Roots drawn from which one picture of the whole board is cheaper than drawing them, at any zoom. */
 const CLOSER_PICTURE_ROOTS = 2000;
@@ -68,6 +75,7 @@ export function createSceneRenderer(deps: RendererDeps) {
   const now = deps.now ?? (() => performance.now());
 
   const views: ViewMap = new Map<string, NodeView>();
+  const frameLog = createFrameLog();
   const textScroll = new Map<string, number>();
   /** Roots of a replaced board, destroyed a few milliseconds a frame. */
   const destroyQueue: Container[] = [];
@@ -88,7 +96,13 @@ export function createSceneRenderer(deps: RendererDeps) {
     closerIn: () => sync.rendered().ids.size >= CLOSER_PICTURE_ROOTS && !sync.liveInView(false) && !reveal.plan(),
     viewPicture: () => sync.rendered().ids.size >= VIEW_PICTURE_ROOTS && !sync.liveInView(false) && !reveal.plan(),
     renderRect: () => sync.renderRect(),
+    allBuilt: () => !sync.lateWaiting() && lod.deferred.size === 0,
+    panOnly: () =>
+      sync.layerEdits() === editsAtFrameStart && !motion.active() && !scrollFades.active() && reveal.plan() === null && !lod.running(),
+    settle: (group) => (app.renderer?.renderGroup as unknown as PendingWork | undefined)?._updateRenderGroups(group),
   });
+  /** Layer edits counted when the running frame began (see SceneSync.layerEdits). */
+  let editsAtFrameStart = 0;
 
   const overlays: OverlayPainter = createOverlayPainter({
     stage: app.stage,
@@ -222,11 +236,21 @@ export function createSceneRenderer(deps: RendererDeps) {
   function runFrame(): void {
     frameAsked = false;
     if (destroyed) return;
+    const logging = frameLog.on();
+    const before = logging ? { takes: farPicture.takes(), rect: sync.renderRect(), built: views.size, batches: batchActivity() } : null;
+    if (logging) frameLog.begin(now());
     inFrame = true;
     try {
       frame();
     } finally {
       inFrame = false;
+    }
+    if (before) {
+      frameLog.count("picture-takes", farPicture.takes() - before.takes);
+      frameLog.count("render-rect-moves", sync.renderRect() === before.rect ? 0 : 1);
+      frameLog.count("roots-built", views.size - before.built);
+      if (farPicture.showingView()) frameLog.count("view-picture");
+      if (sync.lateWaiting()) frameLog.count("late-waiting");
     }
     if (app.renderer)
       guarded("draw", () => {
@@ -234,6 +258,12 @@ export function createSceneRenderer(deps: RendererDeps) {
         if (!Ticker.system.started) Ticker.system.update(now());
         app.render();
       });
+    if (before) {
+      const b = batchActivity();
+      frameLog.count("batch-builds", b.builds - before.batches.builds);
+      frameLog.count("batch-floats", b.floats - before.batches.floats);
+      frameLog.count("batch-trims", b.trims - before.batches.trims);
+    }
     if (moving()) requestFrame();
     else releasePools();
   }
@@ -263,11 +293,13 @@ export function createSceneRenderer(deps: RendererDeps) {
 
   // A fault in one part of a frame's work is logged and the next frame tries again; it must not stop the frames.
   function guarded(name: string, fn: () => void): void {
+    const start = frameLog.on() ? now() : Number.NaN;
     try {
       fn();
     } catch (err) {
       console.warn(`[nookpane] canvas ${name} failed:`, err);
     }
+    if (!Number.isNaN(start)) frameLog.span(name, now() - start);
   }
 
   /**
@@ -277,6 +309,8 @@ export function createSceneRenderer(deps: RendererDeps) {
    */
   function frame(): void {
     if (destroyed) return;
+    farPicture.frameStart();
+    editsAtFrameStart = sync.layerEdits();
     for (const fn of [...beforeFrame]) guarded("frame hook", fn);
     guarded("redraw", flush);
     const t = now();
@@ -360,6 +394,10 @@ export function createSceneRenderer(deps: RendererDeps) {
     farPictureShowing: () => farPicture.showing(),
     /** Whether the content layer is drawn from a picture of the view and its margin, and how many were taken. */
     viewPicture: () => ({ showing: farPicture.showingView(), takes: farPicture.takes() }),
+    /** Starts recording where the time of each of the next frames goes (at most `limit` kept). */
+    recordFrames: (limit: number) => frameLog.start(limit),
+    /** The frames recorded since `recordFrames`; recording stops. */
+    recordedFrames: () => frameLog.stop(),
     /** Roots on the content layer in stacking order. */
     stackedRoots: () => stack.roots(),
     overlays,

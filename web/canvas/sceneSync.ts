@@ -116,6 +116,11 @@ export function createSceneSync(deps: SceneSyncDeps) {
   const lineJumps = createLineJumps();
   /** Nodes never built because they were far from the view; each is built when it comes near. */
   const unbuilt = new Set<string>();
+  /**
+   * Counts the redraws that changed how a root looks or where it stands. Culling roots as the view moves and
+   * building the nodes that came near it do not count: a picture of the view already holds what they change.
+   */
+  let layerEdits = 0;
   /** Nodes whose roots change by themselves (a GIF, a video): frames keep coming while one of them is in view. */
   const liveIds = new Set<string>();
 
@@ -250,7 +255,9 @@ export function createSceneSync(deps: SceneSyncDeps) {
       for (const r of motion.retiring.values()) keep.add(r.root);
       for (const root of stack.roots()) if (!keep.has(root)) safeDestroy(root);
     }
+    const contentCount = content.children.length;
     removeStrays(line, preview);
+    if (content.children.length !== contentCount) layerEdits++;
     paintGrid(v, "grid-viewport");
     const nodes = editor.getScene().nodes;
     const rect = currentRect();
@@ -268,7 +275,7 @@ export function createSceneSync(deps: SceneSyncDeps) {
       visibleIds.add(id);
       const view = views.get(id);
       if (!view) continue;
-      if (!view.visible) lod.applyTextRes(view.root);
+      if (!view.visible && lod.applyTextRes(view.root)) layerEdits++;
       view.visible = true;
     }
     const nextRender = nextRenderRect(renderRect, rect);
@@ -302,8 +309,9 @@ export function createSceneSync(deps: SceneSyncDeps) {
     titleZoom = v.zoom;
     for (const id of titles) {
       const view = views.get(id);
-      if (view && titleAtScreenSize(view.lastNode)) rescaleFrameTitle(view.root, view.lastNode!, v.zoom, dpr());
+      if (view && titleAtScreenSize(view.lastNode) && rescaleFrameTitle(view.root, view.lastNode!, v.zoom, dpr())) layerEdits++;
     }
+    if (motion.exiting.size > 0) layerEdits++;
     for (const view of motion.exiting.values()) view.root.visible = !!view.lastNode && isVisibleNode(view.lastNode, rect);
     paintOverlays(v);
     lod.scheduleTextResolution(v.zoom);
@@ -474,6 +482,7 @@ export function createSceneSync(deps: SceneSyncDeps) {
 
     // A change of the selection, the hover or an overlay value alone: only the overlay layer is repainted.
     if (sameScene && incremental && !viewportChanged && !lookChanged && !ids && !revealed && dirty.size === 0 && !levelChanged && !resetThisRedraw && !o.moving) {
+      layerEdits++;
       for (const id of takeSelection()) {
         const view = views.get(id);
         if (view?.lastNode && hasTextBody(view.lastNode.type)) scrollFades.update(id, view, false);
@@ -489,6 +498,8 @@ export function createSceneSync(deps: SceneSyncDeps) {
       return;
     }
 
+    // Nodes the late build brings in as they come near the view are the only redraw that is no edit.
+    layerEdits++;
     const revealOnly =
       !!revealed && !ids && sameScene && incremental && !viewportChanged && !lookChanged && !resetThisRedraw && !o.moving && motion.exiting.size === 0 &&
       dirty.size === 0 && !levelChanged && !o.marquee && !o.connectorPreview && !o.drawPreview;
@@ -705,6 +716,7 @@ export function createSceneSync(deps: SceneSyncDeps) {
         if (placed && !stack.insertByKey(root, key)) placed = false;
       }
       perfMark("nodes-end");
+      if (placed && buildingLate.size > 0) layerEdits--;
       if (placed) {
         finishRedraw(v, sceneRev, viewportKey, editingId, paletteRev, lookKey, revealed!);
         return;
@@ -806,6 +818,8 @@ export function createSceneSync(deps: SceneSyncDeps) {
     sketching: () => sketch.showing(),
     /** Whether nodes that came near the view wait to be built. */
     lateWaiting: () => lateQueue.size > 0,
+    /** Redraws that changed how a root looks or where it stands (see `layerEdits`). */
+    layerEdits: () => layerEdits,
     countLodSlice(): void {
       stats.lodBatches++;
     },

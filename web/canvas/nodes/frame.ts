@@ -63,10 +63,14 @@ function layout(root: Container, node: BoardNode, ctx: LayoutContext): void {
 
 const naturalSize = new WeakMap<HTMLText, { key: string; w: number; h: number }>();
 
-/** Keeps a frame title at a constant size on screen until it would be wider than the frame. */
-export function rescaleFrameTitle(root: Container, node: BoardNode, zoom: number, devicePixelRatio: number): void {
+/**
+ * Keeps a frame title at a constant size on screen until it would be wider than the frame. Returns whether the
+ * title changed.
+ */
+export function rescaleFrameTitle(root: Container, node: BoardNode, zoom: number, devicePixelRatio: number): boolean {
   const t = findLabel<HTMLText>(root, LABEL.frameTitle);
-  if (!t) return;
+  if (!t) return false;
+  let changed = false;
   // Measuring HTML text is costly and this runs on every view change, so the natural size is kept until the
   // text or its wrapping changes.
   const key = `${t.text}|${t.style.wordWrapWidth}|${t.style.fontSize}`;
@@ -77,21 +81,36 @@ export function rescaleFrameTitle(root: Container, node: BoardNode, zoom: number
     size0 = { key, w: t.width, h: t.height };
     t.scale.set(prevScale);
     naturalSize.set(t, size0);
+    changed = true;
   }
   const naturalH = size0.h;
   const naturalW = size0.w;
-  if (naturalH <= 0 || naturalW <= 0) return;
+  if (naturalH <= 0 || naturalW <= 0) return changed;
   const size = num(node.props.fontSize, 14);
   const z = Math.max(0.0001, zoom);
   const scale = Math.min((size * 16) / 14 / (naturalH * z), nodeW(node) / naturalW);
-  if (Math.abs(scale - t.scale.x) > 0.001) t.scale.set(scale);
+  if (Math.abs(scale - t.scale.x) > 0.001) {
+    t.scale.set(scale);
+    changed = true;
+  }
   // A title squeezed under the row threshold on screen is only a smudge: it is kept but not drawn, which also
   // spares a whole board of frames a texture each when zoomed far out.
   const shown = naturalH * scale * z >= getLodPixels().rowPx;
-  if (t.renderable !== shown) t.renderable = shown;
-  t.position.set(0, -naturalH * t.scale.y - 4);
+  if (t.renderable !== shown) {
+    t.renderable = shown;
+    changed = true;
+  }
+  const y = -naturalH * t.scale.y - 4;
+  if (t.position.x !== 0 || t.position.y !== y) {
+    t.position.set(0, y);
+    changed = true;
+  }
   const res = Math.min(4, Math.max(2, Math.ceil(1.5 * devicePixelRatio)));
-  if (t.resolution !== res) t.resolution = res;
+  if (t.resolution !== res) {
+    t.resolution = res;
+    changed = true;
+  }
+  return changed;
 }
 
 export const frameView: NodeKindView = { hasBody: true, buildFull, buildSimplified: buildFull, layout };
