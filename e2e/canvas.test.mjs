@@ -511,8 +511,10 @@ describe("board canvas", () => {
     });
     assert.ok(calls.drawElements > 0, "the pan drew no frame");
     assert.equal(calls.stencilFunc, 0, `labels that fit their boxes were clipped: ${JSON.stringify(calls)}`);
-    // The grid, the boxes and strokes of a chunk or two, and the labels' textures sixteen to a batch.
-    assert.ok(calls.drawElements + calls.drawArrays <= 12, `drawn in too many batches: ${JSON.stringify(calls)}`);
+    // The grid, then the boxes and strokes between two labels in one batch and each label in one of its own (a
+    // batch draws from one texture): about two a label, none for each box or stroke.
+    const labels = nodes.filter((n) => n.props.text).length;
+    assert.ok(calls.drawElements + calls.drawArrays <= 2 * labels + 12, `drawn in too many batches: ${JSON.stringify(calls)}`);
   });
 
   test("an untouched board asks for no animation frames once it has settled", async () => {

@@ -4,6 +4,7 @@
 
 import { Application, Container, Ticker } from "pixi.js";
 import type { BoardNode } from "../board/types";
+import { limitBatchTextures } from "./batchTextures";
 import { trimBatchesAfterBuilds } from "./batchTrim";
 import { buildNodeRoot } from "./nodeRoot";
 import { htmlReady } from "./nodeView";
@@ -17,6 +18,7 @@ export interface CanvasAppSize {
 const deviceRatio = () => Math.max(1, (typeof window !== "undefined" && window.devicePixelRatio) || 1);
 
 async function makeApp(size: CanvasAppSize): Promise<Application> {
+  limitBatchTextures();
   const app = new Application();
   await app.init({
     width: Math.max(1, size.width),
