@@ -113,7 +113,9 @@ describe("workspace", () => {
     writeFileSync(`${betaStem}.nook`, readFileSync(beta));
     writeFileSync(`${beta}.lock`, "4194304");
 
-    await browser.action("pointer").move({ origin: row }).down({ button: 2 }).up({ button: 2 }).perform();
+    // Away from the spot of the double click: presses there in quick succession count on as one multi-click, and
+    // the driven web view can then take the right press for a third left one.
+    await browser.action("pointer").move({ origin: row, x: -40, y: 0 }).down({ button: 2 }).up({ button: 2 }).perform();
     const rename = await browser.$('//div[contains(@class, "nookpane-workspace-menu")]//button[contains(., "Rename")]');
     await rename.waitForClickable({ timeout: 10000 });
     await rename.click();
