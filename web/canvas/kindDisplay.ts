@@ -24,7 +24,7 @@ export interface KindDisplay {
   /** Zoom thresholds of its own instead of ones from the font size. */
   fixedThresholds: { char: number; row: number } | null;
   /** Without text, the zoom below which the node is drawn simplified. */
-  textlessCharZoom: number;
+  textlessCharZoom(node: SizedNode): number;
   /** False: drawn in full at every zoom (it is read by its name, not its shape). */
   detailLevels: boolean;
   /** Props left out of the content signature: applied to the existing root, under `inPlace`'s signature. */
@@ -98,6 +98,7 @@ const runsHaveText = (v: unknown): boolean =>
 const autoOrNumber = (v: unknown, auto: number, absent: number): number => (v === "auto" ? auto : typeof v === "number" ? v : absent);
 const titled = (size: number) => (node: SizedNode) => (hasText(propsOf(node).title) ? size : 0);
 const noText = () => 0;
+const charZoom = (zoom: number) => () => zoom;
 const noMedia = () => "";
 const never = () => false;
 const none = () => null;
@@ -118,13 +119,22 @@ const holding = (assetOf: (node: BoardNode) => string | null, drop: HeldMedia["d
 /** The lowest character threshold any node has. */
 export const MIN_CHAR_ZOOM = 0.02;
 
+/** Screen pixels of stroke width below which ink is drawn in its simplified form. */
+export const INK_THIN_PX = 1;
+
+/** The width a drawing's strokes are drawn at, in world units. */
+export function inkStrokeWidth(node: { props?: unknown }): number {
+  const w = propsOf(node).strokeWidth;
+  return typeof w === "number" && Number.isFinite(w) ? Math.max(1, w) : 1;
+}
+
 const ALL_SIDES: readonly ConnectionSide[] = ["n", "s", "w", "e"];
 
 /** A node in a box of its own, with no text, media or special handles. */
 const PLAIN: KindDisplay = {
   referenceFontSize: noText,
   fixedThresholds: null,
-  textlessCharZoom: MIN_CHAR_ZOOM,
+  textlessCharZoom: charZoom(MIN_CHAR_ZOOM),
   detailLevels: true,
   inPlaceProps: [],
   inPlace: null,
@@ -208,7 +218,7 @@ export const KIND_DISPLAY: { readonly [T in NodeType]: KindDisplay } = {
   },
   image: {
     ...PLAIN,
-    textlessCharZoom: 0.05,
+    textlessCharZoom: charZoom(0.05),
     inPlaceProps: ["gifPlaying", "gifSpeed", "gifFrame"],
     inPlace: "gif",
     plays: "animation",
@@ -254,7 +264,16 @@ export const KIND_DISPLAY: { readonly [T in NodeType]: KindDisplay } = {
     minScreenMargin: 8,
     linkInBox: false,
   },
-  drawing: { ...PLAIN, inPlaceProps: ["points"], inPlace: "ink", laidOut: false, linkInBox: false },
+  drawing: {
+    ...PLAIN,
+    // Below a screen pixel of stroke width the round joins and caps cannot be told from plain ones, yet they make
+    // most of a stroke's vertices: the simplified form draws it without them.
+    textlessCharZoom: (node) => Math.min(1, Math.max(MIN_CHAR_ZOOM, INK_THIN_PX / inkStrokeWidth(node))),
+    inPlaceProps: ["points"],
+    inPlace: "ink",
+    laidOut: false,
+    linkInBox: false,
+  },
   kanbanBoard: { ...KANBAN, referenceFontSize: titled(16) },
   kanbanGroup: { ...KANBAN, referenceFontSize: titled(14), entersAfterContainer: true },
   kanbanCard: {

@@ -41,6 +41,13 @@ describe("level-of-detail thresholds", () => {
     expect(nodeThresholds({ type: "text", width: 1, props: { fontSize: 1000 } }, px).char).toBe(0.02);
     expect(nodeThresholds({ type: "sticky", width: 100, props: { fontSize: "auto" } }, px).char).toBeCloseTo(0.3);
   });
+
+  it("simplifies ink once its stroke is under a screen pixel wide", () => {
+    const ink = (strokeWidth: unknown) => nodeThresholds({ type: "drawing", width: 100, props: { strokeWidth } }).char;
+    const table: [unknown, number][] = [[4, 0.25], [1, 1], [0.5, 1], [undefined, 1], ["x", 1], [500, 0.02]];
+    for (const [width, char] of table) expect(ink(width)).toBeCloseTo(char, 6);
+    expect(nodeLevel(0, 0.24, nodeThresholds({ type: "drawing", width: 100, props: { strokeWidth: 4 } }))).toBe(1);
+  });
 });
 
 describe("nodeLevel", () => {

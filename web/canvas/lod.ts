@@ -67,7 +67,7 @@ export function nodeThresholds(node: LodNode, px: LodPixels = currentPixels): Lo
   const display = kindDisplay(node.type);
   if (display.fixedThresholds) return { ...display.fixedThresholds };
   let f = display.referenceFontSize(node);
-  if (f === 0) return { char: display.textlessCharZoom, row: 0 };
+  if (f === 0) return { char: display.textlessCharZoom(node), row: 0 };
   if (!Number.isFinite(f) || f <= 0) f = 18;
   return { char: clamp(px.charPx / f, MIN_CHAR_ZOOM, 1), row: clamp(px.rowPx / f, 0.01, 1) };
 }

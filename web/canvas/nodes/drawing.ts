@@ -6,27 +6,59 @@ import type { BoardNode } from "../../board/types";
 import { hexOr } from "../colors";
 import { resolveColor } from "../contentColors";
 import { type InkPt, inkStrokes, traceInkStroke } from "../ink";
+import { inkStrokeWidth, kindDisplay } from "../kindDisplay";
 import { showShared } from "../sharedGeometry";
-import { type BuildContext, LABEL, clamp01, findLabel, labelled, num } from "./common";
+import { LABEL, clamp01, findLabel, labelled } from "./common";
 import type { NodeKindView } from "./kind";
 
 
 /** Strokes of up to this many points are drawn in their neighbours' batch. */
 export const INK_BATCH_POINTS = 256;
 
-/** Draws the strokes, shared with every drawing of the same points and pen; answers their box. */
-function paintInk(g: Graphics, node: BoardNode): { minX: number; minY: number; maxX: number; maxY: number } | null {
+/**
+ * Screen pixels between neighbouring points up to which a thin stroke goes straight from point to point: the
+ * smooth curve through them strays from the straight line by a small fraction of that.
+ */
+const THIN_STRAIGHT_PX = 4;
+
+/** Whether a thin stroke may be drawn straight through its points at every zoom that draws it thin. */
+function straightWhenThin(strokes: readonly (readonly InkPt[])[], node: BoardNode): boolean {
+  const most = THIN_STRAIGHT_PX / kindDisplay(node.type).textlessCharZoom(node);
+  for (const stroke of strokes) {
+    for (let i = 1; i < stroke.length; i++) if (Math.hypot(stroke[i].x - stroke[i - 1].x, stroke[i].y - stroke[i - 1].y) > most) return false;
+  }
+  return true;
+}
+
+/** Drawings painted in the thin form, so a change of their points keeps the form. */
+const thinInk = new WeakSet<Graphics>();
+
+/**
+ * Draws the strokes, shared with every drawing of the same points and pen; answers their box. `thin`: the stroke
+ * is under a screen pixel wide (see the drawing's display facts), where round joins and caps and the curves
+ * between close points look like plain ones and would only multiply the vertices.
+ */
+function paintInk(g: Graphics, node: BoardNode, thin: boolean): { minX: number; minY: number; maxX: number; maxY: number } | null {
+  if (thin) thinInk.add(g);
+  else thinInk.delete(g);
   const points: InkPt[] = inkPointsOf(node);
   if (points.length < 2) {
     showShared(g, "ink|none", () => {});
     return null;
   }
-  const width = Math.max(1, num(node.props.strokeWidth, 1));
+  const width = inkStrokeWidth(node);
   const colour = hexOr(resolveColor(node.props.strokeSlot, node.props.stroke, "#172B4D"), 0x172b4d);
   const strokes = inkStrokes(points);
-  showShared(g, `ink|${width}|${colour}|${JSON.stringify(points)}`, (c) => {
-    for (const stroke of strokes) traceInkStroke(c, stroke);
-    c.stroke({ width, color: colour, alpha: 1, cap: "round", join: "round" });
+  const straight = thin && straightWhenThin(strokes, node);
+  showShared(g, `ink|${width}|${colour}|${thin ? (straight ? "straight" : "thin") : "full"}|${JSON.stringify(points)}`, (c) => {
+    for (const stroke of strokes) {
+      if (!straight || stroke.length < 3) traceInkStroke(c, stroke);
+      else {
+        c.moveTo(stroke[0].x, stroke[0].y);
+        for (let i = 1; i < stroke.length; i++) c.lineTo(stroke[i].x, stroke[i].y);
+      }
+    }
+    c.stroke(thin ? { width, color: colour, alpha: 1, cap: "butt", join: "miter", miterLimit: 2 } : { width, color: colour, alpha: 1, cap: "round", join: "round" });
     // A stroke of a few dozen points has too many vertices for PixiJS to batch it by itself, and a draw call of
     // its own for each costs more than the stroke; very long strokes are still drawn alone, as copying them into
     // every batch they join would cost more.
@@ -48,18 +80,18 @@ function applyOpacity(container: Container, node: BoardNode, box: { minX: number
     return;
   }
   // One alpha filter over the whole drawing, so overlapping strokes do not darken each other.
-  const grow = Math.max(1, num(node.props.strokeWidth, 1)) * 0.5 + 2;
+  const grow = inkStrokeWidth(node) * 0.5 + 2;
   const ratio = typeof window !== "undefined" ? Math.max(1, window.devicePixelRatio || 1) : 1;
   const f = new AlphaFilter({ alpha: opacity, resolution: ratio });
   container.filters = [f];
   container.filterArea = new Rectangle(box.minX - grow, box.minY - grow, box.maxX - box.minX + 2 * grow, box.maxY - box.minY + 2 * grow);
 }
 
-function build(node: BoardNode, root: Container, _body: Container | null, _ctx: BuildContext): void {
+function build(node: BoardNode, root: Container, thin: boolean): void {
   const holder = new Container();
   const g = labelled(new Graphics(), LABEL.ink);
   holder.addChild(g);
-  applyOpacity(holder, node, paintInk(g, node));
+  applyOpacity(holder, node, paintInk(g, node, thin));
   root.addChild(holder);
 }
 
@@ -67,9 +99,13 @@ function build(node: BoardNode, root: Container, _body: Container | null, _ctx: 
 export function redrawInk(root: Container, node: BoardNode): boolean {
   const g = findLabel<Graphics>(root, LABEL.ink);
   if (!g) return false;
-  const box = paintInk(g, node);
+  const box = paintInk(g, node, thinInk.has(g));
   if (g.parent) applyOpacity(g.parent, node, box);
   return true;
 }
 
-export const drawingView: NodeKindView = { hasBody: false, buildFull: build };
+export const drawingView: NodeKindView = {
+  hasBody: false,
+  buildFull: (node, root) => build(node, root, false),
+  buildSimplified: (node, root) => build(node, root, true),
+};

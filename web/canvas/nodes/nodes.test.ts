@@ -3,7 +3,7 @@ import { type Graphics, Sprite, Texture } from "pixi.js";
 import { describe, expect, it } from "vitest";
 import type { BoardNode } from "../../board/types";
 import { scrollBarHit, scrollFromThumbDrag, scrollMetrics, thumbHeight, thumbTop } from "../scrollBars";
-import { buildNodeRoot, layoutNodeRoot } from "../nodeRoot";
+import { buildNodeRoot, layoutNodeRoot, redrawInk } from "../nodeRoot";
 import { agentRunMeta, agentRunText } from "./agentRun";
 import { LABEL, findLabel } from "./common";
 import { applyPictureAdjust, channelMatrix } from "./pictureAdjust";
@@ -129,5 +129,36 @@ describe("text too small to read", () => {
       layoutNodeRoot(root, bigger(node), { resolution: 1, scrollY: 0, zoom: 0.1 });
       expect(corners(root)).toBe(simplified);
     }
+  });
+});
+
+describe("thin ink", () => {
+  type Drawn = { action: string; data: { style?: { join?: string; cap?: string }; path?: { instructions: { action: string }[] } } };
+  const drawn = (root: ReturnType<typeof buildNodeRoot>) => {
+    const g = findLabel<Graphics>(root, LABEL.ink)!;
+    const stroke = (g.context as unknown as { instructions: Drawn[] }).instructions.find((d) => d.action === "stroke")!;
+    const curves = stroke.data.path!.instructions.filter((i) => i.action === "bezierCurveTo").length;
+    return `${stroke.data.style!.join}/${stroke.data.style!.cap}/${curves > 0 ? "curved" : "straight"}`;
+  };
+  const ink = (points: { x: number; y: number }[]): BoardNode => ({ id: "d", type: "drawing", x: 0, y: 0, width: 100, height: 100, rotation: 0, zIndex: 0, props: { points, strokeWidth: 3 } });
+  const build = (node: BoardNode, level: 0 | 1) =>
+    buildNodeRoot(node, { resolution: 1, editingId: null, allNodes: [node], scrollY: 0, level, zoom: level ? 0.1 : 1, kanbanEditField: "body" });
+  // Points 2 apart stay within a few pixels of each other on screen wherever the stroke is thin; 40 apart do not.
+  const close = Array.from({ length: 30 }, (_, i) => ({ x: 2 * i, y: 20 + 10 * Math.sin(i / 3) }));
+  const far = close.map((p) => ({ x: p.x * 20, y: p.y }));
+
+  it("drops round joins and caps in the simplified form, and goes straight only between close points", () => {
+    expect(drawn(build(ink(close), 0))).toBe("round/round/curved");
+    expect(drawn(build(ink(close), 1))).toBe("miter/butt/straight");
+    expect(drawn(build(ink(far), 1))).toBe("miter/butt/curved");
+  });
+
+  it("keeps its form when its points change in place", () => {
+    const root = build(ink(close), 1);
+    redrawInk(root, ink(close.map((p) => ({ x: p.x, y: p.y + 1 }))));
+    expect(drawn(root)).toBe("miter/butt/straight");
+    const full = build(ink(close), 0);
+    redrawInk(full, ink(close.map((p) => ({ x: p.x, y: p.y + 1 }))));
+    expect(drawn(full)).toBe("round/round/curved");
   });
 });
