@@ -1,0 +1,61 @@
+// Runs inside bench/render/memory: where the web process's resident memory is after each dense board, at zoom 1
+// and at the fit zoom, split by kind of mapping: the main malloc heap ("heap": what the software GL driver and
+// other C libraries allocate from the page's thread), anonymous maps ("anon": the script engine's heaps and
+// large allocations), and mapped files. Arguments: dense sizes in the order they open in one program (default
+// 0,20000; a single size shows what one board costs in a fresh program).
+import { readFileSync } from "node:fs";
+import { descendantsOf } from "../../e2e/harness.mjs";
+import { loadDenseBoard, withProgram } from "./page.mjs";
+
+const sizes = (process.argv[2] || "0,20000").split(",").map(Number);
+
+function breakdown(pid) {
+  const mb = { rss: 0, heap: 0, anon: 0, files: 0, other: 0 };
+  let kind = "other";
+  for (const line of readFileSync(`/proc/${pid}/smaps`, "utf8").split("\n")) {
+    const head = /^[0-9a-f]+-[0-9a-f]+ \S+ \S+ \S+ \S+\s*(.*)$/.exec(line);
+    if (head) {
+      const name = head[1];
+      kind = name === "[heap]" ? "heap" : name === "" ? "anon" : name.startsWith("/") && !name.includes("memfd") ? "files" : "other";
+      continue;
+    }
+    const rss = /^Rss:\s+(\d+) kB/.exec(line);
+    if (rss) {
+      mb[kind] += Number(rss[1]) / 1024;
+      mb.rss += Number(rss[1]) / 1024;
+    }
+  }
+  return Object.entries(mb).map(([k, v]) => `${k} ${v.toFixed(0)}`).join(", ");
+}
+
+// Until every node in the view is built and at rest and no level-of-detail batch moves any more.
+async function settle(browser) {
+  let batches = -1;
+  for (let i = 0; i < 600; i++) {
+    await browser.pause(2000);
+    let s;
+    try {
+      s = await browser.execute(() => ({
+        batches: window.__nookpaneRenderStats?.lodBatches ?? 0,
+        done: window.__nookpaneTest.canvas?.viewComplete() === true && !window.__nookpaneRenderStats?.revealActive,
+      }));
+    } catch {
+      continue;
+    }
+    if (s.done && s.batches === batches) return;
+    batches = s.batches;
+  }
+}
+
+await withProgram(async (browser) => {
+  const pid = descendantsOf(process.pid, "WebKitWebProc")[0]?.pid;
+  console.log(`start: ${breakdown(pid)} MB`);
+  for (const n of sizes) {
+    await browser.executeAsync(loadDenseBoard, n, "mixed");
+    await settle(browser);
+    console.log(`dense ${n} zoom 1: ${breakdown(pid)} MB`);
+    await browser.execute(() => window.__nookpaneTest.editor.setViewport({ x: 0, y: 0, zoom: Math.min(window.innerWidth / 12800, window.innerHeight / 8000) }));
+    await settle(browser);
+    console.log(`dense ${n} fit: ${breakdown(pid)} MB`);
+  }
+});
