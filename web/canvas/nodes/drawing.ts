@@ -58,7 +58,8 @@ function paintInk(g: Graphics, node: BoardNode, thin: boolean): { minX: number; 
         for (let i = 1; i < stroke.length; i++) c.lineTo(stroke[i].x, stroke[i].y);
       }
     }
-    c.stroke(thin ? { width, color: colour, alpha: 1, cap: "butt", join: "miter", miterLimit: 2 } : { width, color: colour, alpha: 1, cap: "round", join: "round" });
+    // Square ends reach as far past a stroke's ends as round ones, so a lone dot still shows.
+    c.stroke(thin ? { width, color: colour, alpha: 1, cap: "square", join: "miter", miterLimit: 2 } : { width, color: colour, alpha: 1, cap: "round", join: "round" });
     // A stroke of a few dozen points has too many vertices for PixiJS to batch it by itself, and a draw call of
     // its own for each costs more than the stroke; very long strokes are still drawn alone, as copying them into
     // every batch they join would cost more.

@@ -149,14 +149,14 @@ describe("thin ink", () => {
 
   it("drops round joins and caps in the simplified form, and goes straight only between close points", () => {
     expect(drawn(build(ink(close), 0))).toBe("round/round/curved");
-    expect(drawn(build(ink(close), 1))).toBe("miter/butt/straight");
-    expect(drawn(build(ink(far), 1))).toBe("miter/butt/curved");
+    expect(drawn(build(ink(close), 1))).toBe("miter/square/straight");
+    expect(drawn(build(ink(far), 1))).toBe("miter/square/curved");
   });
 
   it("keeps its form when its points change in place", () => {
     const root = build(ink(close), 1);
     redrawInk(root, ink(close.map((p) => ({ x: p.x, y: p.y + 1 }))));
-    expect(drawn(root)).toBe("miter/butt/straight");
+    expect(drawn(root)).toBe("miter/square/straight");
     const full = build(ink(close), 0);
     redrawInk(full, ink(close.map((p) => ({ x: p.x, y: p.y + 1 }))));
     expect(drawn(full)).toBe("round/round/curved");
