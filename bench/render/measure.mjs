@@ -5,7 +5,7 @@
 import { readFileSync } from "node:fs";
 import { descendantsOf } from "../../e2e/harness.mjs";
 import { printFrameLog, startFrameLog } from "./frameLog.mjs";
-import { frames, inPage, loadDenseBoard, withProgram } from "./page.mjs";
+import { frames, inPage, loadDenseBoard, sessionLost, withProgram } from "./page.mjs";
 
 const sizes = (process.argv[2] || "1000,10000,100000").split(",").map(Number);
 const parts = new Set((process.argv[3] || "mixed,dense").split(","));
@@ -83,7 +83,8 @@ async function settle(browser, limitMin = 20) {
     let now;
     try {
       now = await browser.execute(() => ({ batches: window.__nookpaneRenderStats?.lodBatches ?? 0, complete: window.__nookpaneTest.canvas?.viewComplete() === true }));
-    } catch {
+    } catch (err) {
+      if (sessionLost(err)) throw err;
       continue;
     }
     if (now.batches === batches && now.complete) return (Date.now() - t0 - 2000) / 1000;

@@ -39,6 +39,11 @@ export function loadDenseBoard(n, kind, done) {
   done(t0);
 }
 
+// A page that crashed never answers again: polling it would only wait out the time-out.
+export function sessionLost(err) {
+  return /invalid session id|session deleted/i.test(String(err?.message ?? err));
+}
+
 // Runs a page function that answers at once and leaves its result in window.__benchOut, then waits for that:
 // a long measurement on a loaded machine would outlast one WebDriver request.
 export async function inPage(browser, fn, ...args) {
@@ -48,7 +53,8 @@ export async function inPage(browser, fn, ...args) {
     async () => {
       try {
         out = await browser.execute(() => window.__benchOut);
-      } catch {
+      } catch (err) {
+        if (sessionLost(err)) throw err;
         return false;
       }
       return out !== "pending";
