@@ -78,15 +78,22 @@ export function user(browser) {
   };
 }
 
-/** Reloads the page in English with `list` as the recent boards; resolves once the start screen is back. */
-export async function reloadWithRecent(browser, list) {
-  await browser.execute((text) => {
+/** Reloads the page in English with `stored` (key → text) in its local storage; resolves once the new page runs. */
+export async function reloadInEnglish(browser, stored) {
+  await browser.execute((entries) => {
     localStorage.setItem("nookpane.app.settings.v2", JSON.stringify({ locale: "en" }));
-    localStorage.setItem("nookpane.recentFiles", text);
+    for (const [key, text] of Object.entries(entries)) localStorage.setItem(key, text);
+    // The old page is marked so the wait below cannot mistake it for the reloaded one.
     window.__beforeReload = true;
     location.reload();
-  }, JSON.stringify(list));
-  await waitFor(browser, () => window.__beforeReload !== true && !!document.querySelector(".nookpane-start"), "the start screen did not come back after the reload");
+  }, stored);
+  await waitFor(browser, () => window.__beforeReload !== true, "the page did not come back after the reload");
+}
+
+/** Reloads the page in English with `list` as the recent boards; resolves once the start screen is back. */
+export async function reloadWithRecent(browser, list) {
+  await reloadInEnglish(browser, { "nookpane.recentFiles": JSON.stringify(list) });
+  await waitFor(browser, () => !!document.querySelector(".nookpane-start"), "the start screen did not come back after the reload");
 }
 
 /** Writes a plain board package with that title and those nodes. */

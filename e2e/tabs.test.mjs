@@ -6,7 +6,7 @@ import { mkdirSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { zipSync } from "fflate";
 import { launch } from "./harness.mjs";
-import { CTRL, sceneOf, user, waitFor } from "./session_helpers.mjs";
+import { CTRL, reloadWithRecent, sceneOf, user, waitFor } from "./session_helpers.mjs";
 
 const enc = new TextEncoder();
 const ESCAPE = "\uE00C";
@@ -29,13 +29,7 @@ const onStart = () => !!document.querySelector(".nookpane-start");
 
 async function startWith(app, files) {
   const list = files.map((file, i) => ({ path: file, title: path.basename(file, ".nook"), openedAt: `2026-03-0${i + 1}T10:00:00.000Z` }));
-  await app.browser.execute((text) => {
-    localStorage.setItem("nookpane.app.settings.v2", JSON.stringify({ locale: "en" }));
-    localStorage.setItem("nookpane.recentFiles", text);
-    window.__beforeReload = true;
-    location.reload();
-  }, JSON.stringify(list));
-  await waitFor(app.browser, () => window.__beforeReload !== true && !!document.querySelector(".nookpane-start"), "the start screen did not come back");
+  await reloadWithRecent(app.browser, list);
 }
 
 function person(app) {

@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { mkdirSync, readdirSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { launch } from "./harness.mjs";
-import { answerNextDialog, waitFor, writeBoardFile } from "./session_helpers.mjs";
+import { answerNextDialog, reloadInEnglish, waitFor, writeBoardFile } from "./session_helpers.mjs";
 
 const frame = (id, title, x) => ({ id, type: "frame", x, y: 0, width: 300, height: 200, props: { title } });
 const note = (id, parentId, x, text) => ({ id, type: "sticky", x: x + 40, y: 40, width: 120, height: 120, parentId, props: { text } });
@@ -36,13 +36,8 @@ describe("workspace export", () => {
 
   test("the selected boards' frames are written as pictures, past an encrypted board that cannot be", async () => {
     const { browser } = app;
-    await browser.execute((dir) => {
-      localStorage.setItem("nookpane.app.settings.v2", JSON.stringify({ locale: "en" }));
-      localStorage.setItem("nookpane.workspace.dir.v1", dir);
-      window.__beforeReload = true;
-      location.reload();
-    }, folder);
-    await waitFor(browser, () => window.__beforeReload !== true && document.querySelectorAll(".nookpane-start-card-name").length === 3, "the workspace's boards were not listed");
+    await reloadInEnglish(browser, { "nookpane.workspace.dir.v1": folder });
+    await waitFor(browser, () => document.querySelectorAll(".nookpane-start-card-name").length === 3, "the workspace's boards were not listed");
 
     // A board opens from its card; the brand menu then shows the workspace beside it.
     const notesCard = await browser.$('//span[contains(@class, "nookpane-start-card-name")][text()="Notes"]/ancestor::*[contains(@class, "nookpane-start-card-main")]');

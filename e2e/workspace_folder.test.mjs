@@ -7,6 +7,7 @@ import { mkdirSync, readdirSync, rmSync, statSync, utimesSync, writeFileSync } f
 import path from "node:path";
 import { zipSync } from "fflate";
 import { launch } from "./harness.mjs";
+import { reloadInEnglish } from "./session_helpers.mjs";
 
 const enc = new TextEncoder();
 
@@ -65,15 +66,12 @@ describe("workspace folder", () => {
 
   test("lists the folder's boards by its rules, follows changes on disk and keeps thumbnails in the profile", async () => {
     const { browser } = app;
-    await browser.execute((dir) => {
-      localStorage.setItem("nookpane.app.settings.v2", JSON.stringify({ locale: "en" }));
-      localStorage.setItem("nookpane.recentWorkspaces.v1", JSON.stringify([{ path: dir, name: "Boards", openedAt: "2026-03-01T10:00:00.000Z" }]));
-      window.__beforeReload = true;
-      location.reload();
-    }, folder);
+    await reloadInEnglish(browser, {
+      "nookpane.recentWorkspaces.v1": JSON.stringify([{ path: folder, name: "Boards", openedAt: "2026-03-01T10:00:00.000Z" }]),
+    });
     await waitFor(
       browser,
-      () => window.__beforeReload !== true && !!document.querySelector('[data-section="recent-workspaces"] .nookpane-start-card-main'),
+      () => !!document.querySelector('[data-section="recent-workspaces"] .nookpane-start-card-main'),
       "the recent workspace was not offered",
     );
     await (await browser.$('[data-section="recent-workspaces"] .nookpane-start-card-main')).click();
