@@ -217,6 +217,19 @@ export async function writeFileReplacing(path: string, bytes: Uint8Array): Promi
   }
 }
 
+/** Writes whole under a name no file holds: fails, touching nothing, when `path` is taken (even in the meantime). */
+export async function writeFileNoReplace(path: string, bytes: Uint8Array): Promise<void> {
+  const h = desktopHost();
+  const tmp = `${path}.nookpane-tmp-${uniqueSuffix()}`;
+  try {
+    await h.writeFile(tmp, bytes);
+    await h.rename(tmp, path, { noReplace: true });
+  } catch (err) {
+    await h.remove(tmp).catch(() => undefined);
+    throw err;
+  }
+}
+
 export async function writeLocalFile(path: string, bytes: Uint8Array): Promise<void> {
   if (!currentHost()) {
     browserDownload(lastPathComponent(path) || DEFAULT_BOARD_FILE_NAME, bytes);

@@ -324,6 +324,27 @@ describe("saving whole", () => {
     expect(readPackageZip(host.get(result.conflictPath!)!).meta.note).toBe("mine");
   });
 
+  it("a conflict copy never replaces a file that takes its name after the name was found free", async () => {
+    const opened = await openSmall("/d/s.nook", boardWith({ img_a: "a" }));
+    host.put("/d/s.nook", "changed by another program");
+    const rename = host.rename.bind(host);
+    let stolen = "";
+    host.rename = async (from, to, options) => {
+      if (!stolen && to.includes(".conflict-")) {
+        stolen = to;
+        host.put(to, "theirs");
+      }
+      return rename(from, to, options);
+    };
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => undefined);
+    const result = await saveBoard(opened, { ...opened.doc, meta: { ...opened.doc.meta, note: "mine" } });
+    warn.mockRestore();
+    expect(new TextDecoder().decode(host.get(stolen)!)).toBe("theirs");
+    expect(result.conflictPath).toBe(stolen.replace(/\.nook$/, "-2.nook"));
+    expect(readPackageZip(host.get(result.conflictPath!)!).meta.note).toBe("mine");
+    expect([...host.files.keys()].filter((p) => p.includes("nookpane-tmp"))).toEqual([]);
+  });
+
   it("a board whose file was removed since it was opened is written back", async () => {
     const opened = await openSmall("/d/s.nook", boardWith({ img_a: "a" }));
     await host.remove("/d/s.nook");

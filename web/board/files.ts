@@ -36,12 +36,13 @@ import {
   readLocalFile,
   releaseBoardLock,
   writeLocalFile,
-  writeFileReplacing,
+  writeFileNoReplace,
   type BoardIndex,
   type BoardSaveAsset,
   type FileStat,
 } from "./fileHost";
 import { readFolderEntries, writeFolderEntries } from "./folderBoard";
+import { claimFreeName } from "./freeName";
 import { appendHistorySnapshot } from "./historyBundle";
 import { canonicalJson, crc32 } from "./hash";
 import {
@@ -507,14 +508,15 @@ async function detectConflict(opened: OpenedBoard, newHash: string): Promise<boo
   }
 }
 
-async function freeConflictPath(target: string): Promise<string> {
+/** Writes the conflict copy beside `target` under a name no file holds yet; answers its path. */
+function writeConflictCopy(target: string, bytes: Uint8Array): Promise<string> {
   const h = desktopHost();
   const base = conflictCopyPath(target);
-  if (!(await h.exists(base))) return base;
-  for (let n = 2; ; n++) {
-    const candidate = base.endsWith(".nook") ? base.slice(0, -5) + `-${n}.nook` : `${base}-${n}`;
-    if (!(await h.exists(candidate))) return candidate;
-  }
+  return claimFreeName({
+    candidate: (n) => (n === 1 ? base : base.endsWith(".nook") ? base.slice(0, -5) + `-${n}.nook` : `${base}-${n}`),
+    exists: (path) => h.exists(path),
+    claim: (path) => writeFileNoReplace(path, bytes),
+  });
 }
 
 export async function saveBoard(opened: OpenedBoard, doc: BoardDoc, options: SaveOptions = {}): Promise<SaveOutcome> {
@@ -564,8 +566,7 @@ export async function saveBoard(opened: OpenedBoard, doc: BoardDoc, options: Sav
     if (await detectConflict(opened, whole.manifest.contentHash)) {
       let bytes = buildPackageZip(whole, true);
       if (opened.encrypted) bytes = await encryptForPath(opened.path, bytes);
-      const conflictPath = await freeConflictPath(target);
-      await writeFileReplacing(conflictPath, bytes);
+      const conflictPath = await writeConflictCopy(target, bytes);
       return { opened, conflictPath };
     }
   }

@@ -4,7 +4,7 @@
 import type { EditorPort } from "./editor/port";
 import { exportSelectionScene, translateSceneToOrigin } from "./ops/clipboard";
 import { nodeAssetIds } from "./kinds/registry";
-import { browserDownload, desktopHost, isDesktop } from "./fileHost";
+import { browserDownload, desktopHost, isDesktop, writeFileNoReplace } from "./fileHost";
 import { buildPackageZip, createBoardDoc, type BoardDoc } from "./package";
 import { joinPath, lastPathComponent, parentFolder } from "./boardPaths";
 import { claimFreeName } from "./freeName";
@@ -71,7 +71,7 @@ function writeUnderFreeName(folder: string, fileName: string, bytes: Uint8Array)
   return claimFreeName({
     candidate: (n) => joinPath(folder, n === 1 ? fileName : `${stem}-${n}.nook`),
     exists: (path) => host.exists(path),
-    claim: (path) => host.writeFile(path, bytes, { createNew: true }),
+    claim: (path) => writeFileNoReplace(path, bytes),
   });
 }
 
