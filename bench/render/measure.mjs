@@ -5,36 +5,12 @@
 import { readFileSync } from "node:fs";
 import { descendantsOf } from "../../e2e/harness.mjs";
 import { printFrameLog, startFrameLog } from "./frameLog.mjs";
-import { frames, inPage, loadDenseBoard, sessionLost, withProgram } from "./page.mjs";
+import { frames, inPage, loadDenseBoard, loadMixedBoard, sessionLost, withProgram } from "./page.mjs";
 
 const sizes = (process.argv[2] || "1000,10000,100000").split(",").map(Number);
 const parts = new Set((process.argv[3] || "mixed,dense").split(","));
 // BENCH_DENSE_SIZES=0,20000 narrows the dense boards measured.
 const DENSE_SIZES = (process.env.BENCH_DENSE_SIZES || "0,1000,5000,10000,20000").split(",").map(Number);
-
-// The board is generated in the page: n mixed nodes on a square grid of 240-unit cells. Resolves with the page
-// time just before the load call.
-function loadMixedBoard(n, done) {
-  const nodes = [];
-  const side = Math.ceil(Math.sqrt(n));
-  const id = (prefix, i) => `${prefix}_${i.toString(16).padStart(12, "0")}`;
-  for (let i = 0; i < n; i++) {
-    const x = (i % side) * 240;
-    const y = Math.floor(i / side) * 240;
-    const base = { x, y, rotation: 0, zIndex: 500000 + i };
-    const k = i % 5;
-    if (k === 0) nodes.push({ ...base, id: id("sticky", i), type: "sticky", width: 200, height: 200, props: { text: `Note ${i}`, fill: "#FFE84A", fontSize: "auto" } });
-    else if (k === 1) nodes.push({ ...base, id: id("shape", i), type: "shape", width: 160, height: 100, props: { kind: "rect", text: `S${i}`, fill: "#E3F2FD", stroke: "#1E88E5", strokeWidth: 2 } });
-    else if (k === 2) nodes.push({ ...base, id: id("text", i), type: "text", width: 200, height: 60, props: { text: `Text ${i}`, fontSize: 24 } });
-    else if (k === 3) nodes.push({ ...base, id: id("image", i), type: "image", width: 200, height: 150, props: { assetId: `img_${(i % 1000).toString(16).padStart(8, "0")}`, mimeType: "image/png" } });
-    else nodes.push({ ...base, id: id("frame", i), type: "frame", width: 220, height: 220, zIndex: 100000 + i, props: { title: `F${i}` } });
-  }
-  window.__nookpaneRenderHistory = [];
-  const t0 = performance.now();
-  window.__nookpaneTest.editor.load({ version: 1, nodes }, { title: "Render bench", viewport: { x: 40, y: 60, zoom: 1 } }, { animate: true });
-  window.__nookpaneTest.showBoard();
-  done(t0);
-}
 
 // Page time at which everything in the view was first shown (checked every frame), or null after `ms`. Answers
 // at once; the result lands in window.__benchOut (see inPage).
@@ -167,7 +143,9 @@ if (parts.has("mixed")) await withProgram(async (browser) => {
       idlePct = (cpuTicks() - c0) / 10; // ticks of 10 ms over 10 s, as percent of one core
       console.log(`nodes ${n}: idle web process CPU ${idlePct.toFixed(1)} %`);
     }
+    await startFrameLog(browser);
     const pan = await inPage(browser, frames, "pan", 120);
+    await printFrameLog(browser, `nodes ${n} pan`);
     console.log(`nodes ${n}: load-to-revealed ${revealMs} ms; pan ${f(pan)}`);
     const select = await inPage(browser, frames, "select", 60);
     const drag = await inPage(browser, frames, "drag", 60);

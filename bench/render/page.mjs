@@ -2,6 +2,30 @@
 // shared by the render benchmark and its census.
 import { launch } from "../../e2e/harness.mjs";
 
+// The board is generated in the page: n mixed nodes on a square grid of 240-unit cells. Resolves with the page
+// time just before the load call.
+export function loadMixedBoard(n, done) {
+  const nodes = [];
+  const side = Math.ceil(Math.sqrt(n));
+  const id = (prefix, i) => `${prefix}_${i.toString(16).padStart(12, "0")}`;
+  for (let i = 0; i < n; i++) {
+    const x = (i % side) * 240;
+    const y = Math.floor(i / side) * 240;
+    const base = { x, y, rotation: 0, zIndex: 500000 + i };
+    const k = i % 5;
+    if (k === 0) nodes.push({ ...base, id: id("sticky", i), type: "sticky", width: 200, height: 200, props: { text: `Note ${i}`, fill: "#FFE84A", fontSize: "auto" } });
+    else if (k === 1) nodes.push({ ...base, id: id("shape", i), type: "shape", width: 160, height: 100, props: { kind: "rect", text: `S${i}`, fill: "#E3F2FD", stroke: "#1E88E5", strokeWidth: 2 } });
+    else if (k === 2) nodes.push({ ...base, id: id("text", i), type: "text", width: 200, height: 60, props: { text: `Text ${i}`, fontSize: 24 } });
+    else if (k === 3) nodes.push({ ...base, id: id("image", i), type: "image", width: 200, height: 150, props: { assetId: `img_${(i % 1000).toString(16).padStart(8, "0")}`, mimeType: "image/png" } });
+    else nodes.push({ ...base, id: id("frame", i), type: "frame", width: 220, height: 220, zIndex: 100000 + i, props: { title: `F${i}` } });
+  }
+  window.__nookpaneRenderHistory = [];
+  const t0 = performance.now();
+  window.__nookpaneTest.editor.load({ version: 1, nodes }, { title: "Render bench", viewport: { x: 40, y: 60, zoom: 1 } }, { animate: true });
+  window.__nookpaneTest.showBoard();
+  done(t0);
+}
+
 // n items on a fixed 12,800 × 8,000 board, one per grid cell filling 80 % of it: a rectangle with a one-line
 // label, an ellipse, a 30-point ink stroke and an arrow connector in turn ("mixed"), or items of one of those kinds
 // alone ("rect", "ellipse", "ink", "arrow"; "rectbare" is a rectangle without a label).
@@ -99,7 +123,8 @@ export function frames(kind, count, done) {
       if (kind === "select" || kind === "drag") e.setSelection([]);
       times.sort((a, b) => a - b);
       const q = (p) => times[Math.min(times.length - 1, Math.round((times.length - 1) * p))];
-      window.__benchOut = { median: q(0.5), p95: q(0.95), frames: times.length };
+      const long = times.filter((x) => x > 2 * q(0.5)).length;
+      window.__benchOut = { median: q(0.5), p95: q(0.95), frames: times.length, long };
       return;
     }
     const v = e.getMeta().viewport;
@@ -129,9 +154,9 @@ export function frames(kind, count, done) {
 // Each scenario runs in a program of its own: memory a web process took for the 100,000-node board is not given
 // back to the system, so the dense boards' figures would otherwise measure the mixed ones. `settled`: the first
 // board opens once the home screen has prepared the canvas, as when a person picks a board there; otherwise as
-// soon as the page is up, as when the program starts with a board.
-export async function withProgram(fn, { settled = false } = {}) {
-  const app = await launch({ mountTimeout: 60000 });
+// soon as the page is up, as when the program starts with a board. `program`: a binary other than the built one.
+export async function withProgram(fn, { settled = false, program } = {}) {
+  const app = await launch({ mountTimeout: 60000, ...(program ? { program } : {}) });
   try {
     const { browser } = app;
     await browser.setTimeout({ script: 30 * 60 * 1000 });

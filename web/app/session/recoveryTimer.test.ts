@@ -5,21 +5,24 @@ import { startRecoveryTimer } from "./recoveryTimer";
 describe("recovery timer", () => {
   afterEach(() => vi.useRealTimers());
 
-  it("snapshots a still board every interval, lets a drag finish first, and never waits twice in a row", async () => {
+  it.each([
+    ["a drag", "docRev"],
+    ["a pan", "viewportRev"],
+  ] as const)("snapshots a still board every interval, lets %s finish first, and never waits twice in a row", async (_, moving) => {
     vi.useFakeTimers();
-    const editor = { docRev: 0 };
+    const editor = { docRev: 0, viewportRev: 0 };
     const snapshot = vi.fn();
     const stop = startRecoveryTimer({ editor, snapshot, intervalMs: 1000 });
     await vi.advanceTimersByTimeAsync(1000 + DIRTY_SETTLE_MS);
     expect(snapshot).toHaveBeenCalledTimes(1);
 
     // A change every frame: the snapshot due at 2000 waits; the one at 3000 is taken anyway.
-    const drag = setInterval(() => void editor.docRev++, 16);
+    const gesture = setInterval(() => void editor[moving]++, 16);
     await vi.advanceTimersByTimeAsync(1000);
     expect(snapshot).toHaveBeenCalledTimes(1);
     await vi.advanceTimersByTimeAsync(1000);
     expect(snapshot).toHaveBeenCalledTimes(2);
-    clearInterval(drag);
+    clearInterval(gesture);
 
     stop();
     await vi.advanceTimersByTimeAsync(5000);

@@ -1,0 +1,89 @@
+// Runs inside bench/render/pans: the render benchmark's pan of the mixed boards (120 frames, 7 × 4 px a frame),
+// repeated from fresh places of each board, in programs built from one or more binaries taken in turn, so that an
+// old and a new build are compared back to back on a shared machine. Per pan: the frame times, the frames over
+// twice the median, pictures taken, recovery snapshots that fell into it (seconds of the page's time on a large
+// board) and the web process's CPU per frame (its main thread and the rest apart), measures a loaded machine bends
+// less than a 95th percentile. Arguments: board sizes (default 1000,100000), rounds (default 3), pans per board in
+// a round (default 3). BENCH_BINARIES=a,b names the binaries (default the one bench/in-display points at);
+// BENCH_FRAME_LOG=1 prints each pan's long frames.
+import { readFileSync, readdirSync } from "node:fs";
+import { descendantsOf } from "../../e2e/harness.mjs";
+import { printFrameLog, startFrameLog } from "./frameLog.mjs";
+import { frames, inPage, loadMixedBoard, withProgram } from "./page.mjs";
+
+const sizes = (process.argv[2] || "1000,100000").split(",").map(Number);
+const rounds = Number(process.argv[3] || 3);
+const pansPerBoard = Number(process.argv[4] || 3);
+const binaries = (process.env.BENCH_BINARIES || process.env.NOOKPANE_BINARY).split(",");
+
+function threadTicks(pid) {
+  let main = 0;
+  let rest = 0;
+  for (const t of readdirSync(`/proc/${pid}/task`)) {
+    try {
+      const stat = readFileSync(`/proc/${pid}/task/${t}/stat`, "utf8");
+      const f = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+      const ticks = Number(f[11]) + Number(f[12]);
+      if (t === String(pid)) main += ticks;
+      else rest += ticks;
+    } catch {}
+  }
+  return { main, rest };
+}
+
+async function settled(browser) {
+  await browser.waitUntil(() => browser.execute(() => window.__nookpaneTest.canvas?.viewComplete() === true), { timeout: 10 * 60 * 1000, interval: 250 });
+  await browser.pause(1500);
+}
+
+const results = {};
+for (let round = 0; round < rounds; round++) {
+  for (const bin of binaries) {
+    await withProgram(async (browser) => {
+      const pid = descendantsOf(process.pid, "WebKitWebProc")[0]?.pid;
+      for (const n of sizes) {
+        await browser.executeAsync(loadMixedBoard, n);
+        await browser.waitUntil(
+          () => browser.execute(() => {
+            const s = window.__nookpaneRenderStats;
+            return !!s && !s.revealActive && s.sceneRev === window.__nookpaneTest.editor.sceneRev;
+          }),
+          { timeout: 30 * 60 * 1000, interval: 250 },
+        );
+        for (let k = 0; k < pansPerBoard; k++) {
+          // Fresh ground each pan: nodes ahead of it have not been built by an earlier one.
+          await browser.execute((x, y) => window.__nookpaneTest.editor.setViewport({ x, y, zoom: 1 }), 40 - 2200 * (k % 3), 60 - 2200 * Math.floor(k / 3));
+          await settled(browser);
+          const takes0 = await browser.execute(() => window.__nookpaneTest.canvas.viewPicture().takes);
+          const p0 = await browser.execute(() => performance.now());
+          await startFrameLog(browser);
+          const t0 = threadTicks(pid);
+          const r = await inPage(browser, frames, "pan", 120);
+          const t1 = threadTicks(pid);
+          const p1 = await browser.execute(() => performance.now());
+          await printFrameLog(browser, `${bin} nodes ${n} pan ${k}`);
+          const takes = (await browser.execute(() => window.__nookpaneTest.canvas.viewPicture().takes)) - takes0;
+          const snapshots = await browser.execute(
+            (from, to) => performance.getEntriesByName("recovery-write-start").filter((m) => m.startTime > from && m.startTime < to).length,
+            p0,
+            p1,
+          );
+          const mainCpu = ((t1.main - t0.main) * 10) / r.frames;
+          const restCpu = ((t1.rest - t0.rest) * 10) / r.frames;
+          const key = `${bin} ${n}`;
+          (results[key] ??= []).push({ ...r, takes, mainCpu, restCpu, snapshots });
+          console.log(
+            `${key} pan ${k}: median ${r.median.toFixed(1)} p95 ${r.p95.toFixed(1)} ms, over 2× median ${r.long}, pictures ${takes}, snapshots ${snapshots}, cpu ms/frame main ${mainCpu.toFixed(1)} other ${restCpu.toFixed(1)}`,
+          );
+        }
+      }
+    }, { settled: true, program: bin });
+  }
+}
+
+const med = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+for (const [key, rs] of Object.entries(results)) {
+  console.log(
+    `${key}: ${rs.length} pans; median of p95 ${med(rs.map((r) => r.p95)).toFixed(1)} ms, of medians ${med(rs.map((r) => r.median)).toFixed(1)}, long frames ${rs.reduce((a, r) => a + r.long, 0)}, pictures ${rs.reduce((a, r) => a + r.takes, 0)}, snapshots ${rs.reduce((a, r) => a + r.snapshots, 0)}, cpu main ${med(rs.map((r) => r.mainCpu)).toFixed(1)} other ${med(rs.map((r) => r.restCpu)).toFixed(1)} ms/frame`,
+  );
+}
