@@ -18,6 +18,7 @@ export {
   type Gesture,
   type LoadOptions,
   type Mutator,
+  type SceneObserver,
 } from "./editor/BoardEditor";
 export { deepCopy } from "./editor/recorder";
 export { installKanbanHooks, type KanbanHooks } from "./editor/kanbanHooks";

@@ -547,6 +547,35 @@ describe("BoardEditor change reporting", () => {
     expect(ed.changedSince(ed.sceneRev - 1)).toBeNull();
   });
 
+  it("lets an observer hear every revision as it is made, with whether records came, went or moved", () => {
+    const ed = editorWith([node("a"), node("b")]);
+    const heard: [string[] | null, boolean][] = [];
+    const stop = ed.observeScene((ids, structural) => heard.push([ids && [...ids].sort(), structural]));
+    ed.transact(() => {
+      ed.commit((_d, t) => void (t.node("a")!.x = 1));
+      ed.commit((_d, t) => t.insert(node("n")));
+    });
+    ed.commit((d) => void d.nodes.reverse());
+    ed.undo(); // the reorder
+    ed.undo(); // the transaction, which added a node
+    const g = ed.beginGesture();
+    g.update((_d, t) => void (t.node("b")!.x = 9));
+    g.cancel();
+    ed.load({ version: 1, nodes: [] }, defaultMeta());
+    stop();
+    ed.load({ version: 1, nodes: [] }, defaultMeta());
+    expect(heard).toEqual([
+      [["a"], false],
+      [["n"], true],
+      [[], true],
+      [[], true],
+      [["a", "n"], true],
+      [["b"], false],
+      [["b"], false],
+      [null, true],
+    ]);
+  });
+
   it("sends one notification per operation: creating and selecting a node, selecting all", () => {
     const ed = editorWith([node("a")]);
     let calls = 0;

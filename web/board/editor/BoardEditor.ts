@@ -36,6 +36,12 @@ export const HISTORY_LIMIT = 100;
 /** How many scene revisions back `changedSince` can still answer. */
 const CHANGE_LOG_LENGTH = 64;
 
+/**
+ * Hears each scene revision as it is made, also inside batches and transactions: the ids of the nodes it changed
+ * (null when that cannot be told: a load) and whether it may have added, removed or reordered records.
+ */
+export type SceneObserver = (ids: readonly string[] | null, structural: boolean) => void;
+
 interface ChangeLogEntry {
   /** The ids changed by one scene revision; null when unknown (a load). */
   ids: readonly string[] | null;
@@ -74,6 +80,7 @@ export class BoardEditor implements EditorPort {
   private pendingNotify = false;
   /** One entry per scene revision, the newest last. */
   private changeLog: ChangeLogEntry[] = [];
+  private readonly observers = new Set<SceneObserver>();
 
   constructor(scene?: Scene, meta?: BoardMeta) {
     this.scene = scene ?? emptyScene();
@@ -126,11 +133,24 @@ export class BoardEditor implements EditorPort {
     return [...ids];
   }
 
-  private advanceScene(ids: readonly string[] | null, doc = true): void {
+  private advanceScene(ids: readonly string[] | null, structural: boolean, doc = true): void {
     this._sceneRev++;
     if (doc) this._docRev++;
     this.changeLog.push({ ids });
     if (this.changeLog.length > CHANGE_LOG_LENGTH) this.changeLog.shift();
+    for (const observer of this.observers) observer(ids, structural);
+  }
+
+  /**
+   * For a reader that must not miss a change however many come between two looks (`changedSince` keeps only the
+   * last few); returns the function that stops it.
+   */
+  observeScene(observer: SceneObserver): () => void {
+    const entry: SceneObserver = (ids, structural) => observer(ids, structural);
+    this.observers.add(entry);
+    return () => {
+      this.observers.delete(entry);
+    };
   }
 
   // ---- reading ----
@@ -254,7 +274,8 @@ export class BoardEditor implements EditorPort {
       throw err;
     }
     if (!opened) this.joinCapture(opts.label, opts.ids);
-    this.advanceScene(own ? cap.endCall() : []);
+    const call = own ? cap.endCall() : { ids: [], structural: false };
+    this.advanceScene(call.ids, call.structural);
     if (!this.suppressHistory) {
       if (recordHistory) this.finalizeCapture();
       else if (opened) this.dropCapture();
@@ -297,9 +318,9 @@ export class BoardEditor implements EditorPort {
     let changed = false;
     const patch = recorder.finish(this.getBackground(), null);
     if (patch) {
-      applyPatchToNodes(this.scene, patch, true, this.index);
+      const structural = applyPatchToNodes(this.scene, patch, true, this.index);
       this.writeBackground(normalizeBackground(patch.backgroundBefore));
-      this.advanceScene(patch.ids);
+      this.advanceScene(patch.ids, structural);
       changed = true;
     }
     if (selection.length !== this.selection.size || selection.some((id) => !this.selection.has(id))) {
@@ -347,10 +368,10 @@ export class BoardEditor implements EditorPort {
   // ---- undo history ----
 
   private applyPatch(patch: UndoPatch, reverse: boolean): void {
-    applyPatchToNodes(this.scene, patch, reverse, this.index);
+    const structural = applyPatchToNodes(this.scene, patch, reverse, this.index);
     const bg = reverse ? patch.backgroundBefore : patch.backgroundAfter;
     this.writeBackground(bg === undefined ? this.getBackground() : normalizeBackground(bg));
-    this.advanceScene(patch.ids);
+    this.advanceScene(patch.ids, structural);
     this.emit();
   }
 
@@ -392,7 +413,7 @@ export class BoardEditor implements EditorPort {
   restoreUndoState(state: UndoState): void {
     this.undoStack = [...state.undo];
     this.redoStack = [...state.redo];
-    this.advanceScene([], false);
+    this.advanceScene([], false, false);
   }
 
   // ---- metadata, background, viewport ----
@@ -492,7 +513,7 @@ export class BoardEditor implements EditorPort {
     this.clipboard = [];
     this.suppressNodeEnter = options.animate !== true;
     this._loadSerial++;
-    this.advanceScene(null);
+    this.advanceScene(null, true);
     this._viewportRev++;
     this._uiRev++;
     this.emit();

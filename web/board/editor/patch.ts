@@ -14,7 +14,8 @@ function sameIds(nodes: readonly BoardNode[], ids: readonly string[]): boolean {
   return true;
 }
 
-export function applyPatchToNodes(scene: Scene, patch: UndoPatch, reverse: boolean, index: NodeIndex): void {
+/** Answers whether records were added, removed or reordered (false when each was swapped where it stood). */
+export function applyPatchToNodes(scene: Scene, patch: UndoPatch, reverse: boolean, index: NodeIndex): boolean {
   const p = patch.nodes;
   const toInsert = reverse ? p.removed : p.added;
   const toDelete = reverse ? p.added : p.removed;
@@ -28,7 +29,7 @@ export function applyPatchToNodes(scene: Scene, patch: UndoPatch, reverse: boole
       const i = index.indexOf(state.id);
       if (i >= 0) nodes[i] = deepCopy(state);
     }
-    return;
+    return false;
   }
 
   // Positions to drop: an entry's index names its place in the array this patch left behind
@@ -93,4 +94,5 @@ export function applyPatchToNodes(scene: Scene, patch: UndoPatch, reverse: boole
     nodes.length = merged.length;
   }
   index.invalidate();
+  return true;
 }

@@ -223,18 +223,21 @@ export class PatchRecorder {
     return true;
   }
 
-  /** Ends the call and gives the ids of the records it added, removed, replaced or wrote to. */
-  endCall(): string[] {
+  /**
+   * Ends the call and gives the ids of the records it added, removed, replaced or wrote to, and whether it wrote to
+   * the node array itself (records may have been added, removed or reordered).
+   */
+  endCall(): { ids: string[]; structural: boolean } {
     const call = this.call;
     this.call = null;
-    if (!call) return [];
+    if (!call) return { ids: [], structural: false };
     const ids = new Set<string>();
     for (const [raw, before] of call.befores) {
       ids.add(before.id);
       ids.add(raw.id);
     }
     if (call.snapshot) structuralChanges(call.snapshot, this.scene.nodes, ids);
-    return [...ids].filter((id) => typeof id === "string");
+    return { ids: [...ids].filter((id) => typeof id === "string"), structural: call.snapshot !== null };
   }
 
   /**
