@@ -5,7 +5,8 @@ import { zipSync, type Zippable } from "fflate";
 
 import { EncryptedBoardError, isEncryptedContainer } from "./encryption";
 import { assetEntryName, normalizeEntryName, parseAssetEntryName } from "./entryNames";
-import { compareCodePoints, canonicalJson, sha256Hex } from "./hash";
+import { assetHashLines, lazyAssetHashLines } from "./contentLines";
+import { canonicalJson, sha256Hex } from "./hash";
 import { HISTORY_INDEX_ENTRY, historyEntries, readHistoryBundle, type HistoryBundle } from "./historyBundle";
 import type { BoardMeta, Scene } from "./types";
 import {
@@ -106,27 +107,12 @@ export function sceneContentHash(meta: BoardMeta, scene: Scene): string {
 
 /** SHA-256 over meta, scene and every asset's bytes: the hash stored in the manifest. */
 export function boardContentHash(doc: BoardDoc): string {
-  const ids = [...doc.assets.keys()].sort(compareCodePoints);
-  return hashLines(
-    doc,
-    ids.map((id) => "assets/" + id + (doc.assetExt.get(id) ?? "") + ":" + sha256Hex(doc.assets.get(id)!)),
-  );
+  return hashLines(doc, assetHashLines(doc));
 }
 
 /** Like the content hash, but unloaded assets of a lazy board count by their index size and CRC. */
 export function lazyBoardContentHash(doc: BoardDoc): string {
-  const index = doc.assetIndex ?? new Map<string, LazyAssetInfo>();
-  const ids = [...new Set([...index.keys(), ...doc.assets.keys()])].sort(compareCodePoints);
-  return hashLines(
-    doc,
-    ids.map((id) => {
-      const info = index.get(id);
-      const ext = doc.assetExt.get(id) ?? info?.ext ?? "";
-      const bytes = doc.assets.get(id);
-      const value = info ? `${info.size}:${info.crc}` : bytes ? "sha:" + sha256Hex(bytes) : "missing";
-      return "assets/" + id + ext + ":" + value;
-    }),
-  );
+  return hashLines(doc, lazyAssetHashLines(doc));
 }
 
 /** A copy with the viewport at rest, so that panning and zooming never count as a change. */
