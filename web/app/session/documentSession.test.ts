@@ -176,6 +176,53 @@ describe("document session: opening", () => {
   });
 });
 
+describe("document session: dirty state", () => {
+  it("follows the content, not the edits, without hashing the whole board: a drag, its undo, a save, a child in a frame", async () => {
+    const frame: BoardNode = { ...sticky("f"), type: "frame", width: 400, height: 400, zIndex: 100000, props: {} };
+    boardFile("/home/u/A.nook", [frame, { ...sticky("c", 20), parentId: "f" }, sticky("n", 600)]);
+    const viewHash = vi.fn(files.viewIndependentHash);
+    const s = setup({ files: { viewHash } });
+    await s.session.doOpenPath("/home/u/A.nook");
+    const drag = s.editor.beginGesture();
+    for (let i = 0; i < 30; i++) drag.update((_d, t) => void (t.node("n")!.x += 2));
+    drag.commit();
+    expect(await s.session.isDirty()).toBe(true);
+    s.editor.undo();
+    expect(await s.session.isDirty()).toBe(false);
+
+    s.editor.commit((_d, t) => void (t.node("c")!.props.text = "inside"));
+    expect(await s.session.isDirty()).toBe(true);
+    await s.session.handleSave();
+    expect(await s.session.isDirty()).toBe(false);
+    s.editor.undo();
+    expect(await s.session.isDirty()).toBe(true);
+    s.editor.redo();
+    expect(await s.session.isDirty()).toBe(false);
+    expect(viewHash).not.toHaveBeenCalled();
+
+    // A board put straight into the editor is told apart from the empty one by its node count alone.
+    s.editor.load({ version: 1, nodes: [sticky("x")] }, createBoardDoc("U").meta);
+    await s.session.showEditorBoard();
+    expect(await s.session.isDirty()).toBe(true);
+    expect(viewHash).not.toHaveBeenCalled();
+  });
+
+  it("a board opened in place of another is judged against its own content, though its ids are the same", async () => {
+    boardFile("/home/u/A.nook", [sticky("n1"), sticky("n2", 200)]);
+    boardFile("/home/u/B.nook", [sticky("n1", 500), sticky("n2", 700)]);
+    const s = setup();
+    await s.session.doOpenPath("/home/u/A.nook");
+    moveFirstNode(s.editor);
+    expect(await s.session.isDirty()).toBe(true);
+    await s.session.doOpenPath("/home/u/B.nook");
+    expect(await s.session.isDirty()).toBe(false);
+    moveFirstNode(s.editor);
+    expect(await s.session.isDirty()).toBe(true);
+    s.editor.undo();
+    expect(await s.session.isDirty()).toBe(false);
+  });
+});
+
 describe("document session: saving", () => {
   it("a clean board says so and writes nothing", async () => {
     boardFile("/home/u/A.nook", [sticky("n1")]);
@@ -323,36 +370,14 @@ describe("document session: recovery", () => {
     await s.session.recoveryTick();
     expect(store.write).toHaveBeenCalledTimes(1);
     expect([...slots.keys()]).toEqual([recoverySlotKey("/home/u/A.nook", "me")]);
+    // The snapshot records the whole view-independent hash of what it holds.
+    const written = [...slots.values()][0];
+    expect(written.docHash).toBe(files.viewIndependentHash(written.doc));
 
     s.files.storeAsset("img_00000001", new Uint8Array(RECOVERY_ASSET_LIMIT_BYTES + 1), ".png");
     moveFirstNode(s.editor);
     await s.session.recoveryTick();
     expect(store.write).toHaveBeenCalledTimes(1);
-  });
-
-  it("hashes an unchanged board once however often it is asked; a change, an asset or a new board hash again", async () => {
-    const { store } = memoryRecovery();
-    boardFile("/home/u/A.nook", [sticky("n1"), sticky("n2", 200)]);
-    const viewHash = vi.fn(files.viewIndependentHash);
-    const s = setup({ files: { viewHash, recovery: store } });
-    await s.session.doOpenPath("/home/u/A.nook");
-    for (let i = 0; i < 3; i++) {
-      expect(await s.session.isDirty()).toBe(false);
-      await s.session.recoveryTick();
-    }
-    expect(viewHash).toHaveBeenCalledTimes(1);
-    moveFirstNode(s.editor);
-    expect(await s.session.isDirty()).toBe(true);
-    await s.session.recoveryTick();
-    expect(viewHash).toHaveBeenCalledTimes(2);
-    s.files.storeAsset("img_00000001", new Uint8Array([1, 2, 3]), ".png");
-    expect(await s.session.isDirty()).toBe(true);
-    expect(viewHash).toHaveBeenCalledTimes(3);
-    // A board put straight into the editor is told apart from the empty one by its node count alone.
-    s.editor.load({ version: 1, nodes: [sticky("x")] }, createBoardDoc("U").meta);
-    await s.session.showEditorBoard();
-    expect(await s.session.isDirty()).toBe(true);
-    expect(viewHash).toHaveBeenCalledTimes(3);
   });
 
   /** A snapshot of /home/u/A.nook with its note moved, as an earlier run left it. */

@@ -21,12 +21,14 @@
 //   are ignored.
 
 import type { BoardEditor } from "../../board";
+import { assetHashLines, lazyAssetHashLines } from "../../board/contentLines";
 import { normalizeBoardPath, parentFolder, recoverySlotKey, samePath, titleFromPath } from "../../board/boardPaths";
 import type { OpenedBoard, SaveOptions, SaveOutcome } from "../../board/files";
 import { WrongPasswordError } from "../../board/encryption";
 import type { BoardDoc } from "../../board/package";
 import type { RecoveryListEntry, RecoverySnapshotInput } from "../../board/recovery";
 import type { Scene } from "../../board/types";
+import { NodesDigestTracker, boardDigest, nodesDigest } from "./boardDigest";
 import type { BoardSyncMessage, BoardSyncPort } from "./boardSync";
 import type { NavEntry, NavMode, Screen } from "./navigation";
 
@@ -46,7 +48,7 @@ export interface SessionFiles {
   /** The content hash of the board on disk; undefined when there is no file. Throws when it cannot be read. */
   readDiskContentHash(path: string): Promise<string | undefined>;
   exportLooseFolder(doc: BoardDoc): Promise<boolean>;
-  /** The view-independent content hash (lazy form for a lazy board). */
+  /** The view-independent content hash (lazy form for a lazy board): what a recovery snapshot records. */
   viewHash(doc: BoardDoc): string;
   isLazy(doc: BoardDoc): boolean;
   loadLazyAsset(doc: BoardDoc, id: string): Promise<Uint8Array | null>;
@@ -210,6 +212,10 @@ export function createDocumentSession(deps: DocumentSessionDeps) {
   let lastRecoveryHash: string | null = null;
   let recovering = false;
   let filesModule: SessionFiles | null = null;
+  let nodesTracker: NodesDigestTracker | null = null;
+  const tracker = () => (nodesTracker ??= new NodesDigestTracker(editor));
+  /** The nodes' digest of scenes copied from the editor, so that a saved copy is digested without a walk. */
+  const copiedScenes = new WeakMap<Scene, string>();
 
   const files = async () => (filesModule ??= await deps.files());
 
@@ -233,27 +239,39 @@ export function createDocumentSession(deps: DocumentSessionDeps) {
     }
     const scene = editor.getScene();
     const meta = editor.getMeta();
-    return { ...opened.doc, scene: copy ? deepCopy(scene) : scene, meta: copy ? deepCopy(meta) : meta, assets, assetExt };
+    if (!copy) return { ...opened.doc, scene, meta, assets, assetExt };
+    const copied = deepCopy(scene);
+    const digest = tracker().peek();
+    if (digest !== null) copiedScenes.set(copied, digest);
+    return { ...opened.doc, scene: copied, meta: deepCopy(meta), assets, assetExt };
   }
 
   function syncDocFromEditorWith(f: SessionFiles, opened: OpenedBoard): OpenedBoard {
     return { ...opened, doc: docFromEditor(f, opened) };
   }
 
+  /** A document's digest (boardDigest.ts), what tells a board from its clean state, from its nodes' digest. */
+  function digestWith(f: SessionFiles, doc: BoardDoc, nodes: string): string {
+    return boardDigest(doc.meta, doc.scene, nodes, f.isLazy(doc) ? lazyAssetHashLines(doc) : assetHashLines(doc));
+  }
+
+  function docDigest(f: SessionFiles, doc: BoardDoc): string {
+    return digestWith(f, doc, copiedScenes.get(doc.scene) ?? nodesDigest(doc.scene.nodes));
+  }
+
   /**
-   * The view hash of the editor's board, kept until the board or its assets change: the dirty poll, the recovery
-   * tick and tab switches ask it again and again for a board that did not change, and on a board of 100,000
-   * nodes every answer takes the page seconds.
+   * The digest of the editor's board, kept until the board or its assets change: the dirty poll, the recovery
+   * tick and tab switches ask it again and again for a board that did not change.
    */
-  let hashMemo: { serial: number; rev: number; opened: OpenedBoard; assets: number; hash: string } | null = null;
-  function editorViewHash(f: SessionFiles, opened: OpenedBoard, doc?: BoardDoc): string {
+  let digestMemo: { serial: number; rev: number; opened: OpenedBoard; assets: number; digest: string } | null = null;
+  function editorDigest(f: SessionFiles, opened: OpenedBoard): string {
     const key = { serial: editor.loadSerial, rev: editor.docRev, opened, assets: f.assetEntries().bytes.size };
-    const m = hashMemo;
-    if (m && m.serial === key.serial && m.rev === key.rev && m.opened === key.opened && m.assets === key.assets) return m.hash;
-    // Hashing reads the records at once, so it needs no copy of them.
-    const hash = f.viewHash(doc ?? docFromEditor(f, opened, false));
-    hashMemo = { ...key, hash };
-    return hash;
+    const m = digestMemo;
+    if (m && m.serial === key.serial && m.rev === key.rev && m.opened === key.opened && m.assets === key.assets) return m.digest;
+    // The tracker answers for the editor's nodes; the rest is read at once, so it needs no copy.
+    const digest = digestWith(f, docFromEditor(f, opened, false), tracker().current());
+    digestMemo = { ...key, digest };
+    return digest;
   }
 
   async function releaseLock(path: string | undefined): Promise<void> {
@@ -310,7 +328,7 @@ export function createDocumentSession(deps: DocumentSessionDeps) {
     editor.load(deepCopy(doc.scene), deepCopy(doc.meta), { animate: doc.scene.nodes.length > 0 });
 
     const board: OpenedBoard = overrides.baselineHash !== undefined ? { ...opened, baselineHash: overrides.baselineHash } : opened;
-    cleanHash = overrides.cleanHash !== undefined ? overrides.cleanHash : editorViewHash(f, board);
+    cleanHash = overrides.cleanHash !== undefined ? overrides.cleanHash : editorDigest(f, board);
     lastRecoveryHash = null;
     setState({ opened: board, diskChanged: false, ...(samePath(board.path, state.opened?.path ?? "\0") ? {} : { historyBasedOn: null }) });
     deps.nav.setScreen("board");
@@ -462,10 +480,11 @@ export function createDocumentSession(deps: DocumentSessionDeps) {
     if (!opened) return false;
     const f = await files();
     if (state.opened !== opened) return false;
-    // Without a clean hash the board is compared with the one it was opened as: another number of nodes
-    // differs from it without a hash of the whole board (a board loaded straight into the editor).
-    if (cleanHash === null && !f.isLazy(opened.doc) && editor.getScene().nodes.length !== opened.doc.scene.nodes.length) return true;
-    return editorViewHash(f, opened) !== (cleanHash ?? opened.baselineHash);
+    if (cleanHash !== null) return editorDigest(f, opened) !== cleanHash;
+    // Without a clean state the board is compared with the file's own hash of the one it was opened as: another
+    // number of nodes differs from it without a hash of the whole board (a board loaded straight into the editor).
+    if (!f.isLazy(opened.doc) && editor.getScene().nodes.length !== opened.doc.scene.nodes.length) return true;
+    return f.viewHash(docFromEditor(f, opened, false)) !== opened.baselineHash;
   }
 
   async function checkDiskChange(diskHash?: string): Promise<void> {
@@ -519,7 +538,7 @@ export function createDocumentSession(deps: DocumentSessionDeps) {
   }
 
   function keepSaved(f: SessionFiles, saved: OpenedBoard, patch: Partial<SessionState> = {}): void {
-    cleanHash = f.viewHash(saved.doc);
+    cleanHash = docDigest(f, saved.doc);
     lastSavedHash = saved.baselineHash;
     lastRecoveryHash = null;
     quietUntil = now() + QUIET_AFTER_LOAD_MS;
@@ -548,7 +567,7 @@ export function createDocumentSession(deps: DocumentSessionDeps) {
       const f = await files();
       deps.beforeLeave?.();
       const synced = syncDocFromEditorWith(f, current);
-      if (f.viewHash(synced.doc) === (cleanHash ?? current.baselineHash)) {
+      if (cleanHash !== null ? docDigest(f, synced.doc) === cleanHash : f.viewHash(synced.doc) === current.baselineHash) {
         setStatus(t("status.noChanges"));
         return true;
       }
@@ -625,7 +644,8 @@ export function createDocumentSession(deps: DocumentSessionDeps) {
     const f = filesModule ?? (await files());
     const serial = editor.loadSerial;
     const synced = syncDocFromEditorWith(f, opened);
-    const hash = editorViewHash(f, opened, synced.doc);
+    // The copy was taken in this same step, so the editor's digest is the copy's.
+    const hash = editorDigest(f, opened);
     if (cleanHash === null && serial === editor.loadSerial && state.opened === opened) cleanHash = hash;
     const clean = cleanHash ?? hash;
     return { opened: synced, dirty: hash !== clean, cleanHash: clean };
@@ -673,7 +693,7 @@ export function createDocumentSession(deps: DocumentSessionDeps) {
       // The restored work is unsaved: the clean state stays the file's (or nothing for a board without one), so
       // the board reads as dirty and its snapshot stays until the user saves or leaves it.
       if (base) {
-        const fileHash = f.viewHash(base.doc);
+        const fileHash = docDigest(f, base.doc);
         loadOpenedBoard(f, { ...base, doc: snapshot.doc }, t("status.recovered", { name: fileName(base.path) }), "reset", {
           baselineHash: base.baselineHash,
           cleanHash: fileHash,
@@ -707,7 +727,7 @@ export function createDocumentSession(deps: DocumentSessionDeps) {
     try {
       const live = docFromEditor(f, opened, false);
       if (assetBytesInMemory(live) > RECOVERY_ASSET_LIMIT_BYTES) return;
-      const hash = editorViewHash(f, opened, live);
+      const hash = editorDigest(f, opened);
       if (hash === cleanHash) {
         lastRecoveryHash = null;
         return;
@@ -721,7 +741,7 @@ export function createDocumentSession(deps: DocumentSessionDeps) {
         path: opened.path,
         title: synced.doc.meta.title || titleFromPath(opened.path) || "Untitled",
         doc: synced.doc,
-        docHash: hash,
+        docHash: f.viewHash(synced.doc),
         baseHash: opened.baselineHash,
         aliveCheck: new Date(now()).toISOString(),
       });
@@ -931,6 +951,8 @@ export function createDocumentSession(deps: DocumentSessionDeps) {
     /** Releases the open board's lock as the page goes away. */
     dispose() {
       void releaseLock(state.opened?.path);
+      nodesTracker?.dispose();
+      nodesTracker = null;
     },
   };
 }

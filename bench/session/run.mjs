@@ -1,0 +1,8 @@
+// Runs the session benchmark in Node through Vite's module runner (TypeScript, extensionless imports):
+//   node bench/session/run.mjs [nodes]
+import { fileURLToPath } from "node:url";
+import { runnerImport } from "vite";
+
+const entry = fileURLToPath(new URL("./sessionBench.ts", import.meta.url));
+const { module } = await runnerImport(entry, { configFile: false, logLevel: "error" });
+await module.main(Number(process.argv[2]) || 100_000);

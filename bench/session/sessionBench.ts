@@ -1,0 +1,127 @@
+// Times what the document session does with the open board after a live drag of 20 nodes: the dirty check the
+// poll runs once the board holds still, the same check after the drag is undone, and the recovery tick's
+// comparison (a board equal to its last snapshot writes nothing). The board is the render benchmark's mixed
+// board (rectangles with a label, ellipses, 30-point ink strokes, arrows), opened through the session as a file
+// would be. Medians of repeated drags; the last line is the headline figure.
+
+import { BoardEditor, type BoardNode } from "../../web/board";
+import * as files from "../../web/board/files";
+import { createBoardDoc, rehashBoard } from "../../web/board/package";
+import { createDocumentSession, type SessionFiles } from "../../web/app/session/documentSession";
+
+function mixedNodes(n: number): BoardNode[] {
+  const W = 12800;
+  const H = 8000;
+  const cols = Math.max(1, Math.ceil(Math.sqrt((n * W) / H)));
+  const rows = Math.max(1, Math.ceil(n / cols));
+  const cw = W / cols;
+  const ch = H / rows;
+  const nodes: BoardNode[] = [];
+  const id = (prefix: string, i: number) => `${prefix}_${i.toString(16).padStart(12, "0")}`;
+  for (let i = 0; i < n; i++) {
+    const w = cw * 0.8;
+    const h = ch * 0.8;
+    const x = (i % cols) * cw + cw * 0.1;
+    const y = Math.floor(i / cols) * ch + ch * 0.1;
+    const base = { x, y, width: w, height: h, rotation: 0, zIndex: 500000 + i };
+    const k = i % 4;
+    if (k === 0) nodes.push({ ...base, id: id("rect", i), type: "shape", props: { kind: "rect", text: `Item ${i}`, fill: "#E3F2FD", stroke: "#1E88E5", strokeWidth: 2 } });
+    else if (k === 1) nodes.push({ ...base, id: id("ellipse", i), type: "shape", props: { kind: "ellipse", fill: "#FCE4EC", stroke: "#D81B60", strokeWidth: 2 } });
+    else if (k === 2) {
+      const points = Array.from({ length: 30 }, (_, j) => ({ x: (w * j) / 29, y: h / 2 + (h / 3) * Math.sin(j / 3) }));
+      nodes.push({ ...base, id: id("ink", i), type: "drawing", props: { points, stroke: "#172B4D", strokeWidth: 3 } });
+    } else {
+      nodes.push({ ...base, id: id("arrow", i), type: "connector", props: { startX: x, startY: y + h / 2, endX: x + w, endY: y + h / 2, waypoints: [], endCap: "arrow", stroke: "#37474F", strokeWidth: 2 } });
+    }
+  }
+  return nodes;
+}
+
+function sessionFiles(n: number): SessionFiles {
+  const doc = createBoardDoc("Bench");
+  doc.scene = { version: 1, nodes: mixedNodes(n) };
+  const hashed = rehashBoard(doc);
+  const store = { bytes: new Map<string, Uint8Array>(), ext: new Map<string, string>() };
+  let snapshots = 0;
+  return {
+    openBoard: async (path) => ({ path, kind: "nookpane", doc: hashed, baselineHash: hashed.manifest.contentHash, baselineUpdatedAt: "", readOnly: false, encrypted: false }),
+    saveBoard: async () => { throw new Error("not in this benchmark"); },
+    newUntitledBoard: files.newUntitledBoard,
+    pickBoardFile: async () => null,
+    releaseBoardLock: async () => undefined,
+    readDiskContentHash: async () => undefined,
+    exportLooseFolder: async () => false,
+    viewHash: files.viewIndependentHash,
+    isLazy: files.isLazyDoc,
+    loadLazyAsset: async () => null,
+    exists: async () => true,
+    assetEntries: () => store,
+    hydrateAssets: () => undefined,
+    setAssetLoader: () => undefined,
+    storeAsset: () => undefined,
+    dropTextures: () => undefined,
+    setBoardFolder: () => undefined,
+    addRelativeCandidatesInEditor: () => undefined,
+    recovery: {
+      write: async () => (snapshots++, true),
+      read: async () => null,
+      remove: async () => undefined,
+      removeEntry: async () => undefined,
+      stem: (slot) => slot,
+    },
+  };
+}
+
+const median = (values: number[]) => {
+  const s = [...values].sort((a, b) => a - b);
+  const m = s.length >> 1;
+  return s.length % 2 ? s[m] : (s[m - 1] + s[m]) / 2;
+};
+
+async function timed(fn: () => unknown): Promise<number> {
+  const t0 = performance.now();
+  await fn();
+  return performance.now() - t0;
+}
+
+export async function main(n: number): Promise<void> {
+  const editor = new BoardEditor();
+  const f = sessionFiles(n);
+  const session = createDocumentSession({
+    editor,
+    files: async () => f,
+    nav: { setScreen: () => undefined, screen: () => "board", applyNavEntry: () => undefined, clearNav: () => undefined },
+    setStatus: () => undefined,
+    t: (key) => key,
+    remember: () => undefined,
+    forget: () => undefined,
+    refreshRecent: () => undefined,
+    sync: { post: () => undefined, subscribe: () => () => undefined },
+    instanceId: "bench",
+  });
+  const openMs = await timed(() => session.doOpenPath("/bench/A.nook"));
+  const nodes = editor.getScene().nodes;
+  const rows: { dirty: number; undone: number; tick: number }[] = [];
+  for (let r = 0; r < 5; r++) {
+    const ids = nodes.slice(r * 1000, r * 1000 + 20).map((node) => node.id);
+    const drag = editor.beginGesture();
+    for (let i = 0; i < 60; i++) drag.update((_d, t) => ids.forEach((id) => void (t.node(id)!.x += 2)));
+    drag.commit();
+    let dirty = false;
+    const dirtyMs = await timed(async () => void (dirty = await session.isDirty()));
+    // The first tick after the drag writes a snapshot; the one timed finds the board as it was last written.
+    await session.recoveryTick();
+    const tickMs = await timed(() => session.recoveryTick());
+    editor.undo();
+    let clean = false;
+    const undoneMs = await timed(async () => void (clean = !(await session.isDirty())));
+    if (!dirty || !clean) throw new Error("the dirty check answered wrongly");
+    rows.push({ dirty: dirtyMs, undone: undoneMs, tick: tickMs });
+  }
+  if (process.env.BENCH_ROWS) console.log(rows);
+  const f3 = (v: number) => v.toFixed(3);
+  console.log(`nodes ${n}: open ${openMs.toFixed(0)} ms (load and clean state)`);
+  console.log(`after a live drag of 20 (medians of ${rows.length}): dirty check ${f3(median(rows.map((r) => r.dirty)))} ms; ` +
+    `recovery tick on an unchanged board ${f3(median(rows.map((r) => r.tick)))} ms; dirty check after undo ${f3(median(rows.map((r) => r.undone)))} ms`);
+  console.log(`dragend-dirty-ms ${f3(median(rows.map((r) => r.dirty)))}`);
+}

@@ -1,0 +1,124 @@
+import { describe, expect, it } from "vitest";
+import { BoardEditor, type BoardNode } from "../../board";
+import { defaultMeta } from "../../board/model";
+import { NodesDigestTracker, boardDigest, nodeDigest, nodesDigest } from "./boardDigest";
+
+function node(id: string, x = 0, extra: Partial<BoardNode> = {}): BoardNode {
+  return { id, type: "sticky", x, y: 0, width: 10, height: 10, rotation: 0, zIndex: 500000, props: { text: id }, ...extra };
+}
+
+/** A tracker over a real editor that records which nodes it digests. */
+function tracked(nodes: BoardNode[]) {
+  const editor = new BoardEditor();
+  editor.load({ version: 1, nodes }, defaultMeta());
+  const visited: string[] = [];
+  const tracker = new NodesDigestTracker(editor, (n) => (visited.push(n.id), nodeDigest(n)));
+  const visits = () => visited.splice(0).sort();
+  return { editor, tracker, visits };
+}
+
+const grid = (n: number) => Array.from({ length: n }, (_, i) => node(`n${i}`, i * 20));
+
+describe("nodes digest of the editor's board", () => {
+  it("a drag's end digests the moved nodes alone, however many live moves it made", () => {
+    const { editor, tracker, visits } = tracked(grid(1000));
+    const clean = tracker.current();
+    expect(visits()).toHaveLength(1000);
+
+    const drag = editor.beginGesture();
+    for (let i = 1; i <= 200; i++) {
+      drag.update((_d, t) => {
+        t.node("n3")!.x += 1;
+        t.node("n700")!.y += 1;
+      });
+    }
+    drag.commit();
+    expect(visits()).toEqual([]);
+    const moved = tracker.current();
+    expect(visits()).toEqual(["n3", "n700"]);
+    expect(moved).not.toBe(clean);
+
+    // Undo puts back records equal to the clean ones: the digest is the clean one again.
+    editor.undo();
+    expect(tracker.current()).toBe(clean);
+    expect(visits()).toEqual(["n3", "n700"]);
+    expect(tracker.current()).toBe(clean);
+    expect(visits()).toEqual([]);
+  });
+
+  // After each step the kept digest must be what a walk of every node gives, and differ from the one before
+  // unless the step changed nothing in the end.
+  it.each<[string, (e: BoardEditor) => void, string[], boolean]>([
+    ["a field edit", (e) => e.commit((_d, t) => void (t.node("b")!.props.text = "B")), ["b"], true],
+    ["a child inside a container", (e) => e.commit((_d, t) => void (t.node("c")!.x += 5)), ["c"], true],
+    ["an added node", (e) => e.commit((_d, t) => t.insert(node("z", 90), 1)), ["z"], true],
+    ["a removed node", (e) => e.commit((_d, t) => void t.remove(["a"])), [], true],
+    ["a reorder alone", (e) => e.commit((d) => void (d.nodes = [d.nodes[2], d.nodes[0], d.nodes[1], d.nodes[3]])), [], true],
+    ["an id changed in place", (e) => e.commit((_d, t) => void (t.node("a")!.id = "a2")), ["a2"], true],
+    ["a cancelled gesture", (e) => {
+      const g = e.beginGesture();
+      g.update((_d, t) => void (t.node("a")!.x = 400));
+      g.cancel();
+    }, ["a"], false],
+    ["a transaction of more commits than the change log keeps", (e) =>
+      e.transact(() => {
+        for (let i = 0; i < 100; i++) e.commit((_d, t) => void (t.node(i % 2 ? "a" : "b")!.x += 1));
+      }), ["a", "b"], true],
+  ])("%s", (_name, edit, digested, changes) => {
+    const frame = node("f", 0, { type: "frame", width: 200, height: 200 });
+    const { editor, tracker, visits } = tracked([node("a"), node("b", 30), node("c", 60, { parentId: "f" }), frame]);
+    const before = tracker.current();
+    expect(before).toBe(nodesDigest(editor.getScene().nodes));
+    visits();
+    edit(editor);
+    const after = tracker.current();
+    expect(visits()).toEqual(digested);
+    expect(after).toBe(nodesDigest(editor.getScene().nodes));
+    expect(after === before).toBe(!changes);
+    editor.undo();
+    expect(tracker.current()).toBe(nodesDigest(editor.getScene().nodes));
+  });
+
+  it("a load, and a board whose ids repeat, are digested whole and match a walk of every node", () => {
+    const { editor, tracker, visits } = tracked(grid(10));
+    tracker.current();
+    editor.commit((_d, t) => void (t.node("n1")!.x = 1000));
+    // The new board's n1 stands where the old one stood before the edit: nothing of the old board is kept.
+    editor.load({ version: 1, nodes: grid(4) }, defaultMeta());
+    const loaded = tracker.current();
+    expect(loaded).toBe(nodesDigest(editor.getScene().nodes));
+    expect(visits()).toHaveLength(10 + 4);
+
+    editor.commit((_d, t) => t.insert(node("n2", 5)));
+    const damaged = tracker.current();
+    expect(damaged).toBe(nodesDigest(editor.getScene().nodes));
+    editor.commit((_d, t) => void (t.node("n0")!.x = 7));
+    expect(tracker.current()).not.toBe(damaged);
+    expect(tracker.current()).toBe(nodesDigest(editor.getScene().nodes));
+    editor.undo();
+    editor.undo();
+    expect(tracker.current()).toBe(loaded);
+  });
+
+  it("stops hearing the editor once disposed", () => {
+    const { editor, tracker, visits } = tracked(grid(3));
+    tracker.current();
+    tracker.dispose();
+    editor.commit((_d, t) => void (t.node("n1")!.x = 99));
+    tracker.current();
+    expect(visits()).toHaveLength(3);
+  });
+});
+
+describe("board digest", () => {
+  it("counts meta and assets but not the viewport", () => {
+    const scene = { version: 1 as const, nodes: [node("a")] };
+    const nodes = nodesDigest(scene.nodes);
+    const meta = defaultMeta("T");
+    const base = boardDigest(meta, scene, nodes, []);
+    expect(boardDigest({ ...meta, viewport: { x: 40, y: -3, zoom: 2 } }, scene, nodes, [])).toBe(base);
+    expect(boardDigest({ ...meta, title: "U" }, scene, nodes, [])).not.toBe(base);
+    expect(boardDigest(meta, scene, nodes, ["assets/img.png:ab"])).not.toBe(base);
+    expect(boardDigest(meta, scene, nodesDigest([node("a", 1)]), [])).not.toBe(base);
+  });
+});

@@ -1,0 +1,212 @@
+// Whether the open board differs from its clean state is asked whenever the board holds still after a change
+// (the dirty poll, the recovery tick, a tab switch). Hashing the whole board for each answer paused the page for
+// seconds at the end of every drag on a board of 100,000 nodes. The digest here is made of one digest per node,
+// kept up to date from the editor's change reports, so an answer costs in proportion to what changed since the
+// last one. It depends on the content alone (meta with the viewport at rest, the scene, its nodes in their order,
+// the assets), never on the edits that led there, so undoing back to the saved state reads clean again.
+
+import type { BoardMeta, BoardNode, Scene, SceneObserver } from "../../board";
+import { canonicalJson, sha256Hex } from "../../board/hash";
+
+/** 128 bits of a node's content as four unsigned 32-bit words. */
+export type NodeDigest = readonly [number, number, number, number];
+export type NodeDigester = (node: BoardNode) => NodeDigest;
+
+/** The first 128 bits of the SHA-256 of the node's canonical JSON. */
+export function nodeDigest(node: BoardNode): NodeDigest {
+  const hex = sha256Hex(canonicalJson(node));
+  return [parseInt(hex.slice(0, 8), 16), parseInt(hex.slice(8, 16), 16), parseInt(hex.slice(16, 24), 16), parseInt(hex.slice(24, 32), 16)];
+}
+
+/**
+ * The nodes' digests summed word by word modulo 2^32: adding and taking away one node is O(1) and the sum does
+ * not depend on the order the nodes were added in (the order is digested apart).
+ */
+class DigestSum {
+  private w = [0, 0, 0, 0];
+
+  add(d: NodeDigest, sign = 1): void {
+    for (let i = 0; i < 4; i++) this.w[i] = (this.w[i] + sign * d[i]) >>> 0;
+  }
+
+  reset(): void {
+    this.w = [0, 0, 0, 0];
+  }
+
+  hex(): string {
+    return this.w.map((v) => v.toString(16).padStart(8, "0")).join("");
+  }
+}
+
+const idOf = (node: unknown): string | null =>
+  typeof node === "object" && node !== null && typeof (node as { id?: unknown }).id === "string" ? (node as { id: string }).id : null;
+
+/**
+ * 64 bits of the sequence of ids, or null when an entry is no record with an id. Two multiplicative lanes over
+ * the ids' code units: reorders are rare and this is the one walk of every node they cost.
+ */
+function orderDigest(nodes: readonly unknown[]): string | null {
+  let a = 0x811c9dc5;
+  let b = 0x9747b28c;
+  for (const node of nodes) {
+    const id = idOf(node);
+    if (id === null) return null;
+    for (let i = 0; i < id.length; i++) {
+      const c = id.charCodeAt(i);
+      a = Math.imul(a ^ c, 0x01000193);
+      b = Math.imul(b ^ c, 0x5bd1e995);
+      b ^= b >>> 13;
+    }
+    // A code unit never reaches 0x10000, so an id's end cannot be mistaken for a character.
+    a = Math.imul(a ^ 0x10000, 0x01000193);
+    b = Math.imul(b ^ 0x10000, 0x5bd1e995);
+    b ^= b >>> 13;
+  }
+  return (a >>> 0).toString(16).padStart(8, "0") + (b >>> 0).toString(16).padStart(8, "0");
+}
+
+/**
+ * Digests every node into `entries` and `sum`; false when the nodes cannot be keyed by id (an entry without one,
+ * a repeated id: a damaged file), and then nothing is kept.
+ */
+function digestAll(nodes: readonly BoardNode[], digestNode: NodeDigester, entries: Map<string, NodeDigest>, sum: DigestSum): boolean {
+  for (const node of nodes) {
+    const id = idOf(node);
+    if (id === null || entries.has(id)) {
+      entries.clear();
+      sum.reset();
+      return false;
+    }
+    const digest = digestNode(node);
+    sum.add(digest);
+    entries.set(id, digest);
+  }
+  return true;
+}
+
+/** The digest of nodes that cannot be keyed by id: the whole list hashed, as rare as damaged files are. */
+const unkeyedDigest = (nodes: readonly BoardNode[]) => "whole." + sha256Hex(canonicalJson(nodes));
+
+const keyedDigest = (count: number, order: string, sum: DigestSum) => `${count}.${order}.${sum.hex()}`;
+
+/** The digest of a list of nodes, walking every one (a document that is not the editor's). */
+export function nodesDigest(nodes: readonly BoardNode[], digestNode: NodeDigester = nodeDigest): string {
+  const order = orderDigest(nodes);
+  const sum = new DigestSum();
+  if (order === null || !digestAll(nodes, digestNode, new Map(), sum)) return unkeyedDigest(nodes);
+  return keyedDigest(nodes.length, order, sum);
+}
+
+const NEUTRAL_VIEWPORT = { x: 0, y: 0, zoom: 1 };
+
+/**
+ * The digest of a whole board from its nodes' digest: meta with the viewport at rest (panning and zooming never
+ * count), the scene's own fields and the asset lines of its content hash.
+ */
+export function boardDigest(meta: BoardMeta, scene: Scene, nodes: string, assetLines: readonly string[]): string {
+  const lines = [
+    "meta:" + canonicalJson({ ...meta, viewport: NEUTRAL_VIEWPORT }),
+    "scene:" + canonicalJson({ ...scene, nodes: undefined }),
+    "nodes:" + nodes,
+    ...assetLines,
+  ];
+  return sha256Hex(lines.join("\n"));
+}
+
+/** What the tracker needs of the editor. */
+export interface DigestSource {
+  getScene(): Scene;
+  getNode(id: string): BoardNode | undefined;
+  observeScene(observer: SceneObserver): () => void;
+}
+
+/**
+ * The nodes' digest of the editor's board, kept per node. Between answers it only notes the ids the editor
+ * reports changed; an answer digests those nodes again and walks every node only after a load, a reorder (the
+ * order's own digest, ids only), or on a board whose nodes cannot be keyed by id.
+ */
+export class NodesDigestTracker {
+  private readonly entries = new Map<string, NodeDigest>();
+  private readonly sum = new DigestSum();
+  private order = "";
+  /** The next answer looks at every node. */
+  private whole = true;
+  private readonly pending = new Set<string>();
+  private orderStale = false;
+  private readonly stop: () => void;
+
+  constructor(
+    private readonly source: DigestSource,
+    private readonly digestNode: NodeDigester = nodeDigest,
+  ) {
+    this.stop = source.observeScene((ids, structural) => {
+      if (this.whole) return;
+      if (ids === null) return this.lookAtEverything();
+      for (const id of ids) this.pending.add(id);
+      if (structural) this.orderStale = true;
+      // Past this many, walking every node costs no more than catching up one by one.
+      if (this.pending.size > this.entries.size) this.lookAtEverything();
+    });
+  }
+
+  private lookAtEverything(): void {
+    this.whole = true;
+    this.pending.clear();
+  }
+
+  current(): string {
+    const nodes = this.source.getScene().nodes;
+    if (!this.whole) {
+      this.catchUp();
+      if (!this.orderStale) return keyedDigest(this.entries.size, this.order, this.sum);
+      this.orderStale = false;
+      const order = orderDigest(nodes);
+      // A record without an id or a repeated id came in: only the whole walk tells the nodes apart.
+      if (order !== null && this.entries.size === nodes.length) {
+        this.order = order;
+        return keyedDigest(nodes.length, order, this.sum);
+      }
+    }
+    return this.rebuild(nodes);
+  }
+
+  /** The digest when it needs no digest of every node (after a load, say); null otherwise. */
+  peek(): string | null {
+    return this.whole ? null : this.current();
+  }
+
+  private catchUp(): void {
+    for (const id of this.pending) {
+      const old = this.entries.get(id);
+      if (old) this.sum.add(old, -1);
+      const node = this.source.getNode(id);
+      if (node) {
+        const digest = this.digestNode(node);
+        this.sum.add(digest);
+        this.entries.set(id, digest);
+      } else {
+        this.entries.delete(id);
+      }
+      // A node that came or went (an id changed in place too) moves the order without an array write.
+      if (!old !== !node) this.orderStale = true;
+    }
+    this.pending.clear();
+  }
+
+  private rebuild(nodes: readonly BoardNode[]): string {
+    this.entries.clear();
+    this.sum.reset();
+    this.pending.clear();
+    this.orderStale = false;
+    const order = orderDigest(nodes);
+    const keyed = order !== null && digestAll(nodes, this.digestNode, this.entries, this.sum);
+    this.whole = !keyed;
+    if (!keyed) return unkeyedDigest(nodes);
+    this.order = order;
+    return keyedDigest(nodes.length, order, this.sum);
+  }
+
+  dispose(): void {
+    this.stop();
+  }
+}
