@@ -2,7 +2,8 @@
 //   node bench/session/run.mjs [nodes]
 import { fileURLToPath } from "node:url";
 import { runnerImport } from "vite";
+import { mixedBoardNodes } from "./board.mjs";
 
 const entry = fileURLToPath(new URL("./sessionBench.ts", import.meta.url));
 const { module } = await runnerImport(entry, { configFile: false, logLevel: "error" });
-await module.main(Number(process.argv[2]) || 100_000);
+await module.main(mixedBoardNodes(Number(process.argv[2]) || 100_000));

@@ -1,45 +1,17 @@
 // Times what the document session does with the open board after a live drag of 20 nodes: the dirty check the
 // poll runs once the board holds still, the same check after the drag is undone, and the recovery tick's
-// comparison (a board equal to its last snapshot writes nothing). The board is the render benchmark's mixed
-// board (rectangles with a label, ellipses, 30-point ink strokes, arrows), opened through the session as a file
-// would be. Medians of repeated drags; the last line is the headline figure.
+// comparison (a board equal to its last snapshot writes nothing). The board is the render benchmark's mixed board
+// (notes, shapes, texts, images, frames; run.mjs makes it), opened through the session as a file would be. Medians
+// of repeated drags; the last line is the headline figure.
 
 import { BoardEditor, type BoardNode } from "../../web/board";
 import * as files from "../../web/board/files";
 import { createBoardDoc, rehashBoard } from "../../web/board/package";
 import { createDocumentSession, type SessionFiles } from "../../web/app/session/documentSession";
 
-function mixedNodes(n: number): BoardNode[] {
-  const W = 12800;
-  const H = 8000;
-  const cols = Math.max(1, Math.ceil(Math.sqrt((n * W) / H)));
-  const rows = Math.max(1, Math.ceil(n / cols));
-  const cw = W / cols;
-  const ch = H / rows;
-  const nodes: BoardNode[] = [];
-  const id = (prefix: string, i: number) => `${prefix}_${i.toString(16).padStart(12, "0")}`;
-  for (let i = 0; i < n; i++) {
-    const w = cw * 0.8;
-    const h = ch * 0.8;
-    const x = (i % cols) * cw + cw * 0.1;
-    const y = Math.floor(i / cols) * ch + ch * 0.1;
-    const base = { x, y, width: w, height: h, rotation: 0, zIndex: 500000 + i };
-    const k = i % 4;
-    if (k === 0) nodes.push({ ...base, id: id("rect", i), type: "shape", props: { kind: "rect", text: `Item ${i}`, fill: "#E3F2FD", stroke: "#1E88E5", strokeWidth: 2 } });
-    else if (k === 1) nodes.push({ ...base, id: id("ellipse", i), type: "shape", props: { kind: "ellipse", fill: "#FCE4EC", stroke: "#D81B60", strokeWidth: 2 } });
-    else if (k === 2) {
-      const points = Array.from({ length: 30 }, (_, j) => ({ x: (w * j) / 29, y: h / 2 + (h / 3) * Math.sin(j / 3) }));
-      nodes.push({ ...base, id: id("ink", i), type: "drawing", props: { points, stroke: "#172B4D", strokeWidth: 3 } });
-    } else {
-      nodes.push({ ...base, id: id("arrow", i), type: "connector", props: { startX: x, startY: y + h / 2, endX: x + w, endY: y + h / 2, waypoints: [], endCap: "arrow", stroke: "#37474F", strokeWidth: 2 } });
-    }
-  }
-  return nodes;
-}
-
-function sessionFiles(n: number): SessionFiles {
+function sessionFiles(nodes: BoardNode[]): SessionFiles {
   const doc = createBoardDoc("Bench");
-  doc.scene = { version: 1, nodes: mixedNodes(n) };
+  doc.scene = { version: 1, nodes };
   const hashed = rehashBoard(doc);
   const store = { bytes: new Map<string, Uint8Array>(), ext: new Map<string, string>() };
   let snapshots = 0;
@@ -84,9 +56,10 @@ async function timed(fn: () => unknown): Promise<number> {
   return performance.now() - t0;
 }
 
-export async function main(n: number): Promise<void> {
+export async function main(board: BoardNode[]): Promise<void> {
+  const n = board.length;
   const editor = new BoardEditor();
-  const f = sessionFiles(n);
+  const f = sessionFiles(board);
   const session = createDocumentSession({
     editor,
     files: async () => f,

@@ -3,10 +3,9 @@ import type { BoardEditor } from "../board";
 
 export const DIRTY_POLL_MS = 1200;
 /**
- * How long the document revision must hold still before the board is compared with its saved state. The
- * comparison hashes the whole board: on a board of 100,000 nodes that takes seconds, and asked while a drag or a
- * burst of edits keeps changing the board it froze the gesture every poll. A single change is still seen within
- * one interval and this wait.
+ * How long the document revision must hold still before the board is compared with its saved state, so that a
+ * drag or a burst of edits is compared once, when it ends. A single change is still seen within one interval and
+ * this wait.
  */
 export const DIRTY_SETTLE_MS = 150;
 

@@ -106,9 +106,10 @@ export function sha256Hex(input: string | Uint8Array): string {
 }
 
 function digest(bytes: Uint8Array): string {
-  // The first large hash starts loading the fast hasher for the ones after it.
+  // The first large hash starts loading the fast hasher for the ones after it. Once loaded it is faster for small
+  // inputs too (a board's nodes are digested one by one).
   if (!fastHasher && bytes.length >= 4096) void preloadFastSha256();
-  if (fastHasher && bytes.length >= 4096) {
+  if (fastHasher) {
     fastHasher.init();
     fastHasher.update(bytes);
     return fastHasher.digest("hex");

@@ -25,6 +25,7 @@ import { assetHashLines, lazyAssetHashLines } from "../../board/contentLines";
 import { normalizeBoardPath, parentFolder, recoverySlotKey, samePath, titleFromPath } from "../../board/boardPaths";
 import type { OpenedBoard, SaveOptions, SaveOutcome } from "../../board/files";
 import { WrongPasswordError } from "../../board/encryption";
+import { preloadFastSha256 } from "../../board/hash";
 import type { BoardDoc } from "../../board/package";
 import type { RecoveryListEntry, RecoverySnapshotInput } from "../../board/recovery";
 import type { Scene } from "../../board/types";
@@ -217,7 +218,11 @@ export function createDocumentSession(deps: DocumentSessionDeps) {
   /** The nodes' digest of scenes copied from the editor, so that a saved copy is digested without a walk. */
   const copiedScenes = new WeakMap<Scene, string>();
 
-  const files = async () => (filesModule ??= await deps.files());
+  const files = async () => {
+    // Digesting a board's nodes one by one is several times faster with it: it is in place before a board opens.
+    if (!filesModule) void preloadFastSha256();
+    return (filesModule ??= await deps.files());
+  };
 
   function setState(patch: Partial<SessionState>): void {
     state = { ...state, ...patch };
