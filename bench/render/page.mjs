@@ -1,6 +1,8 @@
 // Page-side board generators, the wait for a page function's result and the program each measurement runs in,
-// shared by the render benchmark and its census.
-import { launch } from "../../e2e/harness.mjs";
+// shared by the render benchmark, its census and the stress run.
+import { readFileSync } from "node:fs";
+import { descendantsOf, launch } from "../../e2e/harness.mjs";
+import { printFrameLog, startFrameLog } from "./frameLog.mjs";
 
 // The board is generated in the page: n mixed nodes on a square grid of 240-unit cells. Resolves with the page
 // time just before the load call.
@@ -61,6 +63,22 @@ export function loadDenseBoard(n, kind, done) {
   window.__nookpaneTest.editor.load({ version: 1, nodes }, { title: "Dense bench", viewport: { x: 0, y: 0, zoom: 1 } }, { animate: true });
   window.__nookpaneTest.showBoard();
   done(t0);
+}
+
+// Page time at which everything in the view was first shown (checked every frame), or null after `ms`. Answers
+// at once; the result lands in window.__benchOut (see inPage).
+export function viewShownAt(ms, done) {
+  window.__benchOut = "pending";
+  const limit = performance.now() + ms;
+  const finish = (value) => void (window.__benchOut = value);
+  const step = () => {
+    const c = window.__nookpaneTest.canvas;
+    if (c?.viewComplete()) return finish(performance.now());
+    if (performance.now() > limit) return finish(null);
+    requestAnimationFrame(step);
+  };
+  requestAnimationFrame(step);
+  done();
 }
 
 // A page that crashed never answers again: polling it would only wait out the time-out.
@@ -149,6 +167,112 @@ export function frames(kind, count, done) {
     requestAnimationFrame(step);
   };
   requestAnimationFrame(step);
+}
+
+// Level-of-detail batches run until the batch count stops moving and every node in the view is built. A page
+// busy with one long frame does not answer in time; that only means it has not settled yet. Returns the seconds
+// it took.
+export async function settle(browser, limitMin = 20) {
+  const t0 = Date.now();
+  let batches = -1;
+  const until = Date.now() + limitMin * 60 * 1000;
+  while (Date.now() < until) {
+    await browser.pause(2000);
+    let now;
+    try {
+      now = await browser.execute(() => ({ batches: window.__nookpaneRenderStats?.lodBatches ?? 0, complete: window.__nookpaneTest.canvas?.viewComplete() === true }));
+    } catch (err) {
+      if (sessionLost(err)) throw err;
+      continue;
+    }
+    if (now.batches === batches && now.complete) return (Date.now() - t0 - 2000) / 1000;
+    batches = now.batches;
+  }
+  return Number.NaN;
+}
+
+// Zooms out to the whole board (12,800 × 8,000 when it is empty); `margin` scales the fitting zoom.
+export async function wholeBoard(browser, margin = 1) {
+  await browser.execute((m) => {
+    const e = window.__nookpaneTest.editor;
+    let maxX = 0;
+    let maxY = 0;
+    for (const n of e.getScene().nodes) {
+      maxX = Math.max(maxX, n.x + n.width);
+      maxY = Math.max(maxY, n.y + n.height);
+    }
+    if (maxX === 0) maxX = 12800;
+    if (maxY === 0) maxY = 8000;
+    e.setViewport({ x: 0, y: 0, zoom: Math.max(0.01, Math.min(window.innerWidth / maxX, window.innerHeight / maxY) * m) });
+  }, margin);
+}
+
+export function webProcess() {
+  return descendantsOf(process.pid, "WebKitWebProc")[0]?.pid ?? null;
+}
+
+// Resident memory of the program's web process, in MB.
+export function residentMb() {
+  const pid = webProcess();
+  if (!pid) return Number.NaN;
+  const m = /VmRSS:\s+(\d+) kB/.exec(readFileSync(`/proc/${pid}/status`, "utf8"));
+  return m ? Number(m[1]) / 1024 : Number.NaN;
+}
+
+// Polls a page function until it answers true. Unlike webdriverio's waitUntil it gives up at once when the
+// session is gone (the driver ends it when the page crashes), instead of polling a dead session until it times out.
+export async function pageUntil(browser, fn, ms) {
+  const deadline = Date.now() + ms;
+  while (Date.now() < deadline) {
+    try {
+      if (await browser.execute(fn)) return;
+    } catch (err) {
+      if (sessionLost(err)) throw err;
+    }
+    await browser.pause(250);
+  }
+  throw new Error(`no answer within ${ms} ms`);
+}
+
+export const frameFigures = (r) => `median ${r.median.toFixed(1)} p95 ${r.p95.toFixed(1)} ms`;
+
+// The mixed render benchmark's steps on a generated board of n mixed nodes, in the page the browser shows: load,
+// view shown, reveal ended, `afterReveal`, pan, selection changes, a live drag of 20 nodes, zoom-out to the whole
+// board until the level of detail settles, a pan of the whole board (`atWholeBoard` adds to its line), back to
+// zoom 1 and a zoom. Progress lines go to `log`; resolves with the figures.
+export async function mixedSteps(browser, n, { log = () => {}, afterReveal = async () => {}, atWholeBoard = () => "" } = {}) {
+  const t0 = Date.now();
+  const loadAt = await browser.executeAsync(loadMixedBoard, n);
+  const shownAt = await inPage(browser, viewShownAt, 10 * 60 * 1000);
+  const viewMs = shownAt === null ? Number.NaN : shownAt - loadAt;
+  log(`nodes ${n}: load-to-view-shown ${viewMs.toFixed(0)} ms`);
+  // The reveal has ended when a published redraw had it running and the latest one has not.
+  await pageUntil(
+    browser,
+    () => {
+      const s = window.__nookpaneRenderStats;
+      return !!s && !s.revealActive && s.sceneRev === window.__nookpaneTest.editor.sceneRev;
+    },
+    75 * 60 * 1000,
+  );
+  const revealMs = Date.now() - t0;
+  await afterReveal();
+  await startFrameLog(browser);
+  const pan = await inPage(browser, frames, "pan", 120);
+  await printFrameLog(browser, `nodes ${n} pan`);
+  log(`nodes ${n}: load-to-revealed ${revealMs} ms; pan ${frameFigures(pan)}`);
+  const select = await inPage(browser, frames, "select", 60);
+  const drag = await inPage(browser, frames, "drag", 60);
+  log(`nodes ${n}: selection change ${frameFigures(select)}; live drag of 20 ${frameFigures(drag)}`);
+  await wholeBoard(browser);
+  const zoomoutS = await settle(browser);
+  const whole = await inPage(browser, frames, "pan", 60);
+  log(`nodes ${n}: zoom-out settled in ${zoomoutS.toFixed(1)} s; whole-board pan ${frameFigures(whole)}${atWholeBoard()}`);
+  await browser.execute(() => window.__nookpaneTest.editor.setViewport({ x: 40, y: 60, zoom: 1 }));
+  await settle(browser);
+  const zoom = await inPage(browser, frames, "zoom", 80);
+  log(`nodes ${n}: zoom ${frameFigures(zoom)}`);
+  return { revealMs, viewMs, pan, whole, zoom, select, drag, zoomoutS };
 }
 
 // Each scenario runs in a program of its own: memory a web process took for the 100,000-node board is not given

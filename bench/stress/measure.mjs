@@ -1,21 +1,22 @@
 // Runs inside bench/stress/run: keeps the real program's web process busy with the software rasterizer on
 // several threads at once and counts how often that process dies. Arguments: rounds, minutes per round, scenario:
-// "boards" (dense boards loaded and panned in turn in one program), "churn" (the same beside the churn below) or
-// "launches" (a program of its own, with cold shader caches, for every board, beside a little churn).
+// "boards" (dense boards loaded and panned in turn in one program), "churn" (the same beside the churn below),
+// "launches" (a program of its own, with cold shader caches, for every board, beside a little churn) or "mixed"
+// (the mixed render benchmark's steps on its 1,000- and 100,000-node boards in turn, in one program).
 // STRESS_SETTINGS lists the environments to compare, "|" between them, each "default" or NAME=VALUE pairs joined
 // by ","; rounds run them in turn, so a loaded machine weighs on each alike.
 import { execFileSync } from "node:child_process";
 import { readdirSync, readFileSync } from "node:fs";
 import { setTimeout as sleep } from "node:timers/promises";
 import { descendantsOf, launch } from "../../e2e/harness.mjs";
-import { frames, loadDenseBoard } from "../render/page.mjs";
+import { frames, loadDenseBoard, mixedSteps, pageUntil, residentMb } from "../render/page.mjs";
 
 const rounds = Number(process.argv[2] || 3);
 const minutes = Number(process.argv[3] || 5);
 const scenario = process.argv[4] || "launches";
 // WebGL canvases of the churn per scenario; "launches" starts a program (cold shader caches) for every board.
-const churnCanvases = { boards: 0, churn: 4, launches: 1 }[scenario];
-if (churnCanvases === undefined) throw new Error(`unknown scenario ${scenario}: boards, churn or launches`);
+const churnCanvases = { boards: 0, churn: 4, launches: 1, mixed: 0 }[scenario];
+if (churnCanvases === undefined) throw new Error(`unknown scenario ${scenario}: boards, churn, launches or mixed`);
 const settings = (process.env.STRESS_SETTINGS || "default|WEBKIT_SKIA_ENABLE_CPU_RENDERING=1").split("|").map((text) => ({
   name: text,
   env: Object.fromEntries(text === "default" ? [] : text.split(",").map((pair) => pair.split("=", 2))),
@@ -139,36 +140,23 @@ o = vec4(fract(a * ${(k % 50) + 1}.0), ${((k % 5) / 5).toFixed(2)}, 0.5, 1.0); }
   done();
 }
 
-// Polls a page function until it answers true. Unlike webdriverio's waitUntil it gives up at once when the
-// session is gone (the driver ends it when the page crashes), instead of polling a dead session until it times out.
-async function until(browser, fn, ms) {
-  const deadline = Date.now() + ms;
-  while (Date.now() < deadline) {
-    try {
-      if (await browser.execute(fn)) return;
-    } catch (err) {
-      if (/session/i.test(String(err?.message))) throw err;
-    }
-    await sleep(250);
-  }
-  throw new Error(`no answer within ${ms} ms`);
-}
-
 // One pass over dense boards: load, wait until what is in view is shown, pan, and load the next.
 async function boardCycle(browser, size) {
   await browser.executeAsync(loadDenseBoard, size, "mixed");
   // Under the churn the view may never settle; the pan goes on after a while either way.
-  await until(browser, () => window.__nookpaneTest?.canvas?.viewComplete() === true, churnCanvases ? 30000 : 120000).catch((err) => {
+  await pageUntil(browser, () => window.__nookpaneTest?.canvas?.viewComplete() === true, churnCanvases ? 30000 : 120000).catch((err) => {
     if (!churnCanvases || /session/i.test(String(err?.message))) throw err;
   });
   await browser.executeAsync(frames, "steppedCircle", 3000);
-  await until(browser, () => window.__benchOut !== "pending", 120000);
+  await pageUntil(browser, () => window.__benchOut !== "pending", 120000);
 }
 
 async function round(setting) {
   const web = new Map(); // pid → thread id → name, of every web process seen in this round
   const since = kernelFaults().at(-1)?.at ?? 0;
-  const result = { setting: setting.name, cycles: 0, exits: 0, reported: 0, sessionsLost: 0, launches: 0, errors: [] };
+  const result = { setting: setting.name, cycles: 0, exits: 0, reported: 0, sessionsLost: 0, launches: 0, errors: [], figures: [] };
+  // The last step of the mixed cycle that finished: a crash came in the step after it.
+  let lastStep = "";
   const deadline = Date.now() + minutes * 60 * 1000;
   let app = null;
   const watch = setInterval(() => {
@@ -200,7 +188,7 @@ async function round(setting) {
           result.launches++;
           await app.browser.setTimeout({ script: 30 * 60 * 1000 });
           await app.browser.setWindowSize(1280, 800).catch(() => {});
-          await until(app.browser, () => !!window.__nookpaneTest?.editor, 60000);
+          await pageUntil(app.browser, () => !!window.__nookpaneTest?.editor, 60000);
           if (churnCanvases) await app.browser.executeAsync(startChurn, churnCanvases);
           live = alive();
         } catch (err) {
@@ -212,11 +200,18 @@ async function round(setting) {
         }
       }
       try {
-        await boardCycle(app.browser, [2000, 10000, 5000][result.cycles % 3]);
+        if (scenario === "mixed") {
+          const n = [1000, 100000][result.cycles % 2];
+          lastStep = `nodes ${n}: start`;
+          let wholeMb = Number.NaN;
+          const atWholeBoard = () => ((wholeMb = residentMb()), "");
+          const r = await mixedSteps(app.browser, n, { log: (text) => void (lastStep = text), atWholeBoard });
+          result.figures.push({ n, ...r, wholeMb });
+        } else await boardCycle(app.browser, [2000, 10000, 5000][result.cycles % 3]);
         result.cycles++;
       } catch (err) {
         const text = String(err?.message ?? err).split("\n")[0];
-        result.errors.push(text);
+        result.errors.push(`${new Date().toISOString().slice(11, 19)} ${text}${lastStep ? ` (after "${lastStep}")` : ""}`);
         if (/session|crash|hang|ECONNREFUSED/i.test(text)) {
           result.sessionsLost++;
           noteExits();
@@ -224,7 +219,7 @@ async function round(setting) {
           continue;
         }
         // The page crashed and was loaded again: its seam and churn are new.
-        await until(app.browser, () => !!window.__nookpaneTest?.editor, 60000).catch(() => {});
+        await pageUntil(app.browser, () => !!window.__nookpaneTest?.editor, 60000).catch(() => {});
         if (churnCanvases && scenario !== "launches") await app.browser.executeAsync(startChurn, churnCanvases).catch(() => {});
       }
       noteExits();
@@ -239,27 +234,47 @@ async function round(setting) {
   await sleep(12000);
   const ours = new Set([...web.keys()]);
   for (const threads of web.values()) for (const tid of threads.keys()) ours.add(tid);
-  result.faults = kernelFaults().filter((f) => f.at > since && ours.has(f.tid)).map((f) => `${f.name} ${f.kind}`);
+  // The library and offset tell which function faulted.
+  result.faults = kernelFaults()
+    .filter((f) => f.at > since && ours.has(f.tid))
+    .map((f) => `${f.name} ${f.kind}${/ in (\S+?)\[([0-9a-f]+),/.exec(f.line)?.slice(1).join("+0x").replace(/^/, " in ") ?? ""}`);
   result.othersFaults = kernelFaults().filter((f) => f.at > since && !ours.has(f.tid)).length;
   result.gpuWorkers = Math.max(0, ...[...web.values()].map((t) => [...t.values()].filter((n) => n.startsWith("SkiaGPU")).length));
   return result;
 }
 
-const totals = new Map(settings.map((s) => [s.name, { cycles: 0, exits: 0, faults: 0, minutes: 0 }]));
+const totals = new Map(settings.map((s) => [s.name, { cycles: 0, exits: 0, faults: 0, minutes: 0, figures: [] }]));
 for (let r = 0; r < rounds; r++) {
   for (const setting of settings) {
     const res = await round(setting);
     const t = totals.get(setting.name);
     t.cycles += res.cycles;
+    t.figures.push(...res.figures);
     t.exits += res.exits;
     t.faults += res.faults.length;
     t.minutes += minutes;
     console.log(
       `round ${r + 1} ${setting.name}: ${res.cycles} board cycles, ${res.exits} web process exits, ${res.reported} reported by the host,` +
         ` ${res.sessionsLost} sessions lost, kernel: [${res.faults.join("; ")}] (${res.othersFaults} from other programs),` +
-        ` page-painting GPU threads ${res.gpuWorkers}${res.errors.length ? `; errors: ${res.errors.slice(0, 3).join(" | ")}` : ""}`,
+        ` page-painting GPU threads ${res.gpuWorkers}${res.errors.length ? `; errors: ${res.errors.join(" | ")}` : ""}`,
     );
   }
 }
 for (const [name, t] of totals)
   console.log(`total ${name}: ${t.exits} web process exits and ${t.faults} kernel-logged faults in ${t.minutes} min (${t.cycles} board cycles)`);
+// What a setting costs, from the mixed cycles' figures: medians over the cycles of each board size.
+const middle = (values) => {
+  const v = values.filter(Number.isFinite).sort((a, b) => a - b);
+  return v.length ? v[Math.floor(v.length / 2)].toFixed(1) : "-";
+};
+for (const [name, t] of totals) {
+  for (const n of [...new Set(t.figures.map((r) => r.n))]) {
+    const rs = t.figures.filter((r) => r.n === n);
+    const frame = (key) => `${key} ${middle(rs.map((r) => r[key].median))}/${middle(rs.map((r) => r[key].p95))}`;
+    console.log(
+      `figures ${name} nodes ${n} (${rs.length} cycles, median/p95 ms): view shown ${middle(rs.map((r) => r.viewMs))}, revealed ${middle(rs.map((r) => r.revealMs))},` +
+        ` ${["pan", "select", "drag", "whole", "zoom"].map(frame).join(", ")}, zoom-out settled ${middle(rs.map((r) => r.zoomoutS))} s,` +
+        ` web process at the whole board ${middle(rs.map((r) => r.wholeMb))} MB`,
+    );
+  }
+}
