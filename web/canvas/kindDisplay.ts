@@ -2,8 +2,10 @@
 // The table is typed over every kind, so a new kind does not compile until it answers each fact. Pure: no PixiJS.
 
 import { isAiAnswer } from "../board/kinds/registry";
+import { shapeOutline } from "../board/shapes";
 import { isNodeType, type BoardNode, type NodeType } from "../board/types";
 import type { MediaProvider } from "./media/hooks";
+import { pathHasCubic } from "./nodes/shapeOutline";
 import { type LinkRect, textLinkRects } from "./spatial/textLinks";
 
 export type ConnectionSide = "n" | "s" | "w" | "e";
@@ -27,6 +29,11 @@ export interface KindDisplay {
   textlessCharZoom(node: SizedNode): number;
   /** False: drawn in full at every zoom (it is read by its name, not its shape). */
   detailLevels: boolean;
+  /**
+   * Whether its curves (and the ends of its strokes) are built for the zoom they are seen at, so that a node small
+   * on screen takes few triangles and one zoomed in far shows no facets (see curves).
+   */
+  zoomGeometry(node: SizedNode): boolean;
   /** Props left out of the content signature: applied to the existing root, under `inPlace`'s signature. */
   inPlaceProps: readonly string[];
   inPlace: InPlaceChange;
@@ -128,6 +135,20 @@ export function inkStrokeWidth(node: { props?: unknown }): number {
   return typeof w === "number" && Number.isFinite(w) ? Math.max(1, w) : 1;
 }
 
+const curvedShapes = new Map<string, boolean>();
+
+/** Whether a catalogue shape's outline holds curves (its size does not change that). */
+function shapeHasCurves(kind: unknown): boolean {
+  const name = typeof kind === "string" && kind ? kind : "rect";
+  let curved = curvedShapes.get(name);
+  if (curved === undefined) {
+    const outline = shapeOutline(name, 100, 100);
+    curved = [...outline.fill, ...outline.detail].some(pathHasCubic);
+    curvedShapes.set(name, curved);
+  }
+  return curved;
+}
+
 const ALL_SIDES: readonly ConnectionSide[] = ["n", "s", "w", "e"];
 
 /** A node in a box of its own, with no text, media or special handles. */
@@ -136,6 +157,7 @@ const PLAIN: KindDisplay = {
   fixedThresholds: null,
   textlessCharZoom: charZoom(MIN_CHAR_ZOOM),
   detailLevels: true,
+  zoomGeometry: never,
   inPlaceProps: [],
   inPlace: null,
   answerStreamsInPlace: false,
@@ -203,6 +225,7 @@ export const KIND_DISPLAY: { readonly [T in NodeType]: KindDisplay } = {
       const p = propsOf(node);
       return hasText(p.text) || runsHaveText(p.runs) ? autoOrNumber(p.fontSize, 16, 16) : 0;
     },
+    zoomGeometry: (node) => shapeHasCurves(propsOf(node).kind),
     clipGrowsWithStroke: true,
   },
   code: { ...PLAIN, rasterAtSize: true, showsCodeTokens: true },
@@ -256,6 +279,7 @@ export const KIND_DISPLAY: { readonly [T in NodeType]: KindDisplay } = {
   connector: {
     ...PLAIN,
     referenceFontSize: (node) => (hasText(propsOf(node).label) ? 14 : 0),
+    zoomGeometry: () => true,
     rootOpacity: true,
     drawnFromOrigin: true,
     laidOut: false,
@@ -269,6 +293,7 @@ export const KIND_DISPLAY: { readonly [T in NodeType]: KindDisplay } = {
     // Below a screen pixel of stroke width the round joins and caps cannot be told from plain ones, yet they make
     // most of a stroke's vertices: the simplified form draws it without them.
     textlessCharZoom: (node) => Math.min(1, Math.max(MIN_CHAR_ZOOM, INK_THIN_PX / inkStrokeWidth(node))),
+    zoomGeometry: () => true,
     inPlaceProps: ["points"],
     inPlace: "ink",
     laidOut: false,

@@ -3,7 +3,9 @@ import { layoutCharBlocks, breakBlockLines, MAX_CHAR_BLOCKS } from "./charBlocks
 import {
   checkNodeLevel,
   createLodState,
+  geometryZoom,
   lodPixels,
+  nodeGeometryZoom,
   nodeLevel,
   nodeThresholds,
   planLodBatch,
@@ -139,6 +141,39 @@ describe("cooldown and batches", () => {
     expect(planLodBatch(s, nodes, 1, 100, undefined, 1)).toEqual([]);
     expect(planLodBatch(s, nodes, 1, 150, undefined, 1)).toEqual([]);
     expect(planLodBatch(s, nodes, 1, 180, undefined, 1)).toEqual([{ id: "n", level: 1 }]);
+  });
+});
+
+describe("geometry zoom", () => {
+  it("builds curves for the power of two at or above the zoom, and keeps finer ones until four times finer", () => {
+    const table: [number | undefined, number, number][] = [
+      [undefined, 1, 1],
+      [undefined, 0.1, 0.125],
+      [undefined, 1.01, 2],
+      [undefined, 100, 16],
+      [undefined, 0.001, 1 / 64],
+      [undefined, Number.NaN, 1],
+      [2, 1, 2], // a zoom wavering about 1 builds once
+      [1, 0.3, 1],
+      [1, 0.25, 0.25],
+      [1, 0.1, 0.125],
+      [0.125, 0.2, 0.25], // zoomed in: finer
+    ];
+    for (const [current, zoom, built] of table) expect(geometryZoom(current, zoom), `${current} at ${zoom}`).toBe(built);
+  });
+
+  it("queues a built node whose curves want another zoom although its level stays, and not one without curves", () => {
+    const s = createLodState();
+    const ellipse = { id: "e", type: "shape", width: 50, height: 50, props: { kind: "ellipse" } };
+    const rect = { id: "r", type: "shape", width: 60, height: 60, props: { kind: "rect" } };
+    const arrow = { id: "a", type: "connector", width: 40, height: 40, props: {} };
+    for (const n of [ellipse, rect, arrow]) nodeGeometryZoom(s, n, 0.1);
+    expect(s.geometry.has("r")).toBe(false);
+    expect(planLodBatch(s, [ellipse, rect, arrow], 0.11, 0)).toEqual([]);
+    expect(planLodBatch(s, [ellipse, rect, arrow], 1, 0)).toEqual([{ id: "e", level: 0 }, { id: "a", level: 0 }]);
+    // Once signed for the zoom (the rebuild does that), the next batch leaves them be.
+    for (const n of [ellipse, arrow]) nodeGeometryZoom(s, n, 1);
+    expect(planLodBatch(s, [ellipse, rect, arrow], 1, 500)).toEqual([]);
   });
 });
 

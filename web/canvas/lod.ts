@@ -93,7 +93,9 @@ export const LOD_COOLDOWN_MS = 180;
 export interface LodState {
   level: Map<string, LodLevel>;
   cooldownUntil: Map<string, number>;
-  /** Counts changes of levels and cooldowns made through the functions here. */
+  /** The zoom each node's curves are built for (nodes whose kind draws its curves for a zoom; see curves). */
+  geometry: Map<string, number>;
+  /** Counts changes of levels, geometry zooms and cooldowns made through the functions here. */
   rev: number;
   /**
    * The inputs of the last batch evaluation that changed nothing, and when the first cooldown it skipped ends.
@@ -104,7 +106,44 @@ export interface LodState {
 }
 
 export function createLodState(): LodState {
-  return { level: new Map(), cooldownUntil: new Map(), rev: 0, quiet: null };
+  return { level: new Map(), geometry: new Map(), cooldownUntil: new Map(), rev: 0, quiet: null };
+}
+
+const GEOMETRY_ZOOM_MIN = 1 / 64;
+const GEOMETRY_ZOOM_MAX = 16;
+
+/**
+ * The zoom curves are built for at `zoom`, given the one they are built for now (none: not built yet): the power
+ * of two at or above the zoom, so zooming rebuilds them seldom. Geometry finer than the zoom needs is kept until it
+ * is four times finer, so a zoom wavering about a power of two builds once.
+ */
+export function geometryZoom(current: number | undefined, zoom: number): number {
+  const z = Number.isFinite(zoom) && zoom > 0 ? zoom : 1;
+  if (current !== undefined && z <= current && z > current / 4) return current;
+  return clamp(2 ** Math.ceil(Math.log2(z)), GEOMETRY_ZOOM_MIN, GEOMETRY_ZOOM_MAX);
+}
+
+/** Whether the node's curves are built for the zoom they are seen at. */
+export function hasZoomGeometry(node: LodNode): boolean {
+  return kindDisplay(node.type).zoomGeometry(node);
+}
+
+/** The zoom the node's curves are to be built for now, remembered for the next look; undefined for a node without. */
+export function nodeGeometryZoom(state: LodState, node: LodNode & { id: string }, zoom: number): number | undefined {
+  if (!hasZoomGeometry(node)) return undefined;
+  const current = state.geometry.get(node.id);
+  const next = geometryZoom(current, zoom);
+  if (next !== current) {
+    state.geometry.set(node.id, next);
+    state.rev++;
+  }
+  return next;
+}
+
+/** Whether a node already built would have its curves built for another zoom now. */
+export function geometryStale(state: LodState, node: LodNode & { id: string }, zoom: number): boolean {
+  const current = state.geometry.get(node.id);
+  return current !== undefined && hasZoomGeometry(node) && geometryZoom(current, zoom) !== current;
 }
 
 export function setNodeLevel(state: LodState, id: string, level: LodLevel): void {
@@ -148,7 +187,8 @@ export function checkNodeLevel(
 }
 
 /**
- * Nodes whose level changes at this zoom, largest area first, with their cooldowns started. Given a key that
+ * Nodes whose level changes at this zoom, or whose curves are to be built for it, largest area first, with their
+ * cooldowns started. Given a key that
  * names the nodes passed (equal keys: the same nodes with the same data), an evaluation that would repeat the last
  * one that changed nothing returns at once.
  */
@@ -168,15 +208,16 @@ export function planLodBatch(
   const queued: { id: string; level: LodLevel; area: number }[] = [];
   let until = Infinity;
   for (const node of nodes) {
-    if (!hasDetailLevels(node)) continue;
+    const levels = hasDetailLevels(node);
+    if (!levels && !hasZoomGeometry(node)) continue;
     const cooling = state.cooldownUntil.get(node.id);
     if (cooling !== undefined && now < cooling) {
       until = Math.min(until, cooling);
       continue;
     }
     const current = state.level.get(node.id) ?? 0;
-    const next = nodeLevel(current, zoom, nodeThresholds(node, px));
-    if (next === current) continue;
+    const next = levels ? nodeLevel(current, zoom, nodeThresholds(node, px)) : current;
+    if (next === current && !geometryStale(state, node, zoom)) continue;
     state.cooldownUntil.set(node.id, now + LOD_COOLDOWN_MS);
     queued.push({ id: node.id, level: next, area: Math.max(0, node.width) * Math.max(0, node.height) });
   }

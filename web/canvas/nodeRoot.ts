@@ -4,7 +4,7 @@
 import { Container, Graphics } from "pixi.js";
 import type { BoardNode } from "../board/types";
 import { kindDisplay } from "./kindDisplay";
-import { hasDetailLevels, type LodLevel } from "./lod";
+import { geometryZoom, hasDetailLevels, type LodLevel } from "./lod";
 import type { ScrollBarMetrics } from "./scrollBars";
 import { type BuildContext, type LayoutContext, LABEL, drawClip, findLabel, makeBody, nodeH, nodeW } from "./nodes/common";
 import { redrawInk } from "./nodes/drawing";
@@ -18,9 +18,11 @@ export { applyGifPlayback, redrawInk, countTextLinesPixi };
 export { setCanvasTexts, setShowFileNames, fileNamesRevision } from "./nodes/texts";
 export { rescaleFrameTitle } from "./nodes/frame";
 
-export interface BuildOptions extends Omit<BuildContext, "editing" | "devicePixelRatio"> {
+export interface BuildOptions extends Omit<BuildContext, "editing" | "devicePixelRatio" | "geometryZoom"> {
   editingId: string | null;
   devicePixelRatio?: number;
+  /** By default the zoom's own (see geometryZoom). */
+  geometryZoom?: number;
 }
 
 const dpr = () => (typeof window !== "undefined" ? Math.max(1, window.devicePixelRatio || 1) : 1);
@@ -54,6 +56,7 @@ export function buildNodeRoot(node: BoardNode, o: BuildOptions): Container {
     scrollY: Math.max(0, o.scrollY),
     level,
     zoom: o.zoom,
+    geometryZoom: o.geometryZoom ?? geometryZoom(undefined, o.zoom),
     kanbanEditField: o.kanbanEditField,
     devicePixelRatio: o.devicePixelRatio ?? dpr(),
   };

@@ -8,6 +8,8 @@ import type { BoardNode } from "../board/types";
 import { emptyOverlayValues } from "./overlays";
 import { createSceneRenderer, type RenderStats } from "./renderer";
 import { sharedGeometryCount } from "./sharedGeometry";
+import { LABEL, findLabel } from "./nodes/common";
+import { tessellate } from "../testing/tessellation";
 
 function board(n: number): BoardNode[] {
   return Array.from({ length: n }, (_, i) => ({
@@ -340,6 +342,31 @@ describe("progressive reveal", () => {
     r.flush();
     expect(stats().nodeVisits).toBe(builtPictures());
     expect(builtPictures()).toBeLessThan(nodes.length / 4);
+  });
+
+  it("builds curves for the zoom they are seen at: finer after a zoom-in, kept through a small zoom-out, shared between equal shapes", () => {
+    const nodes = board(400).map((n, i) => (i % 2 ? n : { ...n, props: { ...n.props, kind: "ellipse" } }));
+    const h = setup(nodes);
+    const { editor, r } = h;
+    const [ellipse, twin, rect] = [nodes[0].id, nodes[2].id, nodes[1].id];
+    const bgOf = (id: string) => findLabel<Graphics>(r.views.get(id)!.root, LABEL.bg)!;
+    editor.setViewport({ x: 0, y: 0, zoom: 0.1 });
+    r.redraw();
+    run(h, 600);
+    const rectRoot = r.views.get(rect)!.root;
+    const steps: number[] = [];
+    for (const zoom of [0.1, 1, 0.6, 4]) {
+      editor.setViewport({ x: 0, y: 0, zoom });
+      r.redraw();
+      run(h, 600);
+      steps.push(tessellate(bgOf(ellipse).context).triangles);
+      expect(bgOf(twin).context).toBe(bgOf(ellipse).context);
+    }
+    // Finer on the way in; a zoom-out to 0.6 keeps the geometry built for 1; a rectangle has no curves to rebuild.
+    expect(steps[1]).toBeGreaterThan(steps[0]);
+    expect(steps[2]).toBe(steps[1]);
+    expect(steps[3]).toBeGreaterThan(steps[1]);
+    expect(r.views.get(rect)!.root).toBe(rectRoot);
   });
 
   it("redraws a connector with line jumps when a connector it crosses comes, moves away or goes", () => {

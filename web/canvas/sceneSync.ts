@@ -14,7 +14,10 @@ import { FAR_SKETCH_MAX_ZOOM, createFarSketch } from "./farSketch";
 import { drawGrid } from "./grid";
 import { kindDisplay } from "./kindDisplay";
 import { createLineJumps } from "./lineJumps";
-import { type LodLevel, checkNodeLevel, hasDetailLevels, getLodPixels, nodeLevel, nodeThresholds, settleNodeLevel, textResolutionFor } from "./lod";
+import {
+  type LodLevel, checkNodeLevel, geometryStale, hasDetailLevels, getLodPixels, nodeGeometryZoom, nodeLevel, nodeThresholds, settleNodeLevel,
+  textResolutionFor,
+} from "./lod";
 import type { LodSchedule } from "./lodSchedule";
 import { media } from "./media/hooks";
 import type { Motion } from "./motion";
@@ -454,7 +457,7 @@ export function createSceneSync(deps: SceneSyncDeps) {
       const state = lod.state();
       const check = (n: BoardNode) => {
         stats.lodChecks++;
-        if (checkNodeLevel(state, n, v.zoom, t) !== null) {
+        if (checkNodeLevel(state, n, v.zoom, t) !== null || geometryStale(state, n, v.zoom)) {
           dirty.add(n.id);
           levelChanged = true;
         }
@@ -583,13 +586,17 @@ export function createSceneSync(deps: SceneSyncDeps) {
       const isDirty = everything || dirty.has(id) || !view;
       const scrollY = textScroll.get(id) ?? 0;
       let contentSig: string, layoutSig: string, textSig: string, inkSig: string, gifSig: string, videoSig: string;
+      let geometryZoom: number | undefined;
       if (view && !isDirty) {
         stats.signatureReuses++;
         ({ contentSig, layoutSig, textSig, inkSig, gifSig, videoSig } = view);
+        geometryZoom = lodState.geometry.get(id);
       } else {
         stats.signatureComputations++;
         const c = getChromePalette();
-        contentSig = contentSignature(node, { editing, level, paletteRev, zoom: v.zoom, assetStatus: assetStatus(node), fileNamesRev: fileNamesRevision(), chromeCanvas: c.canvas, chromeMuted: c.muted, jumps: lineJumps.key(node, around) });
+        // Taken up only when the node is signed: a root keeps the geometry it was built with until then.
+        geometryZoom = nodeGeometryZoom(lodState, node, v.zoom);
+        contentSig = contentSignature(node, { editing, level, paletteRev, zoom: v.zoom, assetStatus: assetStatus(node), fileNamesRev: fileNamesRevision(), chromeCanvas: c.canvas, chromeMuted: c.muted, jumps: lineJumps.key(node, around), geometryZoom });
         layoutSig = layoutSignature(node, scrollY);
         textSig = textSignature(node);
         inkSig = inkSignature(node);
@@ -599,7 +606,7 @@ export function createSceneSync(deps: SceneSyncDeps) {
       const existed = !!view;
       if (!view || view.contentSig !== contentSig) {
         if (view) motion.handOver(id, node, view, level, "content", editing);
-        const root = buildNodeRoot(node, { resolution, editingId, allNodes: nodes, scrollY, level, zoom: v.zoom, kanbanEditField: deps.kanbanEditField() });
+        const root = buildNodeRoot(node, { resolution, editingId, allNodes: nodes, scrollY, level, zoom: v.zoom, geometryZoom, kanbanEditField: deps.kanbanEditField() });
         root.label = id;
         if (!editing) motion.releaseHeld(id, node, resolution, v.zoom);
         view = { root, contentSig, layoutSig, textSig, inkSig, gifSig, videoSig, lodLevel: level, phase: "idle", motionStartedAt: 0, cx: 0, cy: 0, lastNode: node, visible: true, orderKey: "" };
@@ -630,7 +637,7 @@ export function createSceneSync(deps: SceneSyncDeps) {
           if (rebuildsOnResize(node.type)) {
             const old = view;
             motion.handOver(id, node, old, level, "layout", editing);
-            const root = buildNodeRoot(node, { resolution, editingId, allNodes: nodes, scrollY, level, zoom: v.zoom, kanbanEditField: deps.kanbanEditField() });
+            const root = buildNodeRoot(node, { resolution, editingId, allNodes: nodes, scrollY, level, zoom: v.zoom, geometryZoom, kanbanEditField: deps.kanbanEditField() });
             root.label = id;
             view = { ...old, root, phase: "idle" };
             views.set(id, view);
@@ -749,6 +756,7 @@ export function createSceneSync(deps: SceneSyncDeps) {
       } else motion.startExit(id, view);
     }
     for (const id of lodState.level.keys()) if (!byId.has(id)) lodState.level.delete(id);
+    for (const id of lodState.geometry.keys()) if (!byId.has(id)) lodState.geometry.delete(id);
     for (const id of lodState.cooldownUntil.keys()) if (!byId.has(id)) lodState.cooldownUntil.delete(id);
 
     // Kanban drop line and raised cards during a move.

@@ -39,6 +39,23 @@ describe("shared geometry", () => {
     }
   });
 
+  it("keeps geometry built for another zoom apart, also when a node is laid out again", () => {
+    const at = (node: BoardNode, zoom: number) =>
+      buildNodeRoot(node, { resolution: 1, editingId: null, allNodes: [node], scrollY: 0, level: 0, zoom, kanbanEditField: "body" });
+    for (const make of [(id: string, x: number) => shape(id, x, {}), arrow, ink]) {
+      const [a, b, c] = [at(make("a", 0), 0.1), at(make("b", 500), 0.1), at(make("c", 0), 1)];
+      expect(contextOf(b)).toBe(contextOf(a));
+      expect(contextOf(c)).not.toBe(contextOf(a));
+      [a, b, c].forEach(safeDestroy);
+    }
+    const wide = { ...shape("w", 0, {}), width: 144 };
+    const root = at(shape("w", 0, {}), 0.1);
+    layoutNodeRoot(root, wide, { resolution: 1, scrollY: 0, zoom: 1 });
+    const fresh = at(wide, 0.1);
+    expect(contextOf(root)).toBe(contextOf(fresh));
+    [root, fresh].forEach(safeDestroy);
+  });
+
   it("frees a shared geometry with its last user, and the geometry a graphic owns with its tree", () => {
     const before = sharedGeometryCount();
     const [a, b] = [build(shape("a", 0, {})), build(shape("b", 300, {}))];

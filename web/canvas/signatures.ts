@@ -17,6 +17,8 @@ export interface SignatureInputs {
   chromeMuted: string;
   /** The hops of a connector drawn with line jumps (see lineJumps), "" otherwise. */
   jumps?: string;
+  /** The zoom the node's curves are built for, for a kind that builds them for one. */
+  geometryZoom?: number;
 }
 
 const GEOMETRY_KEYS = ["x", "y", "rotation", "zIndex", "width", "height"] as const;
@@ -46,6 +48,7 @@ export function contentSignature(node: BoardNode, s: SignatureInputs): string {
   let sig = `${E}|lod:${L}|${JSON.stringify(stripped(node, s.zoom))}`;
   if (s.assetStatus) sig += `|a:${s.assetStatus}`;
   if (s.jumps) sig += `|j:${s.jumps}`;
+  if (s.geometryZoom !== undefined) sig += `|gz:${s.geometryZoom}`;
   if (display.showsFileNames) sig += `|fn:${s.fileNamesRev}`;
   if (display.usesChrome) sig += `|chrome:${s.chromeCanvas}|${s.chromeMuted}`;
   return `${sig}|pal:${s.paletteRev}`;

@@ -16,6 +16,8 @@ export interface BuildContext {
   scrollY: number;
   level: LodLevel;
   zoom: number;
+  /** The zoom curves are built for (see curves): a power of two at or above the zoom. */
+  geometryZoom: number;
   kanbanEditField: "summary" | "body";
   devicePixelRatio: number;
 }

@@ -9,6 +9,7 @@ import { applyLineJumps, bulgeControl, dashPattern, dashPolyline, nodeConnectorP
 import { drawCharBlocks } from "../charBlocksGraphic";
 import { hexOr } from "../colors";
 import { capShapes } from "../connectorCaps";
+import { circlePolygon, curveTolerance, steppedCurves } from "../curves";
 import { isDefaultTextColor, resolveColor, themeTextColor } from "../contentColors";
 import { sharedGraphic } from "../sharedGeometry";
 import { type BuildContext, num, str } from "./common";
@@ -21,25 +22,47 @@ const LABEL_LIFT = 12;
 const LABEL_WRAP = 140;
 const LABEL_BLOCK_HEIGHT = 44;
 
-function drawCaps(g: Graphics | GraphicsContext, name: unknown, tip: Point, from: Point, width: number, color: number): void {
+/** Screen pixels of stroke width at or below which round ends and corners are drawn plain (see lineForm). */
+const THIN_PX = 1;
+
+/**
+ * How a connector's strokes are drawn for the zoom its geometry is built for: curves stepped within the tolerance,
+ * and, once a stroke is at most a pixel wide on screen, square ends and mitred corners, which cannot be told from
+ * round ones there yet take a few triangles instead of dozens.
+ */
+interface LineForm {
+  tolerance: number;
+  thin: boolean;
+}
+
+function lineForm(width: number, geometryZoom: number): LineForm {
+  return { tolerance: curveTolerance(geometryZoom), thin: width * geometryZoom <= THIN_PX };
+}
+
+const strokeEnds = (form: LineForm) =>
+  form.thin ? ({ cap: "square", join: "miter", miterLimit: 2 } as const) : ({ cap: "round", join: "round" } as const);
+
+function drawCaps(g: Graphics | GraphicsContext, name: unknown, tip: Point, from: Point, width: number, color: number, form: LineForm): void {
   const a = Math.atan2(tip.y - from.y, tip.x - from.x);
+  const path = steppedCurves(g, form.tolerance);
+  const ends = strokeEnds(form);
   for (const s of capShapes(name, tip, a, width)) {
     if (s.kind === "line") {
       g.moveTo(s.points[0].x, s.points[0].y);
       for (const p of s.points.slice(1)) g.lineTo(p.x, p.y);
-      g.stroke({ width: s.stroke, color, cap: "round", join: "round" });
+      g.stroke({ width: s.stroke, color, ...ends });
     } else if (s.kind === "curves") {
-      g.moveTo(s.from.x, s.from.y);
-      for (const [c, to] of s.curves) g.quadraticCurveTo(c.x, c.y, to.x, to.y);
-      g.stroke({ width: s.stroke, color, cap: "round", join: "round" });
+      path.moveTo(s.from.x, s.from.y);
+      for (const [c, to] of s.curves) path.quadraticCurveTo(c.x, c.y, to.x, to.y);
+      g.stroke({ width: s.stroke, color, ...ends });
     } else if (s.kind === "polygon") {
       g.poly(s.points.flatMap((p) => [p.x, p.y]));
       if (s.fill) g.fill({ color });
-      else g.stroke({ width: s.stroke, color, join: "round" });
+      else g.stroke({ width: s.stroke, color, join: ends.join, miterLimit: 2 });
     } else {
-      g.circle(s.centre.x, s.centre.y, s.radius);
+      g.poly(circlePolygon(s.centre.x, s.centre.y, s.radius, form.tolerance));
       if (s.fill) g.fill({ color });
-      else g.stroke({ width: s.stroke, color });
+      else g.stroke({ width: s.stroke, color, join: "miter", miterLimit: 2 });
     }
   }
 }
@@ -108,14 +131,16 @@ function drawLine(node: BoardNode, ctx: BuildContext): { g: Graphics; path: Poin
   const curves = !pattern && !jumped && isCurved(p.pathType) ? curveSegments(connectorPoints(node).map(toLocal)) : [];
   const startCap = p.startCap ?? "none";
   const endCap = p.endCap ?? "filledArrow";
+  const form = lineForm(width, ctx.geometryZoom);
   // Connectors of one shape and style (a row of equal arrows) share their geometry.
-  const key = `connector|${width}|${color}|${String(startCap)}|${String(endCap)}|${JSON.stringify(pattern)}|${JSON.stringify(curves)}|${JSON.stringify(local)}`;
+  const key = `connector|${width}|${color}|${String(startCap)}|${String(endCap)}|${ctx.geometryZoom}|${JSON.stringify(pattern)}|${JSON.stringify(curves)}|${JSON.stringify(local)}`;
   const g = sharedGraphic(key, (c) => {
     if (curves.length) {
-      c.moveTo(local[0].x, local[0].y);
+      const path = steppedCurves(c, form.tolerance);
+      path.moveTo(local[0].x, local[0].y);
       for (const s of curves) {
-        if (s.kind === "quad") c.quadraticCurveTo(s.c.x, s.c.y, s.to.x, s.to.y);
-        else c.bezierCurveTo(s.c1.x, s.c1.y, s.c2.x, s.c2.y, s.to.x, s.to.y);
+        if (s.kind === "quad") path.quadraticCurveTo(s.c.x, s.c.y, s.to.x, s.to.y);
+        else path.bezierCurveTo(s.c1.x, s.c1.y, s.c2.x, s.c2.y, s.to.x, s.to.y);
       }
     } else {
       for (const run of pattern ? dashPolyline(local, pattern) : [local]) {
@@ -123,9 +148,9 @@ function drawLine(node: BoardNode, ctx: BuildContext): { g: Graphics; path: Poin
         for (const q of run.slice(1)) c.lineTo(q.x, q.y);
       }
     }
-    c.stroke({ width, color, cap: "round", join: "round" });
-    drawCaps(c, startCap, local[0], local[1], width, color);
-    drawCaps(c, endCap, local[local.length - 1], local[local.length - 2], width, color);
+    c.stroke({ width, color, ...strokeEnds(form) });
+    drawCaps(c, startCap, local[0], local[1], width, color, form);
+    drawCaps(c, endCap, local[local.length - 1], local[local.length - 2], width, color, form);
   }, "nookpane-connector");
   return { g, path: local };
 }
@@ -185,7 +210,7 @@ export const connectorView: NodeKindView = { hasBody: false, buildFull, buildSim
 /** The connector being drawn: a straight line with a filled arrow, in world units. */
 export function drawConnectorPreview(g: Graphics, start: Point, end: Point, color: number): void {
   g.moveTo(start.x, start.y).lineTo(end.x, end.y).stroke({ width: 2, color, cap: "round" });
-  if (Math.hypot(end.x - start.x, end.y - start.y) > 0) drawCaps(g, "filledArrow", end, start, 2, color);
+  if (Math.hypot(end.x - start.x, end.y - start.y) > 0) drawCaps(g, "filledArrow", end, start, 2, color, lineForm(2, 1));
 }
 
 /** Where the connector being drawn will attach: a disc inside a ring. */

@@ -6,41 +6,33 @@ import type { BoardNode } from "../../board/types";
 import { hexOr } from "../colors";
 import { resolveColor } from "../contentColors";
 import { type InkPt, inkStrokes, traceInkStroke } from "../ink";
-import { inkStrokeWidth, kindDisplay } from "../kindDisplay";
+import { curveTolerance, simplifyPolyline, steppedCurves, tracedPoints } from "../curves";
+import { inkStrokeWidth } from "../kindDisplay";
 import { showShared } from "../sharedGeometry";
-import { LABEL, clamp01, findLabel, labelled } from "./common";
+import { type BuildContext, LABEL, clamp01, findLabel, labelled } from "./common";
 import type { NodeKindView } from "./kind";
 
 
 /** Strokes of up to this many points are drawn in their neighbours' batch. */
 export const INK_BATCH_POINTS = 256;
 
-/**
- * Screen pixels between neighbouring points up to which a thin stroke goes straight from point to point: the
- * smooth curve through them strays from the straight line by a small fraction of that.
- */
-const THIN_STRAIGHT_PX = 4;
-
-/** Whether a thin stroke may be drawn straight through its points at every zoom that draws it thin. */
-function straightWhenThin(strokes: readonly (readonly InkPt[])[], node: BoardNode): boolean {
-  const most = THIN_STRAIGHT_PX / kindDisplay(node.type).textlessCharZoom(node);
-  for (const stroke of strokes) {
-    for (let i = 1; i < stroke.length; i++) if (Math.hypot(stroke[i].x - stroke[i - 1].x, stroke[i].y - stroke[i - 1].y) > most) return false;
-  }
-  return true;
+/** How ink was painted, so a change of its points keeps its form. */
+interface InkForm {
+  /** The stroke is under a screen pixel wide (see the drawing's display facts). */
+  thin: boolean;
+  geometryZoom: number;
 }
 
-/** Drawings painted in the thin form, so a change of their points keeps the form. */
-const thinInk = new WeakSet<Graphics>();
+const inkForms = new WeakMap<Graphics, InkForm>();
 
 /**
- * Draws the strokes, shared with every drawing of the same points and pen; answers their box. `thin`: the stroke
- * is under a screen pixel wide (see the drawing's display facts), where round joins and caps and the curves
- * between close points look like plain ones and would only multiply the vertices.
+ * Draws the strokes, shared with every drawing of the same points, pen and form; answers their box. Curves are
+ * stepped for the zoom the geometry is built for. A thin stroke has plain joins and ends, which look like round ones
+ * under a pixel, and only the steps that keep it within the tolerance: far out, a stroke's points lie a fraction of
+ * a pixel apart, and each would cost its own triangles.
  */
-function paintInk(g: Graphics, node: BoardNode, thin: boolean): { minX: number; minY: number; maxX: number; maxY: number } | null {
-  if (thin) thinInk.add(g);
-  else thinInk.delete(g);
+function paintInk(g: Graphics, node: BoardNode, form: InkForm): { minX: number; minY: number; maxX: number; maxY: number } | null {
+  inkForms.set(g, form);
   const points: InkPt[] = inkPointsOf(node);
   if (points.length < 2) {
     showShared(g, "ink|none", () => {});
@@ -49,13 +41,18 @@ function paintInk(g: Graphics, node: BoardNode, thin: boolean): { minX: number; 
   const width = inkStrokeWidth(node);
   const colour = hexOr(resolveColor(node.props.strokeSlot, node.props.stroke, "#172B4D"), 0x172b4d);
   const strokes = inkStrokes(points);
-  const straight = thin && straightWhenThin(strokes, node);
-  showShared(g, `ink|${width}|${colour}|${thin ? (straight ? "straight" : "thin") : "full"}|${JSON.stringify(points)}`, (c) => {
+  const { thin, geometryZoom } = form;
+  const tol = curveTolerance(geometryZoom);
+  showShared(g, `ink|${width}|${colour}|${thin ? "thin" : "full"}|${geometryZoom}|${JSON.stringify(points)}`, (c) => {
     for (const stroke of strokes) {
-      if (!straight || stroke.length < 3) traceInkStroke(c, stroke);
-      else {
-        c.moveTo(stroke[0].x, stroke[0].y);
-        for (let i = 1; i < stroke.length; i++) c.lineTo(stroke[i].x, stroke[i].y);
+      if (!thin) {
+        traceInkStroke(steppedCurves(c, tol), stroke);
+        continue;
+      }
+      for (const run of tracedPoints((path) => traceInkStroke(path, stroke), tol)) {
+        const kept = simplifyPolyline(run, tol);
+        c.moveTo(kept[0].x, kept[0].y);
+        for (let i = 1; i < kept.length; i++) c.lineTo(kept[i].x, kept[i].y);
       }
     }
     // Square ends reach as far past a stroke's ends as round ones, so a lone dot still shows.
@@ -88,11 +85,11 @@ function applyOpacity(container: Container, node: BoardNode, box: { minX: number
   container.filterArea = new Rectangle(box.minX - grow, box.minY - grow, box.maxX - box.minX + 2 * grow, box.maxY - box.minY + 2 * grow);
 }
 
-function build(node: BoardNode, root: Container, thin: boolean): void {
+function build(node: BoardNode, root: Container, thin: boolean, ctx: BuildContext): void {
   const holder = new Container();
   const g = labelled(new Graphics(), LABEL.ink);
   holder.addChild(g);
-  applyOpacity(holder, node, paintInk(g, node, thin));
+  applyOpacity(holder, node, paintInk(g, node, { thin, geometryZoom: ctx.geometryZoom }));
   root.addChild(holder);
 }
 
@@ -100,13 +97,13 @@ function build(node: BoardNode, root: Container, thin: boolean): void {
 export function redrawInk(root: Container, node: BoardNode): boolean {
   const g = findLabel<Graphics>(root, LABEL.ink);
   if (!g) return false;
-  const box = paintInk(g, node, thinInk.has(g));
+  const box = paintInk(g, node, inkForms.get(g) ?? { thin: false, geometryZoom: 1 });
   if (g.parent) applyOpacity(g.parent, node, box);
   return true;
 }
 
 export const drawingView: NodeKindView = {
   hasBody: false,
-  buildFull: (node, root) => build(node, root, false),
-  buildSimplified: (node, root) => build(node, root, true),
+  buildFull: (node, root, _body, ctx) => build(node, root, false, ctx),
+  buildSimplified: (node, root, _body, ctx) => build(node, root, true, ctx),
 };

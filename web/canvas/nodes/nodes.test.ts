@@ -9,6 +9,7 @@ import { LABEL, findLabel } from "./common";
 import { applyPictureAdjust, channelMatrix } from "./pictureAdjust";
 import { stickyFontSize, tagStripHeight } from "./sticky";
 import { displayName, runsToHtml } from "./textObjects";
+import { tessellate } from "../../testing/tessellation";
 
 const sticky = (width: number, height: number, props: Record<string, unknown>): BoardNode => ({ id: "s", type: "sticky", x: 0, y: 0, width, height, rotation: 0, zIndex: 0, props });
 
@@ -132,33 +133,58 @@ describe("text too small to read", () => {
   });
 });
 
-describe("thin ink", () => {
-  type Drawn = { action: string; data: { style?: { join?: string; cap?: string }; path?: { instructions: { action: string }[] } } };
-  const drawn = (root: ReturnType<typeof buildNodeRoot>) => {
-    const g = findLabel<Graphics>(root, LABEL.ink)!;
-    const stroke = (g.context as unknown as { instructions: Drawn[] }).instructions.find((d) => d.action === "stroke")!;
-    const curves = stroke.data.path!.instructions.filter((i) => i.action === "bezierCurveTo").length;
-    return `${stroke.data.style!.join}/${stroke.data.style!.cap}/${curves > 0 ? "curved" : "straight"}`;
-  };
-  const ink = (points: { x: number; y: number }[]): BoardNode => ({ id: "d", type: "drawing", x: 0, y: 0, width: 100, height: 100, rotation: 0, zIndex: 0, props: { points, strokeWidth: 3 } });
-  const build = (node: BoardNode, level: 0 | 1) =>
-    buildNodeRoot(node, { resolution: 1, editingId: null, allNodes: [node], scrollY: 0, level, zoom: level ? 0.1 : 1, kanbanEditField: "body" });
-  // Points 2 apart stay within a few pixels of each other on screen wherever the stroke is thin; 40 apart do not.
-  const close = Array.from({ length: 30 }, (_, i) => ({ x: 2 * i, y: 20 + 10 * Math.sin(i / 3) }));
-  const far = close.map((p) => ({ x: p.x * 20, y: p.y }));
+describe("geometry built for the zoom", () => {
+  // The dense benchmark's items: 57 units wide, about 6 pixels on screen when the whole board is seen.
+  const box = { x: 0, y: 0, width: 57, height: 57, rotation: 0, zIndex: 0 };
+  const wave = Array.from({ length: 30 }, (_, i) => ({ x: (57 * i) / 29, y: 28 + 19 * Math.sin(i / 3) }));
+  const ellipse: BoardNode = { ...box, id: "e", type: "shape", props: { kind: "ellipse", strokeWidth: 2 } };
+  const arrow: BoardNode = { ...box, id: "a", type: "connector", props: { startX: 0, startY: 28, endX: 57, endY: 28, waypoints: [], endCap: "arrow", strokeWidth: 2 } };
+  const ink = (points: { x: number; y: number }[]): BoardNode => ({ ...box, id: "d", type: "drawing", props: { points, strokeWidth: 3 } });
+  const build = (node: BoardNode, zoom: number, level: 0 | 1 = 0) =>
+    buildNodeRoot(node, { resolution: 1, editingId: null, allNodes: [node], scrollY: 0, level, zoom, kanbanEditField: "body" });
+  const graphic = (root: ReturnType<typeof build>) => findLabel<Graphics>(root, LABEL.bg) ?? findLabel<Graphics>(root, LABEL.ink) ?? findLabel<Graphics>(root, "nookpane-connector")!;
+  const drawn = (root: ReturnType<typeof build>) => tessellate(graphic(root).context);
+  type Stroked = { action: string; data: { style?: { join?: string; cap?: string } } };
+  const ends = (root: ReturnType<typeof build>) =>
+    (graphic(root).context as unknown as { instructions: Stroked[] }).instructions.filter((d) => d.action === "stroke").map((d) => `${d.data.style!.join}/${d.data.style!.cap}`);
 
-  it("drops round joins and caps in the simplified form, and goes straight only between close points", () => {
-    expect(drawn(build(ink(close), 0))).toBe("round/round/curved");
-    expect(drawn(build(ink(close), 1))).toBe("miter/square/straight");
-    expect(drawn(build(ink(far), 1))).toBe("miter/square/curved");
+  it("takes fewer triangles the smaller a node is on screen, and more again zoomed in", () => {
+    const cases: [string, BoardNode, 0 | 1, number][] = [
+      // node, level at the small zoom, most triangles at about 6 pixels across
+      ["ellipse", ellipse, 0, 40],
+      ["arrow", arrow, 0, 20],
+      ["ink", ink(wave), 1, 30],
+    ];
+    for (const [name, node, level, most] of cases) {
+      const counts = [0.1, 1, 8].map((zoom, i) => drawn(build(node, zoom, i === 0 ? level : 0)).triangles);
+      expect(counts[0], name).toBeLessThanOrEqual(most);
+      expect(counts[1], name).toBeGreaterThan(counts[0]);
+      if (name !== "arrow") expect(counts[2], name).toBeGreaterThan(counts[1]);
+    }
   });
 
-  it("keeps its form when its points change in place", () => {
-    const root = build(ink(close), 1);
-    redrawInk(root, ink(close.map((p) => ({ x: p.x, y: p.y + 1 }))));
-    expect(drawn(root)).toBe("miter/square/straight");
-    const full = build(ink(close), 0);
-    redrawInk(full, ink(close.map((p) => ({ x: p.x, y: p.y + 1 }))));
-    expect(drawn(full)).toBe("round/round/curved");
+  it("ends and turns thin strokes plainly where they reach as far as round ones", () => {
+    // Two dots, strokes of one point each, still show as dots.
+    const dots = ink([{ x: 20, y: 20 }, { x: 40, y: 30, b: true } as { x: number; y: number }]);
+    for (const [node, level] of [[arrow, 0], [dots, 1]] as const) {
+      const thin = build(node, 0.1, level);
+      const full = build(node, 1, 0);
+      expect(new Set(ends(thin))).toEqual(new Set(["miter/square"]));
+      expect(ends(full)).toContain("round/round");
+      const [a, b] = [drawn(thin), drawn(full)];
+      // In screen pixels at the zoom drawn thin: a corner of a square end on a slanted stroke reaches a hair further.
+      for (const side of ["minX", "minY", "maxX", "maxY"] as const) expect(Math.abs(a[side] - b[side]) * 0.1).toBeLessThan(0.05);
+    }
+  });
+
+  it("keeps the form and zoom of thin ink when its points change in place", () => {
+    const moved = ink(wave.map((p) => ({ x: p.x, y: p.y + 1 })));
+    const root = build(ink(wave), 0.1, 1);
+    redrawInk(root, moved);
+    expect(drawn(root).triangles).toBe(drawn(build(moved, 0.1, 1)).triangles);
+    expect(ends(root)).toEqual(["miter/square"]);
+    const full = build(ink(wave), 1);
+    redrawInk(full, moved);
+    expect(ends(full)).toEqual(["round/round"]);
   });
 });

@@ -8,6 +8,8 @@ import {
   type BuildContext, type LayoutContext, LABEL, clamp01, findLabel, insideClip, labelled, layoutBody, nodeH, nodeW, num, str, useClip,
 } from "./common";
 import type { NodeKindView } from "./kind";
+import { curveTolerance, steppedCurves } from "../curves";
+import { kindDisplay } from "../kindDisplay";
 import { showShared } from "../sharedGeometry";
 import { pathHasCubic, shapeSource, tracePath } from "./shapeOutline";
 import { displayName, fontStack, plainText, richText, runsOf, runsToHtml } from "./textObjects";
@@ -25,41 +27,48 @@ function hasText(node: BoardNode): boolean {
   return shapeSource().holdsText(kindOf(node)) && (str(node.props.text).length > 0 || runsOf(node).length > 0);
 }
 
+/** How a background was painted, so laying it out again keeps its form. */
+interface Painted {
+  simplified: boolean;
+  geometryZoom: number;
+}
+
+const painted = new WeakMap<Graphics, Painted>();
+
 /**
  * Corners are joined round, except in the simplified form: there a stroke is a fraction of a pixel wide on screen,
  * where round and mitred corners look alike, and round joins cost several times the vertices, which a software
- * renderer processes one by one for every shape of a zoomed-out board on every frame. Shapes of one kind, size
- * and style share their geometry.
+ * renderer processes one by one for every shape of a zoomed-out board on every frame. Curves are stepped for the
+ * zoom the geometry is built for. Shapes of one kind, size and style share their geometry.
  */
-export function paintShape(g: Graphics, node: BoardNode, simplified = false): void {
+export function paintShape(g: Graphics, node: BoardNode, form: Painted): void {
   const w = nodeW(node);
   const h = nodeH(node);
   const kind = kindOf(node);
   const stroke = hexOr(resolveColor(node.props.strokeSlot, node.props.stroke, "#1a1a1a"), 0x1a1a1a);
   const fill = hexOr(fillOf(node), 0x90caf9);
   const width = Math.max(1, num(node.props.strokeWidth, 2));
-  const key = `shape|${kind}|${w}|${h}|${fill}|${stroke}|${width}|${simplified ? 1 : 0}`;
+  const { simplified } = form;
+  const curved = kindDisplay(node.type).zoomGeometry(node);
+  const key = `shape|${kind}|${w}|${h}|${fill}|${stroke}|${width}|${simplified ? 1 : 0}|${curved ? form.geometryZoom : ""}`;
   showShared(g, key, (c) => {
     const outline = shapeSource().outline(kind, w, h);
-    const join = (path: Parameters<typeof pathHasCubic>[0]) => (simplified || pathHasCubic(path) ? "miter" : "round");
-    for (const path of outline.fill) {
-      tracePath(c, path);
+    const path = steppedCurves(c, curveTolerance(form.geometryZoom));
+    const join = (commands: Parameters<typeof pathHasCubic>[0]) => (simplified || pathHasCubic(commands) ? "miter" : "round");
+    for (const commands of outline.fill) {
+      tracePath(path, commands);
       c.fill(fill);
-      tracePath(c, path);
-      c.stroke({ width, color: stroke, cap: "butt", join: join(path), miterLimit: 2 });
+      tracePath(path, commands);
+      c.stroke({ width, color: stroke, cap: "butt", join: join(commands), miterLimit: 2 });
     }
-    for (const path of outline.detail) {
-      tracePath(c, path);
-      c.stroke({ width, color: stroke, cap: "butt", join: join(path), miterLimit: 2 });
+    for (const commands of outline.detail) {
+      tracePath(path, commands);
+      c.stroke({ width, color: stroke, cap: "butt", join: join(commands), miterLimit: 2 });
     }
   });
-  if (simplified) simplifiedBackgrounds.add(g);
-  else simplifiedBackgrounds.delete(g);
+  painted.set(g, form);
   g.alpha = clamp01(node.props.opacity);
 }
-
-/** Backgrounds painted in the simplified form, so laying one out again keeps its form. */
-const simplifiedBackgrounds = new WeakSet<Graphics>();
 
 /**
  * The outline stays inside the body when every corner is joined round, or the outline is an ellipse, whose curve
@@ -116,15 +125,15 @@ function textStyle(node: BoardNode) {
   };
 }
 
-function addShapeBg(node: BoardNode, body: Container, simplified: boolean): void {
+function addShapeBg(node: BoardNode, body: Container, simplified: boolean, ctx: BuildContext): void {
   const bg = labelled(new Graphics(), LABEL.bg);
-  paintShape(bg, node, simplified);
+  paintShape(bg, node, { simplified, geometryZoom: ctx.geometryZoom });
   body.addChild(bg);
 }
 
 function buildFull(node: BoardNode, _root: Container, body: Container | null, ctx: BuildContext): void {
   if (!body) return;
-  addShapeBg(node, body, false);
+  addShapeBg(node, body, false, ctx);
   if (ctx.editing || !hasText(node)) {
     settleClip(body, node);
     return;
@@ -139,7 +148,7 @@ function buildFull(node: BoardNode, _root: Container, body: Container | null, ct
 
 function buildSimplified(node: BoardNode, _root: Container, body: Container | null, ctx: BuildContext): void {
   if (!body) return;
-  addShapeBg(node, body, true);
+  addShapeBg(node, body, true, ctx);
   if (!hasText(node)) return;
   const { box, style } = textStyle(node);
   const runs = runsOf(node);
@@ -157,7 +166,8 @@ function layout(root: Container, node: BoardNode, ctx: LayoutContext): void {
   const body = layoutBody(root, node);
   if (!body) return;
   const bg = findLabel<Graphics>(body, LABEL.bg);
-  if (bg) paintShape(bg, node, simplifiedBackgrounds.has(bg));
+  const form = bg && painted.get(bg);
+  if (bg && form) paintShape(bg, node, form);
   const t = findLabel<Text>(body, LABEL.shapeText);
   if (t) {
     const { box, style } = textStyle(node);

@@ -1,6 +1,6 @@
 // Shape outlines from the board's shape catalogue, traced into a PixiJS graphic.
 
-import type { Graphics, GraphicsContext } from "pixi.js";
+import type { CurvePath } from "../curves";
 import { type PathCommand, shapeHasText, shapeOutline, shapeTextBox } from "../../board/shapes";
 
 export function shapeSource() {
@@ -16,7 +16,7 @@ export function shapeSource() {
 
 export const pathHasCubic = (path: readonly PathCommand[]) => path.some((c) => c[0] === "C");
 
-export function tracePath(g: Graphics | GraphicsContext, path: readonly PathCommand[]): void {
+export function tracePath(g: CurvePath, path: readonly PathCommand[]): void {
   for (const c of path) {
     switch (c[0]) {
       case "M":
