@@ -1,11 +1,16 @@
-// Far out, nodes that were never built are drawn as boxes in one graphic instead of being built.
+// Far out, nodes that were never built are drawn as boxes in one mesh instead of being built.
 //
 // Zoomed out over a large board every node is a few pixels: building a root for each would cost seconds and
 // gigabytes for a picture where each is a coloured speck. Nodes that already have a root keep it (simplified by
-// their level-of-detail batch); the others are one box each in their fill colour, in one graphic that is redrawn
+// their level-of-detail batch); the others are one box each in their fill colour, in one mesh that is redrawn
 // when the scene or the set of built nodes changes, and are built when the view comes close enough to show them.
+//
+// The boxes go straight into typed arrays, each corner taking its box's colour from a small palette texture,
+// rather than through a graphic: a graphic keeps a path, a style and a batch record per box, some 1.5 KB each
+// and twice that again in garbage while it is built, which on a 100,000-node board was hundreds of megabytes of
+// script memory for a picture of specks.
 
-import { type Container, Graphics } from "pixi.js";
+import { BufferImageSource, type Container, Mesh, MeshGeometry, Texture } from "pixi.js";
 import type { BoardNode } from "../board/types";
 import { hexOr } from "./colors";
 import { FAR_PICTURE_MAX_ZOOM } from "./farPicture";
@@ -17,43 +22,125 @@ export const FAR_SKETCH_MAX_ZOOM = FAR_PICTURE_MAX_ZOOM;
 
 const NEUTRAL = 0xc8ccd2;
 
+/** Side of the largest palette texture; colours past its texels are sketched in the neutral grey. */
+const MAX_PALETTE_SIDE = 256;
+
 /** The colour a node's box is sketched in: its fill, else its stroke, else a neutral grey. */
 export function sketchColour(node: BoardNode): number {
   const p = node.props;
   return hexOr(typeof p.fill === "string" ? p.fill : typeof p.stroke === "string" ? p.stroke : undefined, NEUTRAL);
 }
 
+/** The boxes of the nodes without a root: four corners each, two triangles, a palette of their colours. */
+export interface SketchBoxes {
+  positions: Float32Array;
+  /** Each corner's point in the palette: the centre of its colour's texel. */
+  uvs: Float32Array;
+  indices: Uint32Array;
+  /** RGBA texels, `side` × `side`, in the order the colours were first met (the neutral grey first). */
+  palette: Uint8Array;
+  side: number;
+}
+
+export function sketchBoxes(nodes: readonly BoardNode[], built: (id: string) => boolean): SketchBoxes {
+  const colours = new Map<number, number>([[NEUTRAL, 0]]);
+  const slot = new Uint32Array(nodes.length);
+  let count = 0;
+  for (const n of nodes) {
+    if (built(n.id)) continue;
+    const c = sketchColour(n);
+    let s = colours.get(c);
+    if (s === undefined) {
+      s = colours.size < MAX_PALETTE_SIDE * MAX_PALETTE_SIDE ? colours.size : 0;
+      if (s > 0) colours.set(c, s);
+    }
+    slot[count++] = s;
+  }
+  const side = 2 ** Math.ceil(Math.log2(Math.max(1, Math.ceil(Math.sqrt(colours.size)))));
+  const palette = new Uint8Array(side * side * 4);
+  for (const [c, s] of colours) palette.set([(c >> 16) & 255, (c >> 8) & 255, c & 255, 255], s * 4);
+  const positions = new Float32Array(count * 8);
+  const uvs = new Float32Array(count * 8);
+  const indices = new Uint32Array(count * 6);
+  let i = 0;
+  for (const n of nodes) {
+    if (built(n.id)) continue;
+    const x0 = n.x;
+    const y0 = n.y;
+    const x1 = x0 + Math.max(1, n.width);
+    const y1 = y0 + Math.max(1, n.height);
+    const u = ((slot[i] % side) + 0.5) / side;
+    const v = (Math.floor(slot[i] / side) + 0.5) / side;
+    const p = i * 8;
+    positions[p] = x0;
+    positions[p + 1] = y0;
+    positions[p + 2] = x1;
+    positions[p + 3] = y0;
+    positions[p + 4] = x1;
+    positions[p + 5] = y1;
+    positions[p + 6] = x0;
+    positions[p + 7] = y1;
+    for (let c = 0; c < 8; c += 2) {
+      uvs[p + c] = u;
+      uvs[p + c + 1] = v;
+    }
+    const k = i * 4;
+    const q = i * 6;
+    indices[q] = k;
+    indices[q + 1] = k + 1;
+    indices[q + 2] = k + 2;
+    indices[q + 3] = k;
+    indices[q + 4] = k + 2;
+    indices[q + 5] = k + 3;
+    i++;
+  }
+  return { positions, uvs, indices, palette, side };
+}
+
 export function createFarSketch(content: Container) {
-  let graphic: Graphics | null = null;
+  let mesh: Mesh | null = null;
   let key = "";
 
+  function release(m: Mesh): void {
+    const texture = m.texture;
+    m.geometry.destroy();
+    m.destroy();
+    texture.destroy(true);
+  }
+
   function drop(): void {
-    graphic?.destroy();
-    graphic = null;
+    if (mesh) release(mesh);
+    mesh = null;
     key = "";
   }
 
   /**
    * Shows the boxes of the nodes without a root when the zoom is far enough out, else nothing. `stateKey` names
-   * the scene and the built set: the graphic is redrawn only when it changes.
+   * the scene and the built set: the boxes are redrawn only when it changes.
    */
   function update(zoom: number, nodes: readonly BoardNode[], built: (id: string) => boolean, stateKey: string): void {
     if (!(zoom < FAR_SKETCH_MAX_ZOOM)) {
-      if (graphic) drop();
+      if (mesh) drop();
       return;
     }
-    if (graphic && key === stateKey) return;
-    if (!graphic) {
-      graphic = new Graphics({ label: FAR_SKETCH_LABEL });
-      content.addChild(graphic);
-    }
+    if (mesh && key === stateKey) return;
     key = stateKey;
-    const g = graphic.clear();
-    for (const n of nodes) {
-      if (built(n.id)) continue;
-      g.rect(n.x, n.y, Math.max(1, n.width), Math.max(1, n.height)).fill(sketchColour(n));
-    }
+    const boxes = sketchBoxes(nodes, built);
+    const source = new BufferImageSource({ resource: boxes.palette, width: boxes.side, height: boxes.side, format: "rgba8unorm", scaleMode: "nearest" });
+    const next = new Mesh({
+      label: FAR_SKETCH_LABEL,
+      geometry: new MeshGeometry({ positions: boxes.positions, uvs: boxes.uvs, indices: boxes.indices }),
+      texture: new Texture({ source }),
+    });
+    next.visible = boxes.indices.length > 0;
+    // The new mesh takes the old one's place, so the stacking of the layer stays as it was.
+    if (mesh) {
+      const at = mesh.parent === content ? content.getChildIndex(mesh) : content.children.length;
+      content.addChildAt(next, at);
+      release(mesh);
+    } else content.addChild(next);
+    mesh = next;
   }
 
-  return { update, drop, graphic: () => graphic, showing: () => graphic !== null };
+  return { update, drop, graphic: () => mesh, showing: () => mesh !== null };
 }
