@@ -145,11 +145,11 @@ const FULL_LABELS = {
   kc: ["nookpane-card-divider", "nookpane-card-body-wrap", "nookpane-card-body"],
 };
 
-// Labels of the simplified forms; text turns into character blocks or row bars.
+// Labels of the simplified forms at the row level; text turns into row bars, a shape's text is left out.
 const SIMPLE_LABELS = {
   sticky: ["nookpane-bg", "nookpane-char-blocks"],
   answer: ["nookpane-bg", "nookpane-char-blocks"],
-  shape: ["nookpane-bg", "nookpane-shape-text"],
+  shape: ["nookpane-bg"],
   text: ["nookpane-char-blocks"],
   code: ["nookpane-code", "nookpane-bg"],
   frame: ["nookpane-frame-title", "nookpane-bg"],
@@ -182,7 +182,7 @@ function checkLabels(scene, roots, table, level) {
     if (missing.length) problems.push(`${n.type} (${n.id}) lacks ${missing.join(", ")}; has ${labels.join(", ")}`);
     if (unboxed(n) && has("nookpane-body")) problems.push(`${n.type} has a body`);
     if (simplified) {
-      const fullOnly = ["nookpane-clip", "nookpane-main-text", "nookpane-answer-summary", "nookpane-card-body", "nookpane-pdf-label", "nookpane-video-label", "nookpane-agentrun-title"];
+      const fullOnly = ["nookpane-clip", "nookpane-main-text", "nookpane-shape-text", "nookpane-answer-summary", "nookpane-card-body", "nookpane-pdf-label", "nookpane-video-label", "nookpane-agentrun-title"];
       const stale = fullOnly.filter(has);
       if (stale.length) problems.push(`${n.type} (${n.id}) keeps full-detail parts at level ${roots[n.id].level}: ${stale.join(", ")}`);
     }

@@ -110,9 +110,9 @@ describe("text too small to read", () => {
   const shape: BoardNode = { id: "h", type: "shape", x: 0, y: 0, width: 160, height: 100, rotation: 0, zIndex: 0, props: { kind: "rect", text: "S" } };
   const build = (node: BoardNode, level: 0 | 1 | 2, zoom: number) =>
     buildNodeRoot(node, { resolution: 1, editingId: null, allNodes: [node], scrollY: 0, level, zoom, kanbanEditField: "body" });
-  it("keeps shape text labelled at the row level without drawing it", () => {
+  it("builds no shape text at the row level, where it would never be drawn", () => {
     expect(findLabel(build(shape, 1, 0.15), LABEL.shapeText)!.renderable).toBe(true);
-    expect(findLabel(build(shape, 2, 0.05), LABEL.shapeText)!.renderable).toBe(false);
+    expect(findLabel(build(shape, 2, 0.05), LABEL.shapeText)).toBeNull();
   });
 
   it("draws simplified backgrounds with square corners, and again after a resize", () => {

@@ -149,7 +149,9 @@ function buildFull(node: BoardNode, _root: Container, body: Container | null, ct
 function buildSimplified(node: BoardNode, _root: Container, body: Container | null, ctx: BuildContext): void {
   if (!body) return;
   addShapeBg(node, body, true, ctx);
-  if (!hasText(node)) return;
+  // At the row level the glyphs are under the row threshold on screen and would never be drawn: the label is
+  // left out, and a zoom that brings it back rebuilds the node one level up anyway.
+  if (!hasText(node) || ctx.level === 2) return;
   const { box, style } = textStyle(node);
   const runs = runsOf(node);
   const href = str(node.props.href);
@@ -157,8 +159,6 @@ function buildSimplified(node: BoardNode, _root: Container, body: Container | nu
   const t = richText(runsToHtml(source, String(style.fill), isDefaultTextColor), { fontFamily: style.fontFamily, fontSize: style.fontSize, fill: style.fill, align: style.align, wordWrapWidth: style.wordWrapWidth }, ctx.resolution, LABEL.shapeText);
   t.anchor.set(0.5);
   t.position.set(box.x + box.w / 2, box.y + box.h / 2);
-  // At the row level its glyphs are under the row threshold on screen: kept for its label, never rasterised.
-  if (ctx.level === 2) t.renderable = false;
   body.addChild(t);
 }
 
