@@ -47,15 +47,20 @@ async function settle(browser) {
   }
 }
 
+// Roots built when the reading is taken: at the fit zoom the view settles before every node is built, so a reading
+// is only comparable with one of as many roots.
+const built = (browser) =>
+  browser.execute(() => window.__nookpaneTest.editor.getScene().nodes.filter((n) => window.__nookpaneTest.canvas?.level(n.id) !== null).length);
+
 await withProgram(async (browser) => {
   const pid = descendantsOf(process.pid, "WebKitWebProc")[0]?.pid;
   console.log(`start: ${breakdown(pid)} MB`);
   for (const n of sizes) {
     await browser.executeAsync(loadDenseBoard, n, "mixed");
     await settle(browser);
-    console.log(`dense ${n} zoom 1: ${breakdown(pid)} MB`);
+    console.log(`dense ${n} zoom 1: ${breakdown(pid)} MB; ${await built(browser)} roots built`);
     await browser.execute(() => window.__nookpaneTest.editor.setViewport({ x: 0, y: 0, zoom: Math.min(window.innerWidth / 12800, window.innerHeight / 8000) }));
     await settle(browser);
-    console.log(`dense ${n} fit: ${breakdown(pid)} MB`);
+    console.log(`dense ${n} fit: ${breakdown(pid)} MB; ${await built(browser)} roots built`);
   }
 });
