@@ -157,3 +157,22 @@ export function tracedPoints(trace: (path: CurvePath) => void, tol: number): Poi
   trace(steppedCurves(recorder, tol));
   return runs;
 }
+
+/** The share of a corner's radius at which a cubic's control points lie to follow a quarter circle. */
+const QUARTER_CIRCLE = 0.5523;
+
+/** Traces a rectangle with corners rounded to r (at most half its shorter side), as one closed path. */
+export function traceRoundedRect(path: CurvePath, x: number, y: number, w: number, h: number, r: number): void {
+  const q = Math.max(0, Math.min(r, w / 2, h / 2));
+  const k = q * (1 - QUARTER_CIRCLE);
+  path.moveTo(x + q, y);
+  path.lineTo(x + w - q, y);
+  path.bezierCurveTo(x + w - k, y, x + w, y + k, x + w, y + q);
+  path.lineTo(x + w, y + h - q);
+  path.bezierCurveTo(x + w, y + h - k, x + w - k, y + h, x + w - q, y + h);
+  path.lineTo(x + q, y + h);
+  path.bezierCurveTo(x + k, y + h, x, y + h - k, x, y + h - q);
+  path.lineTo(x, y + q);
+  path.bezierCurveTo(x, y + k, x + k, y, x + q, y);
+  path.closePath();
+}

@@ -87,6 +87,14 @@ export function nodeLevel(current: LodLevel, zoom: number, t: LodThresholds): Lo
   return 0;
 }
 
+/**
+ * The zoom a node's simplified form is built for: the highest it is shown at, just above its character threshold.
+ * Its curves need be no finer, and it is rebuilt in full above that zoom, so it needs no geometry zoom of its own.
+ */
+export function simplifiedGeometryZoom(node: LodNode, px: LodPixels = currentPixels): number {
+  return geometryZoom(undefined, LOD_BAND_HIGH * nodeThresholds(node, px).char);
+}
+
 export const LOD_COOLDOWN_MS = 180;
 
 /** Levels and cooldowns per node id, owned by the renderer. */

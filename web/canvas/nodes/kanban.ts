@@ -5,6 +5,8 @@ import type { BoardNode } from "../../board/types";
 import { hexOr } from "../colors";
 import { isDefaultTextColor, resolveColor } from "../contentColors";
 import { drawCharBlocks } from "../charBlocksGraphic";
+import { curveTolerance, steppedCurves, traceRoundedRect } from "../curves";
+import { simplifiedGeometryZoom } from "../lod";
 import { type ScrollBarMetrics, scrollBarPlace, scrollMetrics } from "../scrollBars";
 import { type BuildContext, type LayoutContext, LABEL, clamp01, findLabel, labelled, nodeH, nodeW, paintScrollBar, str } from "./common";
 import type { NodeKindView } from "./kind";
@@ -19,14 +21,19 @@ function addButton(w: number): Graphics {
   return g;
 }
 
-/** The rounded panel behind a board, list or card: the node's fill (else the kind's own) inside a fixed outline. */
-function panelBg(node: BoardNode, radius: number, defaultFill: number, outline: { width: number; color: number }): Graphics {
-  return labelled(new Graphics().roundRect(0, 0, nodeW(node), nodeH(node), radius)
-    .fill({ color: hexOr(node.props.fill, defaultFill), alpha: clamp01(node.props.fillAlpha) })
-    .stroke(outline), LABEL.bg);
+/**
+ * The rounded panel behind a board, list or card: the node's fill (else the kind's own) inside a fixed outline. The
+ * simplified form is seen only far enough out that its corners are a few pixels round: stepped for that, they take
+ * a fraction of the triangles.
+ */
+function panelBg(node: BoardNode, radius: number, defaultFill: number, outline: { width: number; color: number }, ctx: BuildContext): Graphics {
+  const g = new Graphics();
+  if (ctx.level === 0) g.roundRect(0, 0, nodeW(node), nodeH(node), radius);
+  else traceRoundedRect(steppedCurves(g, curveTolerance(simplifiedGeometryZoom(node))), 0, 0, nodeW(node), nodeH(node), radius);
+  return labelled(g.fill({ color: hexOr(node.props.fill, defaultFill), alpha: clamp01(node.props.fillAlpha) }).stroke(outline), LABEL.bg);
 }
 
-const boardBg = (node: BoardNode) => panelBg(node, 12, 0xf7f8fa, { width: 1.5, color: 0xd0d7e2 });
+const boardBg = (node: BoardNode, ctx: BuildContext) => panelBg(node, 12, 0xf7f8fa, { width: 1.5, color: 0xd0d7e2 }, ctx);
 
 export const kanbanBoardView: NodeKindView = {
   hasBody: true,
@@ -34,7 +41,7 @@ export const kanbanBoardView: NodeKindView = {
   buildFull(node, _root, body, ctx) {
     if (!body) return;
     const w = nodeW(node);
-    body.addChild(boardBg(node));
+    body.addChild(boardBg(node, ctx));
     if (!ctx.editing) {
       const title = plainText(displayName(str(node.props.title) || "Board"), { fontFamily: fontStack(undefined), fontSize: 16, fontWeight: "700", fill: 0x172b4d, wordWrap: true, wordWrapWidth: Math.max(40, w - 50), breakWords: true }, ctx.resolution);
       title.position.set(16, 14);
@@ -47,12 +54,12 @@ export const kanbanBoardView: NodeKindView = {
   },
   buildSimplified(node, _root, body, ctx) {
     if (!body) return;
-    body.addChild(boardBg(node));
+    body.addChild(boardBg(node, ctx));
     body.addChild(drawCharBlocks(str(node.props.title) || "Board", { x: 16, y: 14, wrapWidth: Math.max(24, nodeW(node) - 50), maxHeight: Math.max(8, boardHeaderHeight(node) - 41), fontSize: 16, bold: true, color: 0x172b4d, mode: mode(ctx) }));
   },
 };
 
-const listBg = (node: BoardNode) => panelBg(node, 10, 0xf1f2f4, { width: 1, color: 0xdde1e6 });
+const listBg = (node: BoardNode, ctx: BuildContext) => panelBg(node, 10, 0xf1f2f4, { width: 1, color: 0xdde1e6 }, ctx);
 
 export const kanbanGroupView: NodeKindView = {
   hasBody: true,
@@ -60,7 +67,7 @@ export const kanbanGroupView: NodeKindView = {
   buildFull(node, _root, body, ctx) {
     if (!body) return;
     const w = nodeW(node);
-    body.addChild(listBg(node));
+    body.addChild(listBg(node, ctx));
     if (!ctx.editing) {
       const title = plainText(displayName(str(node.props.title) || "List"), { fontFamily: fontStack(undefined), fontSize: 14, fontWeight: "600", fill: 0x172b4d, wordWrap: true, wordWrapWidth: Math.max(40, w - 46), breakWords: true }, ctx.resolution);
       title.position.set(12, 7);
@@ -76,7 +83,7 @@ export const kanbanGroupView: NodeKindView = {
   },
   buildSimplified(node, _root, body, ctx) {
     if (!body) return;
-    body.addChild(listBg(node));
+    body.addChild(listBg(node, ctx));
     body.addChild(drawCharBlocks(str(node.props.title) || "List", { x: 12, y: 7, wrapWidth: Math.max(24, nodeW(node) - 46), maxHeight: Math.max(8, listHeaderHeight(node) - 15), fontSize: 14, bold: true, color: 0x172b4d, mode: mode(ctx) }));
   },
 };
@@ -84,7 +91,7 @@ export const kanbanGroupView: NodeKindView = {
 const cardColour = (n: BoardNode, fallback: string) => resolveColor(n.props.colorSlot, n.props.color, fallback);
 const cardBodySize = (n: BoardNode) => (typeof n.props.fontSize === "number" ? n.props.fontSize : 12);
 
-const cardBg = (node: BoardNode) => panelBg(node, 8, 0xffffff, { width: 1, color: 0xdfe3e8 });
+const cardBg = (node: BoardNode, ctx: BuildContext) => panelBg(node, 8, 0xffffff, { width: 1, color: 0xdfe3e8 }, ctx);
 
 function cardBodyHtml(node: BoardNode): string {
   const body = str(node.props.body);
@@ -120,7 +127,7 @@ export const kanbanCardView: NodeKindView = {
     const w = nodeW(node);
     const h = nodeH(node);
     root.addChildAt(new Graphics().roundRect(1, 2, w, h, 8).fill({ color: 0x172b4d, alpha: 0.08 }), 0);
-    body.addChild(cardBg(node));
+    body.addChild(cardBg(node, ctx));
     const p = node.props;
     const editingSummary = ctx.editing && ctx.kanbanEditField === "summary";
     const editingBody = ctx.editing && ctx.kanbanEditField !== "summary";
@@ -156,7 +163,7 @@ export const kanbanCardView: NodeKindView = {
     const w = nodeW(node);
     const h = nodeH(node);
     const p = node.props;
-    body.addChild(cardBg(node));
+    body.addChild(cardBg(node, ctx));
     const header = cardHeaderHeight(node);
     body.addChild(drawCharBlocks(str(p.summary) || "Card", { x: 12, y: 8, wrapWidth: Math.max(24, w - 38), maxHeight: Math.max(8, header - 16), fontSize: typeof p.fontSize === "number" ? p.fontSize : 13, bold: p.bold !== false, color: hexOr(cardColour(node, "#172b4d"), 0x172b4d), mode: mode(ctx) }));
     if (!p.collapsed) body.addChild(drawCharBlocks(str(p.body), { x: 12, y: header + 8, wrapWidth: Math.max(24, w - 24), maxHeight: Math.max(8, h - header - 12), fontSize: cardBodySize(node), color: hexOr(cardColour(node, "#42526e"), 0x42526e), mode: mode(ctx) }));

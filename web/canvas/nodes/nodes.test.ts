@@ -149,17 +149,19 @@ describe("geometry built for the zoom", () => {
     (graphic(root).context as unknown as { instructions: Stroked[] }).instructions.filter((d) => d.action === "stroke").map((d) => `${d.data.style!.join}/${d.data.style!.cap}`);
 
   it("takes fewer triangles the smaller a node is on screen, and more again zoomed in", () => {
-    const cases: [string, BoardNode, 0 | 1, number][] = [
-      // node, level at the small zoom, most triangles at about 6 pixels across
-      ["ellipse", ellipse, 0, 40],
-      ["arrow", arrow, 0, 20],
-      ["ink", ink(wave), 1, 30],
+    const card: BoardNode = { ...box, id: "k", type: "kanbanCard", width: 180, height: 80, props: { summary: "Card" } };
+    const cases: [string, BoardNode, 0 | 1, number, boolean][] = [
+      // node, level at the small zoom, most triangles there, whether it is built finer again past zoom 1
+      ["ellipse", ellipse, 0, 40, true],
+      ["arrow", arrow, 0, 20, false],
+      ["ink", ink(wave), 1, 30, true],
+      ["kanban card", card, 1, 50, false],
     ];
-    for (const [name, node, level, most] of cases) {
+    for (const [name, node, level, most, finer] of cases) {
       const counts = [0.1, 1, 8].map((zoom, i) => drawn(build(node, zoom, i === 0 ? level : 0)).triangles);
       expect(counts[0], name).toBeLessThanOrEqual(most);
       expect(counts[1], name).toBeGreaterThan(counts[0]);
-      if (name !== "arrow") expect(counts[2], name).toBeGreaterThan(counts[1]);
+      if (finer) expect(counts[2], name).toBeGreaterThan(counts[1]);
     }
   });
 
