@@ -2,7 +2,9 @@
 import { Container, type RenderGroup, updateRenderGroupTransforms } from "pixi.js";
 import { describe, expect, it } from "vitest";
 import type { Bounds, Viewport } from "../board/types";
-import { FAR_PICTURE_MAX_ZOOM, VIEW_PICTURE_MARGIN_PX, createFarPicture, farPictureFits, filledMargin, pictureOffset } from "./farPicture";
+import {
+  FAR_PICTURE_MAX_ZOOM, VIEW_PICTURE_MARGIN_PX, VIEW_PICTURE_TRAIL_PX, createFarPicture, farPictureFits, filledMargin, pictureOffset, viewPictureArea,
+} from "./farPicture";
 
 // What a render leaves behind: every render group's pending work done (the transforms by PixiJS's own pass).
 // The layers hold plain containers, which need no render pipes for that pass.
@@ -180,11 +182,13 @@ describe("far picture", () => {
     }
     expect(picture.takes()).toBe(takes);
 
-    // Past it: retaken around the new view, within the rectangle whose roots are drawn.
+    // Past it: retaken with the margin ahead of the pan (right and up), all but a few pixels of it behind, within
+    // the rectangle whose roots are drawn.
     moveTo({ x: -250, y: 0 });
     expect(redraws()).toBe(true);
     expect(picture.takes()).toBe(takes + 1);
-    expect(area()).toEqual([250 - mx, -my, 1050 + mx, 600 + my]);
+    const trail = VIEW_PICTURE_TRAIL_PX;
+    expect(area()).toEqual([250 - trail, -300, 1200, 600 + trail]);
 
     // A view the drawn rectangle does not hold (the sync re-culls in that frame): no picture.
     moveTo({ x: -420 });
@@ -258,6 +262,22 @@ describe("far picture", () => {
     expect(picture.showingView()).toBe(true);
     rendered(stage.renderGroup!);
     expect(group.isCachedAsTexture).toBe(true);
+  });
+
+  it("of the view leads the way the view moves and keeps the least trail behind it, at any zoom", () => {
+    // An 800 × 600 view at (100, 50) world; margins 110 × 210 px; [zoom, lead] → area
+    const table: [number, { x: number; y: number }, number[]][] = [
+      [1, { x: 0, y: 0 }, [-10, -160, 1010, 860]],
+      [1, { x: 1, y: 0 }, [84, -160, 1104, 860]], // 16 px behind, 204 ahead
+      [1, { x: -1, y: 1 }, [-104, 34, 916, 1054]],
+      // Margins of 109 × 209 px (the rounding reserve grows with the zoom) and the trail are halved in world units,
+      // then grown to whole units: 8 world units below the view, 104.5 + 96.5 above it.
+      [2, { x: 0, y: -1 }, [45, -151, 555, 358]],
+    ];
+    for (const [zoom, lead, want] of table) {
+      const a = viewPictureArea({ x: -100 * zoom, y: -50 * zoom, zoom }, 800, 600, null, 1, lead)!;
+      expect([a.minX, a.minY, a.maxX, a.maxY], `${zoom} ${lead.x},${lead.y}`).toEqual(want);
+    }
   });
 
   it("of the view fills its power-of-two texture, with at least the least margin whatever the zoom and device ratio", () => {

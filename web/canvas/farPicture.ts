@@ -49,6 +49,18 @@ export const FAR_PICTURE_QUIET_FRAMES = 2;
  */
 export const VIEW_PICTURE_MARGIN_PX = 96;
 
+/**
+ * Screen pixels a picture of the view taken during a pan keeps behind the view: the rest of the margin goes
+ * ahead of it, so a steady pan goes further before the next retake (the costliest frame of a pan).
+ */
+export const VIEW_PICTURE_TRAIL_PX = 16;
+
+/** Which way, on each axis, the view moves over the board: -1, 0 or 1. */
+export interface Lead {
+  x: number;
+  y: number;
+}
+
 export interface FarPictureDeps {
   content: Container;
   /** Device pixels per CSS pixel of the renderer. */
@@ -124,14 +136,19 @@ const covers = (outer: Bounds, inner: Bounds) =>
   outer.minX <= inner.minX && outer.minY <= inner.minY && outer.maxX >= inner.maxX && outer.maxY >= inner.maxY;
 
 /**
- * The area of a picture of the view: the view and the margin, within the rendered rectangle; null when that
- * does not hold the whole view.
+ * The area of a picture of the view: the view and the margin, shifted ahead on the axes the view moves along
+ * (`lead`), within the rendered rectangle; null when that does not hold the whole view.
  */
-export function viewPictureArea(v: Viewport, width: number, height: number, renderRect: Bounds | null, deviceRatio = 1): Bounds | null {
+export function viewPictureArea(
+  v: Viewport, width: number, height: number, renderRect: Bounds | null, deviceRatio = 1, lead: Lead = { x: 0, y: 0 },
+): Bounds | null {
   const view = viewRect(v, width, height);
   const mx = filledMargin(width, v.zoom, deviceRatio) / v.zoom;
   const my = filledMargin(height, v.zoom, deviceRatio) / v.zoom;
-  let area: Bounds = { minX: view.minX - mx, minY: view.minY - my, maxX: view.maxX + mx, maxY: view.maxY + my };
+  const ahead = (margin: number) => Math.max(0, margin - VIEW_PICTURE_TRAIL_PX / v.zoom);
+  const sx = Math.sign(lead.x) * ahead(mx);
+  const sy = Math.sign(lead.y) * ahead(my);
+  let area: Bounds = { minX: view.minX - mx + sx, minY: view.minY - my + sy, maxX: view.maxX + mx + sx, maxY: view.maxY + my + sy };
   if (renderRect) {
     area = {
       minX: Math.max(area.minX, renderRect.minX), minY: Math.max(area.minY, renderRect.minY),
@@ -185,6 +202,8 @@ export function createFarPicture(deps: FarPictureDeps) {
   let shown: Shown | null = null;
   /** Pictures drawn since the board was opened (each a full drawing of the layer into the texture). */
   let takes = 0;
+  /** The view's offset in the last frame: which way it moved since then is where a retaken picture leads. */
+  let lastOffset: Viewport | null = null;
 
   function show(group: RenderGroup, want: Shown | null): void {
     const switching = !!want !== !!shown;
@@ -241,7 +260,9 @@ export function createFarPicture(deps: FarPictureDeps) {
     if (!panQuiet || !deps.viewPicture?.()) return null;
     if (shown?.kind === "view" && shown.resolution === resolution && covers(shown.area, snapSlack(viewRect(v, width, height), zoom))) return shown;
     if (!(deps.allBuilt?.() ?? true)) return null;
-    const area = viewPictureArea({ ...v, zoom }, width, height, deps.renderRect?.() ?? null, deps.resolution());
+    // The layer's offset falls as the view moves right or down over the board.
+    const lead = lastOffset?.zoom === zoom ? { x: Math.sign(lastOffset.x - v.x), y: Math.sign(lastOffset.y - v.y) } : { x: 0, y: 0 };
+    const area = viewPictureArea({ ...v, zoom }, width, height, deps.renderRect?.() ?? null, deps.resolution(), lead);
     return area ? { kind: "view", resolution, area } : null;
   }
 
@@ -266,6 +287,7 @@ export function createFarPicture(deps: FarPictureDeps) {
     const panWork = pending && !pendingAtStart && !ownPending(group) && (deps.panOnly?.() ?? false);
     panQuietFrames = !pending || panWork ? panQuietFrames + 1 : 0;
     const want = steady ? wanted(zoom, closerIn, v, quietFrames >= FAR_PICTURE_QUIET_FRAMES, panQuietFrames >= FAR_PICTURE_QUIET_FRAMES) : null;
+    lastOffset = { x: v.x, y: v.y, zoom };
     // A picture still shown while the layer changes is dropped rather than redrawn: one that keeps changing
     // would otherwise be drawn twice every frame.
     if (want !== shown) show(group, want);
@@ -292,6 +314,7 @@ export function createFarPicture(deps: FarPictureDeps) {
     drop(): void {
       if (content.renderGroup && shown) show(content.renderGroup, null);
       lastZoom = Number.NaN;
+      lastOffset = null;
       quietFrames = 0;
       takes = 0;
     },
