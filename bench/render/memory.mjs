@@ -3,13 +3,19 @@
 // other C libraries allocate from the page's thread), anonymous maps ("anon": the script engine's heaps and
 // large allocations), and mapped files. Arguments: dense sizes in the order they open in one program (default
 // 0,20000; a single size shows what one board costs in a fresh program).
+//
+// The script engine's own heap is read from its collection log (JSC_logGC): "js" is its size after the latest
+// collection, "js-live" what the latest full collection kept. The engine collects fully only now and then, so
+// between two full collections the heap, and the resident memory with it, also holds the garbage made since:
+// on a large board that can be hundreds of megabytes, and a reading taken just before or just after a full
+// collection differs by as much.
 import { readFileSync } from "node:fs";
 import { descendantsOf } from "../../e2e/harness.mjs";
 import { loadDenseBoard, withProgram } from "./page.mjs";
 
 const sizes = (process.argv[2] || "0,20000").split(",").map(Number);
 
-function breakdown(pid) {
+function regions(pid) {
   const mb = { rss: 0, heap: 0, anon: 0, files: 0, other: 0 };
   let kind = "other";
   for (const line of readFileSync(`/proc/${pid}/smaps`, "utf8").split("\n")) {
@@ -52,8 +58,23 @@ async function settle(browser) {
 const built = (browser) =>
   browser.execute(() => window.__nookpaneTest.editor.getScene().nodes.filter((n) => window.__nookpaneTest.canvas?.level(n.id) !== null).length);
 
-await withProgram(async (browser) => {
+/** Script heap figures from the collection log lines of the page's engine (the one that collected most). */
+function scriptHeap(output) {
+  const byEngine = new Map();
+  for (const m of output.join("").matchAll(/\[GC<(\w+)>: START \w \d+kb => (\w+)[\s\S]*?=> (\d+)kb, p=/g)) {
+    const runs = byEngine.get(m[1]) ?? [];
+    runs.push({ full: m[2] === "FullCollection", after: Number(m[3]) / 1024 });
+    byEngine.set(m[1], runs);
+  }
+  const runs = [...byEngine.values()].sort((a, b) => b.length - a.length)[0] ?? [];
+  const full = runs.filter((r) => r.full);
+  const mb = (r) => (r ? r.after.toFixed(0) : "-");
+  return `js ${mb(runs[runs.length - 1])}, js-live ${mb(full[full.length - 1])}`;
+}
+
+await withProgram(async (browser, output) => {
   const pid = descendantsOf(process.pid, "WebKitWebProc")[0]?.pid;
+  const breakdown = (p) => `${regions(p)}, ${scriptHeap(output)}`;
   console.log(`start: ${breakdown(pid)} MB`);
   for (const n of sizes) {
     await browser.executeAsync(loadDenseBoard, n, "mixed");
@@ -63,4 +84,4 @@ await withProgram(async (browser) => {
     await settle(browser);
     console.log(`dense ${n} fit: ${breakdown(pid)} MB; ${await built(browser)} roots built`);
   }
-});
+}, { env: { JSC_logGC: "2" } });

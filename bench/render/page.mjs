@@ -278,9 +278,10 @@ export async function mixedSteps(browser, n, { log = () => {}, afterReveal = asy
 // Each scenario runs in a program of its own: memory a web process took for the 100,000-node board is not given
 // back to the system, so the dense boards' figures would otherwise measure the mixed ones. `settled`: the first
 // board opens once the home screen has prepared the canvas, as when a person picks a board there; otherwise as
-// soon as the page is up, as when the program starts with a board. `program`: a binary other than the built one.
-export async function withProgram(fn, { settled = false, program } = {}) {
-  const app = await launch({ mountTimeout: 60000, ...(program ? { program } : {}) });
+// soon as the page is up, as when the program starts with a board. `program`: a binary other than the built one;
+// `env`: variables the program starts with. `fn` gets the browser and the program's output so far (lines).
+export async function withProgram(fn, { settled = false, program, env = {} } = {}) {
+  const app = await launch({ mountTimeout: 60000, env, ...(program ? { program } : {}) });
   try {
     const { browser } = app;
     await browser.setTimeout({ script: 30 * 60 * 1000 });
@@ -291,7 +292,7 @@ export async function withProgram(fn, { settled = false, program } = {}) {
         .waitUntil(() => browser.execute(() => window.__nookpaneLateParts?.().includes("canvas application") === true), { timeout: 60000, interval: 100 })
         .catch(() => console.log("the home screen did not prepare the canvas within a minute; measuring anyway"));
     }
-    await fn(browser);
+    await fn(browser, app.driverLog);
   } finally {
     await app.close();
   }
