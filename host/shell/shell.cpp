@@ -17,6 +17,7 @@
 #include "shell/embedded_files.hpp"
 #include "shell/owners.hpp"
 #include "shell/plugins/local_file.hpp"
+#include "shell/web_process_heap.hpp"
 
 namespace nookpane::shell {
 
@@ -402,6 +403,8 @@ std::expected<void, std::string> build_application(config::AppContext context) {
     // mounted page has painted, and the start-up steps' times before it.
     s.bench_paint = env_flag("NOOKPANE_BENCH_PAINT");
     bench_mark("shell");
+    // Before any thread that reads the environment starts, and before the web processes inherit it.
+    keep_web_process_heap();
 
     // X11 first: keep-above and window moves need it.
     gdk_set_allowed_backends("x11,wayland");

@@ -1,0 +1,50 @@
+#include "shell/web_process_heap.hpp"
+
+#include <cstdlib>
+#include <string_view>
+
+namespace nookpane::shell {
+
+namespace {
+
+// GLIBC_TUNABLES is "name=value" pairs joined by ':'.
+bool names_tunable(std::string_view tunables, std::string_view name) {
+    while (!tunables.empty()) {
+        const auto end = tunables.find(':');
+        const auto pair = tunables.substr(0, end);
+        if (pair.substr(0, pair.find('=')) == name) return true;
+        if (end == std::string_view::npos) break;
+        tunables.remove_prefix(end + 1);
+    }
+    return false;
+}
+
+}  // namespace
+
+std::optional<std::string> web_process_tunables(const char* tunables, bool trim_variable_set, bool software_gl) {
+    if (!software_gl || trim_variable_set) return std::nullopt;
+    const std::string_view current = tunables ? tunables : "";
+    if (names_tunable(current, kTrimThresholdTunable)) return std::nullopt;
+    std::string out(current);
+    if (!out.empty()) out += ':';
+    return out + kTrimThresholdTunable + '=' + kKeptHeapBytes;
+}
+
+bool uses_software_gl(const char* always_software, const std::filesystem::path& dri) {
+    // The values the GL loader reads as yes.
+    const std::string_view asked = always_software ? always_software : "";
+    if (asked == "1" || asked == "true" || asked == "yes" || asked == "y") return true;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(dri, ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->path().filename().string().starts_with("renderD")) return false;
+    }
+    return true;
+}
+
+bool keep_web_process_heap(const std::filesystem::path& dri) {
+    const auto tunables = web_process_tunables(std::getenv(kTunablesVariable), std::getenv(kTrimThresholdVariable) != nullptr,
+                                               uses_software_gl(std::getenv("LIBGL_ALWAYS_SOFTWARE"), dri));
+    return tunables && ::setenv(kTunablesVariable, tunables->c_str(), 1) == 0;
+}
+
+}  // namespace nookpane::shell
