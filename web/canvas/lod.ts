@@ -196,9 +196,8 @@ export function checkNodeLevel(
 
 /**
  * Nodes whose level changes at this zoom, or whose curves are to be built for it, largest area first, with their
- * cooldowns started. Given a key that
- * names the nodes passed (equal keys: the same nodes with the same data), an evaluation that would repeat the last
- * one that changed nothing returns at once.
+ * cooldowns started. Given a key that names the nodes passed (equal keys: the same nodes with the same data), an
+ * evaluation that would repeat the last one that changed nothing returns at once.
  */
 export function planLodBatch(
   state: LodState,
