@@ -4,10 +4,8 @@
 // dense sizes (default 0,20000), item kinds (mixed as in the render benchmark, or one kind alone: rect, rectbare,
 // ellipse, ink, arrow), the zoom (1 or fit), how long the view is panned (milliseconds, default 3000) and
 // "stepped" to advance the circle by frames rather than by time.
-import { readFileSync, readdirSync } from "node:fs";
-import { descendantsOf } from "../../e2e/harness.mjs";
 import { printFrameLog, startFrameLog } from "./frameLog.mjs";
-import { frames, inPage, loadDenseBoard, withProgram } from "./page.mjs";
+import { frames, inPage, loadDenseBoard, threadTicks, webProcess, withProgram } from "./page.mjs";
 
 const sizes = (process.argv[2] || "0,20000").split(",").map(Number);
 const kinds = (process.argv[3] || "mixed").split(",");
@@ -44,21 +42,18 @@ function countedGl() {
   return c;
 }
 
-function threadTicks(pid) {
+// Ticks per thread name, numbered workers of one pool counted together.
+function ticksByName(pid) {
   const out = {};
-  for (const t of readdirSync(`/proc/${pid}/task`)) {
-    try {
-      const stat = readFileSync(`/proc/${pid}/task/${t}/stat`, "utf8");
-      const comm = stat.slice(stat.indexOf("(") + 1, stat.lastIndexOf(")")).replace(/[0-9]+$/, "#");
-      const f = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
-      out[comm] = (out[comm] || 0) + Number(f[11]) + Number(f[12]);
-    } catch {}
+  for (const t of threadTicks(pid)) {
+    const comm = t.comm.replace(/[0-9]+$/, "#");
+    out[comm] = (out[comm] || 0) + t.ticks;
   }
   return out;
 }
 
 await withProgram(async (browser) => {
-  const pid = descendantsOf(process.pid, "WebKitWebProc")[0]?.pid;
+  const pid = webProcess();
   for (const kind of kinds) for (const n of sizes) {
     await browser.executeAsync(loadDenseBoard, n, kind);
     await browser.waitUntil(() => browser.execute(() => window.__nookpaneTest.canvas?.viewComplete() === true), { timeout: 10 * 60 * 1000, interval: 250 });
@@ -69,9 +64,9 @@ await withProgram(async (browser) => {
     await browser.waitUntil(() => browser.execute(() => window.__nookpaneTest.canvas?.viewComplete() === true), { timeout: 10 * 60 * 1000, interval: 250 });
     await browser.execute(countGl);
     await startFrameLog(browser);
-    const t0 = threadTicks(pid);
+    const t0 = ticksByName(pid);
     const r = await inPage(browser, frames, CIRCLE, MS);
-    const t1 = threadTicks(pid);
+    const t1 = ticksByName(pid);
     const gl = await browser.execute(countedGl);
     await printFrameLog(browser, `${kind} ${n}`);
     const per = {};

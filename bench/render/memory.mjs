@@ -10,8 +10,7 @@
 // on a large board that can be hundreds of megabytes, and a reading taken just before or just after a full
 // collection differs by as much.
 import { readFileSync } from "node:fs";
-import { descendantsOf } from "../../e2e/harness.mjs";
-import { loadDenseBoard, withProgram } from "./page.mjs";
+import { loadDenseBoard, pageUntil, settle, webProcess, withProgram } from "./page.mjs";
 
 const sizes = (process.argv[2] || "0,20000").split(",").map(Number);
 
@@ -34,23 +33,10 @@ function regions(pid) {
   return Object.entries(mb).map(([k, v]) => `${k} ${v.toFixed(0)}`).join(", ");
 }
 
-// Until every node in the view is built and at rest and no level-of-detail batch moves any more.
-async function settle(browser) {
-  let batches = -1;
-  for (let i = 0; i < 600; i++) {
-    await browser.pause(2000);
-    let s;
-    try {
-      s = await browser.execute(() => ({
-        batches: window.__nookpaneRenderStats?.lodBatches ?? 0,
-        done: window.__nookpaneTest.canvas?.viewComplete() === true && !window.__nookpaneRenderStats?.revealActive,
-      }));
-    } catch {
-      continue;
-    }
-    if (s.done && s.batches === batches) return;
-    batches = s.batches;
-  }
+// Until the reveal is over, every node in the view is built and at rest and no level-of-detail batch moves any more.
+async function settled(browser) {
+  await pageUntil(browser, () => !window.__nookpaneRenderStats?.revealActive, 20 * 60 * 1000);
+  await settle(browser);
 }
 
 // Roots built when the reading is taken: at the fit zoom the view settles before every node is built, so a reading
@@ -73,15 +59,15 @@ function scriptHeap(output) {
 }
 
 await withProgram(async (browser, output) => {
-  const pid = descendantsOf(process.pid, "WebKitWebProc")[0]?.pid;
+  const pid = webProcess();
   const breakdown = (p) => `${regions(p)}, ${scriptHeap(output)}`;
   console.log(`start: ${breakdown(pid)} MB`);
   for (const n of sizes) {
     await browser.executeAsync(loadDenseBoard, n, "mixed");
-    await settle(browser);
+    await settled(browser);
     console.log(`dense ${n} zoom 1: ${breakdown(pid)} MB; ${await built(browser)} roots built`);
     await browser.execute(() => window.__nookpaneTest.editor.setViewport({ x: 0, y: 0, zoom: Math.min(window.innerWidth / 12800, window.innerHeight / 8000) }));
-    await settle(browser);
+    await settled(browser);
     console.log(`dense ${n} fit: ${breakdown(pid)} MB; ${await built(browser)} roots built`);
   }
 }, { env: { JSC_logGC: "2" } });

@@ -1,6 +1,6 @@
 // Page-side board generators, the wait for a page function's result and the program each measurement runs in,
 // shared by the render benchmark, its census and the stress run.
-import { readFileSync } from "node:fs";
+import { readFileSync, readdirSync } from "node:fs";
 import { descendantsOf, launch } from "../../e2e/harness.mjs";
 import { printFrameLog, startFrameLog } from "./frameLog.mjs";
 
@@ -209,6 +209,19 @@ export async function wholeBoard(browser, margin = 1) {
 
 export function webProcess() {
   return descendantsOf(process.pid, "WebKitWebProc")[0]?.pid ?? null;
+}
+
+// CPU ticks (user and system) of each of a process's threads; a thread that ends while it is read is left out.
+export function threadTicks(pid) {
+  const out = [];
+  for (const tid of readdirSync(`/proc/${pid}/task`)) {
+    try {
+      const stat = readFileSync(`/proc/${pid}/task/${tid}/stat`, "utf8");
+      const f = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+      out.push({ tid: Number(tid), comm: stat.slice(stat.indexOf("(") + 1, stat.lastIndexOf(")")), ticks: Number(f[11]) + Number(f[12]) });
+    } catch {}
+  }
+  return out;
 }
 
 // Resident memory of the program's web process, in MB.

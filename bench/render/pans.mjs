@@ -6,27 +6,21 @@
 // less than a 95th percentile. Arguments: board sizes (default 1000,100000), rounds (default 3), pans per board in
 // a round (default 3). BENCH_BINARIES=a,b names the binaries (default the one bench/in-display points at);
 // BENCH_FRAME_LOG=1 prints each pan's long frames.
-import { readFileSync, readdirSync } from "node:fs";
-import { descendantsOf } from "../../e2e/harness.mjs";
 import { printFrameLog, startFrameLog } from "./frameLog.mjs";
-import { frames, inPage, loadMixedBoard, withProgram } from "./page.mjs";
+import { frames, inPage, loadMixedBoard, threadTicks, webProcess, withProgram } from "./page.mjs";
 
 const sizes = (process.argv[2] || "1000,100000").split(",").map(Number);
 const rounds = Number(process.argv[3] || 3);
 const pansPerBoard = Number(process.argv[4] || 3);
 const binaries = (process.env.BENCH_BINARIES || process.env.NOOKPANE_BINARY).split(",");
 
-function threadTicks(pid) {
+// Ticks of the page's main thread and of all the others.
+function mainAndRest(pid) {
   let main = 0;
   let rest = 0;
-  for (const t of readdirSync(`/proc/${pid}/task`)) {
-    try {
-      const stat = readFileSync(`/proc/${pid}/task/${t}/stat`, "utf8");
-      const f = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
-      const ticks = Number(f[11]) + Number(f[12]);
-      if (t === String(pid)) main += ticks;
-      else rest += ticks;
-    } catch {}
+  for (const t of threadTicks(pid)) {
+    if (t.tid === pid) main += t.ticks;
+    else rest += t.ticks;
   }
   return { main, rest };
 }
@@ -40,7 +34,7 @@ const results = {};
 for (let round = 0; round < rounds; round++) {
   for (const bin of binaries) {
     await withProgram(async (browser) => {
-      const pid = descendantsOf(process.pid, "WebKitWebProc")[0]?.pid;
+      const pid = webProcess();
       for (const n of sizes) {
         await browser.executeAsync(loadMixedBoard, n);
         await browser.waitUntil(
@@ -57,9 +51,9 @@ for (let round = 0; round < rounds; round++) {
           const takes0 = await browser.execute(() => window.__nookpaneTest.canvas.viewPicture().takes);
           const p0 = await browser.execute(() => performance.now());
           await startFrameLog(browser);
-          const t0 = threadTicks(pid);
+          const t0 = mainAndRest(pid);
           const r = await inPage(browser, frames, "pan", 120);
-          const t1 = threadTicks(pid);
+          const t1 = mainAndRest(pid);
           const p1 = await browser.execute(() => performance.now());
           await printFrameLog(browser, `${bin} nodes ${n} pan ${k}`);
           const takes = (await browser.execute(() => window.__nookpaneTest.canvas.viewPicture().takes)) - takes0;
