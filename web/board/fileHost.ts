@@ -202,32 +202,31 @@ function uniqueSuffix(): string {
 }
 
 /**
- * Replaces a file without ever leaving it half-written: the bytes go to a unique temporary file beside it,
- * which is then renamed over it. A failed write leaves the old file as it was.
+ * Writes a file without ever leaving it half-written: the bytes go to a unique temporary file beside it, which is
+ * then renamed to it. A failed write leaves what was there as it was. With `noReplace` the rename fails, touching
+ * nothing, when `path` is taken (even in the meantime).
  */
-export async function writeFileReplacing(path: string, bytes: Uint8Array): Promise<void> {
+async function writeThroughTemporary(path: string, bytes: Uint8Array, noReplace: boolean): Promise<void> {
   const h = desktopHost();
   const tmp = `${path}.nookpane-tmp-${uniqueSuffix()}`;
   try {
     await h.writeFile(tmp, bytes);
-    await h.rename(tmp, path);
+    if (noReplace) await h.rename(tmp, path, { noReplace });
+    else await h.rename(tmp, path);
   } catch (err) {
     await h.remove(tmp).catch(() => undefined);
     throw err;
   }
 }
 
+/** Replaces the file at `path`, or writes it new. */
+export function writeFileReplacing(path: string, bytes: Uint8Array): Promise<void> {
+  return writeThroughTemporary(path, bytes, false);
+}
+
 /** Writes whole under a name no file holds: fails, touching nothing, when `path` is taken (even in the meantime). */
-export async function writeFileNoReplace(path: string, bytes: Uint8Array): Promise<void> {
-  const h = desktopHost();
-  const tmp = `${path}.nookpane-tmp-${uniqueSuffix()}`;
-  try {
-    await h.writeFile(tmp, bytes);
-    await h.rename(tmp, path, { noReplace: true });
-  } catch (err) {
-    await h.remove(tmp).catch(() => undefined);
-    throw err;
-  }
+export function writeFileNoReplace(path: string, bytes: Uint8Array): Promise<void> {
+  return writeThroughTemporary(path, bytes, true);
 }
 
 export async function writeLocalFile(path: string, bytes: Uint8Array): Promise<void> {
