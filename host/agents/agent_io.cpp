@@ -14,8 +14,7 @@
 #include <unistd.h>
 
 #include "shell/fd_io.hpp"
-
-extern char** environ;
+#include "shell/user_environment.hpp"
 
 namespace nookpane::agents {
 namespace {
@@ -37,10 +36,9 @@ std::expected<Pipe, int> make_pipe() {
     return Pipe{UniqueFd(fds[0]), UniqueFd(fds[1])};
 }
 
-// The inherited environment with the caller's pairs added. Names are compared exactly, as Linux does.
+// The user's environment with the caller's pairs added. Names are compared exactly, as Linux does.
 std::vector<std::string> child_environment(const std::optional<std::vector<std::pair<std::string, std::string>>>& env) {
-    std::vector<std::string> out;
-    for (char** e = environ; e != nullptr && *e != nullptr; ++e) out.emplace_back(*e);
+    std::vector<std::string> out = shell::user_environment();
     if (!env) return out;
     std::size_t looked = 0;
     for (const auto& [key, value] : *env) {

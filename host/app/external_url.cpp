@@ -4,11 +4,13 @@
 
 #include <gio/gio.h>
 
+#include "shell/user_environment.hpp"
+
 namespace nookpane {
 
 std::expected<void, std::string> launch_default_uri(const std::string& uri) {
     GError* error = nullptr;
-    if (g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) return {};
+    if (g_app_info_launch_default_for_uri(uri.c_str(), shell::user_launch_context().get(), &error)) return {};
     std::string message = error ? error->message : "no handler";
     g_clear_error(&error);
     return std::unexpected("open url failed: " + message);

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "shell/user_environment.hpp"
+
 namespace nookpane::shell {
 
 namespace {
@@ -44,7 +46,7 @@ bool uses_software_gl(const char* always_software, const std::filesystem::path& 
 bool keep_web_process_heap(const std::filesystem::path& dri) {
     const auto tunables = web_process_tunables(std::getenv(kTunablesVariable), std::getenv(kTrimThresholdVariable) != nullptr,
                                                uses_software_gl(std::getenv("LIBGL_ALWAYS_SOFTWARE"), dri));
-    return tunables && ::setenv(kTunablesVariable, tunables->c_str(), 1) == 0;
+    return tunables && set_for_web_processes(kTunablesVariable, *tunables);
 }
 
 }  // namespace nookpane::shell

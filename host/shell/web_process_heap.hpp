@@ -4,7 +4,8 @@
 // its rasterizer thread has just freed. Such a late read is harmless while the memory stays mapped; it faults when
 // the C library has handed the top of its heap back to the system meanwhile. A trim threshold far above what the
 // process frees at once keeps that memory mapped. The web processes read the setting when they start, so it is set
-// in the environment they inherit.
+// in the environment they inherit; programs the host starts for the user get the user's own value back (see
+// user_environment).
 
 #include <filesystem>
 #include <optional>

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "agents/agent_io.hpp"
+#include "shell/web_process_heap.hpp"
+#include "tests/saved_variable.hpp"
 #include "tests/temp_tree.hpp"
 
 namespace {
@@ -168,6 +170,27 @@ TEST(AgentOpen, WorkingFolderAndEnvironment) {
     vars.wait_exit();
     ::unsetenv("NOOKPANE_AGENT_INHERITED");
     EXPECT_EQ(vars.wait_lines("stdout", 1), (std::vector<std::string>{"new second unset v unset"}));
+}
+
+// The heap setting the host makes for its web processes under software GL is not the agent's: it gets the user's
+// own value, or none.
+TEST(AgentOpen, GetsTheUsersTunablesNotTheWebProcessesHeapSetting) {
+    namespace shell = nookpane::shell;
+    nookpane::SavedVariable tunables(shell::kTunablesVariable), trim(shell::kTrimThresholdVariable);
+    ::unsetenv(shell::kTrimThresholdVariable);
+    nookpane::TempTree no_gpu;
+    AgentState state;
+    int run = 0;
+    for (const char* user : {static_cast<const char*>(nullptr), "glibc.malloc.arena_max=2"}) {
+        user ? ::setenv(shell::kTunablesVariable, user, 1) : ::unsetenv(shell::kTunablesVariable);
+        ASSERT_TRUE(shell::keep_web_process_heap(no_gpu.root / "dri"));
+        Lines lines;
+        ASSERT_TRUE(agent_session_open(state, shell_agent("tunables-" + std::to_string(run++), "echo \"${GLIBC_TUNABLES-unset}\""),
+                                       lines.sink()));
+        lines.wait_exit();
+        EXPECT_EQ(lines.wait_lines("stdout", 1), (std::vector<std::string>{user ? user : "unset"}));
+        EXPECT_NE(std::string(std::getenv(shell::kTunablesVariable)).find(shell::kTrimThresholdTunable), std::string::npos);
+    }
 }
 
 TEST(AgentSession, WriteKillAndReuseOfAnId) {

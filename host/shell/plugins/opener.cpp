@@ -15,6 +15,7 @@
 #include "shell/plugins/args.hpp"
 #include "shell/owners.hpp"
 #include "shell/plugins/plugin_commands.hpp"
+#include "shell/user_environment.hpp"
 
 namespace nookpane::shell::plugin_commands {
 namespace {
@@ -49,7 +50,7 @@ void launch_uri(const std::string& uri, Responder reply, std::string step) {
         std::string step;
     };
     g_app_info_launch_default_for_uri_async(
-        uri.c_str(), nullptr, nullptr,
+        uri.c_str(), user_launch_context().get(), nullptr,
         [](GObject*, GAsyncResult* result, gpointer data) {
             std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
             GError* error = nullptr;

@@ -10,6 +10,7 @@
 #include "shell/owners.hpp"
 #include "shell/plugins/plugin_commands.hpp"
 #include "shell/shell.hpp"
+#include "shell/user_environment.hpp"
 
 namespace nookpane::shell::plugin_commands {
 namespace {
@@ -46,9 +47,13 @@ void restart(const Invocation&, Responder reply) {
     argv.push_back(program_text.data());
     for (std::size_t i = 1; i < args.size(); ++i) argv.push_back(args[i].data());
     argv.push_back(nullptr);
+    std::vector<std::string> env = user_environment();
+    std::vector<char*> envp;
+    for (std::string& entry : env) envp.push_back(entry.data());
+    envp.push_back(nullptr);
     GErrorSlot error;
     // The executable is started directly, never through a shell.
-    if (!g_spawn_async(nullptr, argv.data(), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, error.out()))
+    if (!g_spawn_async(nullptr, argv.data(), envp.data(), G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, error.out()))
         return reply.reject(std::string("restart: ") + (error ? error.message() : "cannot start the program"));
     reply.resolve(nlohmann::json(nullptr));
     request_exit(0);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "shell/web_process_heap.hpp"
+#include "tests/saved_variable.hpp"
 #include "tests/temp_tree.hpp"
 
 namespace nookpane::shell {
@@ -52,19 +53,6 @@ TEST(WebProcessHeap, SoftwareGlWithoutARenderNodeOrWhenTheUserAskedForIt) {
     EXPECT_TRUE(uses_software_gl(nullptr, card_only.root)) << "a display card without a render node";
     EXPECT_TRUE(uses_software_gl(nullptr, gpu.root / "missing"));
 }
-
-// Restores a variable as the test found it.
-struct SavedVariable {
-    explicit SavedVariable(const char* variable) : name(variable) {
-        if (const char* v = std::getenv(name)) value = v;
-    }
-    ~SavedVariable() {
-        if (value) ::setenv(name, value->c_str(), 1);
-        else ::unsetenv(name);
-    }
-    const char* name;
-    std::optional<std::string> value;
-};
 
 TEST(WebProcessHeap, KeepingTheHeapSetsTheEnvironmentOnlyWhenItApplies) {
     SavedVariable tunables(kTunablesVariable), trim(kTrimThresholdVariable), software("LIBGL_ALWAYS_SOFTWARE");
