@@ -2,8 +2,8 @@
 // bend: GL calls per frame (draw calls, indices drawn, stencil and texture switches) while the view is panned in
 // a circle, and the web process's CPU per frame by thread (the software rasterizer's threads apart). Arguments:
 // dense sizes (default 0,20000), item kinds (mixed as in the render benchmark, or one kind alone: rect, rectbare,
-// ellipse, ink, arrow), the zoom (1 or fit), how long the view is panned (milliseconds, default 3000) and
-// "stepped" to advance the circle by frames rather than by time.
+// ellipse, ink, arrow, filelink, nested), the zoom (1 or fit), how long the view is panned (milliseconds, default
+// 3000) and "stepped" to advance the circle by frames rather than by time.
 import { printFrameLog, startFrameLog } from "./frameLog.mjs";
 import { frames, inPage, loadDenseBoard, threadTicks, webProcess, withProgram } from "./page.mjs";
 

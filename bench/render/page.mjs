@@ -30,7 +30,8 @@ export function loadMixedBoard(n, done) {
 
 // n items on a fixed 12,800 × 8,000 board, one per grid cell filling 80 % of it: a rectangle with a one-line
 // label, an ellipse, a 30-point ink stroke and an arrow connector in turn ("mixed"), or items of one of those kinds
-// alone ("rect", "ellipse", "ink", "arrow"; "rectbare" is a rectangle without a label).
+// alone ("rect", "ellipse", "ink", "arrow"; "rectbare" is a rectangle without a label, "filelink" a file link card
+// without an icon, "nested" a nested board without a thumbnail).
 export function loadDenseBoard(n, kind, done) {
   const W = 12800;
   const H = 8000;
@@ -40,7 +41,7 @@ export function loadDenseBoard(n, kind, done) {
   const ch = H / rows;
   const nodes = [];
   const id = (prefix, i) => `${prefix}_${i.toString(16).padStart(12, "0")}`;
-  const alone = { rect: 0, ellipse: 1, ink: 2, arrow: 3, rectbare: 4 }[kind];
+  const alone = { rect: 0, ellipse: 1, ink: 2, arrow: 3, rectbare: 4, filelink: 5, nested: 6 }[kind];
   for (let i = 0; i < n; i++) {
     const w = cw * 0.8;
     const h = ch * 0.8;
@@ -50,6 +51,8 @@ export function loadDenseBoard(n, kind, done) {
     const k = alone ?? i % 4;
     if (k === 0) nodes.push({ ...base, id: id("rect", i), type: "shape", props: { kind: "rect", text: `Item ${i}`, fill: "#E3F2FD", stroke: "#1E88E5", strokeWidth: 2 } });
     else if (k === 4) nodes.push({ ...base, id: id("rect", i), type: "shape", props: { kind: "rect", fill: "#E3F2FD", stroke: "#1E88E5", strokeWidth: 2 } });
+    else if (k === 5) nodes.push({ ...base, id: id("file", i), type: "fileLink", props: { name: `File ${i}.txt`, path: `/tmp/file-${i}.txt`, paths: [`/tmp/file-${i}.txt`] } });
+    else if (k === 6) nodes.push({ ...base, id: id("board", i), type: "nestedBoard", props: { name: `Board ${i}`, path: `/tmp/board-${i}.nook`, paths: [`/tmp/board-${i}.nook`] } });
     else if (k === 1) nodes.push({ ...base, id: id("ellipse", i), type: "shape", props: { kind: "ellipse", fill: "#FCE4EC", stroke: "#D81B60", strokeWidth: 2 } });
     else if (k === 2) {
       const points = Array.from({ length: 30 }, (_, j) => ({ x: (w * j) / 29, y: h / 2 + (h / 3) * Math.sin(j / 3) }));
