@@ -1,20 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { Point } from "../board/types";
+import { distanceToPolyline } from "../testing/polyline";
 import { type CurvePath, circlePolygon, simplifyPolyline, tracedPoints } from "./curves";
-
-function distanceToPolyline(p: Point, line: readonly Point[]): number {
-  let best = Infinity;
-  for (let i = 1; i < line.length; i++) {
-    const a = line[i - 1];
-    const b = line[i];
-    const dx = b.x - a.x;
-    const dy = b.y - a.y;
-    const len2 = dx * dx + dy * dy;
-    const t = len2 > 0 ? Math.max(0, Math.min(1, ((p.x - a.x) * dx + (p.y - a.y) * dy) / len2)) : 0;
-    best = Math.min(best, Math.hypot(p.x - a.x - t * dx, p.y - a.y - t * dy));
-  }
-  return best;
-}
 
 const cubicAt = (p: Point[], t: number): Point => {
   const u = 1 - t;

@@ -273,8 +273,8 @@ export const KIND_DISPLAY: { readonly [T in NodeType]: KindDisplay } = {
     },
     heldMedia: holding(assetIdOf, (m, id) => m.dropPdf(id)),
   },
-  fileLink: { ...PLAIN, detailLevels: false, showsFileNames: true, mediaStatus: imageStatusOf("iconAssetId") },
-  nestedBoard: { ...PLAIN, referenceFontSize: () => 15, mediaStatus: imageStatusOf("thumbAssetId") },
+  fileLink: { ...PLAIN, detailLevels: false, zoomGeometry: () => true, showsFileNames: true, mediaStatus: imageStatusOf("iconAssetId") },
+  nestedBoard: { ...PLAIN, referenceFontSize: () => 15, zoomGeometry: () => true, mediaStatus: imageStatusOf("thumbAssetId") },
   web: { ...PLAIN, addressProp: "url" },
   connector: {
     ...PLAIN,

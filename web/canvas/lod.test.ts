@@ -167,13 +167,16 @@ describe("geometry zoom", () => {
     const ellipse = { id: "e", type: "shape", width: 50, height: 50, props: { kind: "ellipse" } };
     const rect = { id: "r", type: "shape", width: 60, height: 60, props: { kind: "rect" } };
     const arrow = { id: "a", type: "connector", width: 40, height: 40, props: {} };
-    for (const n of [ellipse, rect, arrow]) nodeGeometryZoom(s, n, 0.1);
+    // A file link has no levels of detail, but its rounded corners follow the zoom.
+    const link = { id: "f", type: "fileLink", width: 280, height: 56, props: {} };
+    const all = [ellipse, rect, arrow, link];
+    for (const n of all) nodeGeometryZoom(s, n, 0.1);
     expect(s.geometry.has("r")).toBe(false);
-    expect(planLodBatch(s, [ellipse, rect, arrow], 0.11, 0)).toEqual([]);
-    expect(planLodBatch(s, [ellipse, rect, arrow], 1, 0)).toEqual([{ id: "e", level: 0 }, { id: "a", level: 0 }]);
+    expect(planLodBatch(s, all, 0.11, 0)).toEqual([]);
+    expect(planLodBatch(s, all, 1, 0)).toEqual([{ id: "f", level: 0 }, { id: "e", level: 0 }, { id: "a", level: 0 }]);
     // Once signed for the zoom (the rebuild does that), the next batch leaves them be.
-    for (const n of [ellipse, arrow]) nodeGeometryZoom(s, n, 1);
-    expect(planLodBatch(s, [ellipse, rect, arrow], 1, 500)).toEqual([]);
+    for (const n of [ellipse, arrow, link]) nodeGeometryZoom(s, n, 1);
+    expect(planLodBatch(s, all, 1, 500)).toEqual([]);
   });
 });
 

@@ -4,8 +4,9 @@ import { Container, Graphics, Sprite } from "pixi.js";
 import type { BoardNode } from "../../board/types";
 import { hexOr } from "../colors";
 import { media } from "../media/hooks";
-import { type BuildContext, LABEL, labelled, nodeH, nodeW, num, str } from "./common";
+import { type BuildContext, LABEL, nodeH, nodeW, num, str } from "./common";
 import type { NodeKindView } from "./kind";
+import { roundDot, roundedCard } from "./roundedCards";
 import { fileNamesShown } from "./texts";
 import { displayName, fontStack, plainText } from "./textObjects";
 
@@ -15,17 +16,19 @@ function icon(node: BoardNode) {
   return entry?.state === "ready" && entry.texture && !entry.frames ? entry.texture : null;
 }
 
+/** The page drawn where a file has no icon yet. */
+const ICON_PAINT = { fill: { color: 0xdeebff, alpha: 1 }, stroke: { width: 1.5, color: 0x4c9aff } };
+
 function buildFull(node: BoardNode, root: Container, body: Container | null, ctx: BuildContext): void {
   if (!body) return;
   const w = nodeW(node);
   const h = nodeH(node);
-  root.addChildAt(new Graphics().roundRect(2, 3, w, h, 8).fill({ color: 0x172b4d, alpha: 0.12 }), 0);
-  const bg = labelled(new Graphics().roundRect(0, 0, w, h, 8), LABEL.bg);
+  const gz = ctx.geometryZoom;
+  root.addChildAt(roundedCard({ x: 2, y: 3, w, h, r: 8 }, { fill: { color: 0x172b4d, alpha: 0.12 } }, gz), 0);
   const bgAlpha = num(node.props.bgAlpha, 1);
-  if (bgAlpha > 0) bg.fill({ color: hexOr(node.props.bgColor, 0xffffff), alpha: bgAlpha });
-  bg.stroke({ width: 1.5, color: 0xb3bac5 });
-  body.addChild(bg);
-  if (node.locked) body.addChild(new Graphics().circle(w - 14, 14, 5).fill({ color: 0x42526e, alpha: 0.5 }));
+  const fill = bgAlpha > 0 ? { color: hexOr(node.props.bgColor, 0xffffff), alpha: bgAlpha } : undefined;
+  body.addChild(roundedCard({ x: 0, y: 0, w, h, r: 8 }, { fill, stroke: { width: 1.5, color: 0xb3bac5 } }, gz, LABEL.bg));
+  if (node.locked) body.addChild(roundDot(w - 14, 14, 5, { color: 0x42526e, alpha: 0.5 }, gz));
   const texture = icon(node);
   const name = displayName(str(node.props.name) || "File");
   if (node.props.display === "large") {
@@ -43,7 +46,7 @@ function buildFull(node: BoardNode, root: Container, body: Container | null, ctx
       body.addChild(s);
     } else {
       const I = Math.min(48, aw, ah);
-      body.addChild(new Graphics().roundRect(Math.round((w - I) / 2), 8 + Math.round((ah - I) / 2), 0.8 * I, I, 4).fill(0xdeebff).stroke({ width: 1.5, color: 0x4c9aff }));
+      body.addChild(roundedCard({ x: Math.round((w - I) / 2), y: 8 + Math.round((ah - I) / 2), w: 0.8 * I, h: I, r: 4 }, ICON_PAINT, gz));
     }
     if (L > 0) {
       const t = plainText(name, { fontFamily: fontStack(undefined), fontSize: 13, fontWeight: "600", fill: 0x172b4d, wordWrap: true, wordWrapWidth: Math.max(40, w - 20), breakWords: true, align: "center" }, ctx.resolution);
@@ -61,7 +64,7 @@ function buildFull(node: BoardNode, root: Container, body: Container | null, ctx
     s.position.set(12, A);
     body.addChild(s);
   } else {
-    body.addChild(new Graphics().roundRect(14, A, 28, 36, 3).fill(0xdeebff).stroke({ width: 1.5, color: 0x4c9aff }));
+    body.addChild(roundedCard({ x: 14, y: A, w: 28, h: 36, r: 3 }, ICON_PAINT, gz));
     body.addChild(new Graphics().poly([28, A, 42, A + 14, 28, A + 14]).fill(0x4c9aff));
   }
   const N = Math.max(40, w - 58);

@@ -1,26 +1,28 @@
 // Links to other boards: a card with a thumbnail and the board's name.
 
-import { Container, Graphics, Sprite } from "pixi.js";
+import { Container, Sprite } from "pixi.js";
 import type { BoardNode } from "../../board/types";
 import { drawCharBlocks } from "../charBlocksGraphic";
 import { media } from "../media/hooks";
-import { type BuildContext, LABEL, labelled, nodeH, nodeW, str } from "./common";
+import { type BuildContext, LABEL, nodeH, nodeW, str } from "./common";
 import type { NodeKindView } from "./kind";
+import { roundedCard } from "./roundedCards";
 import { displayName, fontStack, plainText } from "./textObjects";
 
 const thumbSide = (h: number) => Math.min(56, Math.max(40, h - 16));
 
-function frameAndThumb(node: BoardNode, body: Container, withText: boolean, resolution: number): number {
+function frameAndThumb(node: BoardNode, body: Container, withText: boolean, ctx: BuildContext): number {
   const w = nodeW(node);
   const h = nodeH(node);
-  body.addChild(labelled(new Graphics().roundRect(0, 0, w, h, 10).fill(0xffffff).stroke({ width: 1.5, color: 0x4c9aff }), LABEL.bg));
+  const gz = ctx.geometryZoom;
+  body.addChild(roundedCard({ x: 0, y: 0, w, h, r: 10 }, { fill: { color: 0xffffff, alpha: 1 }, stroke: { width: 1.5, color: 0x4c9aff } }, gz, LABEL.bg));
   const s = thumbSide(h);
   const tx = 12;
   const ty = Math.max(8, Math.round((h - s) / 2));
   const id = str(node.props.thumbAssetId);
   const entry = id ? media().requestImage(id, "image/png", ".png") : null;
   if (entry?.state === "ready" && entry.texture && !entry.frames) {
-    const mask = new Graphics().roundRect(tx, ty, s, s, 6).fill(0xffffff);
+    const mask = roundedCard({ x: tx, y: ty, w: s, h: s, r: 6 }, { fill: { color: 0xffffff, alpha: 1 } }, gz);
     const sprite = new Sprite(entry.texture);
     sprite.position.set(tx, ty);
     sprite.width = s;
@@ -28,9 +30,9 @@ function frameAndThumb(node: BoardNode, body: Container, withText: boolean, reso
     sprite.mask = mask;
     body.addChild(mask, sprite);
   } else {
-    body.addChild(new Graphics().roundRect(tx, ty, s, s, 6).fill(0xe3f2fd).stroke({ width: 1, color: 0x90caf9 }));
+    body.addChild(roundedCard({ x: tx, y: ty, w: s, h: s, r: 6 }, { fill: { color: 0xe3f2fd, alpha: 1 }, stroke: { width: 1, color: 0x90caf9 } }, gz));
     if (withText) {
-      const t = plainText("NOOKPANE", { fontFamily: fontStack("Segoe UI"), fontSize: 10, fontWeight: "700", fill: 0x4c9aff }, resolution);
+      const t = plainText("NOOKPANE", { fontFamily: fontStack("Segoe UI"), fontSize: 10, fontWeight: "700", fill: 0x4c9aff }, ctx.resolution);
       t.anchor.set(0.5);
       t.position.set(tx + s / 2, ty + s / 2);
       body.addChild(t);
@@ -41,7 +43,7 @@ function frameAndThumb(node: BoardNode, body: Container, withText: boolean, reso
 
 function buildFull(node: BoardNode, _root: Container, body: Container | null, ctx: BuildContext): void {
   if (!body) return;
-  const s = frameAndThumb(node, body, true, ctx.resolution);
+  const s = frameAndThumb(node, body, true, ctx);
   const w = nodeW(node);
   const h = nodeH(node);
   const E = 12 + s + 14;
@@ -55,7 +57,7 @@ function buildFull(node: BoardNode, _root: Container, body: Container | null, ct
 
 function buildSimplified(node: BoardNode, _root: Container, body: Container | null, ctx: BuildContext): void {
   if (!body) return;
-  const s = frameAndThumb(node, body, false, ctx.resolution);
+  const s = frameAndThumb(node, body, false, ctx);
   const w = nodeW(node);
   const h = nodeH(node);
   const E = 12 + s + 14;

@@ -1,5 +1,5 @@
 // @vitest-environment happy-dom
-import { type Graphics, Sprite, Texture } from "pixi.js";
+import { type Container, Graphics, Sprite, Texture } from "pixi.js";
 import { describe, expect, it } from "vitest";
 import type { BoardNode } from "../../board/types";
 import { scrollBarHit, scrollFromThumbDrag, scrollMetrics, thumbHeight, thumbTop } from "../scrollBars";
@@ -9,6 +9,7 @@ import { LABEL, findLabel } from "./common";
 import { applyPictureAdjust, channelMatrix } from "./pictureAdjust";
 import { stickyFontSize, tagStripHeight } from "./sticky";
 import { displayName, runsToHtml } from "./textObjects";
+import { distanceToPolyline } from "../../testing/polyline";
 import { tessellate } from "../../testing/tessellation";
 
 const sticky = (width: number, height: number, props: Record<string, unknown>): BoardNode => ({ id: "s", type: "sticky", x: 0, y: 0, width, height, rotation: 0, zIndex: 0, props });
@@ -162,6 +163,45 @@ describe("geometry built for the zoom", () => {
       expect(counts[0], name).toBeLessThanOrEqual(most);
       expect(counts[1], name).toBeGreaterThan(counts[0]);
       if (finer) expect(counts[2], name).toBeGreaterThan(counts[1]);
+    }
+  });
+
+  it("draws link cards in few triangles far out, their corners round within the tolerance at every zoom", () => {
+    const allTriangles = (c: Container): number =>
+      (c instanceof Graphics ? tessellate(c.context).triangles : 0) + c.children.reduce((sum, child) => sum + allTriangles(child), 0);
+    type Outline = { x: number; y: number; width: number; height: number; points?: number[] };
+    const outline = (root: Container) => {
+      const fill = (findLabel<Graphics>(root, LABEL.bg)!.context as unknown as { instructions: { data: { path: { shapePath: { shapePrimitives: { shape: Outline }[] } } } }[] }).instructions[0];
+      const s = fill.data.path.shapePath.shapePrimitives[0].shape;
+      const flat = s.points ?? [s.x, s.y, s.x + s.width, s.y, s.x + s.width, s.y + s.height, s.x, s.y + s.height];
+      const points = Array.from({ length: flat.length / 2 }, (_, i) => ({ x: flat[2 * i], y: flat[2 * i + 1] }));
+      return [...points, points[0]];
+    };
+    const cards: [string, BoardNode, 0 | 1, number][] = [
+      // node, level far out, corner radius
+      ["file link", { ...box, id: "f", type: "fileLink", width: 280, height: 56, locked: true, props: { name: "notes.txt" } }, 0, 8],
+      ["large file link", { ...box, id: "l", type: "fileLink", width: 280, height: 200, props: { name: "plan.pdf", display: "large" } }, 0, 8],
+      ["nested board", { ...box, id: "n", type: "nestedBoard", width: 280, height: 80, props: { name: "Plans" } }, 1, 10],
+    ];
+    for (const [name, node, level, r] of cards) {
+      const zooms = [1 / 32, 0.1, 1, 8];
+      const roots = zooms.map((zoom, i) => build(node, zoom, i < 2 ? level : 0));
+      const counts = roots.map(allTriangles);
+      // Drawn for any zoom, each took 260 to 310.
+      expect(counts[0], name).toBeLessThanOrEqual(40);
+      expect(counts[1], name).toBeLessThanOrEqual(100);
+      expect(counts[2], name).toBeGreaterThan(counts[1]);
+      expect(counts[3], name).toBeGreaterThan(counts[2]);
+      roots.forEach((root, i) => {
+        // The top right corner's arc; the tolerance is 0.2 screen pixels at the zoom built for, a power of two.
+        const tol = 0.2 / 2 ** Math.ceil(Math.log2(zooms[i]));
+        const line = outline(root);
+        for (let k = 0; k <= 32; k++) {
+          const a = (Math.PI / 2) * (k / 32);
+          const p = { x: node.width - r + r * Math.sin(a), y: r - r * Math.cos(a) };
+          expect(distanceToPolyline(p, line), `${name} at ${zooms[i]}`).toBeLessThanOrEqual(tol + 0.001 * r);
+        }
+      });
     }
   });
 
