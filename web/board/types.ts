@@ -439,13 +439,25 @@ export interface PatchUpdate {
   after: BoardNode;
 }
 
+/**
+ * The stretch of the node array's id sequence that a step changed: `prefix` ids at the start and `suffix` at the
+ * end stood the same before and after it, and between them stood `before`, then `after`. Only that stretch is kept,
+ * so a step that appends to a large board holds one id, not two copies of every id.
+ */
+export interface OrderWindow {
+  prefix: number;
+  suffix: number;
+  before: string[];
+  after: string[];
+}
+
 export interface UndoPatch {
   nodes: {
     added: PatchEntry[];
     removed: PatchEntry[];
     updated: PatchUpdate[];
-    orderBefore?: string[];
-    orderAfter?: string[];
+    /** Present when the sequence of ids in the node array differs after the step. */
+    order?: OrderWindow;
   };
   backgroundBefore: Background;
   backgroundAfter: Background;

@@ -64,8 +64,7 @@ describe("BoardEditor recording", () => {
     expect(ids(ed)).toEqual(["a", "n", "b"]);
     const step = ed.lastMutation!;
     expect(step.nodes.added).toEqual([{ node: node("n"), index: 1 }]);
-    expect(step.nodes.orderBefore).toEqual(["a", "b"]);
-    expect(step.nodes.orderAfter).toEqual(["a", "n", "b"]);
+    expect(step.nodes.order).toEqual({ prefix: 1, suffix: 1, before: [], after: ["n"] });
     ed.undo();
     expect(ids(ed)).toEqual(["a", "b"]);
     ed.redo();
@@ -126,7 +125,7 @@ describe("BoardEditor recording", () => {
     const step = ed.lastMutation!;
     expect(step.ids).toEqual(["a", "b", "c"]);
     expect(step.nodes.updated.map((u) => u.before.id)).toEqual(["a", "b", "c"]);
-    expect(step.nodes.orderBefore).toBeUndefined();
+    expect(step.nodes.order).toBeUndefined();
     expect(step.nodes.updated[1].before.type).toBe("sticky");
     expect(step.nodes.updated[2].before.props.waypoints).toHaveLength(1);
     ed.undo();
@@ -549,8 +548,8 @@ describe("BoardEditor change reporting", () => {
 
   it("lets an observer hear every revision as it is made, with whether records came, went or moved", () => {
     const ed = editorWith([node("a"), node("b")]);
-    const heard: [string[] | null, boolean][] = [];
-    const stop = ed.observeScene((ids, structural) => heard.push([ids && [...ids].sort(), structural]));
+    const heard: [string[] | null, boolean, boolean][] = [];
+    const stop = ed.observeScene((ids, structural, reordered) => heard.push([ids && [...ids].sort(), structural, reordered]));
     ed.transact(() => {
       ed.commit((_d, t) => void (t.node("a")!.x = 1));
       ed.commit((_d, t) => t.insert(node("n")));
@@ -565,14 +564,14 @@ describe("BoardEditor change reporting", () => {
     stop();
     ed.load({ version: 1, nodes: [] }, defaultMeta());
     expect(heard).toEqual([
-      [["a"], false],
-      [["n"], true],
-      [[], true],
-      [[], true],
-      [["a", "n"], true],
-      [["b"], false],
-      [["b"], false],
-      [null, true],
+      [["a"], false, false],
+      [["n"], true, false],
+      [[], true, true],
+      [[], true, true],
+      [["a", "n"], true, false],
+      [["b"], false, false],
+      [["b"], false, false],
+      [null, true, true],
     ]);
   });
 

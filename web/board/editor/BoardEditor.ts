@@ -38,9 +38,10 @@ const CHANGE_LOG_LENGTH = 64;
 
 /**
  * Hears each scene revision as it is made, also inside batches and transactions: the ids of the nodes it changed
- * (null when that cannot be told: a load) and whether it may have added, removed or reordered records.
+ * (null when that cannot be told: a load), whether it may have added, removed or reordered records, and whether
+ * records that stayed may have moved among themselves (moved records are not among the ids).
  */
-export type SceneObserver = (ids: readonly string[] | null, structural: boolean) => void;
+export type SceneObserver = (ids: readonly string[] | null, structural: boolean, reordered: boolean) => void;
 
 interface ChangeLogEntry {
   /** The ids changed by one scene revision; null when unknown (a load). */
@@ -133,12 +134,12 @@ export class BoardEditor implements EditorPort {
     return [...ids];
   }
 
-  private advanceScene(ids: readonly string[] | null, structural: boolean, doc = true): void {
+  private advanceScene(ids: readonly string[] | null, structural: boolean, reordered = structural, doc = true): void {
     this._sceneRev++;
     if (doc) this._docRev++;
     this.changeLog.push({ ids });
     if (this.changeLog.length > CHANGE_LOG_LENGTH) this.changeLog.shift();
-    for (const observer of this.observers) observer(ids, structural);
+    for (const observer of this.observers) observer(ids, structural, reordered);
   }
 
   /**
@@ -146,7 +147,7 @@ export class BoardEditor implements EditorPort {
    * last few); returns the function that stops it.
    */
   observeScene(observer: SceneObserver): () => void {
-    const entry: SceneObserver = (ids, structural) => observer(ids, structural);
+    const entry: SceneObserver = (ids, structural, reordered) => observer(ids, structural, reordered);
     this.observers.add(entry);
     return () => {
       this.observers.delete(entry);
@@ -274,8 +275,8 @@ export class BoardEditor implements EditorPort {
       throw err;
     }
     if (!opened) this.joinCapture(opts.label, opts.ids);
-    const call = own ? cap.endCall() : { ids: [], structural: false };
-    this.advanceScene(call.ids, call.structural);
+    const call = own ? cap.endCall() : { ids: [], structural: false, reordered: false };
+    this.advanceScene(call.ids, call.structural, call.reordered);
     if (!this.suppressHistory) {
       if (recordHistory) this.finalizeCapture();
       else if (opened) this.dropCapture();
@@ -318,9 +319,9 @@ export class BoardEditor implements EditorPort {
     let changed = false;
     const patch = recorder.finish(this.getBackground(), null);
     if (patch) {
-      const structural = applyPatchToNodes(this.scene, patch, true, this.index);
+      const { structural, reordered } = applyPatchToNodes(this.scene, patch, true, this.index);
       this.writeBackground(normalizeBackground(patch.backgroundBefore));
-      this.advanceScene(patch.ids, structural);
+      this.advanceScene(patch.ids, structural, reordered);
       changed = true;
     }
     if (selection.length !== this.selection.size || selection.some((id) => !this.selection.has(id))) {
@@ -368,10 +369,10 @@ export class BoardEditor implements EditorPort {
   // ---- undo history ----
 
   private applyPatch(patch: UndoPatch, reverse: boolean): void {
-    const structural = applyPatchToNodes(this.scene, patch, reverse, this.index);
+    const { structural, reordered } = applyPatchToNodes(this.scene, patch, reverse, this.index);
     const bg = reverse ? patch.backgroundBefore : patch.backgroundAfter;
     this.writeBackground(bg === undefined ? this.getBackground() : normalizeBackground(bg));
-    this.advanceScene(patch.ids, structural);
+    this.advanceScene(patch.ids, structural, reordered);
     this.emit();
   }
 
@@ -413,7 +414,7 @@ export class BoardEditor implements EditorPort {
   restoreUndoState(state: UndoState): void {
     this.undoStack = [...state.undo];
     this.redoStack = [...state.redo];
-    this.advanceScene([], false, false);
+    this.advanceScene([], false, false, false);
   }
 
   // ---- metadata, background, viewport ----

@@ -1,25 +1,45 @@
-import type { BoardNode, PatchEntry, Scene, UndoPatch } from "../types";
+import type { BoardNode, OrderWindow, PatchEntry, Scene, UndoPatch } from "../types";
 import type { NodeIndex } from "./nodeIndex";
-import { deepCopy } from "./recorder";
+import { deepCopy, keptOrderChanged } from "./recorder";
+
+/** The array with its ids in the order the step left (or, undone, found) between its unchanged ends. */
+function inStepOrder(merged: BoardNode[], o: OrderWindow, reverse: boolean): BoardNode[] {
+  const mid = reverse ? o.before : o.after;
+  const end = merged.length - o.suffix;
+  if (end - o.prefix === mid.length) {
+    let k = 0;
+    while (k < mid.length && merged[o.prefix + k]?.id === mid[k]) k++;
+    if (k === mid.length) return merged;
+  }
+  // Not as the step had it: every id the step names goes to its place, anything else after them.
+  const order = [...merged.slice(0, o.prefix).map((n) => n?.id), ...mid, ...merged.slice(Math.max(o.prefix, end)).map((n) => n?.id)];
+  const first = new Map<string, BoardNode>();
+  for (const n of merged) if (n && !first.has(n.id)) first.set(n.id, n);
+  const placed = new Set<BoardNode>();
+  const out: BoardNode[] = [];
+  for (const id of order) {
+    const n = first.get(id);
+    if (n && !placed.has(n)) {
+      placed.add(n);
+      out.push(n);
+    }
+  }
+  for (const n of merged) if (!placed.has(n)) out.push(n);
+  return out;
+}
 
 /**
  * Applies a step backwards (undo) or forwards (redo) to the scene's node array in place.
  * Every node put into the scene is a fresh copy: the patch's own objects stay in the history
  * untouched, so later in-place edits of the scene cannot rewrite what undo and redo restore.
- * The background is the caller's business.
+ * The background is the caller's business. Answers whether records were added, removed or
+ * reordered (false when each was swapped where it stood), and whether records that stayed moved.
  */
-function sameIds(nodes: readonly BoardNode[], ids: readonly string[]): boolean {
-  if (nodes.length !== ids.length) return false;
-  for (let i = 0; i < ids.length; i++) if (nodes[i]?.id !== ids[i]) return false;
-  return true;
-}
-
-/** Answers whether records were added, removed or reordered (false when each was swapped where it stood). */
-export function applyPatchToNodes(scene: Scene, patch: UndoPatch, reverse: boolean, index: NodeIndex): boolean {
+export function applyPatchToNodes(scene: Scene, patch: UndoPatch, reverse: boolean, index: NodeIndex): { structural: boolean; reordered: boolean } {
   const p = patch.nodes;
   const toInsert = reverse ? p.removed : p.added;
   const toDelete = reverse ? p.added : p.removed;
-  const order = reverse ? p.orderBefore : p.orderAfter;
+  const order = p.order;
   const nodes = scene.nodes;
 
   if (toInsert.length === 0 && toDelete.length === 0 && !order) {
@@ -29,7 +49,7 @@ export function applyPatchToNodes(scene: Scene, patch: UndoPatch, reverse: boole
       const i = index.indexOf(state.id);
       if (i >= 0) nodes[i] = deepCopy(state);
     }
-    return false;
+    return { structural: false, reordered: false };
   }
 
   // Positions to drop: an entry's index names its place in the array this patch left behind
@@ -73,26 +93,12 @@ export function applyPatchToNodes(scene: Scene, patch: UndoPatch, reverse: boole
     while (k < inserts.length) merged.push(deepCopy(inserts[k++].node));
   }
 
-  if (order && !sameIds(merged, order)) {
-    const first = new Map<string, BoardNode>();
-    for (const n of merged) if (n && !first.has(n.id)) first.set(n.id, n);
-    const placed = new Set<BoardNode>();
-    const out: BoardNode[] = [];
-    for (const id of order) {
-      const n = first.get(id);
-      if (n && !placed.has(n)) {
-        placed.add(n);
-        out.push(n);
-      }
-    }
-    for (const n of merged) if (!placed.has(n)) out.push(n);
-    merged = out;
-  }
+  if (order) merged = inStepOrder(merged, order, reverse);
 
   if (merged !== nodes) {
     for (let i = 0; i < merged.length; i++) nodes[i] = merged[i];
     nodes.length = merged.length;
   }
   index.invalidate();
-  return true;
+  return { structural: true, reordered: !!order && keptOrderChanged(order.before, order.after) };
 }

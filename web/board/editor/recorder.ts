@@ -1,4 +1,4 @@
-import type { Background, BoardNode, PatchEntry, PatchUpdate, Scene, UndoPatch } from "../types";
+import type { Background, BoardNode, OrderWindow, PatchEntry, PatchUpdate, Scene, UndoPatch } from "../types";
 import type { NodeIndex } from "./nodeIndex";
 
 /** What a mutator gets besides the draft: O(1) lookups by id that return draft nodes. */
@@ -121,16 +121,44 @@ function restoreRecord(raw: BoardNode, before: BoardNode): void {
  * standing for another record. The common ends are skipped by reference, as most structural
  * changes touch one end or a small window.
  */
-function structuralChanges(before: readonly BoardNode[], after: readonly BoardNode[], ids: Set<string>): void {
-  const shortest = Math.min(before.length, after.length);
-  let pre = 0;
-  while (pre < shortest && before[pre] === after[pre]) pre++;
-  let suf = 0;
-  while (suf < shortest - pre && before[before.length - 1 - suf] === after[after.length - 1 - suf]) suf++;
-  const was = new Set(before.slice(pre, before.length - suf));
-  const is = new Set(after.slice(pre, after.length - suf));
+function structuralChanges(before: readonly BoardNode[], after: readonly BoardNode[], ids: Set<string>): boolean {
+  const [pre, suf] = commonEnds(before, after, (n) => n);
+  const midBefore = before.slice(pre, before.length - suf);
+  const midAfter = after.slice(pre, after.length - suf);
+  const was = new Set(midBefore);
+  const is = new Set(midAfter);
   for (const n of was) if (isObject(n) && !is.has(n)) ids.add(n.id);
   for (const n of is) if (isObject(n) && !was.has(n)) ids.add(n.id);
+  return keptOrderChanged(midBefore, midAfter);
+}
+
+/** How many entries at the start and at the end two sequences share, by the key given (counted without overlap). */
+export function commonEnds<T, K>(before: readonly T[], after: readonly T[], key: (x: T) => K): [number, number] {
+  const shortest = Math.min(before.length, after.length);
+  let pre = 0;
+  while (pre < shortest && key(before[pre]) === key(after[pre])) pre++;
+  let suf = 0;
+  while (suf < shortest - pre && key(before[before.length - 1 - suf]) === key(after[after.length - 1 - suf])) suf++;
+  return [pre, suf];
+}
+
+/**
+ * Whether the entries found in both sequences stand in another order in one than in the other, that is whether
+ * records that stayed were moved (not just others added or removed around them). A repeated entry answers true:
+ * what moved cannot be told then.
+ */
+export function keptOrderChanged<T>(before: readonly T[], after: readonly T[]): boolean {
+  const inBefore = new Set(before);
+  const inAfter = new Set(after);
+  if (inBefore.size !== before.length || inAfter.size !== after.length) return true;
+  let j = 0;
+  for (const x of before) {
+    if (!inAfter.has(x)) continue;
+    while (j < after.length && !inBefore.has(after[j])) j++;
+    if (after[j] !== x) return true;
+    j++;
+  }
+  return false;
 }
 
 /**
@@ -224,20 +252,21 @@ export class PatchRecorder {
   }
 
   /**
-   * Ends the call and gives the ids of the records it added, removed, replaced or wrote to, and whether it wrote to
-   * the node array itself (records may have been added, removed or reordered).
+   * Ends the call and gives the ids of the records it added, removed, replaced or wrote to, whether it wrote to
+   * the node array itself (records may have been added, removed or reordered) and whether records that stayed in
+   * it were moved.
    */
-  endCall(): { ids: string[]; structural: boolean } {
+  endCall(): { ids: string[]; structural: boolean; reordered: boolean } {
     const call = this.call;
     this.call = null;
-    if (!call) return { ids: [], structural: false };
+    if (!call) return { ids: [], structural: false, reordered: false };
     const ids = new Set<string>();
     for (const [raw, before] of call.befores) {
       ids.add(before.id);
       ids.add(raw.id);
     }
-    if (call.snapshot) structuralChanges(call.snapshot, this.scene.nodes, ids);
-    return { ids: [...ids].filter((id) => typeof id === "string"), structural: call.snapshot !== null };
+    const reordered = call.snapshot ? structuralChanges(call.snapshot, this.scene.nodes, ids) : false;
+    return { ids: [...ids].filter((id) => typeof id === "string"), structural: call.snapshot !== null, reordered };
   }
 
   /**
@@ -430,11 +459,7 @@ export class PatchRecorder {
     removed: PatchEntry[],
     updated: PatchUpdate[],
   ): void {
-    const shortest = Math.min(opening.length, final.length);
-    let pre = 0;
-    while (pre < shortest && opening[pre] === final[pre]) pre++;
-    let suf = 0;
-    while (suf < shortest - pre && opening[opening.length - 1 - suf] === final[final.length - 1 - suf]) suf++;
+    const [pre, suf] = commonEnds(opening, final, (n) => n);
     const openEnd = opening.length - suf;
     const finalEnd = final.length - suf;
 
@@ -499,8 +524,7 @@ export class PatchRecorder {
     const added: PatchEntry[] = [];
     const removed: PatchEntry[] = [];
     const updated: PatchUpdate[] = [];
-    let orderBefore: string[] | undefined;
-    let orderAfter: string[] | undefined;
+    let order: OrderWindow | undefined;
 
     if (!this.snapshot) {
       const touched = [...this.touchedIndex.entries()].sort((a, b) => a[1] - b[1]);
@@ -512,11 +536,15 @@ export class PatchRecorder {
       }
     } else {
       this.diffStructure(this.snapshot, nodes, added, removed, updated);
-      let same = this.snapshot.length === nodes.length;
-      for (let i = 0; same && i < nodes.length; i++) same = this.snapshot[i]?.id === nodes[i]?.id;
-      if (!same) {
-        orderBefore = this.snapshot.map((n) => n?.id);
-        orderAfter = nodes.map((n) => n?.id);
+      const idOf = (n: BoardNode | undefined) => n?.id;
+      const [prefix, suffix] = commonEnds(this.snapshot, nodes, idOf);
+      if (prefix + suffix < Math.max(this.snapshot.length, nodes.length)) {
+        order = {
+          prefix,
+          suffix,
+          before: this.snapshot.slice(prefix, this.snapshot.length - suffix).map(idOf) as string[],
+          after: nodes.slice(prefix, nodes.length - suffix).map(idOf) as string[],
+        };
       }
     }
 
@@ -524,7 +552,7 @@ export class PatchRecorder {
       added.length === 0 &&
       removed.length === 0 &&
       updated.length === 0 &&
-      !orderBefore &&
+      !order &&
       backgroundAfter === this.backgroundBefore
     ) {
       return null;
@@ -547,10 +575,7 @@ export class PatchRecorder {
       backgroundAfter,
       ids,
     };
-    if (orderBefore && orderAfter) {
-      patch.nodes.orderBefore = orderBefore;
-      patch.nodes.orderAfter = orderAfter;
-    }
+    if (order) patch.nodes.order = order;
     return patch;
   }
 }
