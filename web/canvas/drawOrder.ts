@@ -4,6 +4,7 @@
 import { containerOf } from "../board/containment";
 import { finiteOr } from "../board/geometry";
 import { kanbanPart } from "../board/kinds/registry";
+import { isJournalled, sceneDelta } from "./sceneJournal";
 
 /** The fields of a node that stacking looks at. */
 export interface OrderNode {
@@ -35,13 +36,26 @@ function zOf(node: OrderNode): number {
   return finiteOr(node.zIndex, 0);
 }
 
-/** Computes the order afresh (no cache). */
-export function computeDrawOrder<N extends OrderNode>(nodes: readonly N[]): N[] {
+/** An order as computed, with what bringing it forward over a change needs to know of its structure. */
+interface BuiltOrder<N extends OrderNode> {
+  order: N[];
+  /** The roots in their order (by zIndex, then array order). */
+  roots: N[];
+  /** Every id some node names as its container or as a member, present or not. */
+  named: Set<string>;
+  /** The ids of nodes something is drawn after as their content. */
+  parents: Set<string>;
+  /** Whether nodes reachable only through a cycle were put after the roots' trees. */
+  cycleTail: boolean;
+}
+
+function buildOrder<N extends OrderNode>(nodes: readonly N[]): BuiltOrder<N> {
   const byId = new Map<string, N>();
   for (const n of nodes) if (!byId.has(n.id)) byId.set(n.id, n);
   const children = new Map<string, N[]>();
   const seenEdges = new Set<string>();
   const isTarget = new Set<string>();
+  const named = new Set<string>();
   const addEdge = (from: string, to: string) => {
     if (from === to) return;
     const target = byId.get(to);
@@ -56,8 +70,14 @@ export function computeDrawOrder<N extends OrderNode>(nodes: readonly N[]): N[] 
   };
   for (const n of nodes) {
     const c = containerOf(n);
-    if (c) addEdge(c, n.id);
-    for (const id of memberIds(n)) addEdge(n.id, id);
+    if (c) {
+      named.add(c);
+      addEdge(c, n.id);
+    }
+    for (const id of memberIds(n)) {
+      named.add(id);
+      addEdge(n.id, id);
+    }
   }
   // Array.prototype.sort is stable, so equal zIndex keeps scene order.
   const byZ = (a: N, b: N) => zOf(a) - zOf(b);
@@ -86,9 +106,15 @@ export function computeDrawOrder<N extends OrderNode>(nodes: readonly N[]): N[] 
     }
   };
   for (const r of roots) walk(r);
+  const treeEnd = out.length;
   // Nodes reachable only through a cycle have no root; they still appear once.
   for (const n of nodes) walk(n);
-  return out;
+  return { order: out, roots, named, parents: new Set(children.keys()), cycleTail: out.length > treeEnd };
+}
+
+/** Computes the order afresh (no cache). */
+export function computeDrawOrder<N extends OrderNode>(nodes: readonly N[]): N[] {
+  return buildOrder(nodes).order;
 }
 
 const FNV_PRIME = 16777619;
@@ -126,23 +152,144 @@ export function orderHashes(nodes: readonly OrderNode[]): [number, number] {
 
 interface OrderCacheEntry {
   rev: number;
+  order: OrderNode[];
+  /** With the journal's help: each node's stacking fields and the order's structure, to bring it forward. */
+  built: (BuiltOrder<OrderNode> & { keys: Map<string, string> }) | null;
   hashA: number;
   hashB: number;
-  order: OrderNode[];
+}
+
+/** Everything of one node that its place in the order depends on, besides the array order and which ids exist. */
+function orderKey(n: OrderNode): string {
+  return `${String(n.type)}\u0000${containerOf(n) ?? ""}\u0000${zOf(n)}\u0000${memberIds(n).join("\u0000")}`;
 }
 
 const orderCache = new WeakMap<readonly OrderNode[], OrderCacheEntry>();
 
+/** A node that stands alone: no container, no members, and named by no other node. */
+function standsAlone(n: OrderNode, named: ReadonlySet<string>): boolean {
+  return !containerOf(n) && memberIds(n).length === 0 && !named.has(n.id);
+}
+
+/**
+ * Brings a cached order forward over journalled revisions, looking at the changed nodes only. It holds when no
+ * node's stacking fields changed, records that stayed kept their relative order, records that came stand alone
+ * and records that went held nothing; replaced records are put in their places, new ones among the roots. False
+ * when the order must be computed again.
+ */
+function carryForward(entry: OrderCacheEntry, nodes: readonly OrderNode[], sceneRev: number): boolean {
+  const built = entry.built;
+  const delta = built && sceneDelta(nodes, entry.rev, sceneRev);
+  if (!built || !delta || delta.reordered) return false;
+  const scenePos = scenePositions(nodes, sceneRev);
+  // With repeated ids (a damaged file) which record stands in the order is not the first one's to decide.
+  if (scenePos.size !== nodes.length) return false;
+  const drawPos = orderPositions(entry.order);
+  const swaps: [number, OrderNode][] = [];
+  const gone = new Set<string>();
+  const came: OrderNode[] = [];
+  for (const id of delta.ids) {
+    const at = scenePos.get(id);
+    const live = at === undefined ? undefined : nodes[at];
+    const place = drawPos.get(id);
+    const key = built.keys.get(id);
+    if (live && live.id !== id) return false;
+    if (live && key !== undefined && place !== undefined) {
+      if (key !== orderKey(live)) return false;
+      if (entry.order[place] !== live) swaps.push([place, live]);
+    } else if (live) {
+      if (built.cycleTail || !standsAlone(live, built.named)) return false;
+      came.push(live);
+    } else if (place !== undefined) {
+      if (built.cycleTail || built.parents.has(id)) return false;
+      gone.add(id);
+    }
+  }
+  for (const [place, live] of swaps) entry.order[place] = live;
+  if (gone.size > 0 || came.length > 0) {
+    const order = entry.order;
+    // Records cut off the end of the order (an undone addition, most often) leave it and the roots in place.
+    let atEnd = true;
+    for (const id of gone) if (drawPos.get(id)! < order.length - gone.size) atEnd = false;
+    let roots = built.roots;
+    if (atEnd) while (roots.length > 0 && gone.has(roots[roots.length - 1].id)) roots.pop();
+    else if (gone.size > 0) roots = roots.filter((n) => !gone.has(n.id));
+    const before = (a: OrderNode, b: OrderNode) => zOf(a) - zOf(b) || scenePos.get(a.id)! - scenePos.get(b.id)!;
+    // Each new root goes before the first root above it; those above every root go last.
+    const ahead = new Map<string, OrderNode[]>();
+    const last: OrderNode[] = [];
+    for (const n of came.sort(before)) {
+      let lo = 0;
+      let hi = roots.length;
+      while (lo < hi) {
+        const mid = (lo + hi) >> 1;
+        if (before(roots[mid], n) < 0) lo = mid + 1;
+        else hi = mid;
+      }
+      const next = roots[lo];
+      if (!next) last.push(n);
+      else {
+        const list = ahead.get(next.id);
+        if (list) list.push(n);
+        else ahead.set(next.id, [n]);
+      }
+    }
+    for (const id of gone) built.keys.delete(id);
+    for (const n of came) built.keys.set(n.id, orderKey(n));
+    if (atEnd && ahead.size === 0) {
+      // The array and its positions shrink and grow in place.
+      for (const id of gone) drawPos.delete(id);
+      order.length -= gone.size;
+      for (const m of last) {
+        drawPos.set(m.id, order.length);
+        order.push(m);
+        roots.push(m);
+      }
+      built.roots = roots;
+    } else {
+      const next: OrderNode[] = [];
+      for (const n of order) {
+        if (gone.has(n.id)) continue;
+        const first = ahead.get(n.id);
+        if (first) for (const m of first) next.push(m);
+        next.push(n);
+      }
+      for (const m of last) next.push(m);
+      const merged: OrderNode[] = [];
+      let k = 0;
+      for (const r of roots) {
+        while (k < came.length && before(came[k], r) < 0) merged.push(came[k++]);
+        merged.push(r);
+      }
+      while (k < came.length) merged.push(came[k++]);
+      built.roots = merged;
+      built.order = next;
+      entry.order = next;
+    }
+  }
+  entry.rev = sceneRev;
+  return true;
+}
+
 /**
  * Draw order with a cache per node array. The editor changes its node array in place, so the revision
- * decides freshness; a new revision whose structure hashes match reuses the order without sorting.
+ * decides freshness. A new revision is brought forward from the journal's changed ids where it can be, else
+ * reuses the order without sorting when the structure hashes of every node match.
  */
 export function drawOrder<N extends OrderNode>(nodes: readonly N[], sceneRev?: number): N[] {
   if (sceneRev === undefined) return computeDrawOrder(nodes);
   const cached = orderCache.get(nodes);
   if (cached && cached.rev === sceneRev) return cached.order as N[];
+  if (cached && carryForward(cached, nodes, sceneRev)) return cached.order as N[];
+  if (isJournalled(nodes)) {
+    const built = buildOrder<OrderNode>(nodes);
+    const keys = new Map<string, string>();
+    for (const n of built.order) keys.set(n.id, orderKey(n));
+    orderCache.set(nodes, { rev: sceneRev, order: built.order, built: { ...built, keys }, hashA: 0, hashB: 0 });
+    return built.order as N[];
+  }
   const [hashA, hashB] = orderHashes(nodes);
-  if (cached && cached.hashA === hashA && cached.hashB === hashB) {
+  if (cached && !cached.built && cached.hashA === hashA && cached.hashB === hashB) {
     // Same structure, but node records may have been replaced: map the cached ids to the live records.
     const live = new Map<string, N>();
     for (const n of nodes) if (!live.has(n.id)) live.set(n.id, n);
@@ -153,6 +300,87 @@ export function drawOrder<N extends OrderNode>(nodes: readonly N[], sceneRev?: n
     return cached.order as N[];
   }
   const order = computeDrawOrder(nodes);
-  orderCache.set(nodes, { rev: sceneRev, hashA, hashB, order });
+  orderCache.set(nodes, { rev: sceneRev, order, built: null, hashA, hashB });
   return order;
+}
+
+const positionCache = new WeakMap<readonly OrderNode[], Map<string, number>>();
+
+/** Place of each id in a draw order (0 at the bottom), kept with the order array. */
+export function orderPositions(order: readonly OrderNode[]): Map<string, number> {
+  let map = positionCache.get(order);
+  if (!map) {
+    map = new Map();
+    for (let i = order.length - 1; i >= 0; i--) map.set(order[i].id, i);
+    positionCache.set(order, map);
+  }
+  return map;
+}
+
+const sceneCache = new WeakMap<readonly OrderNode[], { rev: number } & ScenePlaces>();
+
+/**
+ * Place of each id in the node array itself (the first of repeated ids), cached per revision and kept over
+ * journalled revisions that only changed records where they stood, appended new ones or cut some off the end.
+ */
+export function scenePositions(nodes: readonly OrderNode[], rev?: number): Map<string, number> {
+  const hit = rev === undefined ? undefined : sceneCache.get(nodes);
+  if (hit && hit.rev === rev) return hit.map;
+  if (hit && rev !== undefined) {
+    const delta = sceneDelta(nodes, hit.rev, rev);
+    if (delta && (!delta.structural || (!delta.reordered && (grewAtEnd(hit, nodes, delta.ids) || shrankAtEnd(hit, nodes, delta.ids))))) {
+      hit.rev = rev;
+      return hit.map;
+    }
+  }
+  const map = new Map<string, number>();
+  for (let i = nodes.length - 1; i >= 0; i--) map.set(nodes[i].id, i);
+  if (rev !== undefined) sceneCache.set(nodes, { rev, map, length: nodes.length });
+  return map;
+}
+
+interface ScenePlaces {
+  map: Map<string, number>;
+  length: number;
+}
+
+/**
+ * When the array only grew at its end by new ids (no record gone, none moved), notes their places and answers true.
+ * Those that stayed are then exactly the old ones: as many as before, in the same order.
+ */
+function grewAtEnd(cached: ScenePlaces, nodes: readonly OrderNode[], ids: ReadonlySet<string>): boolean {
+  const { map, length } = cached;
+  if (map.size !== length || nodes.length <= length) return false;
+  let fresh = 0;
+  for (const id of ids) if (!map.has(id)) fresh++;
+  if (nodes.length - length !== fresh) return false;
+  const tail = new Set<string>();
+  for (let i = length; i < nodes.length; i++) {
+    const id = nodes[i]?.id;
+    if (map.has(id) || !ids.has(id) || tail.has(id)) return false;
+    tail.add(id);
+  }
+  for (let i = length; i < nodes.length; i++) map.set(nodes[i].id, i);
+  cached.length = nodes.length;
+  return true;
+}
+
+/**
+ * When the array only lost records at its end (every changed id either went from a place past the new end or
+ * stands where it stood, none is new), forgets them and answers true.
+ */
+function shrankAtEnd(cached: ScenePlaces, nodes: readonly OrderNode[], ids: ReadonlySet<string>): boolean {
+  const { map, length } = cached;
+  if (map.size !== length || nodes.length >= length) return false;
+  let gone = 0;
+  for (const id of ids) {
+    const at = map.get(id);
+    if (at === undefined) return false;
+    if (at >= nodes.length) gone++;
+    else if (nodes[at]?.id !== id) return false;
+  }
+  if (gone !== length - nodes.length) return false;
+  for (const id of ids) if (map.get(id)! >= nodes.length) map.delete(id);
+  cached.length = nodes.length;
+  return true;
 }

@@ -4,10 +4,15 @@
 // from then), or else by the first search.
 
 import type { BoardEditor } from "../../board/editor/BoardEditor";
+import { journalScene } from "../sceneJournal";
 import { warmSpatialIndex, type SceneChange } from "./index";
 
-/** Subscribe before the renderer, so that its searches find the index already current. */
+/**
+ * Subscribe before the renderer, so that its searches find the index already current. Also journals the scene's
+ * revisions, which the draw order, positions and bounds caches bring themselves forward with.
+ */
 export function trackSpatialIndex(editor: BoardEditor): () => void {
+  const stopJournal = journalScene(editor);
   let rev = -1;
   let load = -1;
   const sync = () => {
@@ -23,5 +28,9 @@ export function trackSpatialIndex(editor: BoardEditor): () => void {
     warmSpatialIndex(editor.getScene().nodes, next, change);
   };
   sync();
-  return editor.subscribe(sync);
+  const stop = editor.subscribe(sync);
+  return () => {
+    stop();
+    stopJournal();
+  };
 }

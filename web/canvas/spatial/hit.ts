@@ -5,9 +5,9 @@
 import type { HitTolerance } from "../../board/kinds/kind";
 import { nodeHits, nodeInMarquee } from "../../board/kinds/registry";
 import type { BoardNode, Bounds, Point } from "../../board/types";
-import { drawOrder } from "../drawOrder";
+import { drawOrder, scenePositions } from "../drawOrder";
 import { boxesMeet, nodeBox } from "./bounds";
-import { drawPositions, scenePositions, spatialSearch, type SceneChange } from "./index";
+import { drawPositions, spatialSearch, type SceneChange } from "./index";
 
 /** Tolerances at a zoom: 7 screen pixels beside an outline (at least 3 units), 24 above a title. */
 export function hitTolerance(zoom = 1): HitTolerance {

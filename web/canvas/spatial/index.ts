@@ -1,10 +1,11 @@
 // R-tree of node boxes, cached per node array and brought up to date per revision: from the ids a change
-// names when the caller knows them, else by comparing every node. The renderer asks it which nodes meet the
+// names when the caller knows them or the scene's journal has them, else by comparing every node. The renderer asks it which nodes meet the
 // view and the input asks it what lies under the pointer, so neither walks the scene.
 
 import RBush from "rbush";
 import type { BoardNode, Bounds } from "../../board/types";
-import { drawOrder } from "../drawOrder";
+import { drawOrder, orderPositions, scenePositions } from "../drawOrder";
+import { sceneDelta } from "../sceneJournal";
 import { nodeBox } from "./bounds";
 
 export interface IndexItem extends Bounds {
@@ -90,8 +91,16 @@ function indexFor(nodes: readonly BoardNode[], rev: number, change?: SceneChange
     cache.set(nodes, fresh);
     return fresh;
   }
-  if (change && change.fromRev === entry.rev) for (const id of new Set(change.ids)) refresh(entry, id, change.nodeOf(id));
-  else resync(entry, nodes);
+  const delta = change?.fromRev === entry.rev ? null : sceneDelta(nodes, entry.rev, rev);
+  if (change?.fromRev === entry.rev) for (const id of new Set(change.ids)) refresh(entry, id, change.nodeOf(id));
+  else if (!delta) resync(entry, nodes);
+  else {
+    const at = scenePositions(nodes, rev);
+    for (const id of delta.ids) {
+      const i = at.get(id);
+      refresh(entry, id, i === undefined ? undefined : nodes[i]);
+    }
+  }
   entry.rev = rev;
   return entry;
 }
@@ -110,31 +119,7 @@ export function spatialSearch(nodes: readonly BoardNode[], rect: Bounds, rev?: n
   return indexFor(nodes, rev, change).tree.search(rect);
 }
 
-const positionCache = new WeakMap<readonly BoardNode[], Map<string, number>>();
-
-function positionsOf(list: readonly BoardNode[]): Map<string, number> {
-  let map = positionCache.get(list);
-  if (!map) {
-    map = new Map();
-    for (let i = list.length - 1; i >= 0; i--) map.set(list[i].id, i);
-    positionCache.set(list, map);
-  }
-  return map;
-}
-
 /** Place of each id in the draw order (0 at the bottom); cached with the draw order of the revision. */
 export function drawPositions(nodes: readonly BoardNode[], rev?: number): Map<string, number> {
-  return positionsOf(drawOrder(nodes, rev));
-}
-
-const sceneCache = new WeakMap<readonly BoardNode[], { rev: number; map: Map<string, number> }>();
-
-/** Place of each id in the scene's node array, cached per revision. */
-export function scenePositions(nodes: readonly BoardNode[], rev?: number): Map<string, number> {
-  const hit = rev === undefined ? undefined : sceneCache.get(nodes);
-  if (hit && hit.rev === rev) return hit.map;
-  const map = new Map<string, number>();
-  for (let i = nodes.length - 1; i >= 0; i--) map.set(nodes[i].id, i);
-  if (rev !== undefined) sceneCache.set(nodes, { rev, map });
-  return map;
+  return orderPositions(drawOrder(nodes, rev));
 }
