@@ -8,7 +8,6 @@
 
 import { type Application, CanvasPool, type Container, type RenderGroup, TexturePool, Ticker } from "pixi.js";
 import type { BoardEditor } from "../board/editor/BoardEditor";
-import { worldBounds } from "../board/geometry";
 import type { Bounds } from "../board/types";
 import { batchActivity } from "./batchTrim";
 import { createFarPicture } from "./farPicture";
@@ -27,6 +26,7 @@ import { type RenderStats, createSceneSync } from "./sceneSync";
 import { createScrollFades } from "./scrollFades";
 import { detachFromShared } from "./sharedGeometry";
 import { spatialSearch } from "./spatial/index";
+import { sceneWorldBounds } from "./spatial/sceneBounds";
 import { viewportOf } from "./viewport";
 
 export type { NodeView } from "./nodeView";
@@ -82,12 +82,8 @@ export function createSceneRenderer(deps: RendererDeps) {
   const stack = createRootStack(content);
   let destroyed = false;
 
-  // Asked every frame while the board is far out, so walked once per scene revision.
-  let boundsMemo: { rev: number; bounds: Bounds | null } = { rev: -1, bounds: null };
-  function sceneBounds(): Bounds | null {
-    if (boundsMemo.rev !== editor.sceneRev) boundsMemo = { rev: editor.sceneRev, bounds: worldBounds(editor.getScene().nodes) };
-    return boundsMemo.bounds;
-  }
+  // Asked every frame while the board is far out: cached per revision, brought forward from the changed nodes.
+  const sceneBounds = (): Bounds | null => sceneWorldBounds(editor.getScene().nodes, editor.sceneRev);
   const farPicture = createFarPicture({
     content, resolution: () => app.renderer?.resolution ?? devicePixelRatio(), size: deps.size, sceneBounds,
     viewport: () => viewportOf(editor),

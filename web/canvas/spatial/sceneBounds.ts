@@ -1,0 +1,79 @@
+// The world box around every node (what the far picture fits), cached per node array and brought forward from
+// the scene's journal: a change that leaves every node defining an edge of the box untouched can only widen it by
+// the changed nodes, so only those are looked at.
+
+import { nodeWorldBounds, worldBounds } from "../../board/geometry";
+import type { BoardNode, Bounds } from "../../board/types";
+import { scenePositions } from "../drawOrder";
+import { sceneDelta } from "../sceneJournal";
+
+interface BoundsEntry {
+  rev: number;
+  bounds: Bounds | null;
+  /** The ids of the nodes whose boxes reach the left, top, right and bottom edge; null when it cannot be kept. */
+  edges: [Set<string>, Set<string>, Set<string>, Set<string>] | null;
+}
+
+const cache = new WeakMap<readonly BoardNode[], BoundsEntry>();
+
+function boxOf(n: BoardNode): [number, number, number, number] {
+  const b = nodeWorldBounds(n);
+  return [b.x, b.y, b.x + b.w, b.y + b.h];
+}
+
+/** Widens the entry by one node's box, noting it on the edges it reaches; false when the box is not finite. */
+function widen(entry: BoundsEntry, n: BoardNode): boolean {
+  const box = boxOf(n);
+  const b = entry.bounds!;
+  const edges = entry.edges!;
+  const now = [b.minX, b.minY, b.maxX, b.maxY];
+  for (let side = 0; side < 4; side++) {
+    const v = box[side];
+    if (!Number.isFinite(v)) return false;
+    const beyond = side < 2 ? v < now[side] : v > now[side];
+    if (beyond) {
+      now[side] = v;
+      edges[side] = new Set([n.id]);
+    } else if (v === now[side]) edges[side].add(n.id);
+  }
+  entry.bounds = { minX: now[0], minY: now[1], maxX: now[2], maxY: now[3] };
+  return true;
+}
+
+function walk(nodes: readonly BoardNode[], rev: number): BoundsEntry {
+  const bounds = worldBounds(nodes);
+  const entry: BoundsEntry = { rev, bounds, edges: null };
+  if (!bounds || ![bounds.minX, bounds.minY, bounds.maxX, bounds.maxY].every(Number.isFinite)) return entry;
+  const edges: [Set<string>, Set<string>, Set<string>, Set<string>] = [new Set(), new Set(), new Set(), new Set()];
+  const limit = [bounds.minX, bounds.minY, bounds.maxX, bounds.maxY];
+  for (const n of nodes) {
+    const box = boxOf(n);
+    for (let side = 0; side < 4; side++) if (box[side] === limit[side]) edges[side].add(n.id);
+  }
+  entry.edges = edges;
+  return entry;
+}
+
+function carryForward(entry: BoundsEntry, nodes: readonly BoardNode[], rev: number): boolean {
+  const delta = entry.edges && entry.bounds ? sceneDelta(nodes, entry.rev, rev) : null;
+  if (!delta) return false;
+  for (const id of delta.ids) if (entry.edges!.some((side) => side.has(id))) return false;
+  const at = scenePositions(nodes, rev);
+  // With repeated ids one id may stand for a node that did not change.
+  if (at.size !== nodes.length) return false;
+  for (const id of delta.ids) {
+    const i = at.get(id);
+    if (i !== undefined && !widen(entry, nodes[i])) return false;
+  }
+  entry.rev = rev;
+  return true;
+}
+
+/** The same box as `worldBounds` over the nodes, for a scene revision. */
+export function sceneWorldBounds(nodes: readonly BoardNode[], rev: number): Bounds | null {
+  const hit = cache.get(nodes);
+  if (hit && (hit.rev === rev || carryForward(hit, nodes, rev))) return hit.bounds;
+  const entry = walk(nodes, rev);
+  cache.set(nodes, entry);
+  return entry.bounds;
+}
