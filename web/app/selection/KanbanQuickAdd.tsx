@@ -6,6 +6,7 @@ import type { BoardEditor } from "../../board/editor/BoardEditor";
 import { addKanbanCard, addKanbanGroup } from "../../board/ops/kanban";
 import type { BoardNode } from "../../board/types";
 import type { ScreenRect } from "../../canvas/overlays";
+import { nodesOfKinds } from "../../canvas/kindList";
 import { hitTest } from "../../canvas/spatial/hit";
 import { nodeScreenRect } from "../../canvas/spatial/handles";
 import { useT } from "../../settings/messages";
@@ -35,23 +36,22 @@ export interface KanbanQuickAddProps {
 
 type QuickAddKind = "kanbanGroup" | "kanbanBoard";
 
-/** Kanban lists and boards of one scene revision, each kind by `zIndex`. */
-const quickAddCache = new WeakMap<BoardEditor, { rev: number; byKind: Record<QuickAddKind, BoardNode[]> }>();
+/** Each kind's lists or boards by `zIndex`, for the scene list they were sorted from. */
+const quickAddCache = new WeakMap<BoardEditor, Map<QuickAddKind, { source: readonly BoardNode[]; sorted: BoardNode[] }>>();
 
 /**
  * The lists or boards that carry a badge. Both layers render on every frame the editor changes in, a pan
- * included; the scene is walked once per revision for the two of them, not twice per frame.
+ * included; they are sorted again only when the scene's list of them changes.
  */
 export function quickAddNodes(editor: BoardEditor, kind: QuickAddKind): BoardNode[] {
-  let cached = quickAddCache.get(editor);
-  if (cached?.rev !== editor.sceneRev) {
-    const byKind: Record<QuickAddKind, BoardNode[]> = { kanbanGroup: [], kanbanBoard: [] };
-    for (const n of editor.getScene().nodes) if (n.type === "kanbanGroup" || n.type === "kanbanBoard") byKind[n.type].push(n);
-    for (const list of Object.values(byKind)) list.sort((a, b) => a.zIndex - b.zIndex);
-    cached = { rev: editor.sceneRev, byKind };
-    quickAddCache.set(editor, cached);
-  }
-  return cached.byKind[kind];
+  const source = nodesOfKinds(editor.getScene().nodes, editor.sceneRev, [kind]);
+  let byKind = quickAddCache.get(editor);
+  if (!byKind) quickAddCache.set(editor, (byKind = new Map()));
+  const cached = byKind.get(kind);
+  if (cached?.source === source) return cached.sorted;
+  const sorted = [...source].sort((a, b) => a.zIndex - b.zIndex);
+  byKind.set(kind, { source, sorted });
+  return sorted;
 }
 
 function QuickAddLayer(props: KanbanQuickAddProps & { kind: QuickAddKind }) {

@@ -2,6 +2,7 @@
 import { act } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { LocaleProvider } from "../../settings/messages";
+import { journalScene } from "../../canvas/sceneJournal";
 import { getActiveOverlay, openOverlay, resetOverlaysForTests } from "../overlays";
 import { FloatingChromeBoundary } from "./FloatingChromeBoundary";
 import { KanbanListQuickAddLayer, quickAddNodes } from "./KanbanQuickAdd";
@@ -194,18 +195,22 @@ describe("kanban quick-add", () => {
     expect(e.getSelection()).toEqual([]);
   });
 
-  it("walks the scene once per revision for both kinds of badge, not on a pan", () => {
+  it("keeps each kind's sorted badges over pans and changes to other nodes, and follows changes to its own", () => {
     const board = node("b1", "kanbanBoard", { title: "Board", groupIds: [] }, { x: 0, y: 400, width: 600, height: 300, zIndex: 0 });
-    const e = editorWith([{ ...list("l1", 0), zIndex: 3 }, board, { ...list("l2", 400), zIndex: 2 }]);
-    const walks = vi.spyOn(e, "getScene");
-    const ids = () => [quickAddNodes(e, "kanbanGroup"), quickAddNodes(e, "kanbanBoard")].map((nodes) => nodes.map((n) => n.id));
+    const e = editorWith([{ ...list("l1", 0), zIndex: 3 }, board, { ...list("l2", 400), zIndex: 2 }, node("s", "sticky", {})]);
+    const stop = journalScene(e);
+    const lists = () => quickAddNodes(e, "kanbanGroup");
+    const ids = () => [lists(), quickAddNodes(e, "kanbanBoard")].map((nodes) => nodes.map((n) => n.id));
     expect(ids()).toEqual([["l2", "l1"], ["b1"]]);
+    const first = lists();
     e.setViewport({ x: 50, y: 20, zoom: 2 });
-    expect(ids()).toEqual([["l2", "l1"], ["b1"]]);
-    expect(walks).toHaveBeenCalledTimes(1);
+    e.commit((_d, t) => void (t.node("s")!.x = 90));
+    expect(lists()).toBe(first);
     e.commit((d) => void d.nodes.push(list("l3", 800)));
     expect(ids()).toEqual([["l3", "l2", "l1"], ["b1"]]);
-    expect(walks).toHaveBeenCalledTimes(2);
+    e.commit((_d, t) => void (t.node("l3")!.zIndex = 999999));
+    expect(ids()).toEqual([["l2", "l1", "l3"], ["b1"]]);
+    stop();
   });
 });
 

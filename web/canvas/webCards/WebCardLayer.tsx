@@ -9,6 +9,7 @@ import type { BoardNode, WebProps } from "../../board/types";
 import { WEB_ZOOM_VERSION } from "../../board/kinds/web";
 import { assetText } from "../media/assetStore";
 import { getGridStep } from "../gridPlan";
+import { nodesOfKinds } from "../kindList";
 import type { ScreenRect } from "../spatial/handles";
 import { type CardDrag, startCardDrag } from "./cardDrag";
 import {
@@ -58,18 +59,19 @@ interface CardView {
 
 /** The web nodes and what they show; the same array while none of that changes. */
 function useCardViews(editor: BoardEditor): CardView[] {
-  const cache = useRef<{ key: string; views: CardView[]; rev: number }>({ key: "", views: [], rev: -1 });
+  const cache = useRef<{ key: string; views: CardView[]; nodes: readonly BoardNode[] | null }>({ key: "", views: [], nodes: null });
   const read = useCallback(() => {
-    // A pan or zoom changes no card; only a local card still waiting for its page can change without the scene.
+    // Only a change to a web node changes a card (the list stays the same array otherwise), and a local card still
+    // waiting for its page.
     const c = cache.current;
-    if (c.rev === editor.sceneRev && !c.views.some((v) => v.props.mode === "local" && v.html === null)) return c.views;
-    const nodes = editor.getScene().nodes.filter((n) => n.type === "web");
+    const nodes = nodesOfKinds(editor.getScene().nodes, editor.sceneRev, ["web"]);
+    if (c.nodes === nodes && !c.views.some((v) => v.props.mode === "local" && v.html === null)) return c.views;
     const views = nodes.map((n) => {
       const props = (n.props ?? {}) as WebProps;
       return { id: n.id, props, html: props.mode === "local" ? assetText(props.assetId ?? "") : null };
     });
     const key = JSON.stringify(views.map((v) => [v.id, v.props, v.html !== null && v.html.length]));
-    cache.current = key === c.key ? { ...c, rev: editor.sceneRev } : { key, views, rev: editor.sceneRev };
+    cache.current = key === c.key ? { ...c, nodes } : { key, views, nodes };
     return cache.current.views;
   }, [editor]);
   return useSyncExternalStore(useCallback((cb) => editor.subscribe(cb), [editor]), read, read);
