@@ -10,8 +10,46 @@ export class NodeIndex {
   private builtFor: BoardNode[] | null = null;
   private builtLength = -1;
   private dirty = true;
+  /** Counts rebuilds, so that a repair can tell the map is still the one its mark saw. */
+  private generation = 0;
 
   constructor(private readonly nodes: () => BoardNode[]) {}
+
+  /**
+   * Marks the map as it stands before an edit of the array, for `repair` after it; -1 when the map is not
+   * exact now (stale, or the array holds repeated or missing ids).
+   */
+  mark(): number {
+    const nodes = this.nodes();
+    const exact = this.builtFor === nodes && !this.dirty && this.builtLength === nodes.length && this.map.size === nodes.length;
+    return exact ? this.generation : -1;
+  }
+
+  /**
+   * After an edit that changed only the stretch between `prefix` entries at the start and `suffix` at the end
+   * (which held the ids `removed` before), brings a map that was exact at `mark` up to date by that stretch alone,
+   * when the entries after it kept their places (the stretch reaches the end, or the length stayed). Otherwise the
+   * map stays stale and is rebuilt on the first miss.
+   */
+  repair(mark: number, prefix: number, removed: readonly (string | undefined)[], suffix: number): void {
+    const nodes = this.nodes();
+    if (mark < 0 || mark !== this.generation || this.builtFor !== nodes || !this.dirty) return;
+    if (prefix + removed.length + suffix !== this.builtLength || (suffix > 0 && nodes.length !== this.builtLength)) return;
+    const end = prefix + removed.length;
+    for (const id of removed) {
+      const at = id === undefined ? undefined : this.map.get(id);
+      if (at !== undefined && at >= prefix && at < end) this.map.delete(id!);
+    }
+    for (let i = prefix; i < nodes.length - suffix; i++) {
+      const id = nodes[i]?.id;
+      // A repeated or missing id: only a rebuild finds which entry a lookup should answer.
+      if (typeof id !== "string" || this.map.has(id)) return;
+      this.map.set(id, i);
+    }
+    if (this.map.size !== nodes.length) return;
+    this.builtLength = nodes.length;
+    this.dirty = false;
+  }
 
   /** Call after anything that may have added, removed or reordered nodes. */
   invalidate(): void {
@@ -40,5 +78,6 @@ export class NodeIndex {
     this.builtFor = nodes;
     this.builtLength = nodes.length;
     this.dirty = false;
+    this.generation++;
   }
 }

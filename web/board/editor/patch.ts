@@ -2,16 +2,18 @@ import type { BoardNode, OrderWindow, PatchEntry, Scene, UndoPatch } from "../ty
 import type { NodeIndex } from "./nodeIndex";
 import { deepCopy, keptOrderChanged } from "./recorder";
 
-/** The array with its ids in the order the step left (or, undone, found) between its unchanged ends. */
-function inStepOrder(merged: BoardNode[], o: OrderWindow, reverse: boolean): BoardNode[] {
+/** Whether the array holds the ids the step left (or, undone, found) between its unchanged ends. */
+function inStepOrder(merged: readonly BoardNode[], o: OrderWindow, reverse: boolean): boolean {
+  const mid = reverse ? o.before : o.after;
+  if (merged.length - o.suffix - o.prefix !== mid.length) return false;
+  for (let k = 0; k < mid.length; k++) if (merged[o.prefix + k]?.id !== mid[k]) return false;
+  return true;
+}
+
+/** The array put into the step's order: every id the step names at its place, anything else after them. */
+function intoStepOrder(merged: BoardNode[], o: OrderWindow, reverse: boolean): BoardNode[] {
   const mid = reverse ? o.before : o.after;
   const end = merged.length - o.suffix;
-  if (end - o.prefix === mid.length) {
-    let k = 0;
-    while (k < mid.length && merged[o.prefix + k]?.id === mid[k]) k++;
-    if (k === mid.length) return merged;
-  }
-  // Not as the step had it: every id the step names goes to its place, anything else after them.
   const order = [...merged.slice(0, o.prefix).map((n) => n?.id), ...mid, ...merged.slice(Math.max(o.prefix, end)).map((n) => n?.id)];
   const first = new Map<string, BoardNode>();
   for (const n of merged) if (n && !first.has(n.id)) first.set(n.id, n);
@@ -41,6 +43,7 @@ export function applyPatchToNodes(scene: Scene, patch: UndoPatch, reverse: boole
   const toDelete = reverse ? p.added : p.removed;
   const order = p.order;
   const nodes = scene.nodes;
+  const mark = index.mark();
 
   if (toInsert.length === 0 && toDelete.length === 0 && !order) {
     // Field edits only: the array keeps its structure, so each node is swapped where it stands.
@@ -93,12 +96,15 @@ export function applyPatchToNodes(scene: Scene, patch: UndoPatch, reverse: boole
     while (k < inserts.length) merged.push(deepCopy(inserts[k++].node));
   }
 
-  if (order) merged = inStepOrder(merged, order, reverse);
+  const asRecorded = !order || inStepOrder(merged, order, reverse);
+  if (!asRecorded) merged = intoStepOrder(merged, order!, reverse);
 
   if (merged !== nodes) {
     for (let i = 0; i < merged.length; i++) nodes[i] = merged[i];
     nodes.length = merged.length;
   }
   index.invalidate();
+  // As recorded, only the step's stretch of the array differs from before.
+  if (order && asRecorded) index.repair(mark, order.prefix, reverse ? order.after : order.before, order.suffix);
   return { structural: true, reordered: !!order && keptOrderChanged(order.before, order.after) };
 }

@@ -96,6 +96,8 @@ interface CallFrame {
   firstBefores: string[];
   /** True when the step's own snapshot was taken during this call. */
   tookStepSnapshot: boolean;
+  /** The id lookup's mark at the call's start, to bring it up to date over the call's structural change. */
+  indexMark: number;
 }
 
 interface NodeInfo {
@@ -121,24 +123,37 @@ function restoreRecord(raw: BoardNode, before: BoardNode): void {
  * standing for another record. The common ends are skipped by reference, as most structural
  * changes touch one end or a small window.
  */
-function structuralChanges(before: readonly BoardNode[], after: readonly BoardNode[], ids: Set<string>): boolean {
-  const [pre, suf] = commonEnds(before, after, (n) => n);
+function structuralChanges(before: readonly BoardNode[], after: readonly BoardNode[], ids: Set<string>): { reordered: boolean; pre: number; suf: number; midBefore: BoardNode[] } {
+  const [pre, suf] = commonEnds(before, after, false);
   const midBefore = before.slice(pre, before.length - suf);
   const midAfter = after.slice(pre, after.length - suf);
   const was = new Set(midBefore);
   const is = new Set(midAfter);
   for (const n of was) if (isObject(n) && !is.has(n)) ids.add(n.id);
   for (const n of is) if (isObject(n) && !was.has(n)) ids.add(n.id);
-  return keptOrderChanged(midBefore, midAfter);
+  return { reordered: keptOrderChanged(midBefore, midAfter), pre, suf, midBefore };
 }
 
-/** How many entries at the start and at the end two sequences share, by the key given (counted without overlap). */
-export function commonEnds<T, K>(before: readonly T[], after: readonly T[], key: (x: T) => K): [number, number] {
+/**
+ * How many records at the start and at the end two node arrays share (counted without overlap): the same
+ * records, or with `byId` records of the same ids.
+ */
+export function commonEnds(before: readonly (BoardNode | undefined)[], after: readonly (BoardNode | undefined)[], byId: boolean): [number, number] {
   const shortest = Math.min(before.length, after.length);
   let pre = 0;
-  while (pre < shortest && key(before[pre]) === key(after[pre])) pre++;
+  while (pre < shortest) {
+    const a = before[pre];
+    const b = after[pre];
+    if (a !== b && !(byId && a?.id === b?.id)) break;
+    pre++;
+  }
   let suf = 0;
-  while (suf < shortest - pre && key(before[before.length - 1 - suf]) === key(after[after.length - 1 - suf])) suf++;
+  while (suf < shortest - pre) {
+    const a = before[before.length - 1 - suf];
+    const b = after[after.length - 1 - suf];
+    if (a !== b && !(byId && a?.id === b?.id)) break;
+    suf++;
+  }
   return [pre, suf];
 }
 
@@ -247,7 +262,7 @@ export class PatchRecorder {
   /** Starts watching one commit call on its own, within the step; false when a call is already watched. */
   beginCall(): boolean {
     if (this.call) return false;
-    this.call = { befores: new Map(), array: this.scene.nodes, snapshot: null, firstBefores: [], tookStepSnapshot: false };
+    this.call = { befores: new Map(), array: this.scene.nodes, snapshot: null, firstBefores: [], tookStepSnapshot: false, indexMark: this.index.mark() };
     return true;
   }
 
@@ -265,7 +280,12 @@ export class PatchRecorder {
       ids.add(before.id);
       ids.add(raw.id);
     }
-    const reordered = call.snapshot ? structuralChanges(call.snapshot, this.scene.nodes, ids) : false;
+    let reordered = false;
+    if (call.snapshot) {
+      const change = structuralChanges(call.snapshot, this.scene.nodes, ids);
+      reordered = change.reordered;
+      if (call.array === this.scene.nodes) this.index.repair(call.indexMark, change.pre, change.midBefore.map((n) => n?.id), change.suf);
+    }
     return { ids: [...ids].filter((id) => typeof id === "string"), structural: call.snapshot !== null, reordered };
   }
 
@@ -459,7 +479,7 @@ export class PatchRecorder {
     removed: PatchEntry[],
     updated: PatchUpdate[],
   ): void {
-    const [pre, suf] = commonEnds(opening, final, (n) => n);
+    const [pre, suf] = commonEnds(opening, final, false);
     const openEnd = opening.length - suf;
     const finalEnd = final.length - suf;
 
@@ -537,7 +557,7 @@ export class PatchRecorder {
     } else {
       this.diffStructure(this.snapshot, nodes, added, removed, updated);
       const idOf = (n: BoardNode | undefined) => n?.id;
-      const [prefix, suffix] = commonEnds(this.snapshot, nodes, idOf);
+      const [prefix, suffix] = commonEnds(this.snapshot, nodes, true);
       if (prefix + suffix < Math.max(this.snapshot.length, nodes.length)) {
         order = {
           prefix,
