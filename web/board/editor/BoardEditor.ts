@@ -82,6 +82,10 @@ export class BoardEditor implements EditorPort {
   /** One entry per scene revision, the newest last. */
   private changeLog: ChangeLogEntry[] = [];
   private readonly observers = new Set<SceneObserver>();
+  /** The ids of the kanban nodes, once walked for; null until then and after a load. */
+  private kanban: Set<string> | null = null;
+  /** Ids changed since `kanban` was last brought up to date. */
+  private readonly kanbanPending = new Set<string>();
 
   constructor(scene?: Scene, meta?: BoardMeta) {
     this.scene = scene ?? emptyScene();
@@ -139,6 +143,8 @@ export class BoardEditor implements EditorPort {
     if (doc) this._docRev++;
     this.changeLog.push({ ids });
     if (this.changeLog.length > CHANGE_LOG_LENGTH) this.changeLog.shift();
+    if (ids === null) this.kanban = null;
+    else if (this.kanban) for (const id of ids) this.kanbanPending.add(id);
     for (const observer of this.observers) observer(ids, structural, reordered);
   }
 
@@ -376,11 +382,21 @@ export class BoardEditor implements EditorPort {
     this.emit();
   }
 
+  /** The ids of the kanban nodes now: walked for once, then brought up to date from the changed ids. */
   private kanbanIds(): string[] | null {
     if (!kanbanHooks()) return null;
-    const ids: string[] = [];
-    for (const n of this.scene.nodes) if (isKanbanKind(n.type)) ids.push(n.id);
-    return ids;
+    if (!this.kanban) {
+      this.kanban = new Set();
+      for (const n of this.scene.nodes) if (isKanbanKind(n.type)) this.kanban.add(n.id);
+    } else {
+      for (const id of this.kanbanPending) {
+        const n = this.getNode(id);
+        if (n && isKanbanKind(n.type)) this.kanban.add(id);
+        else this.kanban.delete(id);
+      }
+    }
+    this.kanbanPending.clear();
+    return [...this.kanban];
   }
 
   undo(): void {
@@ -391,7 +407,8 @@ export class BoardEditor implements EditorPort {
     hooks?.cancelAnimations(this);
     const before = this.kanbanIds();
     this.applyPatch(patch, true);
-    if (hooks && before && before.every((id) => this.index.indexOf(id) >= 0)) hooks.relayoutAll(this);
+    // Laying out a board without kanban nodes changes nothing; it would only walk every node to find that out.
+    if (hooks && before && before.every((id) => this.index.indexOf(id) >= 0) && this.kanbanIds()!.length > 0) hooks.relayoutAll(this);
     this.redoStack.push(patch);
   }
 
@@ -403,7 +420,7 @@ export class BoardEditor implements EditorPort {
     const hooks = kanbanHooks();
     hooks?.cancelAnimations(this);
     this.applyPatch(patch, false);
-    hooks?.relayoutAll(this);
+    if (hooks && this.kanbanIds()!.length > 0) hooks.relayoutAll(this);
     this.undoStack.push(patch);
   }
 
