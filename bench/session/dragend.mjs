@@ -4,32 +4,108 @@
 // Prints per drag the longest frame after the release and the time spent in frames over 100 ms; drags during which
 // a recovery snapshot was written are marked (a snapshot writes the whole board). Then the 20 nodes are moved one
 // step through the automation seam and a hit test at the first is timed twice: the first pays what a hover after a
-// change pays (the hit test's work per scene revision). Runs inside bench/session/dragend
-// [nodes] [drags] [rounds]; BENCH_BINARIES=a,b compares builds taken in turn (default the one bench/in-display
-// points at).
+// change pays (the hit test's work per scene revision). Last, the recovery snapshot's cost to the page: one node
+// is moved, the window's blur takes a snapshot, and the frames and the main thread's CPU until it is written are
+// recorded (the first snapshot after the open, then later ones on a board written before). Runs inside
+// bench/session/dragend [nodes] [drags] [rounds] [snapshots]; BENCH_BINARIES=a,b compares builds taken in turn
+// (default the one bench/in-display points at).
 import path from "node:path";
 import { freshHome, launch } from "../../e2e/harness.mjs";
 import { answerNextDialog, useEnglish, writeBoardFile } from "../../e2e/session_helpers.mjs";
+import { threadTicks, webProcess } from "../render/page.mjs";
 import { mixedBoardNodes } from "./board.mjs";
 
 const n = Number(process.argv[2]) || 100_000;
-const drags = Number(process.argv[3]) || 3;
-const rounds = Number(process.argv[4]) || 2;
+const count = (arg, fallback) => (arg === undefined ? fallback : Number(arg));
+const drags = count(process.argv[3], 3);
+const rounds = count(process.argv[4], 2);
+const snapshots = count(process.argv[5], 3);
 const binaries = (process.env.BENCH_BINARIES || process.env.NOOKPANE_BINARY).split(",");
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 const file = path.join(freshHome("dragend-board").dirs.home, "Big.nook");
 writeBoardFile(file, "Big", mixedBoardNodes(n));
 const longest = new Map(binaries.map((b) => [b, []]));
+const snapshotFrames = new Map(binaries.map((b) => [b, []]));
 for (let round = 0; round < rounds; round++) {
   for (const program of binaries) {
     console.log(`round ${round + 1}, ${program}`);
-    longest.get(program).push(...(await measure(program)));
+    const out = await measure(program);
+    longest.get(program).push(...out.drags);
+    snapshotFrames.get(program).push(...out.snapshots);
   }
 }
-for (const [program, values] of longest) {
-  values.sort((a, b) => a - b);
-  if (values.length) console.log(`${program}: dragend-longest-frame-ms ${values[values.length >> 1].toFixed(0)} (median of ${values.length})`);
+const medianOf = (values) => [...values].sort((a, b) => a - b)[values.length >> 1];
+for (const program of binaries) {
+  const values = longest.get(program);
+  if (values.length) console.log(`${program}: dragend-longest-frame-ms ${medianOf(values).toFixed(0)} (median of ${values.length})`);
+  const shots = snapshotFrames.get(program);
+  if (shots.length) {
+    console.log(`${program}: snapshot-longest-frame-ms ${medianOf(shots.map((s) => s.longest)).toFixed(0)} (median of ${shots.length})`);
+    console.log(`${program}: snapshot-main-ms ${medianOf(shots.map((s) => s.main)).toFixed(0)} (median of ${shots.length})`);
+  }
+}
+
+// The main thread of the web process is the one whose id is the process's.
+function mainThreadMs(pid) {
+  return (threadTicks(pid).find((t) => t.tid === pid)?.ticks ?? 0) * 10;
+}
+
+// Page functions: frame intervals from startFrames on; stopFrames ends the recording and sums it up.
+function startFrames() {
+  window.__frames = [];
+  window.__recording = true;
+  let prev = 0;
+  const step = (t) => {
+    if (prev) window.__frames.push(t - prev);
+    prev = t;
+    if (window.__recording) requestAnimationFrame(step);
+  };
+  requestAnimationFrame(step);
+}
+
+function stopFrames() {
+  window.__recording = false;
+  const frames = window.__frames;
+  return { longest: Math.max(0, ...frames), over50: frames.filter((d) => d > 50).reduce((a, d) => a + d, 0) };
+}
+
+// What the frames and the main thread read with no snapshot, on the machine as loaded now.
+async function idleCost(browser, pid) {
+  const cpu0 = mainThreadMs(pid);
+  await browser.execute(startFrames);
+  await sleep(3000);
+  const main = mainThreadMs(pid) - cpu0;
+  return { ...(await browser.execute(stopFrames)), main };
+}
+
+// One recovery snapshot of a board that differs from its last one, taken on blur as when the window loses focus.
+async function snapshotCost(browser, pid) {
+  const start = await browser.execute(() => {
+    const e = window.__nookpaneTest.editor;
+    const id = e.getScene().nodes[0].id;
+    e.commit((_d, t) => void (t.node(id).x += 1));
+    return performance.getEntriesByName("recovery-write-end").length;
+  });
+  await sleep(500);
+  const cpu0 = mainThreadMs(pid);
+  await browser.execute(startFrames);
+  // Later, so that what the blur's handler does at once is not inside a script of ours.
+  await browser.execute(() =>
+    setTimeout(() => {
+      window.__blurAt = performance.now();
+      window.dispatchEvent(new Event("blur"));
+    }, 100),
+  );
+  await browser.waitUntil(() => browser.execute((n) => performance.getEntriesByName("recovery-write-end").length > n, start), {
+    timeout: 5 * 60 * 1000,
+    interval: 100,
+    timeoutMsg: "no snapshot was written",
+  });
+  const main = mainThreadMs(pid) - cpu0;
+  const frames = await browser.execute(stopFrames);
+  const elapsed = await browser.execute(() => performance.getEntriesByName("recovery-write-end").at(-1).startTime - window.__blurAt);
+  return { ...frames, elapsed, main };
 }
 
 async function measure(program) {
@@ -115,7 +191,22 @@ async function measure(program) {
           `hit test after a one-step move ${out.hit[0].toFixed(1)} ms, again ${out.hit[1].toFixed(1)} ms`,
       );
     }
-    return rows.filter((row) => row.moved && !row.snapshot).map((row) => row.longest);
+    const shots = [];
+    const pid = webProcess();
+    if (snapshots > 0) {
+      const idle = await idleCost(browser, pid);
+      console.log(`no snapshot, 3 s: longest frame ${idle.longest.toFixed(0)} ms, ${idle.over50.toFixed(0)} ms in frames over 50 ms, main thread ${idle.main} ms`);
+    }
+    for (let k = 0; k < snapshots; k++) {
+      const shot = await snapshotCost(browser, pid);
+      console.log(
+        `snapshot ${k + 1}${k === 0 ? " (the first since the open)" : ""}: longest frame ${shot.longest.toFixed(0)} ms, ` +
+          `${shot.over50.toFixed(0)} ms in frames over 50 ms, main thread ${shot.main} ms, written ${shot.elapsed.toFixed(0)} ms after the blur`,
+      );
+      shots.push(shot);
+      await sleep(1000);
+    }
+    return { drags: rows.filter((row) => row.moved && !row.snapshot).map((row) => row.longest), snapshots: shots };
   } finally {
     await app.close();
   }

@@ -8,6 +8,7 @@ import { BoardEditor, type BoardNode } from "../../web/board";
 import * as files from "../../web/board/files";
 import { createBoardDoc, rehashBoard } from "../../web/board/package";
 import { createDocumentSession, type SessionFiles } from "../../web/app/session/documentSession";
+import { RecoveryPacker } from "../../web/board/recoveryPacker";
 
 function sessionFiles(nodes: BoardNode[]): SessionFiles {
   const doc = createBoardDoc("Bench");
@@ -40,6 +41,7 @@ function sessionFiles(nodes: BoardNode[]): SessionFiles {
       remove: async () => undefined,
       removeEntry: async () => undefined,
       stem: (slot) => slot,
+      blocks: new RecoveryPacker(() => null),
     },
   };
 }

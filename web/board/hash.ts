@@ -157,6 +157,27 @@ export function canonicalJson(value: unknown): string {
   return write(value, new Set()) ?? "null";
 }
 
+/**
+ * The canonical JSON of a record with one member's value left out, for a writer that writes that value itself:
+ * the text before it and the text after it. The member must be present (not undefined).
+ */
+export function canonicalJsonAround(record: Record<string, unknown>, key: string): [string, string] {
+  if (record[key] === undefined) throw new TypeError("canonicalJsonAround: no member " + key);
+  const before: string[] = [];
+  const after: string[] = [];
+  let side = before;
+  for (const k of Object.keys(record).sort(compareKeys)) {
+    if (k === key) {
+      side = after;
+      continue;
+    }
+    const text = write(record[k], new Set([record]));
+    if (text !== undefined) side.push(JSON.stringify(k) + ":" + text);
+  }
+  const head = "{" + before.map((part) => part + ",").join("") + JSON.stringify(key) + ":";
+  return [head, after.map((part) => "," + part).join("") + "}"];
+}
+
 function write(value: unknown, seen: Set<object>): string | undefined {
   if (value !== null && typeof value === "object" && typeof (value as { toJSON?: unknown }).toJSON === "function") {
     value = (value as { toJSON: () => unknown }).toJSON();

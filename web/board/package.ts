@@ -73,7 +73,9 @@ export interface BoardDoc {
   damagedAssets?: Map<string, DamagedAsset>;
 }
 
-export function isLazyDoc(doc: BoardDoc): doc is BoardDoc & { assetIndex: Map<string, LazyAssetInfo>; assetSource: AssetSource } {
+export function isLazyDoc<T extends Pick<BoardDoc, "assetIndex" | "assetSource">>(
+  doc: T,
+): doc is T & { assetIndex: Map<string, LazyAssetInfo>; assetSource: AssetSource } {
   return doc.assetIndex !== undefined && doc.assetSource !== undefined;
 }
 
@@ -95,9 +97,26 @@ export function createBoardDoc(title = "Untitled"): BoardDoc {
   };
 }
 
+const encoder = new TextEncoder();
+
 function hashLines(doc: Pick<BoardDoc, "meta" | "scene">, assetLines: string[]): string {
   const lines = [META_ENTRY + ":" + canonicalJson(doc.meta), SCENE_ENTRY + ":" + canonicalJson(doc.scene), ...assetLines];
   return sha256Hex(lines.join("\n"));
+}
+
+/**
+ * The same hash from the texts already written: the meta's canonical JSON, the scene's package entry (its
+ * canonical JSON and the line end) and the asset lines.
+ */
+export function contentHashOfEntry(metaJson: string, sceneEntry: Uint8Array, assetLines: readonly string[]): string {
+  const head = encoder.encode(META_ENTRY + ":" + metaJson + "\n" + SCENE_ENTRY + ":");
+  const tail = encoder.encode(assetLines.length ? "\n" + assetLines.join("\n") : "");
+  const sceneJson = sceneEntry.subarray(0, sceneEntry.length - 1);
+  const text = new Uint8Array(head.length + sceneJson.length + tail.length);
+  text.set(head);
+  text.set(sceneJson, head.length);
+  text.set(tail, head.length + sceneJson.length);
+  return sha256Hex(text);
 }
 
 /** The content hash of a board's metadata and scene alone, without its assets. */
@@ -126,8 +145,6 @@ export function rehashBoard(doc: BoardDoc): BoardDoc {
     manifest: { ...doc.manifest, updatedAt: new Date().toISOString(), contentHash: boardContentHash(doc) },
   };
 }
-
-const encoder = new TextEncoder();
 
 /** Entry name → bytes in package order: documents, assets in map order, then the history entries. */
 export function packageEntries(doc: BoardDoc, skipHash = false): Map<string, Uint8Array> {
@@ -172,7 +189,7 @@ export function checkZip32Limits(entries: ReadonlyMap<string, Uint8Array>): void
  * Damaged assets the board still holds (it keeps their extension) whose content could not be read: they have no
  * bytes to write, so their entries are carried over as they were stored.
  */
-function carriedEntries(doc: BoardDoc): Map<string, StoredEntry> {
+export function carriedEntries(doc: Pick<BoardDoc, "damagedAssets" | "assetExt" | "assets">): Map<string, StoredEntry> {
   const out = new Map<string, StoredEntry>();
   for (const [id, damage] of doc.damagedAssets ?? []) {
     const ext = doc.assetExt.get(id);
@@ -184,8 +201,11 @@ function carriedEntries(doc: BoardDoc): Map<string, StoredEntry> {
 }
 
 export function buildPackageZip(doc: BoardDoc, skipHash = false): Uint8Array {
-  const entries = packageEntries(doc, skipHash);
-  const carried = carriedEntries(doc);
+  return zipPackage(packageEntries(doc, skipHash), carriedEntries(doc));
+}
+
+/** The package's ZIP from its entries and the damaged ones carried over as they were stored. */
+export function zipPackage(entries: Map<string, Uint8Array>, carried: ReadonlyMap<string, StoredEntry>): Uint8Array {
   // Written stored, holding the stored bytes, then given back their own method, CRC and size.
   for (const [name, entry] of carried) entries.set(name, entry.data);
   checkZip32Limits(entries);

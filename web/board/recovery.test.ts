@@ -1,7 +1,12 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { FakeFileHost } from "./fakeFileHost";
 import { configureBoardFiles } from "./fileHost";
-import { createBoardDoc } from "./package";
+import { unzipSync } from "fflate";
+import { viewIndependentHash } from "./files";
+import { canonicalJson } from "./hash";
+import { buildPackageZip, createBoardDoc, type BoardDoc } from "./package";
+import { SceneBlockStore, answerPackMessage, type BoardDocWithScene, type PackMessage, type PackReply } from "./recoveryPack";
+import { RecoveryPacker, type WorkerLike } from "./recoveryPacker";
 import {
   deleteRecoveryEntry,
   deleteRecoverySnapshot,
@@ -128,5 +133,131 @@ describe("recovery snapshots", () => {
     expect(ok).toBe(false);
     expect(warn).toHaveBeenCalledWith("recovery: write failed", expect.anything());
     warn.mockRestore();
+  });
+});
+
+describe("recovery snapshots packed off the page's thread", () => {
+  const note = (id: string, text: string) => ({ id, type: "sticky", x: 1.5, y: -2, width: 10, height: 10, rotation: 0, zIndex: 0, props: { text } });
+
+  function board(nodes: object[], assets: [string, string, number[]][] = [], withHistory = false): BoardDoc {
+    const doc = createBoardDoc("Plan ✓");
+    doc.meta.viewport = { x: 40, y: -7, zoom: 2 };
+    doc.scene = { version: 1, nodes, background: { kind: "grid" } } as unknown as BoardDoc["scene"];
+    for (const [id, ext, bytes] of assets) {
+      doc.assets.set(id, new Uint8Array(bytes));
+      doc.assetExt.set(id, ext);
+    }
+    if (withHistory) doc.history = { index: { version: 1, snapshots: [] }, snapshots: new Map() } as unknown as BoardDoc["history"];
+    return doc;
+  }
+
+  const boards: [string, BoardDoc][] = [
+    ["an empty board", board([])],
+    ["notes with text beyond ASCII", board([note("a", "naïve ✓ 😀"), note("b", 'quote " and \\')])],
+    ["a board with assets", board([note("a", "x")], [["img_b", ".png", [1, 2, 3]], ["img_a", "", [9]], ["doc_ü", ".pdf", [0, 255]]])],
+    ["a board with history, which stays out", board([note("a", "x")], [], true)],
+  ];
+
+  /** What the whole-board writer writes: the package entries in order, each one's bytes. */
+  const entriesOf = (zip: Uint8Array) => Object.entries(unzipSync(zip)).map(([name, bytes]) => [name, [...bytes]]);
+  const written = () => host.get(`${folder}/${recoveryFileStem("untitled:i")}.nook`)!;
+  const writtenMeta = () => JSON.parse(new TextDecoder().decode(host.get(`${folder}/${recoveryFileStem("untitled:i")}.json`)!));
+  const snapshotOf = (doc: BoardDocWithScene) => ({ slot: "untitled:i", path: "", title: "Plan", doc, baseHash: "" });
+
+  /**
+   * A worker in name that does what the recovery worker does: what it is posted goes through a copy, as it would,
+   * and it answers a task later. `fault` makes it answer a pack with an error, fail, or never answer.
+   */
+  function fakeWorker(fault?: "error" | "crash" | "silent") {
+    const store = new SceneBlockStore();
+    const worker: WorkerLike & { ended: boolean; packs: number } = {
+      ended: false,
+      packs: 0,
+      onmessage: null,
+      onerror: null,
+      terminate: () => void (worker.ended = true),
+      postMessage: (message) => {
+        const copy = structuredClone(message) as PackMessage;
+        setTimeout(() => {
+          if (copy.type === "pack") worker.packs++;
+          if (copy.type === "pack" && fault === "crash") return worker.onerror?.({ message: "worker crashed" } as ErrorEvent);
+          if (copy.type === "pack" && fault === "silent") return;
+          const reply: PackReply | null = copy.type === "pack" && fault === "error" ? { id: copy.id, error: "out of memory" } : answerPackMessage(store, copy);
+          if (reply) worker.onmessage?.({ data: reply } as MessageEvent);
+        }, 0);
+      },
+    };
+    return worker;
+  }
+
+  /** The scene as blocks sent ahead, cut at odd places: what the page's scene text cache does. */
+  function sentAhead(doc: BoardDoc, packer: RecoveryPacker): BoardDocWithScene {
+    const json = canonicalJson(doc.scene);
+    const at = json.indexOf("[") + 1;
+    const end = json.lastIndexOf("]");
+    const inner = json.slice(at, end);
+    const cut = inner.indexOf("},{");
+    const pieces = cut < 0 ? (inner ? [inner] : []) : [inner.slice(0, cut + 1), inner.slice(cut + 2)];
+    const ids = pieces.map((piece, i) => (packer.put(1000 + i, new TextEncoder().encode(piece)), 1000 + i));
+    return { ...doc, scene: undefined, sceneLayout: { head: json.slice(0, at), blocks: ids, tail: json.slice(end) + "\n" } };
+  }
+
+  it.each(boards)("%s: holds what the whole-board writer writes and the view-independent hash of it", async (_name, doc) => {
+    const expected = entriesOf(buildPackageZip({ ...doc, history: null }, true));
+    const worker = fakeWorker();
+    const inWorker = new RecoveryPacker(() => worker);
+    const inPage = new RecoveryPacker(() => null);
+    const ways: [string, RecoveryPacker, BoardDocWithScene][] = [
+      ["in the page", inPage, doc],
+      ["in a worker", inWorker, doc],
+      ["from blocks sent to the worker", inWorker, sentAhead(doc, inWorker)],
+      ["from blocks kept in the page", inPage, sentAhead(doc, inPage)],
+    ];
+    for (const [way, packer, input] of ways) {
+      expect(await writeRecoverySnapshot(snapshotOf(input), packer), way).toBe(true);
+      expect(entriesOf(written()), way).toEqual(expected);
+      expect(writtenMeta().docHash, way).toBe(viewIndependentHash(doc));
+    }
+    expect(worker.packs).toBe(2);
+    expect(worker.ended).toBe(false);
+  });
+
+  it.each(["error", "crash", "silent"] as const)(
+    "a worker whose pack ends in %s fails that snapshot as a failed write does; later ones are packed in the page",
+    async (fault) => {
+      const doc = boards[2][1];
+      const warn = vi.spyOn(console, "warn").mockImplementation(() => undefined);
+      const worker = fakeWorker(fault);
+      const createWorker = vi.fn(() => worker);
+      const packer = new RecoveryPacker(createWorker, 20);
+      const lost = vi.fn();
+      packer.onLost(lost);
+      expect(await writeRecoverySnapshot(snapshotOf(sentAhead(doc, packer)), packer)).toBe(false);
+      expect(warn).toHaveBeenCalledWith("recovery: pack worker failed", expect.any(Error));
+      expect(warn).toHaveBeenCalledWith("recovery: write failed", expect.any(Error));
+      expect(worker.ended).toBe(true);
+      expect(lost).toHaveBeenCalledTimes(1);
+      expect(host.get(`${folder}/${recoveryFileStem("untitled:i")}.json`)).toBeUndefined();
+
+      expect(await writeRecoverySnapshot(snapshotOf(sentAhead(doc, packer)), packer)).toBe(true);
+      expect(createWorker).toHaveBeenCalledTimes(1);
+      expect(entriesOf(written())).toEqual(entriesOf(buildPackageZip(doc, true)));
+      expect(writtenMeta().docHash).toBe(viewIndependentHash(doc));
+      warn.mockRestore();
+    },
+  );
+
+  it("a worker that cannot be started leaves the packing to the page", async () => {
+    const doc = boards[1][1];
+    const packer = new RecoveryPacker(() => {
+      throw new Error("no workers here");
+    });
+    expect(await writeRecoverySnapshot(snapshotOf(sentAhead(doc, packer)), packer)).toBe(true);
+    expect(entriesOf(written())).toEqual(entriesOf(buildPackageZip(doc, true)));
+  });
+
+  it("a snapshot no longer wanted once packed writes nothing", async () => {
+    expect(await writeRecoverySnapshot({ ...snapshotOf(boards[1][1]), wanted: () => false }, new RecoveryPacker(() => null))).toBe(false);
+    expect([...host.files.keys()].filter((p) => p.startsWith(folder))).toEqual([]);
   });
 });

@@ -7,7 +7,9 @@ import { joinPath, recoverySlotKey } from "./boardPaths";
 
 export { recoverySlotKey } from "./boardPaths";
 import { desktopHost, isDesktop } from "./fileHost";
-import { buildPackageZip, readPackageZip, type BoardDoc } from "./package";
+import { readPackageZip, type BoardDoc } from "./package";
+import { snapshotPackRequest, type BoardDocWithScene } from "./recoveryPack";
+import { RecoveryPacker } from "./recoveryPacker";
 
 export const RECOVERY_FOLDER = "nookpane-recovery";
 export const RECOVERY_MAX_AGE_MS = 604_800_000;
@@ -72,21 +74,34 @@ export interface RecoverySnapshotInput {
   slot: string;
   path: string;
   title: string;
-  doc: BoardDoc;
-  docHash: string;
+  /** The board; its scene may be given by the layout of blocks sent ahead to the packer. */
+  doc: BoardDocWithScene;
+  /** The board's view-independent hash; when not given, that of what is written. */
+  docHash?: string;
   baseHash: string;
   aliveCheck?: string;
+  /** Asked once the package is made: false leaves the snapshot unwritten (the board was saved or left meanwhile). */
+  wanted?: () => boolean;
 }
 
-export async function writeRecoverySnapshot(snapshot: RecoverySnapshotInput): Promise<boolean> {
+/** The page's packer: its worker starts with the first snapshot. */
+export const recoveryPacker = new RecoveryPacker();
+
+export async function writeRecoverySnapshot(snapshot: RecoverySnapshotInput, packer: RecoveryPacker = recoveryPacker): Promise<boolean> {
   const folder = await prepareRecoveryDir();
   if (!folder) return false;
   try {
     const h = desktopHost();
     const stem = joinPath(folder, recoveryFileStem(snapshot.slot));
-    const { assetIndex: _i, assetSource: _s, ...plain } = snapshot.doc;
-    await h.writeFile(stem + ".nook", buildPackageZip({ ...plain, history: null }, true));
-    const meta: RecoveryMeta = { path: snapshot.path, title: snapshot.title, savedAt: new Date().toISOString(), docHash: snapshot.docHash };
+    const packed = await packer.pack(snapshotPackRequest(snapshot.doc));
+    if (snapshot.wanted && !snapshot.wanted()) return false;
+    await h.writeFile(stem + ".nook", packed.zip);
+    const meta: RecoveryMeta = {
+      path: snapshot.path,
+      title: snapshot.title,
+      savedAt: new Date().toISOString(),
+      docHash: snapshot.docHash ?? packed.docHash,
+    };
     if (snapshot.baseHash) meta.baseHash = snapshot.baseHash;
     if (snapshot.aliveCheck) meta.aliveCheck = snapshot.aliveCheck;
     await h.writeFile(stem + ".json", enc.encode(JSON.stringify(meta)));
@@ -216,4 +231,5 @@ export const recoveryStore = {
   remove: deleteRecoverySnapshot,
   removeEntry: (key: string) => deleteRecoveryEntry({ key }),
   stem: recoveryFileStem,
+  blocks: recoveryPacker,
 };

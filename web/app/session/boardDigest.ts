@@ -38,7 +38,8 @@ class DigestSum {
   }
 }
 
-const idOf = (node: unknown): string | null =>
+/** A record's id, or null for an entry that is no record with a string id. */
+export const idOf = (node: unknown): string | null =>
   typeof node === "object" && node !== null && typeof (node as { id?: unknown }).id === "string" ? (node as { id: string }).id : null;
 
 /**

@@ -4,6 +4,8 @@ import { FakeFileHost } from "../../board/fakeFileHost";
 import { configureBoardFiles } from "../../board/fileHost";
 import * as files from "../../board/files";
 import { buildPackageZip, createBoardDoc, readPackageZip, rehashBoard, type BoardDoc } from "../../board/package";
+import { snapshotPackRequest } from "../../board/recoveryPack";
+import { RecoveryPacker } from "../../board/recoveryPacker";
 import type { BoardNode } from "../../board/types";
 import { parseBoardSyncMessage, type BoardSyncMessage } from "./boardSync";
 import {
@@ -343,10 +345,20 @@ describe("document session: changes from outside", () => {
 });
 
 describe("document session: recovery", () => {
-  function memoryRecovery() {
+  /** `hold`: writes wait for it, as a write still packing in the worker. */
+  function memoryRecovery(hold: Promise<void> = Promise.resolve()) {
     const slots = new Map<string, { doc: BoardDoc; path: string; docHash: string }>();
+    // Packs what it is given as the real store does (in the page), and keeps the board read back from the package.
+    const packer = new RecoveryPacker(() => null);
     const store: RecoveryStore = {
-      write: vi.fn(async (s) => (slots.set(s.slot, s), true)),
+      blocks: packer,
+      write: vi.fn(async (s) => {
+        await hold;
+        const packed = await packer.pack(snapshotPackRequest(s.doc));
+        if (s.wanted && !s.wanted()) return false;
+        slots.set(s.slot, { doc: readPackageZip(packed.zip), path: s.path, docHash: s.docHash ?? packed.docHash });
+        return true;
+      }),
       read: async (key) => {
         const s = slots.get(key);
         return s ? { meta: { key, path: s.path, title: "", savedAt: "", docHash: s.docHash }, doc: s.doc } : null;
@@ -376,6 +388,82 @@ describe("document session: recovery", () => {
 
     s.files.storeAsset("img_00000001", new Uint8Array(RECOVERY_ASSET_LIMIT_BYTES + 1), ".png");
     moveFirstNode(s.editor);
+    await s.session.recoveryTick();
+    expect(store.write).toHaveBeenCalledTimes(1);
+  });
+
+  it("an encrypted board is never written to recovery", async () => {
+    const { store } = memoryRecovery();
+    boardFile("/home/u/A.nook", [sticky("n1")]);
+    const light = { id: 2, memoryKib: 8_192, argonIterations: 1, parallelism: 1 } as const;
+    const s = setup({ files: { recovery: store, createBoardKey: (path, password) => files.createBoardKey(path, password, light) } });
+    await s.session.doOpenPath("/home/u/A.nook");
+    expect(await s.session.setBoardPassword("correct horse")).toBe(true);
+    moveFirstNode(s.editor);
+    await s.session.recoveryTick();
+    expect(store.write).not.toHaveBeenCalled();
+  });
+
+  /** The first and the last of many notes moved in one change: a snapshot holding one move and not the other mixes. */
+  const moveEnds = (editor: BoardEditor, dx: number) =>
+    editor.commit((d) => {
+      d.nodes[0].x += dx;
+      d.nodes[d.nodes.length - 1].x += dx;
+    });
+  const ends = (doc: BoardDoc) => [doc.scene.nodes[0].x, doc.scene.nodes.at(-1)!.x];
+  const manyNotes = () => Array.from({ length: 6000 }, (_, i) => sticky("n" + i, i));
+
+  it("a change made while the scene is being written is in the snapshot whole or not at all, and in the next one", async () => {
+    const { store, slots } = memoryRecovery();
+    boardFile("/home/u/A.nook", manyNotes());
+    const s = setup({ files: { recovery: store } });
+    await s.session.doOpenPath("/home/u/A.nook");
+    moveEnds(s.editor, 1);
+    const tick = s.session.recoveryTick();
+    moveEnds(s.editor, 10);
+    await tick;
+    const slot = recoverySlotKey("/home/u/A.nook", "me");
+    expect([[1, 5_999 + 1], [11, 5_999 + 11]]).toContainEqual(ends(slots.get(slot)!.doc));
+    await s.session.recoveryTick();
+    expect(ends(slots.get(slot)!.doc)).toEqual([11, 5_999 + 11]);
+    expect(slots.get(slot)!.doc.scene).toEqual(s.editor.getScene());
+  });
+
+  it("a change made while a snapshot is being packed stays out of it and goes into the next one", async () => {
+    let release = () => undefined as void;
+    const { store, slots } = memoryRecovery(new Promise<void>((resolve) => (release = resolve)));
+    boardFile("/home/u/A.nook", manyNotes());
+    const s = setup({ files: { recovery: store } });
+    await s.session.doOpenPath("/home/u/A.nook");
+    moveEnds(s.editor, 1);
+    const tick = s.session.recoveryTick();
+    await vi.waitFor(() => expect(store.write).toHaveBeenCalledTimes(1));
+    moveEnds(s.editor, 10);
+    s.editor.setMeta({ title: "Changed" });
+    release();
+    await tick;
+    const slot = recoverySlotKey("/home/u/A.nook", "me");
+    expect(ends(slots.get(slot)!.doc)).toEqual([1, 5_999 + 1]);
+    expect(slots.get(slot)!.doc.meta.title).toBe("B");
+    expect(slots.get(slot)!.docHash).toBe(files.viewIndependentHash(slots.get(slot)!.doc));
+    await s.session.recoveryTick();
+    expect(ends(slots.get(slot)!.doc)).toEqual([11, 5_999 + 11]);
+    expect(slots.get(slot)!.doc.meta.title).toBe("Changed");
+  });
+
+  it("a snapshot still being packed when the board is saved is dropped: the saved board has none", async () => {
+    let release = () => undefined as void;
+    const { store, slots } = memoryRecovery(new Promise<void>((resolve) => (release = resolve)));
+    boardFile("/home/u/A.nook", [sticky("n1")]);
+    const s = setup({ files: { recovery: store } });
+    await s.session.doOpenPath("/home/u/A.nook");
+    moveFirstNode(s.editor);
+    const tick = s.session.recoveryTick();
+    await vi.waitFor(() => expect(store.write).toHaveBeenCalledTimes(1));
+    await s.session.handleSave();
+    release();
+    await tick;
+    expect(slots.size).toBe(0);
     await s.session.recoveryTick();
     expect(store.write).toHaveBeenCalledTimes(1);
   });

@@ -28,15 +28,22 @@ import { WrongPasswordError } from "../../board/encryption";
 import { preloadFastSha256 } from "../../board/hash";
 import type { BoardDoc } from "../../board/package";
 import type { RecoveryListEntry, RecoverySnapshotInput } from "../../board/recovery";
+import type { SceneLayout } from "../../board/recoveryPack";
+import type { SceneBlockSink } from "../../board/recoveryPacker";
 import type { Scene } from "../../board/types";
 import { NodesDigestTracker, boardDigest, nodesDigest } from "./boardDigest";
 import type { BoardSyncMessage, BoardSyncPort } from "./boardSync";
 import type { NavEntry, NavMode, Screen } from "./navigation";
+import { SceneEntryCache } from "./sceneEntryCache";
 
 export const QUIET_AFTER_LOAD_MS = 1200;
 export const WATCH_DELAY_MS = 400;
 export const RECOVERY_INTERVAL_MS = 25_000;
 export const RECOVERY_ASSET_LIMIT_BYTES = 104_857_600;
+/** How long one slice of a snapshot's scene text may hold the page before it lets a frame through. */
+export const RECOVERY_SLICE_MS = 8;
+/** Nodes whose text a snapshot writes in its final step, which does not yield; more are written in slices first. */
+export const RECOVERY_FINAL_TEXTS = 1000;
 export const PASSWORD_TRIES = 3;
 
 /** What the session needs of the board files, the asset store and the texture cache (loaded after first paint). */
@@ -92,6 +99,8 @@ export interface RecoveryStore {
   removeEntry(key: string): Promise<void>;
   /** The stem a slot's snapshot is kept under. */
   stem(slot: string): string;
+  /** Where a snapshot's scene text goes, in blocks written ahead of it; `write` is given their layout. */
+  blocks: SceneBlockSink;
 }
 
 export interface PasswordRequest {
@@ -190,7 +199,27 @@ function deepCopy<T>(value: T): T {
   return structuredClone(value);
 }
 
-function assetBytesInMemory(doc: BoardDoc): number {
+/**
+ * Lets the next frame through before the work goes on. A page that is not shown draws no frames (and asks for none:
+ * it may be hidden because the program is closing), so there it only lets other tasks run.
+ */
+function nextFrame(): Promise<void> {
+  return new Promise<void>((resolve) => {
+    const after = () => setTimeout(resolve, 0);
+    if (typeof document === "undefined" || document.visibilityState === "hidden" || typeof requestAnimationFrame !== "function") {
+      after();
+      return;
+    }
+    // A frame that never comes (the window shut meanwhile) holds nothing up for long.
+    const fallback = setTimeout(resolve, 100);
+    requestAnimationFrame(() => {
+      clearTimeout(fallback);
+      after();
+    });
+  });
+}
+
+function assetBytesInMemory(doc: Pick<BoardDoc, "assets">): number {
   let total = 0;
   for (const bytes of doc.assets.values()) total += bytes.length;
   return total;
@@ -215,6 +244,7 @@ export function createDocumentSession(deps: DocumentSessionDeps) {
   let filesModule: SessionFiles | null = null;
   let nodesTracker: NodesDigestTracker | null = null;
   const tracker = () => (nodesTracker ??= new NodesDigestTracker(editor));
+  let sceneEntries: SceneEntryCache | null = null;
   /** The nodes' digest of scenes copied from the editor, so that a saved copy is digested without a walk. */
   const copiedScenes = new WeakMap<Scene, string>();
 
@@ -722,40 +752,65 @@ export function createDocumentSession(deps: DocumentSessionDeps) {
     }
   }
 
-  /** One recovery pass: writes a snapshot when the board differs from its clean state and from the last one. */
+  /**
+   * One recovery pass: writes a snapshot when the board differs from its clean state and from the last one. The
+   * scene's text is written a slice at a time between frames (what changes meanwhile is written again); the
+   * snapshot is then taken of the board as it is in one synchronous step, and packed and written off the page's
+   * thread. A snapshot whose board was saved, left or replaced meanwhile is dropped.
+   */
   async function recoveryTick(): Promise<void> {
     const opened = state.opened;
     if (recovering || !opened) return;
     const f = filesModule;
     if (!f?.recovery || opened.encrypted || f.isLazy(opened.doc)) return;
+    const recovery = f.recovery;
     recovering = true;
+    let started = false;
     try {
-      const live = docFromEditor(f, opened, false);
-      if (assetBytesInMemory(live) > RECOVERY_ASSET_LIMIT_BYTES) return;
-      const hash = editorDigest(f, opened);
-      if (hash === cleanHash) {
-        lastRecoveryHash = null;
-        return;
-      }
-      if (hash === lastRecoveryHash) return;
-      // The write outlasts this step, so it gets a copy of the board as it is now.
-      const synced = syncDocFromEditorWith(f, opened);
+      const serial = editor.loadSerial;
+      const gone = () => state.opened !== opened || editor.loadSerial !== serial;
+      /** The hash to write under, or null when there is nothing to write. */
+      const due = (): string | null => {
+        if (assetBytesInMemory(docFromEditor(f, opened, false)) > RECOVERY_ASSET_LIMIT_BYTES) return null;
+        const hash = editorDigest(f, opened);
+        if (hash === cleanHash) lastRecoveryHash = null;
+        return hash === cleanHash || hash === lastRecoveryHash ? null : hash;
+      };
+      if (due() === null) return;
       performance.mark?.("recovery-write-start");
-      const written = await f.recovery.write({
+      started = true;
+      const texts = (sceneEntries ??= new SceneEntryCache(editor, recovery.blocks));
+      let sceneLayout: SceneLayout | null = null;
+      for (let allowed = RECOVERY_FINAL_TEXTS; ; allowed *= 2) {
+        while (!texts.fill(RECOVERY_SLICE_MS)) {
+          await nextFrame();
+          if (gone()) return;
+        }
+        sceneLayout = texts.entry(allowed);
+        if (sceneLayout) break;
+        await nextFrame();
+        if (gone()) return;
+      }
+      // Nothing yields between the scene's entry above and the copy of the rest here: one state of the board.
+      const hash = due();
+      if (hash === null) return;
+      const { scene: _scene, ...live } = docFromEditor(f, opened, false);
+      const meta = deepCopy(live.meta);
+      const written = await recovery.write({
         slot: recoverySlotKey(opened.path, deps.instanceId),
         path: opened.path,
-        title: synced.doc.meta.title || titleFromPath(opened.path) || "Untitled",
-        doc: synced.doc,
-        docHash: f.viewHash(synced.doc),
+        title: meta.title || titleFromPath(opened.path) || "Untitled",
+        doc: { ...live, meta, sceneLayout },
         baseHash: opened.baselineHash,
         aliveCheck: new Date(now()).toISOString(),
+        wanted: () => !gone(),
       });
-      performance.mark?.("recovery-write-end");
-      lastRecoveryHash = written ? hash : null;
+      if (!gone()) lastRecoveryHash = written ? hash : null;
     } catch (err) {
       lastRecoveryHash = null;
       console.warn("recovery snapshot failed:", err);
     } finally {
+      if (started) performance.mark?.("recovery-write-end");
       recovering = false;
     }
   }
@@ -958,6 +1013,8 @@ export function createDocumentSession(deps: DocumentSessionDeps) {
       void releaseLock(state.opened?.path);
       nodesTracker?.dispose();
       nodesTracker = null;
+      sceneEntries?.dispose();
+      sceneEntries = null;
     },
   };
 }

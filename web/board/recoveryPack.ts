@@ -1,0 +1,114 @@
+// A recovery snapshot's package and its content hash, made where the snapshot is packed: in the recovery worker,
+// or in the page when there is none. The scene's text arrives there ahead of the snapshot, in numbered blocks
+// written between frames; a snapshot names the blocks its scene is made of, so what crosses to the worker when a
+// snapshot is taken is small (copying 20 MB to a worker is itself a pause of hundreds of milliseconds).
+
+import { assetHashLines, lazyAssetHashLines } from "./contentLines";
+import { canonicalJson } from "./hash";
+import { carriedEntries, contentHashOfEntry, isLazyDoc, packageEntries, SCENE_ENTRY, zipPackage, type BoardDoc } from "./package";
+import type { Scene } from "./types";
+import type { StoredEntry } from "./zipEntries";
+
+/** The scene's package entry as blocks kept where it is packed: `head`, the blocks comma-separated, `tail`. */
+export interface SceneLayout {
+  head: string;
+  blocks: number[];
+  tail: string;
+}
+
+/** A board document whose scene may be given by its layout instead. */
+export type BoardDocWithScene = Omit<BoardDoc, "scene"> & ({ scene: Scene; sceneLayout?: undefined } | { scene?: undefined; sceneLayout: SceneLayout });
+
+/** What packing needs: plain data, so that it can be handed to a worker. */
+export interface SnapshotPackRequest {
+  /** The package's entries in order, history left out; the scene's is put in when packing. */
+  entries: Map<string, Uint8Array>;
+  /** The scene's entry, or its layout. */
+  scene: Uint8Array | SceneLayout;
+  /** Damaged asset entries carried over as they were stored. */
+  carried: Map<string, StoredEntry>;
+  /** The meta's canonical JSON with the viewport at rest. */
+  neutralMeta: string;
+  assetLines: string[];
+}
+
+export interface PackedSnapshot {
+  zip: Uint8Array;
+  /** The view-independent content hash of what the package holds. */
+  docHash: string;
+}
+
+/** Messages to the recovery worker: scene blocks to keep, or a snapshot to pack (answered by id). */
+export type PackMessage = { type: "blocks"; blocks: [number, Uint8Array][] } | { type: "pack"; id: number; request: SnapshotPackRequest };
+export type PackReply = { id: number } & (PackedSnapshot | { error: string });
+
+const NEUTRAL_VIEWPORT = { x: 0, y: 0, zoom: 1 };
+const utf8 = new TextEncoder();
+const COMMA = 0x2c;
+
+export function snapshotPackRequest(doc: BoardDocWithScene): SnapshotPackRequest {
+  const { assetIndex: _i, assetSource: _s, scene, sceneLayout, ...plain } = doc;
+  return {
+    // The scene's entry keeps its place in the order; its bytes are put in when packing.
+    entries: packageEntries({ ...plain, scene: { version: 1, nodes: [] }, history: null }, true),
+    scene: sceneLayout ?? utf8.encode(canonicalJson(scene) + "\n"),
+    carried: carriedEntries(plain),
+    neutralMeta: canonicalJson({ ...doc.meta, viewport: NEUTRAL_VIEWPORT }),
+    assetLines: isLazyDoc(doc) ? lazyAssetHashLines(doc) : assetHashLines(doc),
+  };
+}
+
+/** Scene blocks by number, where snapshots are packed. */
+export class SceneBlockStore {
+  private blocks = new Map<number, Uint8Array>();
+
+  put(blocks: Iterable<[number, Uint8Array]>): void {
+    for (const [id, bytes] of blocks) this.blocks.set(id, bytes);
+  }
+
+  /** The scene's entry; the blocks it does not use are dropped (the page has dropped them too). */
+  entry(layout: SceneLayout): Uint8Array {
+    const head = utf8.encode(layout.head);
+    const tail = utf8.encode(layout.tail);
+    const parts = layout.blocks.map((id) => {
+      const bytes = this.blocks.get(id);
+      if (!bytes) throw new Error("recovery: scene block " + id + " is missing");
+      return bytes;
+    });
+    let size = head.length + tail.length + Math.max(0, parts.length - 1);
+    for (const part of parts) size += part.length;
+    const out = new Uint8Array(size);
+    out.set(head);
+    let at = head.length;
+    parts.forEach((part, i) => {
+      if (i > 0) out[at++] = COMMA;
+      out.set(part, at);
+      at += part.length;
+    });
+    out.set(tail, at);
+    const used = new Set(layout.blocks);
+    for (const id of this.blocks.keys()) if (!used.has(id)) this.blocks.delete(id);
+    return out;
+  }
+}
+
+export function packSnapshot(request: SnapshotPackRequest, store: SceneBlockStore): PackedSnapshot {
+  const entries = new Map(request.entries);
+  const sceneEntry = request.scene instanceof Uint8Array ? request.scene : store.entry(request.scene);
+  entries.set(SCENE_ENTRY, sceneEntry);
+  const docHash = contentHashOfEntry(request.neutralMeta, sceneEntry, request.assetLines);
+  return { zip: zipPackage(entries, request.carried), docHash };
+}
+
+/** The worker's side of a message: keeps blocks, or packs and answers (an error as its text). */
+export function answerPackMessage(store: SceneBlockStore, message: PackMessage): PackReply | null {
+  if (message.type === "blocks") {
+    store.put(message.blocks);
+    return null;
+  }
+  try {
+    return { id: message.id, ...packSnapshot(message.request, store) };
+  } catch (err) {
+    return { id: message.id, error: err instanceof Error ? err.message : String(err) };
+  }
+}
