@@ -3,7 +3,7 @@ import { FakeFileHost } from "./fakeFileHost";
 import { configureBoardFiles } from "./fileHost";
 import { unzipSync } from "fflate";
 import { viewIndependentHash } from "./files";
-import { canonicalJson } from "./hash";
+import { canonicalJsonAround } from "./hash";
 import { buildPackageZip, createBoardDoc, type BoardDoc } from "./package";
 import { SceneBlockStore, answerPackMessage, type BoardDocWithScene, type PackMessage, type PackReply } from "./recoveryPack";
 import { RecoveryPacker, type WorkerLike } from "./recoveryPacker";
@@ -190,16 +190,13 @@ describe("recovery snapshots packed off the page's thread", () => {
     return worker;
   }
 
-  /** The scene as blocks sent ahead, cut at odd places: what the page's scene text cache does. */
+  /** The scene as blocks sent ahead, one node and then the rest: what the page's scene walk does. */
   function sentAhead(doc: BoardDoc, packer: RecoveryPacker): BoardDocWithScene {
-    const json = canonicalJson(doc.scene);
-    const at = json.indexOf("[") + 1;
-    const end = json.lastIndexOf("]");
-    const inner = json.slice(at, end);
-    const cut = inner.indexOf("},{");
-    const pieces = cut < 0 ? (inner ? [inner] : []) : [inner.slice(0, cut + 1), inner.slice(cut + 2)];
-    const ids = pieces.map((piece, i) => (packer.put(1000 + i, new TextEncoder().encode(piece)), 1000 + i));
-    return { ...doc, scene: undefined, sceneLayout: { head: json.slice(0, at), blocks: ids, tail: json.slice(end) + "\n" } };
+    const [head, tail] = canonicalJsonAround(doc.scene as unknown as Record<string, unknown>, "nodes");
+    const nodes = doc.scene.nodes;
+    const blocks = [nodes.slice(0, 1), nodes.slice(1)].filter((block) => block.length > 0);
+    const ids = blocks.map((block, i) => (packer.put(1000 + i, block), 1000 + i));
+    return { ...doc, scene: undefined, sceneLayout: { head: head + "[", blocks: ids, tail: "]" + tail + "\n" } };
   }
 
   it.each(boards)("%s: holds what the whole-board writer writes and the view-independent hash of it", async (_name, doc) => {

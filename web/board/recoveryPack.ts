@@ -1,7 +1,8 @@
 // A recovery snapshot's package and its content hash, made where the snapshot is packed: in the recovery worker,
-// or in the page when there is none. The scene's text arrives there ahead of the snapshot, in numbered blocks
-// written between frames; a snapshot names the blocks its scene is made of, so what crosses to the worker when a
-// snapshot is taken is small (copying 20 MB to a worker is itself a pause of hundreds of milliseconds).
+// or in the page when there is none. The scene's nodes arrive there ahead of the snapshot, in numbered blocks sent
+// between frames, and are written as text there; a snapshot names the blocks its scene is made of, so what crosses
+// to the worker when a snapshot is taken is small (copying 20 MB to a worker is itself a pause of hundreds of
+// milliseconds on a large board).
 
 import { assetHashLines, lazyAssetHashLines } from "./contentLines";
 import { canonicalJson } from "./hash";
@@ -39,7 +40,7 @@ export interface PackedSnapshot {
 }
 
 /** Messages to the recovery worker: scene blocks to keep, or a snapshot to pack (answered by id). */
-export type PackMessage = { type: "blocks"; blocks: [number, Uint8Array][] } | { type: "pack"; id: number; request: SnapshotPackRequest };
+export type PackMessage = { type: "block"; id: number; nodes: readonly unknown[] } | { type: "pack"; id: number; request: SnapshotPackRequest };
 export type PackReply = { id: number } & (PackedSnapshot | { error: string });
 
 const NEUTRAL_VIEWPORT = { x: 0, y: 0, zoom: 1 };
@@ -58,12 +59,12 @@ export function snapshotPackRequest(doc: BoardDocWithScene): SnapshotPackRequest
   };
 }
 
-/** Scene blocks by number, where snapshots are packed. */
+/** Scene blocks by number, where snapshots are packed: the nodes' canonical JSON, comma-separated, as UTF-8. */
 export class SceneBlockStore {
   private blocks = new Map<number, Uint8Array>();
 
-  put(blocks: Iterable<[number, Uint8Array]>): void {
-    for (const [id, bytes] of blocks) this.blocks.set(id, bytes);
+  put(id: number, nodes: readonly unknown[]): void {
+    this.blocks.set(id, utf8.encode(nodes.map((node) => canonicalJson(node)).join(",")));
   }
 
   /** The scene's entry; the blocks it does not use are dropped (the page has dropped them too). */
@@ -102,8 +103,8 @@ export function packSnapshot(request: SnapshotPackRequest, store: SceneBlockStor
 
 /** The worker's side of a message: keeps blocks, or packs and answers (an error as its text). */
 export function answerPackMessage(store: SceneBlockStore, message: PackMessage): PackReply | null {
-  if (message.type === "blocks") {
-    store.put(message.blocks);
+  if (message.type === "block") {
+    store.put(message.id, message.nodes);
     return null;
   }
   try {

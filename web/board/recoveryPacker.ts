@@ -1,6 +1,6 @@
-// The page's side of the recovery worker, which lives as long as the page: scene blocks go to it as they are
-// written, snapshots are packed there and answered by id. Without a worker, or once it has failed, blocks are kept
-// and snapshots packed in the page.
+// The page's side of the recovery worker, which lives as long as the page: scene blocks go to it as the page walks
+// the scene (a copy of their nodes, written as text there), snapshots are packed there and answered by id. Without
+// a worker, or once it has failed, blocks are written and kept, and snapshots packed, in the page.
 
 import type { UnzipWorkerLike } from "./files";
 import { SceneBlockStore, packSnapshot, type PackMessage, type PackReply, type PackedSnapshot, type SnapshotPackRequest } from "./recoveryPack";
@@ -8,10 +8,10 @@ import { SceneBlockStore, packSnapshot, type PackMessage, type PackReply, type P
 /** What the page needs of a worker (the unzip worker's shape); tests hand in their own. */
 export type WorkerLike = UnzipWorkerLike;
 
-/** Where scene blocks go as they are written, ahead of the snapshots that use them. */
+/** Where scene blocks go, ahead of the snapshots that use them. */
 export interface SceneBlockSink {
-  /** Hands the block over: its buffer may be moved to the worker. */
-  put(id: number, bytes: Uint8Array): void;
+  /** Takes the nodes' content as it is now (a copy, or their text). */
+  put(id: number, nodes: readonly unknown[]): void;
   /** `listener` runs when kept blocks were lost (the worker failed): every block is to be written again. */
   onLost(listener: () => void): () => void;
 }
@@ -32,8 +32,6 @@ export class RecoveryPacker implements SceneBlockSink {
   private worker: WorkerLike | null = null;
   private started = false;
   private local: SceneBlockStore | null = null;
-  private pending: [number, Uint8Array][] = [];
-  private flushQueued = false;
   private readonly waiting = new Map<number, Waiting>();
   private nextId = 0;
   private readonly lost = new Set<() => void>();
@@ -61,27 +59,15 @@ export class RecoveryPacker implements SceneBlockSink {
     return this.worker;
   }
 
-  put(id: number, bytes: Uint8Array): void {
-    this.pending.push([id, bytes]);
-    // The blocks of one slice travel together.
-    if (this.flushQueued) return;
-    this.flushQueued = true;
-    queueMicrotask(() => this.flush());
-  }
-
-  private flush(): void {
-    this.flushQueued = false;
-    if (this.pending.length === 0) return;
-    const blocks = this.pending;
-    this.pending = [];
+  put(id: number, nodes: readonly unknown[]): void {
+    // Posted at once: the copy is made now, while the caller still counts its time.
     const worker = this.target();
-    if (!worker) return this.local!.put(blocks);
-    const message: PackMessage = { type: "blocks", blocks };
-    worker.postMessage(message, blocks.map(([, bytes]) => bytes.buffer as ArrayBuffer));
+    if (!worker) return this.local!.put(id, nodes);
+    const message: PackMessage = { type: "block", id, nodes };
+    worker.postMessage(message, []);
   }
 
   pack(request: SnapshotPackRequest): Promise<PackedSnapshot> {
-    this.flush();
     const worker = this.target();
     if (!worker) return new Promise((resolve) => resolve(packSnapshot(request, this.local!)));
     return new Promise<PackedSnapshot>((resolve, reject) => {
@@ -113,7 +99,6 @@ export class RecoveryPacker implements SceneBlockSink {
     this.worker?.terminate();
     this.worker = null;
     this.local = new SceneBlockStore();
-    this.pending = [];
     const waiting = [...this.waiting.values(), ...(also ? [also] : [])];
     this.waiting.clear();
     for (const w of waiting) w.reject(err);

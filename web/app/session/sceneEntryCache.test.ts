@@ -14,7 +14,7 @@ function blockSink() {
   let store = new SceneBlockStore();
   const lost = new Set<() => void>();
   const sink: SceneBlockSink & { text(layout: SceneLayout | null): string | null; lose(): void } = {
-    put: (id, bytes) => store.put([[id, bytes]]),
+    put: (id, nodes) => store.put(id, nodes),
     onLost: (listener) => (lost.add(listener), () => void lost.delete(listener)),
     text: (layout) => (layout ? new TextDecoder().decode(store.entry(layout)) : null),
     lose: () => {

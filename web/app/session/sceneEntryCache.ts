@@ -1,24 +1,23 @@
 // A recovery snapshot writes the whole scene as canonical JSON. Written in one go, that held the page for seconds
-// on a board of 100,000 nodes. Here the text is written in blocks of consecutive nodes, a slice at a time between
-// frames, and each block is handed to where snapshots are packed (the recovery worker) as it is written; a block
-// stands until the editor reports a change to one of its nodes. A snapshot's scene is then laid out from the
-// blocks in one synchronous step, so it is always of one state of the board, and only the layout (block numbers)
-// goes with it: nothing of 20 MB is copied or put together here.
+// on a board of 100,000 nodes. Here the scene is walked in blocks of consecutive nodes, a slice at a time between
+// frames, and each block's nodes are handed to where snapshots are packed (the recovery worker, which writes their
+// text); a block stands until the editor reports a change to one of its nodes. A snapshot's scene is then laid out
+// from the blocks in one synchronous step, so it is always of one state of the board, and only the layout (block
+// numbers) goes with it: nothing of 20 MB is copied, written or put together here.
 
 import type { Scene } from "../../board";
-import { canonicalJson, canonicalJsonAround } from "../../board/hash";
+import { canonicalJsonAround } from "../../board/hash";
 import type { SceneLayout } from "../../board/recoveryPack";
 import type { SceneBlockSink } from "../../board/recoveryPacker";
 import { idOf, type DigestSource } from "./boardDigest";
 
-/** Nodes per block: a block is written in a few milliseconds, and a change writes one block again. */
+/** Nodes per block: a block is handed over in about a millisecond, and a change hands one block over again. */
 export const BLOCK_NODES = 128;
 
-const utf8 = new TextEncoder();
 let blockNumbers = 0;
 
 interface Block {
-  /** The number it was handed over under; its text is the nodes' canonical JSON, comma-separated, as UTF-8. */
+  /** The number it was handed over under. */
   readonly id: number;
   /** The records written, in their order; the block is used where the scene holds exactly these. */
   readonly nodes: readonly unknown[];
@@ -68,13 +67,13 @@ export class SceneEntryCache {
     return block;
   }
 
-  /** Writes the block from `i` up to the first node of the next kept block, or BLOCK_NODES nodes. */
+  /** Hands over the block from `i` up to the first node of the next kept block, or BLOCK_NODES nodes. */
   private build(nodes: readonly unknown[], i: number): Block {
     let end = i + 1;
     while (end < nodes.length && end - i < BLOCK_NODES && !this.byFirst.has(nodes[end])) end++;
     const part = nodes.slice(i, end);
     const block: Block = { id: ++blockNumbers, nodes: part, stale: false, walk: this.walk };
-    this.sink.put(block.id, utf8.encode(part.map((node) => canonicalJson(node)).join(",")));
+    this.sink.put(block.id, part);
     for (const node of part) {
       const id = idOf(node);
       if (id === null) {
