@@ -18,7 +18,7 @@ function board(n: number): BoardNode[] {
   }));
 }
 
-function setup(nodes: BoardNode[], animate = false) {
+function setup(nodes: BoardNode[], animate = false, clock?: () => number) {
   const editor = new BoardEditor();
   editor.load({ version: 1, nodes }, { ...defaultMeta(), viewport: { x: 0, y: 0, zoom: 1 } }, { animate });
   const app = { stage: new Container(), renderer: undefined } as never;
@@ -30,7 +30,7 @@ function setup(nodes: BoardNode[], animate = false) {
   const r = createSceneRenderer({
     app, host: document.createElement("div"), grid, content, overlay, editor,
     size: () => ({ width: 1280, height: 800 }), editingId: () => null, kanbanEditField: () => "body",
-    overlayValues, now: () => t, reducedMotion: () => !animate,
+    overlayValues, now: clock ?? (() => t), reducedMotion: () => !animate,
     requestAnimationFrame: (cb) => void frames.push(cb),
     onRenderStats: (s) => void history.push({ ...s }),
   });
@@ -321,6 +321,30 @@ describe("progressive reveal", () => {
     expect(r.views.get(last)).toMatchObject({ phase: "idle" });
     expect(r.views.get(last)!.root.alpha).toBe(1);
     expect(r.stackedRoots().map((c) => c.label)).toEqual(editor.getScene().nodes.filter((n) => r.views.has(n.id)).map((n) => n.id));
+  });
+
+  it("builds the nodes a zoom-out brings near over frames, nearest the centre first and in draw order within a ring", () => {
+    // Each look at the clock moves it on, so the late build's frame budget runs out as it would in the page.
+    let clock = 0;
+    const { editor, r, tick } = setup(board(2000), false, () => (clock += 2));
+    r.redraw();
+    const early = new Set(r.views.keys());
+    // The whole 10,000 × 8,000 board in view, nearer than the far sketch.
+    editor.setViewport({ x: 0, y: 0, zoom: 0.1 });
+    r.redraw();
+    let frames = 0;
+    for (; frames < 1000 && r.views.size < 2000; frames++) tick();
+    expect(r.views.size).toBe(2000);
+    expect(frames).toBeGreaterThan(3);
+    const index = new Map(editor.getScene().nodes.map((n, i) => [n.id, i]));
+    const late = [...r.views.keys()].filter((id) => !early.has(id)).map((id) => index.get(id)!);
+    const distance = (i: number) => Math.hypot((i % 50) * 200 + 80 - 6400, Math.floor(i / 50) * 200 + 50 - 4000);
+    const mean = (xs: number[]) => xs.reduce((a, b) => a + b, 0) / xs.length;
+    expect(mean(late.slice(0, 200).map(distance))).toBeLessThan(mean(late.slice(-200).map(distance)) / 2);
+    // Consecutive builds go back in draw order only where a ring begins, so a frame's roots share few chunks.
+    const backwards = late.filter((i, k) => k > 0 && i < late[k - 1]).length;
+    expect(backwards).toBeLessThan(10);
+    expect(r.stackedRoots().map((c) => c.label)).toEqual(editor.getScene().nodes.map((n) => n.id));
   });
 
   it("re-signs only the built nodes that show an asset when a picture arrives, during the reveal and after it", () => {

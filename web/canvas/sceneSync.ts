@@ -328,9 +328,24 @@ export function createSceneSync(deps: SceneSyncDeps) {
   const lateQueue = new Set<string>();
   /** The nodes the running late build may build even on the long way. */
   let buildingLate: ReadonlySet<string> = new Set();
+  /**
+   * The queue in build order, made for one view and one queue: the next frames take up where the last one
+   * stopped. Sifting and sorting the whole queue every frame cost a walk of every waiting node, and on a board
+   * seen whole (tens of thousands waiting, hundreds of frames) that walk made most of the page's garbage.
+   */
+  let latePlan: { key: string; ids: string[]; at: number } | null = null;
+  /** Counts the ids the queue gained, so that a plan made before one came is made again. */
+  let lateAdds = 0;
 
   function queueLate(id: string): void {
-    if (viewportOf(editor).zoom >= FAR_SKETCH_MAX_ZOOM) lateQueue.add(id);
+    if (viewportOf(editor).zoom < FAR_SKETCH_MAX_ZOOM || lateQueue.has(id)) return;
+    lateQueue.add(id);
+    lateAdds++;
+  }
+
+  function clearLate(): void {
+    lateQueue.clear();
+    latePlan = null;
   }
 
   /** Draws the nodes without a root as boxes while far out (see farSketch). */
@@ -338,28 +353,56 @@ export function createSceneSync(deps: SceneSyncDeps) {
     sketch.update(zoom, editor.getScene().nodes, (id) => views.has(id), `${editor.sceneRev}:${views.size}`);
   }
 
+  /** Whether a queued node still waits for a root and is near the view. */
+  function stillLate(id: string): BoardNode | null {
+    const node = editor.getNode(id);
+    return node && !views.has(id) && renderRect && boxesMeet(nodeBox(node), renderRect) ? node : null;
+  }
+
+  /**
+   * The queued nodes still near the view, nearest its centre first; the others leave the queue. Nearness is taken
+   * in rings an eighth of the view's diagonal wide and, within a ring, the nodes go in draw order: each frame's
+   * builds then land in a few root chunks, where plain nearest-first order scattered them over most chunks on a
+   * board seen whole, and every chunk a build touches repacks the vertices of all its roots.
+   */
+  function planLate(cx: number, cy: number, ring: number): string[] {
+    const position = positionsOf(drawOrder(editor.getScene().nodes, editor.sceneRev));
+    const near: { id: string; ring: number; at: number }[] = [];
+    for (const id of lateQueue) {
+      const node = stillLate(id);
+      if (!node) {
+        lateQueue.delete(id);
+        continue;
+      }
+      const d = Math.hypot(node.x + node.width / 2 - cx, node.y + node.height / 2 - cy);
+      near.push({ id, ring: Math.floor(d / ring), at: position.get(id) ?? 0 });
+    }
+    near.sort((a, b) => a.ring - b.ring || a.at - b.at);
+    return near.map((e) => e.id);
+  }
+
   /** Builds queued nodes that are still near the view, for about the given milliseconds. */
   function buildLate(budgetMs: number): void {
     if (lateQueue.size === 0) return;
-    if (viewportOf(editor).zoom < FAR_SKETCH_MAX_ZOOM) return lateQueue.clear();
     const v = viewportOf(editor);
+    if (v.zoom < FAR_SKETCH_MAX_ZOOM) return clearLate();
     const { width, height } = deps.size();
     const cx = (width / 2 - v.x) / v.zoom;
     const cy = (height / 2 - v.y) / v.zoom;
-    const near: { id: string; d: number }[] = [];
-    for (const id of lateQueue) {
-      const node = editor.getNode(id);
-      if (!node || views.has(id) || !renderRect || !boxesMeet(nodeBox(node), renderRect)) continue;
-      near.push({ id, d: (node.x + node.width / 2 - cx) ** 2 + (node.y + node.height / 2 - cy) ** 2 });
-    }
-    lateQueue.clear();
-    near.sort((a, b) => a.d - b.d);
+    const r = renderRect;
+    const key = r ? `${cx}|${cy}|${r.minX}|${r.minY}|${r.maxX}|${r.maxY}|${lateAdds}` : "";
+    if (latePlan?.key !== key) latePlan = { key, ids: planLate(cx, cy, Math.max(1, Math.hypot(width, height) / v.zoom / 8)), at: 0 };
+    const plan = latePlan;
     const start = now();
-    let at = 0;
     let chunk = 8;
-    while (at < near.length) {
-      const ids = near.slice(at, at + chunk).map((e) => e.id);
-      at += ids.length;
+    while (plan.at < plan.ids.length) {
+      const ids: string[] = [];
+      while (ids.length < chunk && plan.at < plan.ids.length) {
+        const id = plan.ids[plan.at++];
+        // Taken off the queue whether built or not: a node that left the view is queued again when it comes back.
+        if (lateQueue.delete(id) && stillLate(id)) ids.push(id);
+      }
+      if (ids.length === 0) continue;
       buildingLate = new Set(ids);
       try {
         redraw(undefined, ids);
@@ -369,7 +412,7 @@ export function createSceneSync(deps: SceneSyncDeps) {
       if (now() - start >= budgetMs) break;
       chunk *= 2;
     }
-    for (const e of near.slice(at)) lateQueue.add(e.id);
+    if (plan.at >= plan.ids.length) latePlan = null;
   }
 
   // ---- the redraw ----
@@ -565,7 +608,7 @@ export function createSceneSync(deps: SceneSyncDeps) {
         const near = !farOut && boxesMeet(nodeBox(node), renderRect!);
         if (known || !near) {
           if (!known) unbuilt.add(id);
-          else if (near) lateQueue.add(id);
+          else if (near) queueLate(id);
           return null;
         }
       }
@@ -845,7 +888,7 @@ export function createSceneSync(deps: SceneSyncDeps) {
       liveIds.clear();
       lineJumps.reset();
       unbuilt.clear();
-      lateQueue.clear();
+      clearLate();
       sketch.drop();
       last = { ...last, sceneRev: -1, viewportKey: "", zoom: Number.NaN, editingId: null, paletteRev: -1, lookKey: "" };
     },
