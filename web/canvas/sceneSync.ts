@@ -5,11 +5,12 @@
 import { AnimatedSprite, type Application, type Container } from "pixi.js";
 import type { BoardEditor } from "../board/editor/BoardEditor";
 import { containerOf } from "../board/containment";
-import { hasTextBody, isKanbanKind, nodeAssetIds } from "../board/kinds/registry";
+import { KANBAN_KINDS, hasTextBody, isKanbanKind, nodeAssetIds } from "../board/kinds/registry";
 import type { BoardNode, Bounds, Viewport } from "../board/types";
 import { getChromePalette } from "./colors";
 import { paletteRevision } from "./contentColors";
-import { computeDrawOrder, drawOrder } from "./drawOrder";
+import { computeDrawOrder, drawOrder, orderPositions } from "./drawOrder";
+import { nodesOfKinds } from "./kindList";
 import { FAR_SKETCH_MAX_ZOOM, createFarSketch } from "./farSketch";
 import { drawGrid } from "./grid";
 import { kindDisplay } from "./kindDisplay";
@@ -366,7 +367,7 @@ export function createSceneSync(deps: SceneSyncDeps) {
    * board seen whole, and every chunk a build touches repacks the vertices of all its roots.
    */
   function planLate(cx: number, cy: number, ring: number): string[] {
-    const position = positionsOf(drawOrder(editor.getScene().nodes, editor.sceneRev));
+    const position = orderPositions(drawOrder(editor.getScene().nodes, editor.sceneRev));
     const near: { id: string; ring: number; at: number }[] = [];
     for (const id of lateQueue) {
       const node = stillLate(id);
@@ -416,17 +417,6 @@ export function createSceneSync(deps: SceneSyncDeps) {
   }
 
   // ---- the redraw ----
-
-  /** Draw-order position of every node id, kept per cached draw order. */
-  const orderPositions = new WeakMap<readonly BoardNode[], Map<string, number>>();
-  function positionsOf(order: readonly BoardNode[]): Map<string, number> {
-    let m = orderPositions.get(order);
-    if (!m) {
-      m = new Map(order.map((n, i) => [n.id, i]));
-      orderPositions.set(order, m);
-    }
-    return m;
-  }
 
   /**
    * `revealed` names nodes the reveal step has just marked as built: when nothing else changed they are built
@@ -577,7 +567,12 @@ export function createSceneSync(deps: SceneSyncDeps) {
     // Asked for only by the paths that need it: on a new revision it costs a look at every node.
     let orderMemo: BoardNode[] | null = null;
     const orderOf = () => (orderMemo ??= drawOrder(nodes, sceneRev));
-    if (!inPlace && !revealOnly) motion.recordKanban(orderOf(), o.moving);
+    if (!inPlace && !revealOnly) {
+      // The kanban nodes alone, in draw order: on a large board with few of them, no walk over every node.
+      const kanban = nodesOfKinds(nodes, sceneRev, KANBAN_KINDS);
+      const at = kanban.length > 1 ? orderPositions(orderOf()) : null;
+      motion.recordKanban(at ? [...kanban].sort((a, b) => (at.get(a.id) ?? 0) - (at.get(b.id) ?? 0)) : kanban, o.moving);
+    }
     const resolution = Math.max(lod.textResolution(), textResolutionFor(v.zoom, dpr()));
     const rect = currentRect();
     const lastRender = renderRect;
@@ -751,9 +746,9 @@ export function createSceneSync(deps: SceneSyncDeps) {
     const order = orderOf();
     // A reveal's steps slot their roots in by these positions: made with the order, a step's build time measures
     // building alone and sizes the next step right.
-    if (plan) positionsOf(order);
+    if (plan) orderPositions(order);
     if (revealOnly) {
-      const pos = positionsOf(order);
+      const pos = orderPositions(order);
       const key = (c: Container) => pos.get(c.label.endsWith("\u0000retiring") ? c.label.slice(0, -9) : c.label);
       let placed = true;
       for (const id of revealed!) {

@@ -92,6 +92,9 @@ export function isKanbanKind(type: string): boolean {
   return kanbanPart(type) !== null;
 }
 
+/** The kinds that make up kanban boards. */
+export const KANBAN_KINDS: readonly NodeType[] = (Object.keys(KINDS) as NodeType[]).filter(isKanbanKind);
+
 export function kanbanPart(type: string): KanbanPart | null {
   return kindModule(type)?.kanban ?? null;
 }
