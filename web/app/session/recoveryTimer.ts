@@ -11,10 +11,11 @@ export interface RecoveryTimerOptions {
 }
 
 /**
- * Takes a recovery snapshot every interval. A snapshot hashes and writes the whole board, seconds on a board of
- * 100,000 nodes, so one that falls due while the board keeps changing (a drag) or the view keeps moving (a pan,
- * whose frames would stall for those seconds) waits for the next interval; it never waits twice in a row, so work
- * done without pause is still saved. Returns the function that stops it.
+ * Takes a recovery snapshot every interval. On a large board a snapshot still costs its frames a few milliseconds
+ * each while it walks the scene (seconds of them for the first one of 100,000 nodes) and a core in its worker, so
+ * one that falls due while the board keeps changing (a drag) or the view keeps moving (a pan) waits for the next
+ * interval; it never waits twice in a row, so work done without pause is still saved. Returns the function that
+ * stops it.
  */
 export function startRecoveryTimer(options: RecoveryTimerOptions): () => void {
   const { editor, snapshot, intervalMs = RECOVERY_INTERVAL_MS, settleMs = DIRTY_SETTLE_MS } = options;
