@@ -12,7 +12,7 @@
 import path from "node:path";
 import { freshHome, launch } from "../../e2e/harness.mjs";
 import { answerNextDialog, useEnglish, writeBoardFile } from "../../e2e/session_helpers.mjs";
-import { threadTicks, webProcess } from "../render/page.mjs";
+import { residentMb, threadTicks, webProcess } from "../render/page.mjs";
 import { mixedBoardNodes } from "./board.mjs";
 
 const n = Number(process.argv[2]) || 100_000;
@@ -195,13 +195,17 @@ async function measure(program) {
     const pid = webProcess();
     if (snapshots > 0) {
       const idle = await idleCost(browser, pid);
-      console.log(`no snapshot, 3 s: longest frame ${idle.longest.toFixed(0)} ms, ${idle.over50.toFixed(0)} ms in frames over 50 ms, main thread ${idle.main} ms`);
+      console.log(
+        `no snapshot, 3 s: longest frame ${idle.longest.toFixed(0)} ms, ${idle.over50.toFixed(0)} ms in frames over 50 ms, ` +
+          `main thread ${idle.main} ms; web process ${residentMb().toFixed(0)} MB`,
+      );
     }
     for (let k = 0; k < snapshots; k++) {
       const shot = await snapshotCost(browser, pid);
       console.log(
         `snapshot ${k + 1}${k === 0 ? " (the first since the open)" : ""}: longest frame ${shot.longest.toFixed(0)} ms, ` +
-          `${shot.over50.toFixed(0)} ms in frames over 50 ms, main thread ${shot.main} ms, written ${shot.elapsed.toFixed(0)} ms after the blur`,
+          `${shot.over50.toFixed(0)} ms in frames over 50 ms, main thread ${shot.main} ms, written ${shot.elapsed.toFixed(0)} ms after the blur; ` +
+          `web process ${residentMb().toFixed(0)} MB`,
       );
       shots.push(shot);
       await sleep(1000);
