@@ -108,6 +108,32 @@ async function settledRoots(browser, scene, wanted, what) {
 
 const near = (rgb, want) => !!rgb && rgb.every((v, i) => Math.abs(v - want[i]) <= 12);
 
+// A drag with Space held, from a point of the canvas (`origin` is the canvas's place in the window).
+async function spacePan(browser, origin, dx, dy, from = [500, 300]) {
+  const at = (x, y) => ({ x: Math.round(origin.left + x), y: Math.round(origin.top + y), origin: "viewport" });
+  await browser.action("key").down("\uE00D").perform(true);
+  let chain = browser.action("pointer", { parameters: { pointerType: "mouse" } }).move(at(...from)).down({ button: 0 });
+  for (let k = 1; k <= 6; k++) chain = chain.move({ ...at(from[0] + (dx * k) / 6, from[1] + (dy * k) / 6), duration: 40 });
+  await chain.up({ button: 0 }).perform();
+  await browser.action("key").up("\uE00D").perform();
+}
+
+const viewPictureState = (browser) =>
+  browser.execute(() => ({ ...window.__nookpaneTest.canvas.viewPicture(), v: window.__nookpaneTest.editor.getMeta().viewport }));
+
+// A region of the canvas as the window shows it once the last frame has reached the screen (a loaded machine
+// may show the one before for a while).
+async function settledPixels(browser, region) {
+  let last = await canvasPixels(browser, region);
+  for (let i = 0; i < 10; i++) {
+    await new Promise((r) => setTimeout(r, 150));
+    const now = await canvasPixels(browser, region);
+    if (now.equals(last)) return now;
+    last = now;
+  }
+  return last;
+}
+
 // Colour [r, g, b] the window shows at a point of the canvas.
 async function canvasPixel(browser, x, y) {
   const px = await canvasPixels(browser, { x, y, w: 1, h: 1 });
@@ -376,28 +402,10 @@ describe("board canvas", () => {
       timeout: 60000, interval: 200, timeoutMsg: "the view was never complete",
     });
     const at = (x, y) => ({ x: Math.round(origin.left + x), y: Math.round(origin.top + y), origin: "viewport" });
-    // A drag with Space held.
-    const pan = async (dx, dy, from = [500, 300]) => {
-      await app.browser.action("key").down("\uE00D").perform(true);
-      let chain = app.browser.action("pointer", { parameters: { pointerType: "mouse" } }).move(at(...from)).down({ button: 0 });
-      for (let k = 1; k <= 6; k++) chain = chain.move({ ...at(from[0] + (dx * k) / 6, from[1] + (dy * k) / 6), duration: 40 });
-      await chain.up({ button: 0 }).perform();
-      await app.browser.action("key").up("\uE00D").perform();
-    };
-    const state = () => app.browser.execute(() => ({ ...window.__nookpaneTest.canvas.viewPicture(), v: window.__nookpaneTest.editor.getMeta().viewport }));
-    // A region of the view as the window shows it once the last frame has reached the screen (a loaded machine
-    // may show the one before for a while).
+    const pan = (dx, dy, from) => spacePan(app.browser, origin, dx, dy, from);
+    const state = () => viewPictureState(app.browser);
     const region = { x: 100, y: 100, w: 400, h: 200 };
-    const shown = async () => {
-      let last = await canvasPixels(app.browser, region);
-      for (let i = 0; i < 10; i++) {
-        await new Promise((r) => setTimeout(r, 150));
-        const now = await canvasPixels(app.browser, region);
-        if (now.equals(last)) return now;
-        last = now;
-      }
-      return last;
-    };
+    const shown = () => settledPixels(app.browser, region);
 
     await pan(-20, -10);
     let s = await state();
@@ -464,6 +472,83 @@ describe("board canvas", () => {
       await new Promise((r) => setTimeout(r, 500));
     }
     assert.ok(s.showing && s.takes > before, `a pan past the margin kept the old picture: ${JSON.stringify(s)}`);
+  });
+
+  test("a picture of the view retaken past its margin by drawing only strips looks as one drawn whole", async () => {
+    serial = 0;
+    const nodes = [];
+    // Labelled boxes, ellipses, diagonal connectors and ink on a grid whose cells fall on no whole pixel at this
+    // zoom: every strip edge cuts through antialiased edges and text.
+    for (let i = 0; i < 1600; i++) {
+      const [x, y, z] = [(i % 40) * 90, Math.floor(i / 40) * 70, 500000 + i];
+      const k = i % 4;
+      if (k === 0) nodes.push(node("shape", "cell", x, y, 74, 52, z, { kind: "rect", fill: "#E3F2FD", stroke: "#1E88E5", strokeWidth: 2, text: `N${i}`, fontSize: 14 }));
+      else if (k === 1) nodes.push(node("shape", "cell", x, y, 74, 52, z, { kind: "ellipse", fill: "#FCE4EC", stroke: "#D81B60", strokeWidth: 1.5 }));
+      else if (k === 2) nodes.push(node("connector", "conn", x, y, 150, 110, z, { startX: x, startY: y, endX: x + 150, endY: y + 110, waypoints: [] }));
+      else nodes.push(node("drawing", "ink", x, y, 80, 50, z, { points: [{ x: 0, y: 40 }, { x: 20, y: 0 }, { x: 45, y: 45 }, { x: 80, y: 10 }], stroke: "#1a1a1a", strokeWidth: 3 }));
+    }
+    const origin = await showBoardThroughSeam(app.browser, { version: 1, nodes }, { title: "Strips", viewport: { x: -3.3, y: -7.7, zoom: 0.83 } });
+    await app.browser.waitUntil(() => app.browser.execute(() => window.__nookpaneTest.canvas?.viewComplete() === true), {
+      timeout: 60000, interval: 200, timeoutMsg: "the view was never complete",
+    });
+    const pan = (dx, dy, from) => spacePan(app.browser, origin, dx, dy, from);
+    const size = await app.browser.execute(() => {
+      const r = document.querySelector(".nookpane-canvas-host canvas").getBoundingClientRect();
+      return { w: Math.floor(r.width), h: Math.floor(r.height) };
+    });
+    const whole = { x: 0, y: 0, ...size };
+
+    await pan(-20, -10);
+    let s = await viewPictureState(app.browser);
+    assert.ok(s.showing && !s.byStrips, `no whole picture of the view after a pan: ${JSON.stringify(s)}`);
+    // Dragged left and up past the margin, a step at a time: the picture is retaken around the view by its strips,
+    // whose edge lies inside the view at the end of the step that left the old picture.
+    for (let k = 0; k < 12 && !(s.showing && s.byStrips); k++) {
+      await pan(-120, -40, [700, 400]);
+      for (let n = 0; n < 6; n++) {
+        s = await viewPictureState(app.browser);
+        if (s.showing) break;
+        await pan(-2, -2);
+      }
+    }
+    assert.ok(s.showing && s.byStrips && s.strips > 0, `no strip retake: ${JSON.stringify(s)}`);
+    const byStrips = await settledPixels(app.browser, whole);
+    const at = s.v;
+
+    // An edit in the view drops the picture; a pan away and back takes it whole at the same view.
+    const mid = { x: (size.w / 2 - at.x) / at.zoom, y: (size.h / 2 - at.y) / at.zoom };
+    const edited = nodes.find((n) => n.type === "shape" && n.x <= mid.x && mid.x <= n.x + 90 && n.y <= mid.y && mid.y <= n.y + 70);
+    await app.browser.execute((id) => window.__nookpaneTest.editor.commit((d) => void (d.nodes.find((n) => n.id === id).props.fill = "#FFF59D")), edited.id);
+    await app.browser.waitUntil(async () => !(await viewPictureState(app.browser)).showing, { timeout: 10000, interval: 50, timeoutMsg: "the picture outlived an edit" });
+    for (let k = 0; k < 8; k++) {
+      await pan(-3, -3);
+      await pan(3, 3);
+      s = await viewPictureState(app.browser);
+      if (s.showing) break;
+    }
+    assert.deepEqual(s.v, at);
+    assert.ok(s.showing && !s.byStrips, `no whole picture at the same view: ${JSON.stringify(s)}`);
+    const wholePicture = await settledPixels(app.browser, whole);
+
+    // The two pictures lie on one texel grid but start at other texels, and the rasterizer's arithmetic from
+    // another corner may move a text's filtered edge by one level or flip a sample on a curve's tip. A strip
+    // misplaced by a pixel, a node left out of one or an edge blended in twice changes thousands.
+    const ratio = Math.sqrt(byStrips.length / 4 / (size.w * size.h));
+    const box = {
+      x0: (at.x + edited.x * at.zoom - 4) * ratio, y0: (at.y + edited.y * at.zoom - 4) * ratio,
+      x1: (at.x + (edited.x + 90) * at.zoom) * ratio, y1: (at.y + (edited.y + 70) * at.zoom) * ratio,
+    };
+    const row = Math.round(size.w * ratio);
+    let off = 0;
+    let far = 0;
+    for (let i = 0; i < byStrips.length; i++) {
+      const [x, y] = [(i >> 2) % row, Math.floor((i >> 2) / row)];
+      if (x >= box.x0 && x <= box.x1 && y >= box.y0 && y <= box.y1) continue;
+      const d = Math.abs(byStrips[i] - wholePicture[i]);
+      if (d > 0) off++;
+      if (d > 2) far++;
+    }
+    assert.ok(off <= byStrips.length / 2000 && far <= 60, `the strips differ from a whole picture: ${off} channels, ${far} by more than 2`);
   });
 
   test("labelled boxes and ink strokes are drawn in a few batches, without a stencil pass", async () => {

@@ -45,8 +45,11 @@ export interface CanvasProbe {
   level(id: string): number | null;
   /** Whether the content layer is drawn from one picture of the far-out board. */
   farPicture(): boolean;
-  /** Whether the content layer is drawn from a picture of the view, and how many pictures were taken since the load. */
-  viewPicture(): { showing: boolean; takes: number };
+  /**
+   * Whether the content layer is drawn from a picture of the view, how many pictures were taken since the load, how
+   * many of those drew only strips and whether the one shown did.
+   */
+  viewPicture(): { showing: boolean; takes: number; strips: number; byStrips: boolean };
   /** Does the redraws the canvas would do in its next frame now, so what a change did can be read at once. */
   flush(): void;
   /** Whether every node in the view is built, shown at rest and waiting for nothing. */

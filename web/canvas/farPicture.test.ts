@@ -5,6 +5,7 @@ import type { Bounds, Viewport } from "../board/types";
 import {
   FAR_PICTURE_MAX_ZOOM, VIEW_PICTURE_MARGIN_PX, VIEW_PICTURE_TRAIL_PX, createFarPicture, farPictureFits, filledMargin, pictureOffset, viewPictureArea,
 } from "./farPicture";
+import { type StripPainter, type StripPlan, planStrips } from "./viewStrips";
 
 // What a render leaves behind: every render group's pending work done (the transforms by PixiJS's own pass).
 // The layers hold plain containers, which need no render pipes for that pass.
@@ -22,6 +23,7 @@ interface SceneOpts {
   renderRect?: Bounds | null;
   panOnly?: () => boolean;
   allBuilt?: () => boolean;
+  painter?: StripPainter;
 }
 
 function scene(opts: SceneOpts = {}) {
@@ -52,6 +54,7 @@ function scene(opts: SceneOpts = {}) {
     renderRect: () => opts.renderRect ?? null,
     panOnly: opts.panOnly,
     allBuilt: opts.allBuilt,
+    painter: opts.painter && (() => opts.painter!),
     settle: (group) => {
       settled.push(group);
       rendered(group);
@@ -67,6 +70,24 @@ function scene(opts: SceneOpts = {}) {
     return picture.showing();
   };
   return { stage, content, chunk, root, picture, frame, moveTo, settled, setResolution: (r: number) => void (resolution = r) };
+}
+
+// Records the retakes it is asked to make; what a real one draws is checked in the web view.
+function fakePainter() {
+  const plans: StripPlan[] = [];
+  let held = false;
+  const painter: StripPainter = {
+    hold: () => (held = true),
+    prepare: (_group, plan) => {
+      if (!held) return false;
+      held = false;
+      plans.push(plan);
+      return true;
+    },
+    release: () => void (held = false),
+    dispose: () => {},
+  };
+  return { plans, painter, holding: () => held };
 }
 
 describe("far picture", () => {
@@ -264,6 +285,92 @@ describe("far picture", () => {
     expect(group.isCachedAsTexture).toBe(true);
   });
 
+  it("of the view is retaken past its margin by strips from the picture shown, whole after a drop, a zoom or a jump", () => {
+    const { plans, painter } = fakePainter();
+    const { content, root, picture, frame, moveTo } = scene({ viewPicture: true, painter });
+    const area = () => {
+      const b = content.getLocalBounds();
+      return { minX: b.minX, minY: b.minY, maxX: b.maxX, maxY: b.maxY };
+    };
+    const strips = () => [picture.showingView(), picture.showingStrips(), picture.stripTakes()];
+    moveTo({ x: 0, y: 0, zoom: 1 });
+    frame();
+    frame();
+    frame();
+    expect(strips()).toEqual([true, false, 0]); // the first picture is drawn whole
+    const first = area();
+
+    moveTo({ x: -250, y: -30 });
+    frame();
+    expect(strips()).toEqual([true, true, 1]);
+    const second = area();
+    // Exactly what the new picture shows and the old did not: right of it and below, ahead of the pan.
+    expect(plans).toEqual([planStrips(first, second, 1)]);
+    for (const s of plans[0].strips) expect(s.x + s.w > plans[0].to.w || s.y + s.h > plans[0].to.h).toBe(true);
+
+    // Within the new margin: kept, nothing drawn.
+    moveTo({ x: -300 });
+    frame();
+    expect([...strips(), plans.length]).toEqual([true, true, 1, 1]);
+
+    // A change in the layer drops the picture: the next one is drawn whole, whatever it shares with the old.
+    root.alpha = 0.3;
+    frame();
+    expect(picture.showingView()).toBe(false);
+    frame();
+    frame();
+    expect(strips()).toEqual([true, false, 1]);
+
+    // A zoom: a new scale, a whole picture.
+    moveTo({ zoom: 1.25 });
+    frame();
+    frame();
+    expect(strips()).toEqual([true, false, 1]);
+    // A jump sharing nothing: whole.
+    moveTo({ x: -20000 });
+    frame();
+    expect(strips()).toEqual([true, false, 1]);
+    expect(plans.length).toBe(1);
+  });
+
+  it("of the view left while nodes wait to be built is kept unshown for a strip retake, unless the layer changes meanwhile", () => {
+    const { plans, painter, holding } = fakePainter();
+    let complete = true;
+    const { content, chunk, root, picture, frame, moveTo } = scene({ viewPicture: true, panOnly: () => true, allBuilt: () => complete, painter });
+    const area = () => {
+      const b = content.getLocalBounds();
+      return { minX: b.minX, minY: b.minY, maxX: b.maxX, maxY: b.maxY };
+    };
+    moveTo({ x: 0, y: 0, zoom: 1 });
+    frame();
+    frame();
+    frame();
+    const first = area();
+    // Past the margin with nodes ahead still being built: the layer is drawn live, the old picture held.
+    complete = false;
+    moveTo({ x: -250 });
+    frame(() => chunk.addChild(new Container({ label: "built late" })));
+    expect([picture.showingView(), holding()]).toEqual([false, true]);
+    frame();
+    complete = true;
+    frame();
+    expect([picture.showingView(), picture.showingStrips()]).toEqual([true, true]);
+    expect(plans).toEqual([planStrips(first, area(), 1)]);
+
+    // The same, but a change that is not the pan's own comes while it is held: the retake is whole.
+    complete = false;
+    moveTo({ x: -500 });
+    frame();
+    expect(holding()).toBe(true);
+    root.alpha = 0.5;
+    frame();
+    expect(holding()).toBe(false);
+    complete = true;
+    frame();
+    frame();
+    expect([picture.showingView(), picture.showingStrips(), plans.length]).toEqual([true, false, 1]);
+  });
+
   it("of the view leads the way the view moves and keeps the least trail behind it, at any zoom", () => {
     // An 800 × 600 view at (100, 50) world; margins 110 × 210 px; [zoom, lead] → area
     const table: [number, { x: number; y: number }, number[]][] = [
@@ -271,12 +378,18 @@ describe("far picture", () => {
       [1, { x: 1, y: 0 }, [84, -160, 1104, 860]], // 16 px behind, 204 ahead
       [1, { x: -1, y: 1 }, [-104, 34, 916, 1054]],
       // Margins of 109 × 209 px (the rounding reserve grows with the zoom) and the trail are halved in world units,
-      // then grown to whole units: 8 world units below the view, 104.5 + 96.5 above it.
-      [2, { x: 0, y: -1 }, [45, -151, 555, 358]],
+      // then grown to whole texels (half units): 8 world units below the view, 104.5 + 96.5 above it.
+      [2, { x: 0, y: -1 }, [45.5, -151, 554.5, 358]],
     ];
     for (const [zoom, lead, want] of table) {
       const a = viewPictureArea({ x: -100 * zoom, y: -50 * zoom, zoom }, 800, 600, null, 1, lead)!;
       expect([a.minX, a.minY, a.maxX, a.maxY], `${zoom} ${lead.x},${lead.y}`).toEqual(want);
+    }
+    // At any zoom and device ratio the area's edges lie on whole texels counted from the world's origin, so any
+    // two pictures at one scale can share texels.
+    for (const [zoom, ratio] of [[0.3, 1], [0.7371, 1.25], [3.3, 2]]) {
+      const a = viewPictureArea({ x: -123.4, y: 56.7, zoom }, 800, 600, null, ratio, { x: 1, y: 1 })!;
+      for (const edge of [a.minX, a.minY, a.maxX, a.maxY]) expect(Math.abs(edge * zoom * ratio - Math.round(edge * zoom * ratio)), `${zoom} ${ratio}`).toBeLessThan(1e-6);
     }
   });
 

@@ -23,6 +23,7 @@
 import { Bounds as PixiBounds, type Container, type RenderGroup } from "pixi.js";
 import type { Bounds, Viewport } from "../board/types";
 import { LOD_BAND_LOW, MIN_CHAR_ZOOM } from "./lod";
+import { type ChunkFilter, type StripPainter, onTexelGrid, planStrips } from "./viewStrips";
 
 /**
  * Below this zoom every node kind whose texture changes by itself (a playing video) is simplified to a still
@@ -95,6 +96,13 @@ export interface FarPictureDeps {
   panOnly?: () => boolean;
   /** Does the pending work of a render group under the layer without drawing it. */
   settle?: (group: RenderGroup) => void;
+  /**
+   * Retakes a picture of the view by drawing only what the old one did not show (see viewStrips); asked once,
+   * when first needed. Left out, or null, every retake draws the whole picture.
+   */
+  painter?: () => StripPainter | null;
+  /** Which chunks of roots a strip needs drawn. Left out, all. */
+  chunks?: ChunkFilter;
 }
 
 /** Whether PixiJS has work pending in the group itself, not counting the groups under it. */
@@ -155,8 +163,9 @@ export function viewPictureArea(
       maxX: Math.min(area.maxX, renderRect.maxX), maxY: Math.min(area.maxY, renderRect.maxY),
     };
   }
-  // Whole units outward may reach a little past the rendered rectangle: nothing there is drawn anyway.
-  area = wholeUnits(area);
+  // Whole texels outward may reach a little past the rendered rectangle: nothing there is drawn anyway. Every
+  // picture of the view at one scale lies on the same grid, so a retake can copy what it shares with the last.
+  area = onTexelGrid(area, v.zoom * deviceRatio);
   return covers(area, snapSlack(view, v.zoom)) ? area : null;
 }
 
@@ -189,6 +198,8 @@ interface Shown {
   kind: "board" | "view";
   resolution: number;
   area: Bounds;
+  /** Retaken from the picture before it by drawing only strips. */
+  strips?: boolean;
 }
 
 export function createFarPicture(deps: FarPictureDeps) {
@@ -204,17 +215,65 @@ export function createFarPicture(deps: FarPictureDeps) {
   let takes = 0;
   /** The view's offset in the last frame: which way it moved since then is where a retaken picture leads. */
   let lastOffset: Viewport | null = null;
+  /** Retakes that drew only strips (see viewStrips). */
+  let stripTakes = 0;
+  let painter: StripPainter | null | undefined;
+  /**
+   * A picture of the view no longer shown but still true to its area, held for the next retake to copy from: it
+   * was dropped because the view left it while nodes near the view waited to be built, and the layer has changed
+   * by nothing but the pan's own work since.
+   */
+  let kept: Shown | null = null;
 
-  function show(group: RenderGroup, want: Shown | null): void {
+  function stripPainter(): StripPainter | null {
+    if (painter === undefined) painter = deps.painter?.() ?? null;
+    return painter;
+  }
+
+  function release(): void {
+    painter?.release();
+    kept = null;
+  }
+
+  /**
+   * Makes the coming retake of a picture of the view copy what it shares with `base`, the picture shown or the
+   * one kept. Returns whether it does.
+   */
+  function stripRetake(group: RenderGroup, want: Shown, base: Shown | null): boolean {
+    if (base?.kind !== "view" || want.kind !== "view" || base.resolution !== want.resolution) return false;
+    const plan = planStrips(base.area, want.area, want.resolution);
+    const p = plan && stripPainter();
+    if (!p) return false;
+    if (base === shown && !(group.isCachedAsTexture && p.hold(group))) return false;
+    // Strokes, shadows and frame titles reach past a node's box by up to the picture's margin on screen.
+    const reach = FAR_PICTURE_MARGIN_PX * deps.resolution() / want.resolution;
+    const chunks = deps.chunks && ((a: Bounds) => deps.chunks!({ minX: a.minX - reach, minY: a.minY - reach, maxX: a.maxX + reach, maxY: a.maxY + reach }));
+    if (!p.prepare(group, plan, chunks)) return false;
+    kept = null;
+    want.strips = true;
+    stripTakes++;
+    return true;
+  }
+
+  /** `keep`: a picture of the view dropped now stays true to its area (see `kept`). */
+  function show(group: RenderGroup, want: Shown | null, keep = false): void {
     const switching = !!want !== !!shown;
     if (!want) {
+      if (keep && shown?.kind === "view" && group.isCachedAsTexture && stripPainter()?.hold(group)) kept = shown;
+      else release();
       group.disableCacheAsTexture();
       delete (content as { getLocalBounds?: unknown }).getLocalBounds;
     } else {
       // PixiJS sizes the picture by the layer's bounds, which it would otherwise measure by walking every object
       // on the board (and caches by the objects' change counters, so a new area alone would go unseen).
       const a = want.area;
-      content.getLocalBounds = () => new PixiBounds(a.minX, a.minY, a.maxX, a.maxY);
+      content.getLocalBounds = () => {
+        const b = new PixiBounds(a.minX, a.minY, a.maxX, a.maxY);
+        // A picture of the view lies on its texel grid, which whole world units would leave.
+        if (want.kind === "view") b.ceil = () => b;
+        return b;
+      };
+      if (!stripRetake(group, want, shown?.kind === "view" ? shown : kept)) release();
       group.enableCacheAsTexture({ resolution: want.resolution, antialias: true });
       takes++;
     }
@@ -288,9 +347,11 @@ export function createFarPicture(deps: FarPictureDeps) {
     panQuietFrames = !pending || panWork ? panQuietFrames + 1 : 0;
     const want = steady ? wanted(zoom, closerIn, v, quietFrames >= FAR_PICTURE_QUIET_FRAMES, panQuietFrames >= FAR_PICTURE_QUIET_FRAMES) : null;
     lastOffset = { x: v.x, y: v.y, zoom };
+    const panOnlySoFar = steady && panQuietFrames > 0 && (deps.viewPicture?.() ?? false);
+    if (kept && !panOnlySoFar) release();
     // A picture still shown while the layer changes is dropped rather than redrawn: one that keeps changing
     // would otherwise be drawn twice every frame.
-    if (want !== shown) show(group, want);
+    if (want !== shown) show(group, want, panOnlySoFar);
     // Kept through a pan's work: that work is done now, undrawn, so that whatever is pending when the next
     // frame begins is a change from elsewhere.
     else if (shown && pending) for (const child of group.renderGroupChildren) if (renderGroupPending(child)) deps.settle?.(child);
@@ -305,6 +366,10 @@ export function createFarPicture(deps: FarPictureDeps) {
     showingView: () => shown?.kind === "view",
     /** Pictures taken since the board was opened. */
     takes: () => takes,
+    /** Of those, retakes of the view that drew only strips. */
+    stripTakes: () => stripTakes,
+    /** Whether the picture shown is such a retake. */
+    showingStrips: () => !!shown?.strips,
     /** Whether a picture of the whole board would be taken after a few more quiet frames. */
     settling: () => {
       const zoom = content.scale.x;
@@ -313,10 +378,16 @@ export function createFarPicture(deps: FarPictureDeps) {
     },
     drop(): void {
       if (content.renderGroup && shown) show(content.renderGroup, null);
+      release();
       lastZoom = Number.NaN;
       lastOffset = null;
       quietFrames = 0;
       takes = 0;
+      stripTakes = 0;
+    },
+    dispose(): void {
+      painter?.dispose();
+      painter = null;
     },
   };
 }

@@ -28,6 +28,7 @@ import { detachFromShared } from "./sharedGeometry";
 import { spatialSearch } from "./spatial/index";
 import { sceneWorldBounds } from "./spatial/sceneBounds";
 import { viewportOf } from "./viewport";
+import { chunksMeeting, createStripPainter } from "./viewStrips";
 
 export type { NodeView } from "./nodeView";
 export type { RenderStats } from "./sceneSync";
@@ -96,6 +97,8 @@ export function createSceneRenderer(deps: RendererDeps) {
     panOnly: () =>
       sync.layerEdits() === editsAtFrameStart && !motion.active() && !scrollFades.active() && reveal.plan() === null && !lod.running(),
     settle: (group) => (app.renderer?.renderGroup as unknown as PendingWork | undefined)?._updateRenderGroups(group),
+    painter: () => (app.renderer ? createStripPainter(app.renderer) : null),
+    chunks: chunksMeeting((area) => spatialSearch(editor.getScene().nodes, area, editor.sceneRev).map((item) => views.get(item.node.id)?.root)),
   });
   /** Layer edits counted when the running frame began (see SceneSync.layerEdits). */
   let editsAtFrameStart = 0;
@@ -233,7 +236,7 @@ export function createSceneRenderer(deps: RendererDeps) {
     frameAsked = false;
     if (destroyed) return;
     const logging = frameLog.on();
-    const before = logging ? { takes: farPicture.takes(), rect: sync.renderRect(), built: views.size, batches: batchActivity() } : null;
+    const before = logging ? { takes: farPicture.takes(), strips: farPicture.stripTakes(), rect: sync.renderRect(), built: views.size, batches: batchActivity() } : null;
     if (logging) frameLog.begin(now());
     inFrame = true;
     try {
@@ -243,6 +246,7 @@ export function createSceneRenderer(deps: RendererDeps) {
     }
     if (before) {
       frameLog.count("picture-takes", farPicture.takes() - before.takes);
+      frameLog.count("strip-takes", farPicture.stripTakes() - before.strips);
       frameLog.count("render-rect-moves", sync.renderRect() === before.rect ? 0 : 1);
       frameLog.count("roots-built", views.size - before.built);
       if (farPicture.showingView()) frameLog.count("view-picture");
@@ -344,6 +348,7 @@ export function createSceneRenderer(deps: RendererDeps) {
     beforeFrame.clear();
     if (htmlText && rasterise) htmlText.getTexturePromise = rasterise;
     farPicture.drop();
+    farPicture.dispose();
     lod.destroy();
     media().dropAllVideos();
     media().dropAllPdfs();
@@ -389,7 +394,9 @@ export function createSceneRenderer(deps: RendererDeps) {
     /** Whether the content layer is being drawn from one picture (see farPicture). */
     farPictureShowing: () => farPicture.showing(),
     /** Whether the content layer is drawn from a picture of the view and its margin, and how many were taken. */
-    viewPicture: () => ({ showing: farPicture.showingView(), takes: farPicture.takes() }),
+    viewPicture: () => ({
+      showing: farPicture.showingView(), takes: farPicture.takes(), strips: farPicture.stripTakes(), byStrips: farPicture.showingStrips(),
+    }),
     /** Starts recording where the time of each of the next frames goes (at most `limit` kept). */
     recordFrames: (limit: number) => frameLog.start(limit),
     /** The frames recorded since `recordFrames`; recording stops. */
