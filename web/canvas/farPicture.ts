@@ -20,10 +20,10 @@
 // pixel nearest the view's offset (less than half a pixel away), so the picture shows what drawing the layer
 // there would and text and lines stay as sharp as drawn live.
 
-import { Bounds as PixiBounds, type Container, type RenderGroup } from "pixi.js";
+import { Bounds as PixiBounds, type Container, type RenderGroup, type Texture } from "pixi.js";
 import type { Bounds, Viewport } from "../board/types";
 import { LOD_BAND_LOW, MIN_CHAR_ZOOM } from "./lod";
-import { type ChunkFilter, type StripPainter, onTexelGrid, planStrips } from "./viewStrips";
+import { type ChunkFilter, type StripPainter, keepPoolSize, onTexelGrid, planStrips } from "./viewStrips";
 
 /**
  * Below this zoom every node kind whose texture changes by itself (a playing video) is simplified to a still
@@ -273,7 +273,12 @@ export function createFarPicture(deps: FarPictureDeps) {
         if (want.kind === "view") b.ceil = () => b;
         return b;
       };
-      if (!stripRetake(group, want, shown?.kind === "view" ? shown : kept)) release();
+      if (!stripRetake(group, want, shown?.kind === "view" ? shown : kept)) {
+        release();
+        // Retaken into the texture it has.
+        const texture = (group as { texture?: Texture | null }).texture;
+        if (texture) keepPoolSize(texture);
+      }
       group.enableCacheAsTexture({ resolution: want.resolution, antialias: true });
       takes++;
     }

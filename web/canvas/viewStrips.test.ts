@@ -1,9 +1,9 @@
 // @vitest-environment happy-dom
 import { describe, expect, it } from "vitest";
 import type { Bounds } from "../board/types";
-import { Container } from "pixi.js";
+import { Container, TexturePool } from "pixi.js";
 import { CHUNK_LABEL } from "./rootStack";
-import { MAX_STRIP_SHARE, chunksMeeting, onTexelGrid, planStrips } from "./viewStrips";
+import { MAX_STRIP_SHARE, chunksMeeting, keepPoolSize, onTexelGrid, planStrips } from "./viewStrips";
 
 const box = (minX: number, minY: number, maxX: number, maxY: number): Bounds => ({ minX, minY, maxX, maxY });
 const rect = (x: number, y: number, w: number, h: number) => ({ x, y, w, h });
@@ -67,5 +67,21 @@ describe("view strips", () => {
     const draws = chunksMeeting((area) => (asked.push(area), [root, undefined]))(box(0, 0, 10, 10))!;
     expect(asked).toEqual([box(0, 0, 10, 10)]);
     expect([draws(near), draws(far), draws(sketch)]).toEqual([true, false, true]);
+  });
+
+  it("keep a picture's texture for the next picture of its size though the pool was emptied in between", () => {
+    const want = { width: 2000, height: 1000, resolution: 1, antialias: true };
+    const picture = TexturePool.getOptimalTexture(want);
+    TexturePool.clear(true); // as the renderer does whenever the frames stop
+    keepPoolSize(picture);
+    TexturePool.returnTexture(picture);
+    expect(TexturePool.getOptimalTexture(want)).toBe(picture);
+    expect(picture.destroyed).toBe(false);
+    // Without it the pool destroys what it is given back and makes a new one.
+    TexturePool.clear(true);
+    TexturePool.returnTexture(picture);
+    expect(picture.destroyed).toBe(true);
+    expect(TexturePool.getOptimalTexture(want)).not.toBe(picture);
+    TexturePool.clear(true);
   });
 });

@@ -81,6 +81,25 @@ export function planStrips(old: Bounds, next: Bounds, scale: number): StripPlan 
   };
 }
 
+/** PixiJS 8's texture pool inside; revisit when upgrading. */
+interface PoolInternals {
+  _poolKey: Record<number, number>;
+  _buckets: Map<number, Texture[]>;
+}
+
+/**
+ * Keeps PixiJS's pool ready to take back a picture's texture and hand it out for the next picture of its size,
+ * instead of a new one: the renderer empties the pool whenever the frames stop (between any two frames of a pan),
+ * and the pool destroys a texture given back to a size it no longer holds, so every retake would allocate its
+ * texture and multisampled buffer anew (more than drawing a picture costs under software GL). Does nothing for a
+ * texture that never came from the pool.
+ */
+export function keepPoolSize(texture: Texture): void {
+  const pool = TexturePool as unknown as PoolInternals;
+  const key = pool._poolKey[texture.uid];
+  if (key !== undefined && !pool._buckets.has(key)) pool._buckets.set(key, []);
+}
+
 /** PixiJS 8's internals a strip retake works with; revisit when upgrading. */
 interface GroupInternals {
   texture: Texture | null;
@@ -158,6 +177,20 @@ export function createStripPainter(renderer: Renderer): StripPainter | null {
   const pipe = r.renderPipes.renderGroup;
   const execute = pipe.execute;
   let pending: Pending | null = null;
+  let held: Texture | null = null;
+  /** The picture a strip retake copied from: the next one is drawn into it rather than into a new texture. */
+  let spare: Texture | null = null;
+  const giveBack = (t: Texture | null | undefined) => {
+    if (!t) return;
+    keepPoolSize(t);
+    TexturePool.returnTexture(t);
+  };
+  const release = () => {
+    for (const t of [pending?.old, held, spare]) giveBack(t);
+    pending = null;
+    held = null;
+    spare = null;
+  };
 
   function paint({ group, old, plan, chunks }: Pending): void {
     const g = group as unknown as GroupInternals;
@@ -207,22 +240,15 @@ export function createStripPainter(renderer: Renderer): StripPainter | null {
         paint(p);
         rg.textureNeedsUpdate = false;
       }
-      TexturePool.returnTexture(p.old);
+      giveBack(spare);
+      spare = p.old;
     }
     execute.call(pipe, group);
   };
 
-  let held: Texture | null = null;
-  const release = () => {
-    if (pending) TexturePool.returnTexture(pending.old);
-    if (held) TexturePool.returnTexture(held);
-    pending = null;
-    held = null;
-  };
-
   return {
     hold(group) {
-      release();
+      giveBack(held);
       const g = group as unknown as GroupInternals;
       held = g.texture;
       g.texture = null;
@@ -230,9 +256,12 @@ export function createStripPainter(renderer: Renderer): StripPainter | null {
     },
     prepare(group, plan, chunks) {
       if (!held) return false;
-      if (pending) TexturePool.returnTexture(pending.old);
+      giveBack(pending?.old);
       pending = { group, old: held, plan, chunks };
       held = null;
+      // Where PixiJS, about to draw the new picture, takes its texture from.
+      giveBack(spare);
+      spare = null;
       return true;
     },
     release,
