@@ -6,7 +6,7 @@
 // - far out, the whole board (below 2 % zoom every node is a few pixels, yet a 100,000-node board takes longer
 //   to draw than the rest of the frame together);
 // - closer in, when enough roots are drawn, the view and a margin around it; a pan that reaches the picture's edge
-//   has it retaken around the new view.
+//   has it retaken around the new view, drawing only what the old one did not show (see viewStrips).
 // The first frame in which anything inside the layer changes (a root added, rebuilt, hidden, faded, a text texture
 // arriving) drops the picture and draws the layer itself: PixiJS leaves work pending in the layer's render groups
 // for every such change, so no caller has to remember to, and a layer that keeps changing (a level-of-detail

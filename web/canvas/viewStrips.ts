@@ -1,9 +1,9 @@
 // A picture of the view retaken by its strips: the part the old picture shares with the new one is copied across,
 // texel for texel, and only what the old one did not show is drawn.
 //
-// Drawing the layer into a multisampled picture costs the software rasterizer hundreds of milliseconds on a dense
-// board, and a pan retakes the picture each time it reaches the margin, though most of the new picture was in
-// the old one. Both pictures lie on one grid of texels (world units times the picture's scale, from the world's
+// Drawing the layer into a multisampled picture is the costliest frame of a pan over a dense board under software
+// GL, and a pan retakes the picture each time it reaches the margin, though most of the new picture was in the
+// old one. Both pictures lie on one grid of texels (world units times the picture's scale, from the world's
 // origin), so the shared part sits in the new picture at a whole-texel offset and copying it gives the pixels a
 // new drawing would. The strips are drawn with the scissor set to them: a pixel inside a strip gets every sample
 // of every node over it, as in a whole drawing, and nothing drawn there reaches a copied pixel (drawing over a
@@ -154,7 +154,7 @@ export interface StripPainter {
    * be about to be drawn into a new picture. Returns false when no picture is held.
    */
   prepare(group: RenderGroup, plan: StripPlan, chunks?: ChunkFilter): boolean;
-  /** Gives back the picture held, and the one a prepared retake that was not drawn held. */
+  /** Gives back every texture it holds: the picture held, one a prepared retake did not draw from, the spare. */
   release(): void;
   dispose(): void;
 }
