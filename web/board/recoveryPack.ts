@@ -39,8 +39,11 @@ export interface PackedSnapshot {
   docHash: string;
 }
 
-/** Messages to the recovery worker: scene blocks to keep, or a snapshot to pack (answered by id). */
-export type PackMessage = { type: "block"; id: number; nodes: readonly unknown[] } | { type: "pack"; id: number; request: SnapshotPackRequest };
+/** Messages to the recovery worker: a scene block to keep, a snapshot to pack (answered by id), or none to keep. */
+export type PackMessage =
+  | { type: "block"; id: number; nodes: readonly unknown[] }
+  | { type: "pack"; id: number; request: SnapshotPackRequest }
+  | { type: "clear" };
 export type PackReply = { id: number } & (PackedSnapshot | { error: string });
 
 const NEUTRAL_VIEWPORT = { x: 0, y: 0, zoom: 1 };
@@ -65,6 +68,10 @@ export class SceneBlockStore {
 
   put(id: number, nodes: readonly unknown[]): void {
     this.blocks.set(id, utf8.encode(nodes.map((node) => canonicalJson(node)).join(",")));
+  }
+
+  clear(): void {
+    this.blocks.clear();
   }
 
   /** The scene's entry; the blocks it does not use are dropped (the page has dropped them too). */
@@ -105,6 +112,10 @@ export function packSnapshot(request: SnapshotPackRequest, store: SceneBlockStor
 export function answerPackMessage(store: SceneBlockStore, message: PackMessage): PackReply | null {
   if (message.type === "block") {
     store.put(message.id, message.nodes);
+    return null;
+  }
+  if (message.type === "clear") {
+    store.clear();
     return null;
   }
   try {

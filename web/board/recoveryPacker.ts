@@ -12,6 +12,8 @@ export type WorkerLike = UnzipWorkerLike;
 export interface SceneBlockSink {
   /** Takes the nodes' content as it is now (a copy, or their text). */
   put(id: number, nodes: readonly unknown[]): void;
+  /** No block handed over so far is wanted again (another board was loaded). */
+  clear(): void;
   /** `listener` runs when kept blocks were lost (the worker failed): every block is to be written again. */
   onLost(listener: () => void): () => void;
 }
@@ -65,6 +67,12 @@ export class RecoveryPacker implements SceneBlockSink {
     if (!worker) return this.local!.put(id, nodes);
     const message: PackMessage = { type: "block", id, nodes };
     worker.postMessage(message, []);
+  }
+
+  clear(): void {
+    if (!this.started) return;
+    if (this.worker) this.worker.postMessage({ type: "clear" } satisfies PackMessage, []);
+    else this.local?.clear();
   }
 
   pack(request: SnapshotPackRequest): Promise<PackedSnapshot> {

@@ -16,6 +16,7 @@ function blockSink() {
   const sink: SceneBlockSink & { text(layout: SceneLayout | null): string | null; lose(): void } = {
     put: (id, nodes) => store.put(id, nodes),
     onLost: (listener) => (lost.add(listener), () => void lost.delete(listener)),
+    clear: () => store.clear(),
     text: (layout) => (layout ? new TextDecoder().decode(store.entry(layout)) : null),
     lose: () => {
       store = new SceneBlockStore();

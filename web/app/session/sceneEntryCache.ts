@@ -42,7 +42,11 @@ export class SceneEntryCache {
   ) {
     this.stops = [
       source.observeScene((ids) => {
-        if (ids === null) return this.forget();
+        // Another board (or changes that cannot be told apart): the blocks held where snapshots are packed go too.
+        if (ids === null) {
+          this.forget();
+          return this.sink.clear();
+        }
         for (const id of ids) {
           const block = this.byId.get(id);
           if (block) block.stale = true;
