@@ -1,9 +1,9 @@
 // Runs inside bench/render/pans: the render benchmark's pan of the mixed boards (120 frames, 7 × 4 px a frame),
 // repeated from fresh places of each board, in programs built from one or more binaries taken in turn, so that an
 // old and a new build are compared back to back on a shared machine. Per pan: the frame times, the frames over
-// twice the median, pictures taken, recovery snapshots that fell into it (seconds of the page's time on a large
-// board) and the web process's CPU per frame (its main thread and the rest apart), measures a loaded machine bends
-// less than a 95th percentile. Arguments: board sizes (default 1000,100000), rounds (default 3), pans per board in
+// twice the median, pictures taken, recovery snapshots that fell into it (a slice of the scene walk each frame
+// while one runs) and the web process's CPU per frame (its main thread and the rest apart), measures a loaded
+// machine bends less than a 95th percentile. Arguments: board sizes (default 1000,100000), rounds (default 3), pans per board in
 // a round (default 3). BENCH_BINARIES=a,b names the binaries (default the one bench/in-display points at);
 // BENCH_FRAME_LOG=1 prints each pan's long frames.
 import { printFrameLog, startFrameLog } from "./frameLog.mjs";
