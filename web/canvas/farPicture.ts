@@ -352,11 +352,12 @@ export function createFarPicture(deps: FarPictureDeps) {
     panQuietFrames = !pending || panWork ? panQuietFrames + 1 : 0;
     const want = steady ? wanted(zoom, closerIn, v, quietFrames >= FAR_PICTURE_QUIET_FRAMES, panQuietFrames >= FAR_PICTURE_QUIET_FRAMES) : null;
     lastOffset = { x: v.x, y: v.y, zoom };
-    const panOnlySoFar = steady && panQuietFrames > 0 && (deps.viewPicture?.() ?? false);
-    if (kept && !panOnlySoFar) release();
+    // Whether the layer changed by nothing but the pan's own work in this frame, and no root changes by itself.
+    const panOnlySoFar = () => steady && panQuietFrames > 0 && (deps.viewPicture?.() ?? false);
+    if (kept && !panOnlySoFar()) release();
     // A picture still shown while the layer changes is dropped rather than redrawn: one that keeps changing
     // would otherwise be drawn twice every frame.
-    if (want !== shown) show(group, want, panOnlySoFar);
+    if (want !== shown) show(group, want, !want && shown?.kind === "view" && panOnlySoFar());
     // Kept through a pan's work: that work is done now, undrawn, so that whatever is pending when the next
     // frame begins is a change from elsewhere.
     else if (shown && pending) for (const child of group.renderGroupChildren) if (renderGroupPending(child)) deps.settle?.(child);
