@@ -501,18 +501,23 @@ describe("board canvas", () => {
     await pan(-20, -10);
     let s = await viewPictureState(app.browser);
     assert.ok(s.showing && !s.byStrips, `no whole picture of the view after a pan: ${JSON.stringify(s)}`);
-    // Dragged left and up past the margin, a step at a time: the picture is retaken around the view by its strips,
-    // whose edge lies inside the view at the end of the step that left the old picture.
-    for (let k = 0; k < 12 && !(s.showing && s.byStrips); k++) {
-      await pan(-120, -40, [700, 400]);
-      for (let n = 0; n < 6; n++) {
-        s = await viewPictureState(app.browser);
-        if (s.showing) break;
-        await pan(-2, -2);
-      }
-    }
+    // Moved a little each frame (as a steady pan moves it) until the picture is retaken around the view by its
+    // strips, whose edge then lies inside the view.
+    s = await app.browser.executeAsync((done) => {
+      const t = window.__nookpaneTest;
+      let frames = 0;
+      const step = () => {
+        const v = t.editor.getMeta().viewport;
+        if (t.canvas.viewPicture().byStrips || ++frames > 240) return done({ ...t.canvas.viewPicture(), v });
+        t.editor.setViewport({ x: v.x - 18, y: v.y - 6, zoom: v.zoom });
+        requestAnimationFrame(step);
+      };
+      requestAnimationFrame(step);
+    });
     assert.ok(s.showing && s.byStrips && s.strips > 0, `no strip retake: ${JSON.stringify(s)}`);
     const byStrips = await settledPixels(app.browser, whole);
+    const still = await viewPictureState(app.browser);
+    assert.deepEqual({ byStrips: still.byStrips, takes: still.takes }, { byStrips: true, takes: s.takes }, "the strips' picture did not stay");
     const at = s.v;
 
     // An edit in the view drops the picture; a pan away and back takes it whole at the same view.
