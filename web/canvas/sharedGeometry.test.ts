@@ -5,7 +5,7 @@ import type { BoardNode } from "../board/types";
 import { buildNodeRoot, layoutNodeRoot } from "./nodeRoot";
 import { safeDestroy } from "./nodeView";
 import { LABEL, findLabel } from "./nodes/common";
-import { destroyTree, detachFromShared, sharedGeometryCount, showShared } from "./sharedGeometry";
+import { destroyTree, detachFromShared, graphicForShared, sharedGeometryCount, showShared } from "./sharedGeometry";
 
 const base = { rotation: 0, zIndex: 0, width: 72, height: 45 };
 const shape = (id: string, x: number, props: Record<string, unknown>): BoardNode =>
@@ -86,6 +86,23 @@ describe("shared geometry", () => {
     expect(shared.destroyed).toBe(false);
     b.destroy();
     expect(shared.destroyed).toBe(true);
+  });
+
+  it("makes a graphic for a shared geometry with no context to drop, and one torn down before it got one spoils none", () => {
+    const alive = sharedGeometryCount();
+    const early = graphicForShared();
+    const waiting = early.context;
+    const tree = new Container();
+    tree.addChild(early);
+    destroyTree(tree);
+    expect(waiting.destroyed).toBe(false);
+    const g = graphicForShared();
+    expect((g as unknown as { _ownedContext: unknown })._ownedContext ?? null).toBeNull();
+    showShared(g, "test|waiting", (c) => void c.rect(0, 0, 4, 4).fill(0x000000));
+    expect(g.context).not.toBe(waiting);
+    expect(waiting.destroyed).toBe(false);
+    g.destroy();
+    expect(sharedGeometryCount()).toBe(alive);
   });
 
   it("takes trees about to go off their shared geometries in one pass, leaving every other user listening", () => {

@@ -75,9 +75,20 @@ function releaseCurrent(g: Graphics): void {
   release(key);
 }
 
+/**
+ * What a graphic made to show a shared geometry holds until it is given one, instead of an empty context of its
+ * own that it would make, drop and leave as garbage: one for each node built. Never drawn into, never destroyed.
+ */
+const UNSHOWN = new GraphicsContext();
+
+/** A graphic about to be given a shared geometry (see showShared). */
+export function graphicForShared(): Graphics {
+  return new Graphics(UNSHOWN);
+}
+
 /** A graphic showing the shared geometry named by `key` (see showShared). */
 export function sharedGraphic(key: string, draw: (context: GraphicsContext) => void, label?: string): Graphics {
-  const g = new Graphics();
+  const g = graphicForShared();
   if (label) g.label = label;
   showShared(g, key, draw);
   return g;
@@ -137,7 +148,7 @@ export function detachFromShared(roots: Iterable<Container>): void {
 export function destroyTree(obj: Container): void {
   const owned: GraphicsContext[] = [];
   const walk = (c: Container) => {
-    if (c instanceof Graphics && c.context && !isShared(c)) owned.push(c.context);
+    if (c instanceof Graphics && c.context && !isShared(c) && c.context !== UNSHOWN) owned.push(c.context);
     for (const child of c.children) walk(child);
   };
   walk(obj);

@@ -5,7 +5,7 @@ import { finiteOr } from "../../board/geometry";
 import type { BoardNode } from "../../board/types";
 import { kindDisplay } from "../kindDisplay";
 import type { LodLevel } from "../lod";
-import { showShared } from "../sharedGeometry";
+import { graphicForShared, showShared } from "../sharedGeometry";
 import { type ScrollBarMetrics, SCROLL_BAR_WIDTH, thumbHeight, thumbTop } from "../scrollBars";
 
 export interface BuildContext {
@@ -143,7 +143,7 @@ export function insideClip(node: BoardNode, box: { minX: number; minY: number; m
 export function makeBody(node: BoardNode, withClip: boolean): Container {
   const body = labelled(new Container(), LABEL.body);
   if (withClip) {
-    const clip = labelled(new Graphics(), LABEL.clip);
+    const clip = labelled(graphicForShared(), LABEL.clip);
     drawClip(clip, node);
     body.addChild(clip);
     body.mask = clip;

@@ -8,7 +8,7 @@ import { resolveColor } from "../contentColors";
 import { type InkPt, inkStrokes, traceInkStroke } from "../ink";
 import { curveTolerance, simplifyPolyline, steppedCurves, tracedPoints } from "../curves";
 import { inkStrokeWidth } from "../kindDisplay";
-import { showShared } from "../sharedGeometry";
+import { graphicForShared, showShared } from "../sharedGeometry";
 import { type BuildContext, LABEL, clamp01, findLabel, labelled } from "./common";
 import type { NodeKindView } from "./kind";
 
@@ -87,7 +87,7 @@ function applyOpacity(container: Container, node: BoardNode, box: { minX: number
 
 function build(node: BoardNode, root: Container, thin: boolean, ctx: BuildContext): void {
   const holder = new Container();
-  const g = labelled(new Graphics(), LABEL.ink);
+  const g = labelled(graphicForShared(), LABEL.ink);
   holder.addChild(g);
   applyOpacity(holder, node, paintInk(g, node, { thin, geometryZoom: ctx.geometryZoom }));
   root.addChild(holder);

@@ -10,7 +10,7 @@ import {
 import type { NodeKindView } from "./kind";
 import { curveTolerance, steppedCurves } from "../curves";
 import { kindDisplay } from "../kindDisplay";
-import { showShared } from "../sharedGeometry";
+import { graphicForShared, showShared } from "../sharedGeometry";
 import { pathHasCubic, shapeSource, tracePath } from "./shapeOutline";
 import { displayName, fontStack, plainText, richText, runsOf, runsToHtml } from "./textObjects";
 import { isDefaultTextColor } from "../contentColors";
@@ -126,7 +126,7 @@ function textStyle(node: BoardNode) {
 }
 
 function addShapeBg(node: BoardNode, body: Container, simplified: boolean, ctx: BuildContext): void {
-  const bg = labelled(new Graphics(), LABEL.bg);
+  const bg = labelled(graphicForShared(), LABEL.bg);
   paintShape(bg, node, { simplified, geometryZoom: ctx.geometryZoom });
   body.addChild(bg);
 }
