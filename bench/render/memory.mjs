@@ -44,7 +44,7 @@ async function settled(browser) {
 const built = (browser) =>
   browser.execute(() => window.__nookpaneTest.editor.getScene().nodes.filter((n) => window.__nookpaneTest.canvas?.level(n.id) !== null).length);
 
-/** Script heap figures from the collection log lines of the page's engine (the one that collected most). */
+/** Script heap figures from the collection log lines of the page's engine (the one with the largest heap). */
 function scriptHeap(output) {
   const byEngine = new Map();
   for (const m of output.join("").matchAll(/\[GC<(\w+)>: START \w \d+kb => (\w+)[\s\S]*?=> (\d+)kb, p=/g)) {
@@ -52,7 +52,9 @@ function scriptHeap(output) {
     runs.push({ full: m[2] === "FullCollection", after: Number(m[3]) / 1024 });
     byEngine.set(m[1], runs);
   }
-  const runs = [...byEngine.values()].sort((a, b) => b.length - a.length)[0] ?? [];
+  // The page's engine holds the board; the recovery worker's collects often but holds little.
+  const largest = (runs) => Math.max(...runs.map((r) => r.after));
+  const runs = [...byEngine.values()].sort((a, b) => largest(b) - largest(a))[0] ?? [];
   const full = runs.filter((r) => r.full);
   const mb = (r) => (r ? r.after.toFixed(0) : "-");
   return `js ${mb(runs[runs.length - 1])}, js-live ${mb(full[full.length - 1])}`;
