@@ -57,3 +57,82 @@ export function traceInkStroke(path: InkPath, stroke: readonly InkPt[]): readonl
     }
   return pts;
 }
+
+// Scratch space for `inkPointsKey`: a double's bits as bytes, and the codes of a key being written.
+const bits = new Float64Array(1);
+const bitBytes = new Uint8Array(bits.buffer);
+const codes: number[] = [];
+/** Codes a point gives: its coordinates' bytes and whether it starts a stroke. */
+const CODES_PER_POINT = 17;
+/** Codes turned into text at a time: few enough for any engine's limit on a call's arguments. */
+const CODES_PER_CALL = CODES_PER_POINT * 512;
+
+/**
+ * Puts a coordinate's bits in `bitBytes` (-0 as 0, anything but a finite number as NaN). Two stores, not one of a
+ * conditional expression, which the engine boxes: a heap number for every coordinate keyed.
+ */
+function toBits(v: unknown): void {
+  if (typeof v === "number" && Number.isFinite(v)) bits[0] = v + 0;
+  else bits[0] = NaN;
+}
+
+function putBits(v: unknown, at: number): number {
+  toBits(v);
+  for (let i = 0; i < 8; i++) codes[at + i] = bitBytes[i];
+  return at + 8;
+}
+
+function bitsMatch(key: string, v: unknown, at: number): boolean {
+  toBits(v);
+  for (let i = 0; i < 8; i++) if (key.charCodeAt(at + i) !== bitBytes[i]) return false;
+  return true;
+}
+
+/** Whether `key` is the key of these points, found without writing another. */
+function keyOf(key: string, points: readonly unknown[]): boolean {
+  let at = 0;
+  for (const p of points) {
+    if (!p || typeof p !== "object") continue;
+    const pt = p as Partial<InkPt>;
+    if (at + CODES_PER_POINT > key.length || !bitsMatch(key, pt.x, at) || !bitsMatch(key, pt.y, at + 8) || key.charCodeAt(at + 16) !== (pt.b ? 1 : 0)) return false;
+    at += CODES_PER_POINT;
+  }
+  return at === key.length;
+}
+
+/** How many points a key of `inkPointsKey` was written for. */
+export function inkKeyPointCount(key: string): number {
+  return key.length / CODES_PER_POINT;
+}
+
+/** The last key written: a drawing is keyed when it is signed and again when it is built right after. */
+let lastKey = "";
+
+/**
+ * A key for the strokes a list of ink points draws: two lists with the same key draw the same strokes, and lists
+ * of the same numbers get the same key (the very same string while no other list was keyed since). Each point
+ * that is an object gives the bytes of its coordinates' doubles and one code saying whether it starts a stroke.
+ * A drawing is keyed each time it is signed and built: its points' JSON would be twice the size, with as much
+ * again left behind by the JSON writer's growing buffers.
+ */
+export function inkPointsKey(points: unknown): string {
+  if (!Array.isArray(points)) return "";
+  if (keyOf(lastKey, points)) return lastKey;
+  let key = "";
+  let n = 0;
+  for (const p of points as unknown[]) {
+    if (!p || typeof p !== "object") continue;
+    const pt = p as Partial<InkPt>;
+    n = putBits(pt.x, n);
+    n = putBits(pt.y, n);
+    codes[n++] = pt.b ? 1 : 0;
+    if (n >= CODES_PER_CALL) {
+      codes.length = n;
+      key += String.fromCharCode.apply(null, codes);
+      n = 0;
+    }
+  }
+  codes.length = n;
+  lastKey = key + String.fromCharCode.apply(null, codes);
+  return lastKey;
+}

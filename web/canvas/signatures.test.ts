@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { BoardNode } from "../board/types";
-import { classifyRedraw, contentSignature, textSignature } from "./signatures";
+import { classifyRedraw, contentSignature, inkSignature, textSignature } from "./signatures";
 
 const base = { editing: false, level: 0 as const, paletteRev: 0, zoom: 1, assetStatus: "", fileNamesRev: 0, chromeCanvas: "#f2f3f5", chromeMuted: "#6b778c" };
 const sticky = (props: Record<string, unknown>, extra: Partial<BoardNode> = {}): BoardNode => ({ id: "s", type: "sticky", x: 0, y: 0, width: 200, height: 200, rotation: 0, zIndex: 1, props, ...extra });
@@ -23,6 +23,22 @@ describe("content signature", () => {
     const code: BoardNode = { ...sticky({}), type: "code" };
     expect(contentSignature({ ...code, width: 10 }, base)).not.toBe(contentSignature(code, base));
     expect(contentSignature(code, { ...base, zoom: 0.4 })).not.toBe(contentSignature(code, base));
+  });
+});
+
+describe("signatures of records edited in place", () => {
+  // The editor writes changes into the live records, so a signature must follow their content, not their identity.
+  it("ink follows its points edited in place and nothing else", () => {
+    const points = [{ x: 0, y: 0 }, { x: 10, y: 5 }, { x: 20, y: 0 }];
+    const drawing: BoardNode = { id: "d", type: "drawing", x: 0, y: 0, width: 20, height: 5, rotation: 0, zIndex: 1, props: { points, stroke: "#000" } };
+    const first = inkSignature(drawing);
+    const content = contentSignature(drawing, base);
+    points[1].y = 6;
+    expect(inkSignature(drawing)).not.toBe(first);
+    expect(contentSignature(drawing, base)).toBe(content);
+    points[1].y = 5;
+    expect(inkSignature(drawing)).toBe(first);
+    expect(inkSignature({ ...drawing, type: "sticky" })).toBe("");
   });
 });
 

@@ -2,6 +2,7 @@
 // other per-frame facts are passed in.
 
 import type { BoardNode } from "../board/types";
+import { inkPointsKey } from "./ink";
 import { kindDisplay } from "./kindDisplay";
 import { codeRasterScale, type LodLevel } from "./lod";
 
@@ -67,7 +68,7 @@ export function textSignature(node: BoardNode): string {
 }
 
 export function inkSignature(node: BoardNode): string {
-  return kindDisplay(node.type).inPlace === "ink" ? JSON.stringify(node.props.points ?? []) : "";
+  return kindDisplay(node.type).inPlace === "ink" ? inkPointsKey(node.props.points) : "";
 }
 
 export function gifSignature(node: BoardNode): string {

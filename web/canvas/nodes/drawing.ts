@@ -5,7 +5,7 @@ import { inkPointsOf } from "../../board/kinds/drawing";
 import type { BoardNode } from "../../board/types";
 import { hexOr } from "../colors";
 import { resolveColor } from "../contentColors";
-import { type InkPt, inkStrokes, traceInkStroke } from "../ink";
+import { inkKeyPointCount, inkPointsKey, inkStrokes, traceInkStroke } from "../ink";
 import { curveTolerance, simplifyPolyline, steppedCurves, tracedPoints } from "../curves";
 import { inkStrokeWidth } from "../kindDisplay";
 import { graphicForShared, showShared } from "../sharedGeometry";
@@ -26,25 +26,27 @@ interface InkForm {
 const inkForms = new WeakMap<Graphics, InkForm>();
 
 /**
- * Draws the strokes, shared with every drawing of the same points, pen and form; answers their box. Curves are
- * stepped for the zoom the geometry is built for. A thin stroke has plain joins and ends, which look like round ones
- * under a pixel, and only the steps that keep it within the tolerance: far out, a stroke's points lie a fraction of
- * a pixel apart, and each would cost its own triangles.
+ * Draws the strokes, shared with every drawing of the same points, pen and form. Curves are stepped for the zoom
+ * the geometry is built for. A thin stroke has plain joins and ends, which look like round ones under a pixel, and
+ * only the steps that keep it within the tolerance: far out, a stroke's points lie a fraction of a pixel apart, and
+ * each would cost its own triangles. The points are split into strokes only when the geometry is drawn: most
+ * drawings of a board find theirs made.
  */
-function paintInk(g: Graphics, node: BoardNode, form: InkForm): { minX: number; minY: number; maxX: number; maxY: number } | null {
+function paintInk(g: Graphics, node: BoardNode, form: InkForm): void {
   inkForms.set(g, form);
-  const points: InkPt[] = inkPointsOf(node);
-  if (points.length < 2) {
+  const points: unknown = node.props.points;
+  const key = inkPointsKey(points);
+  const count = inkKeyPointCount(key);
+  if (count < 2) {
     showShared(g, "ink|none", () => {});
-    return null;
+    return;
   }
   const width = inkStrokeWidth(node);
   const colour = hexOr(resolveColor(node.props.strokeSlot, node.props.stroke, "#172B4D"), 0x172b4d);
-  const strokes = inkStrokes(points);
   const { thin, geometryZoom } = form;
-  const tol = curveTolerance(geometryZoom);
-  showShared(g, `ink|${width}|${colour}|${thin ? "thin" : "full"}|${geometryZoom}|${JSON.stringify(points)}`, (c) => {
-    for (const stroke of strokes) {
+  showShared(g, `ink|${width}|${colour}|${thin ? "thin" : "full"}|${geometryZoom}|${key}`, (c) => {
+    const tol = curveTolerance(geometryZoom);
+    for (const stroke of inkStrokes(inkPointsOf(node))) {
       if (!thin) {
         traceInkStroke(steppedCurves(c, tol), stroke);
         continue;
@@ -60,10 +62,16 @@ function paintInk(g: Graphics, node: BoardNode, form: InkForm): { minX: number; 
     // A stroke of a few dozen points has too many vertices for PixiJS to batch it by itself, and a draw call of
     // its own for each costs more than the stroke; very long strokes are still drawn alone, as copying them into
     // every batch they join would cost more.
-    c.batchMode = points.length <= INK_BATCH_POINTS ? "batch" : "auto";
+    c.batchMode = count <= INK_BATCH_POINTS ? "batch" : "auto";
   });
+}
+
+/** The box of the drawn points, or null for a drawing of fewer than two points, which draws nothing. */
+function inkBox(node: BoardNode): { minX: number; minY: number; maxX: number; maxY: number } | null {
+  const points = inkPointsOf(node);
+  if (points.length < 2) return null;
   let minX = Infinity, minY = Infinity, maxX = -Infinity, maxY = -Infinity;
-  for (const stroke of strokes) {
+  for (const stroke of inkStrokes(points)) {
     for (const p of stroke) {
       minX = Math.min(minX, p.x); minY = Math.min(minY, p.y); maxX = Math.max(maxX, p.x); maxY = Math.max(maxY, p.y);
     }
@@ -71,9 +79,10 @@ function paintInk(g: Graphics, node: BoardNode, form: InkForm): { minX: number; 
   return { minX, minY, maxX, maxY };
 }
 
-function applyOpacity(container: Container, node: BoardNode, box: { minX: number; minY: number; maxX: number; maxY: number } | null): void {
+function applyOpacity(container: Container, node: BoardNode): void {
   const opacity = clamp01(node.props.opacity);
-  if (opacity >= 0.999 || !box) {
+  const box = opacity < 0.999 ? inkBox(node) : null;
+  if (!box) {
     container.filters = [];
     return;
   }
@@ -89,7 +98,8 @@ function build(node: BoardNode, root: Container, thin: boolean, ctx: BuildContex
   const holder = new Container();
   const g = labelled(graphicForShared(), LABEL.ink);
   holder.addChild(g);
-  applyOpacity(holder, node, paintInk(g, node, { thin, geometryZoom: ctx.geometryZoom }));
+  paintInk(g, node, { thin, geometryZoom: ctx.geometryZoom });
+  applyOpacity(holder, node);
   root.addChild(holder);
 }
 
@@ -97,8 +107,8 @@ function build(node: BoardNode, root: Container, thin: boolean, ctx: BuildContex
 export function redrawInk(root: Container, node: BoardNode): boolean {
   const g = findLabel<Graphics>(root, LABEL.ink);
   if (!g) return false;
-  const box = paintInk(g, node, inkForms.get(g) ?? { thin: false, geometryZoom: 1 });
-  if (g.parent) applyOpacity(g.parent, node, box);
+  paintInk(g, node, inkForms.get(g) ?? { thin: false, geometryZoom: 1 });
+  if (g.parent) applyOpacity(g.parent, node);
   return true;
 }
 
