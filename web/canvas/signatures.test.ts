@@ -28,6 +28,24 @@ describe("content signature", () => {
 
 describe("signatures of records edited in place", () => {
   // The editor writes changes into the live records, so a signature must follow their content, not their identity.
+  it("content follows a props object written to, and leaves out only what changes in place", () => {
+    const card: BoardNode = { id: "k", type: "kanbanCard", x: 0, y: 0, width: 200, height: 80, rotation: 0, zIndex: 1, props: { text: "a", aiMeta: { model: "m", summary: "s" } } };
+    const first = contentSignature(card, base);
+    const meta = card.props.aiMeta as Record<string, unknown>;
+    meta.summary = "streamed";
+    meta.revealing = true;
+    card.props.text = "b";
+    card.x = 400;
+    expect(contentSignature(card, base)).toBe(first);
+    meta.model = "n";
+    expect(contentSignature(card, base)).not.toBe(first);
+    card.props.fill = "#000";
+    const filled = contentSignature(card, base);
+    delete card.props.fill;
+    meta.model = "m";
+    expect(contentSignature(card, base)).toBe(first);
+    expect(filled).not.toBe(first);
+  });
   it("ink follows its points edited in place and nothing else", () => {
     const points = [{ x: 0, y: 0 }, { x: 10, y: 5 }, { x: 20, y: 0 }];
     const drawing: BoardNode = { id: "d", type: "drawing", x: 0, y: 0, width: 20, height: 5, rotation: 0, zIndex: 1, props: { points, stroke: "#000" } };

@@ -3,7 +3,7 @@
 
 import type { BoardNode } from "../board/types";
 import { inkPointsKey } from "./ink";
-import { kindDisplay } from "./kindDisplay";
+import { type KindDisplay, kindDisplay } from "./kindDisplay";
 import { codeRasterScale, type LodLevel } from "./lod";
 
 export interface SignatureInputs {
@@ -22,31 +22,57 @@ export interface SignatureInputs {
   geometryZoom?: number;
 }
 
-const GEOMETRY_KEYS = ["x", "y", "rotation", "zIndex", "width", "height"] as const;
-
-function stripped(node: BoardNode, zoom: number): Record<string, unknown> {
-  const display = kindDisplay(node.type);
-  const out: Record<string, unknown> = { ...node };
-  for (const k of GEOMETRY_KEYS) if (!(display.rasterAtSize && (k === "width" || k === "height"))) delete out[k];
-  if (display.rasterAtSize) out.scale = codeRasterScale(zoom);
-  const props: Record<string, unknown> = { ...node.props };
-  for (const k of display.inPlaceProps) delete props[k];
-  if (display.answerStreamsInPlace && props.aiMeta && typeof props.aiMeta === "object") {
-    const meta = { ...(props.aiMeta as Record<string, unknown>) };
-    delete meta.summary;
-    delete meta.fullText;
-    delete meta.revealing;
-    props.aiMeta = meta;
+/** What a node's content signature leaves out: geometry, which has in-place updates of its own. */
+function isGeometryKey(key: string, keepsSize: boolean): boolean {
+  switch (key) {
+    case "x": case "y": case "rotation": case "zIndex": return true;
+    case "width": case "height": return !keepsSize;
+    default: return false;
   }
-  out.props = props;
-  return out;
+}
+
+/** What an answer streaming into the node changes in place. */
+function isStreamedMetaKey(key: string): boolean {
+  return key === "summary" || key === "fullText" || key === "revealing";
+}
+
+// The record being signed, read by `leaveOutInPlace` while one signature is written (signing never nests).
+let signed: BoardNode | null = null;
+let signedProps: unknown = null;
+let signedMeta: unknown = null;
+let signedDisplay: KindDisplay | null = null;
+
+/**
+ * Leaves out of the record's text what is updated in place, as JSON.stringify walks it. Writing the record
+ * straight, instead of a copy with those keys deleted, spares each signature two short-lived records which the
+ * deletes turn into hash maps: twice the text's own size again, for every node signed.
+ */
+function leaveOutInPlace(this: unknown, key: string, value: unknown): unknown {
+  if (this === signed) return isGeometryKey(key, signedDisplay!.rasterAtSize) ? undefined : value;
+  if (this === signedProps) return signedDisplay!.inPlaceProps.includes(key) ? undefined : value;
+  if (this === signedMeta) return isStreamedMetaKey(key) ? undefined : value;
+  return value;
+}
+
+function contentText(node: BoardNode, display: KindDisplay): string {
+  signed = node;
+  signedProps = node.props;
+  const meta = node.props?.aiMeta;
+  signedMeta = display.answerStreamsInPlace && meta && typeof meta === "object" ? meta : null;
+  signedDisplay = display;
+  try {
+    return JSON.stringify(node, leaveOutInPlace);
+  } finally {
+    signed = signedProps = signedMeta = signedDisplay = null;
+  }
 }
 
 export function contentSignature(node: BoardNode, s: SignatureInputs): string {
   const display = kindDisplay(node.type);
   const E = s.editing && !display.keepsRootWhileEdited ? 1 : 0;
   const L = s.editing ? 0 : s.level;
-  let sig = `${E}|lod:${L}|${JSON.stringify(stripped(node, s.zoom))}`;
+  let sig = `${E}|lod:${L}|${contentText(node, display)}`;
+  if (display.rasterAtSize) sig += `|sc:${codeRasterScale(s.zoom)}`;
   if (s.assetStatus) sig += `|a:${s.assetStatus}`;
   if (s.jumps) sig += `|j:${s.jumps}`;
   if (s.geometryZoom !== undefined) sig += `|gz:${s.geometryZoom}`;
