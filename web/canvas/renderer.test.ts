@@ -223,7 +223,8 @@ describe("progressive reveal", () => {
   afterEach(() => void vi.useRealTimers());
 
   it("builds far nodes when they come near, at their zoom's level, and keeps built roots hidden until simplified", () => {
-    const nodes = board(400).map((n) => ({ ...n, props: { ...n.props, text: "label" } }));
+    // Rounded rectangles have no far form: they keep their roots at every zoom (see farBatch).
+    const nodes = board(400).map((n) => ({ ...n, props: { ...n.props, kind: "roundRect", text: "label" } }));
     const h = setup(nodes);
     const { editor, r } = h;
     r.redraw();
@@ -270,7 +271,8 @@ describe("progressive reveal", () => {
   });
 
   it("brings only the nodes on the GPU to a new zoom's level, and the others when they come into view", () => {
-    const nodes = board(400).map((n) => ({ ...n, props: { ...n.props, text: "label" } }));
+    // Rounded rectangles have no far form: they keep their roots at every zoom (see farBatch).
+    const nodes = board(400).map((n) => ({ ...n, props: { ...n.props, kind: "roundRect", text: "label" } }));
     const h = setup(nodes);
     const { editor, r } = h;
     const near = nodes[0].id;

@@ -90,16 +90,20 @@ export function createSceneRenderer(deps: RendererDeps) {
     viewport: () => viewportOf(editor),
     // While a board is revealed its layer changes nearly every frame: a picture taken in a quiet moment between
     // two steps would be drawn once and dropped by the next step.
-    closerIn: () => sync.rendered().ids.size >= CLOSER_PICTURE_ROOTS && !sync.liveInView(false) && !reveal.plan(),
-    viewPicture: () => sync.rendered().ids.size >= VIEW_PICTURE_ROOTS && !sync.liveInView(false) && !reveal.plan(),
+    closerIn: () => drawnNodes() >= CLOSER_PICTURE_ROOTS && !sync.liveInView(false) && !reveal.plan(),
+    viewPicture: () => drawnNodes() >= VIEW_PICTURE_ROOTS && !sync.liveInView(false) && !reveal.plan(),
     renderRect: () => sync.renderRect(),
     allBuilt: () => !sync.lateWaiting() && lod.deferred.size === 0,
     panOnly: () =>
       sync.layerEdits() === editsAtFrameStart && !motion.active() && !scrollFades.active() && reveal.plan() === null && !lod.running(),
     settle: (group) => (app.renderer?.renderGroup as unknown as PendingWork | undefined)?._updateRenderGroups(group),
     painter: () => (app.renderer ? createStripPainter(app.renderer) : null),
-    chunks: chunksMeeting((area) => spatialSearch(editor.getScene().nodes, area, editor.sceneRev).map((item) => views.get(item.node.id)?.root)),
+    chunks: chunksMeeting((area) =>
+      spatialSearch(editor.getScene().nodes, area, editor.sceneRev).map((item) => views.get(item.node.id)?.root ?? sync.batchMesh(item.node.id)),
+    ),
   });
+  /** Nodes drawn on the GPU: roots in the render rectangle and nodes drawn from run meshes. */
+  const drawnNodes = () => sync.rendered().ids.size + sync.batchedCount();
   /** Layer edits counted when the running frame began (see SceneSync.layerEdits). */
   let editsAtFrameStart = 0;
 
@@ -352,7 +356,7 @@ export function createSceneRenderer(deps: RendererDeps) {
     lod.destroy();
     media().dropAllVideos();
     media().dropAllPdfs();
-    const leaving = [...destroyQueue, ...[...views.values()].map((v) => v.root)];
+    const leaving = [...destroyQueue, ...[...views.values()].map((v) => v.root), ...sync.batchMeshes()];
     motion.reset((root) => void leaving.push(root));
     detachFromShared(leaving);
     for (const c of leaving) safeDestroy(c);
@@ -380,8 +384,8 @@ export function createSceneRenderer(deps: RendererDeps) {
       for (const item of spatialSearch(nodes, sync.currentRect(), editor.sceneRev)) {
         const id = item.node.id;
         const view = views.get(id);
-        // Far out, a node never built is shown by the sketch.
-        if (!view && sync.sketching()) continue;
+        // Far out, a node never built is shown by the sketch or its run.
+        if (!view && (sync.sketching() || sync.batched(id))) continue;
         if (!view || !view.root.visible || view.phase !== "idle" || lod.deferred.has(id) || reveal.waiting(id)) return false;
       }
       return true;

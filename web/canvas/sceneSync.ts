@@ -11,13 +11,14 @@ import { getChromePalette } from "./colors";
 import { paletteRevision } from "./contentColors";
 import { computeDrawOrder, drawOrder, orderPositions } from "./drawOrder";
 import { nodesOfKinds } from "./kindList";
+import { FAR_MIN_STRETCH, batchThresholds, batchedAt, createFarBatch, crossesThreshold, farBatchZoom, splitRuns } from "./farBatch";
 import { FAR_SKETCH_MAX_ZOOM, createFarSketch } from "./farSketch";
 import { drawGrid } from "./grid";
 import { kindDisplay } from "./kindDisplay";
 import { createLineJumps } from "./lineJumps";
 import {
-  type LodLevel, checkNodeLevel, geometryStale, hasDetailLevels, getLodPixels, nodeGeometryZoom, nodeLevel, nodeThresholds, settleNodeLevel,
-  textResolutionFor,
+  type LodLevel, checkNodeLevel, geometryStale, geometryZoom, hasDetailLevels, getLodPixels, nodeGeometryZoom, nodeLevel, nodeThresholds,
+  settleNodeLevel, textResolutionFor,
 } from "./lod";
 import type { LodSchedule } from "./lodSchedule";
 import { media } from "./media/hooks";
@@ -117,6 +118,36 @@ export function createSceneSync(deps: SceneSyncDeps) {
   let stats = emptyStats();
   let lastSelection = new Set<string>();
   const sketch = createFarSketch(content);
+  /** Nodes a few pixels on screen drawn from run meshes on the stack instead of roots (see farBatch). */
+  const batch = createFarBatch();
+  /** Zooms at which some node enters or leaves the batch, as of the last full pass. */
+  let batchZooms: Float64Array = new Float64Array(0);
+  /** Each node's batch zoom (see farBatchZoom), forgotten when the node changes, and the settings it was taken with. */
+  const batchZoomOf = new Map<string, number>();
+  let batchZoomPx = "";
+  /** The zoom the runs' curves are stepped for. */
+  let batchGeometryZoom = Number.NaN;
+
+  /** Whether moving the view from one zoom to another changes which nodes are batched or how runs are drawn. */
+  function batchChangesAt(from: number, to: number): boolean {
+    if (crossesThreshold(batchZooms, from, to)) return true;
+    return batch.runCount() > 0 && geometryZoom(batchGeometryZoom, to) !== batchGeometryZoom;
+  }
+
+  /** A node that joins a run gives up its root and every wait for one. */
+  function joinBatch(id: string): void {
+    const view = views.get(id);
+    if (view) {
+      views.delete(id);
+      textScroll.delete(id);
+      scrollFades.forget(id);
+      motion.forget(id);
+      liveIds.delete(id);
+    }
+    unbuilt.add(id);
+    lateQueue.delete(id);
+    lod.deferred.delete(id);
+  }
   const lineJumps = createLineJumps();
   /** Nodes never built because they were far from the view; each is built when it comes near. */
   const unbuilt = new Set<string>();
@@ -252,8 +283,8 @@ export function createSceneSync(deps: SceneSyncDeps) {
     const preview = overlays.previewGraphic();
     // Only the renderer adds to the content layer, so strays can exist only when the count is off; checking
     // the count keeps a pan from walking every root of a large board.
-    if (stack.count() !== views.size + motion.exiting.size + motion.retiring.size) {
-      const keep = new Set<Container>();
+    if (stack.count() !== views.size + motion.exiting.size + motion.retiring.size + batch.runCount()) {
+      const keep = new Set<Container>(batch.meshes());
       for (const view of views.values()) keep.add(view.root);
       for (const view of motion.exiting.values()) keep.add(view.root);
       for (const r of motion.retiring.values()) keep.add(r.root);
@@ -292,11 +323,12 @@ export function createSceneSync(deps: SceneSyncDeps) {
         const view = views.get(id);
         if (view) view.root.visible = false;
       }
+      batch.cull(renderRect);
       for (const id of shown.entered) {
         addRendered(id);
         const view = views.get(id);
         if (!view) {
-          if (unbuilt.has(id)) queueLate(id);
+          if (unbuilt.has(id) && !batch.has(id)) queueLate(id);
           continue;
         }
         if (levelAhead(id, view, v.zoom)) lod.deferred.add(id);
@@ -305,7 +337,10 @@ export function createSceneSync(deps: SceneSyncDeps) {
     }
     // Coming in from far out: the sketched nodes near the view are built now.
     if (v.zoom >= FAR_SKETCH_MAX_ZOOM && sketch.showing() && renderRect) {
-      for (const item of spatialSearch(nodes, renderRect, editor.sceneRev)) if (unbuilt.has(item.node.id) && !views.has(item.node.id)) queueLate(item.node.id);
+      for (const item of spatialSearch(nodes, renderRect, editor.sceneRev)) {
+        const id = item.node.id;
+        if (unbuilt.has(id) && !views.has(id) && !batch.has(id)) queueLate(id);
+      }
     }
     updateSketch(v.zoom);
     // A pan keeps every title's size; only titles coming into view may have been sized for another zoom.
@@ -357,7 +392,7 @@ export function createSceneSync(deps: SceneSyncDeps) {
   /** Whether a queued node still waits for a root and is near the view. */
   function stillLate(id: string): BoardNode | null {
     const node = editor.getNode(id);
-    return node && !views.has(id) && renderRect && boxesMeet(nodeBox(node), renderRect) ? node : null;
+    return node && !views.has(id) && !batch.has(id) && renderRect && boxesMeet(nodeBox(node), renderRect) ? node : null;
   }
 
   /**
@@ -424,6 +459,11 @@ export function createSceneSync(deps: SceneSyncDeps) {
    */
   function redraw(ids?: readonly string[], revealed?: readonly string[]): void {
     perfMark("redraw-start");
+    // A batched node has no root to re-sign: its run is redrawn when its record changes.
+    if (ids && batch.nodeCount() > 0) {
+      const rooted = ids.filter((id) => !batch.has(id));
+      if (rooted.length < ids.length) ids = rooted.length > 0 ? rooted : undefined;
+    }
     const scene = editor.getScene();
     const nodes = scene.nodes;
     let resetThisRedraw = false;
@@ -440,7 +480,9 @@ export function createSceneSync(deps: SceneSyncDeps) {
         // Far out nothing is built (see farSketch), so nothing is revealed. The reveal's clock starts with its
         // plan, so the plan is made from the nodes near the view alone, stacked among themselves; the whole
         // board's order and index follow once it runs.
-        const order = viewportOf(editor).zoom < FAR_SKETCH_MAX_ZOOM ? [] : computeDrawOrder(nodes.filter((n) => boxesMeet(nodeBox(n), near)));
+        // Nodes drawn from runs appear with them and are not revealed one by one.
+        const z = viewportOf(editor).zoom;
+        const order = z < FAR_SKETCH_MAX_ZOOM ? [] : computeDrawOrder(nodes.filter((n) => boxesMeet(nodeBox(n), near) && !batchedAt(n, z)));
         reveal.start(order, (n) => isVisibleNode(n, rect));
       }
       warmSpatialIndex(nodes, editor.sceneRev);
@@ -467,6 +509,11 @@ export function createSceneSync(deps: SceneSyncDeps) {
     });
     const everything = !incremental || chromeChanged;
     const dirty = new Set<string>(told);
+    const px = getLodPixels();
+    if (everything || `${px.charPx}|${px.rowPx}` !== batchZoomPx) {
+      batchZoomOf.clear();
+      batchZoomPx = `${px.charPx}|${px.rowPx}`;
+    } else for (const id of dirty) batchZoomOf.delete(id);
     if (ids) for (const id of ids) dirty.add(id);
     const around = (box: Bounds) => spatialSearch(nodes, box, sceneRev).map((item) => item.node);
     // A connector with line jumps is drawn from the connectors it crosses: those near a changed connector, before
@@ -475,6 +522,7 @@ export function createSceneSync(deps: SceneSyncDeps) {
       for (const id of lineJumps.neighbours(dirty, (id) => editor.getNode(id), around)) if (views.has(id)) dirty.add(id);
     const viewportChanged = viewportKey !== last.viewportKey;
     const zoomChanged = v.zoom !== last.zoom;
+    const batchChanged = zoomChanged && !first && batchChangesAt(last.zoom, v.zoom);
 
     stats = { ...emptyStats(), lodBatches: stats.lodBatches, sceneRev, lastSceneRev: last.sceneRev, incremental, sameScene, patchIds: sameScene ? 0 : (changed?.length ?? 0) };
 
@@ -507,7 +555,7 @@ export function createSceneSync(deps: SceneSyncDeps) {
     const plan = reveal.plan();
     if (
       !resetThisRedraw && last.sceneRev >= 0 && sceneRev === last.sceneRev && viewportChanged && incremental && dirty.size === 0 && !lookChanged &&
-      !levelChanged && !ids && !plan && !o.marquee && !o.connectorPreview && !o.drawPreview
+      !levelChanged && !ids && !plan && !o.marquee && !o.connectorPreview && !o.drawPreview && !batchChanged
     ) {
       applyViewport();
       last.viewportKey = viewportKey;
@@ -753,7 +801,7 @@ export function createSceneSync(deps: SceneSyncDeps) {
       let placed = true;
       for (const id of revealed!) {
         const node = editor.getNode(id);
-        if (!node || views.has(id)) continue;
+        if (!node || views.has(id) || batch.has(id)) continue;
         const root = syncNode(node);
         if (!root) continue;
         if (newVisible.has(id)) visibleIds.add(id);
@@ -769,10 +817,46 @@ export function createSceneSync(deps: SceneSyncDeps) {
       // A root without a place in the draw order is on the stack: put everything in order the long way.
       return redraw();
     }
-    for (const node of order) {
+    // Consecutive nodes that may be batched at this zoom gather into a stretch; a stretch long enough becomes runs,
+    // a shorter one keeps its roots. A node waiting for the reveal or edited in place keeps its root and cuts it.
+    batch.beginPass();
+    const zooms = new Set<number>();
+    const batchOn = !farOut;
+    const runGeometryZoom = geometryZoom(batchGeometryZoom, v.zoom);
+    const styleKey = `${paletteRev}|${lookKey}|${runGeometryZoom}`;
+    let stretch: BoardNode[] = [];
+    const syncRooted = (node: BoardNode) => {
+      // A node leaving the batch (the view zoomed in) is built by the late build, nearest first, not all at once.
+      if (batch.has(node.id) && !views.has(node.id)) unbuilt.add(node.id);
       const root = syncNode(node);
       if (root) desired.push(root);
+    };
+    const endStretch = () => {
+      if (stretch.length >= FAR_MIN_STRETCH) {
+        for (const run of splitRuns(stretch)) {
+          for (const n of run) joinBatch(n.id);
+          desired.push(batch.run(run, styleKey, runGeometryZoom, changedNow));
+        }
+      } else for (const n of stretch) syncRooted(n);
+      stretch = [];
+    };
+    const changedNow = (id: string) => everything || dirty.has(id);
+    for (const node of order) {
+      let z = batchZoomOf.get(node.id);
+      if (z === undefined) batchZoomOf.set(node.id, (z = farBatchZoom(node)));
+      if (z > 0) zooms.add(z);
+      if (batchOn && v.zoom < z && node.id !== editingId && !reveal.waiting(node.id)) {
+        stretch.push(node);
+        continue;
+      }
+      endStretch();
+      syncRooted(node);
     }
+    endStretch();
+    batchZooms = batchThresholds(zooms);
+    batchGeometryZoom = runGeometryZoom;
+    const goneRuns = batch.endPass();
+    batch.cull(renderRect);
     perfMark("nodes-end");
     visibleIds = newVisible;
     visibleRect = rect;
@@ -796,6 +880,7 @@ export function createSceneSync(deps: SceneSyncDeps) {
     for (const id of lodState.level.keys()) if (!byId.has(id)) lodState.level.delete(id);
     for (const id of lodState.geometry.keys()) if (!byId.has(id)) lodState.geometry.delete(id);
     for (const id of lodState.cooldownUntil.keys()) if (!byId.has(id)) lodState.cooldownUntil.delete(id);
+    if (batchZoomOf.size > byId.size) for (const id of batchZoomOf.keys()) if (!byId.has(id)) batchZoomOf.delete(id);
 
     // Kanban drop line and raised cards during a move.
     const selection = new Set(editor.getSelection());
@@ -826,6 +911,7 @@ export function createSceneSync(deps: SceneSyncDeps) {
     // The stack moves only the roots whose place changed, so a commit on a large board re-stacks nothing.
     const heldRoots = new Set(motion.held.values());
     for (const gone of stack.sync(desired)) if (!heldRoots.has(gone)) safeDestroy(gone);
+    for (const mesh of goneRuns) safeDestroy(mesh);
     removeStrays(overlays.kanbanLineGraphic(), overlays.previewGraphic());
 
     finishRedraw(v, sceneRev, viewportKey, editingId, paletteRev, lookKey, null);
@@ -860,6 +946,16 @@ export function createSceneSync(deps: SceneSyncDeps) {
     rendered: () => ({ ids: renderedIds as ReadonlySet<string>, rev: renderedRev }),
     liveInView,
     buildLate,
+    /** Whether the node is drawn from a run mesh (far out) rather than a root. */
+    batched: (id: string) => batch.has(id),
+    /** The run mesh drawing a batched node. */
+    batchMesh: (id: string) => batch.meshOf(id),
+    /** Nodes drawn from run meshes. */
+    batchedCount: () => batch.nodeCount(),
+    /** Meshes of the runs (for the renderer to destroy with the canvas). */
+    batchMeshes: () => batch.meshes(),
+    /** Run meshes built so far. */
+    batchBuilds: () => batch.builds(),
     /** Whether the nodes without a root are drawn as boxes (far out). */
     sketching: () => sketch.showing(),
     /** Whether nodes that came near the view wait to be built. */
@@ -885,6 +981,11 @@ export function createSceneSync(deps: SceneSyncDeps) {
       unbuilt.clear();
       clearLate();
       sketch.drop();
+      // The stack hands the run meshes over to be destroyed with the roots.
+      batch.clear();
+      batchZoomOf.clear();
+      batchZooms = new Float64Array(0);
+      batchGeometryZoom = Number.NaN;
       last = { ...last, sceneRev: -1, viewportKey: "", zoom: Number.NaN, editingId: null, paletteRev: -1, lookKey: "" };
     },
   };

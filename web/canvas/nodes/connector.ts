@@ -9,8 +9,10 @@ import { applyLineJumps, bulgeControl, dashPattern, dashPolyline, nodeConnectorP
 import { drawCharBlocks } from "../charBlocksGraphic";
 import { hexOr } from "../colors";
 import { capShapes } from "../connectorCaps";
-import { circlePolygon, curveTolerance, steppedCurves } from "../curves";
+import { circlePolygon, curveTolerance, steppedCurves, tracedPoints } from "../curves";
 import { isDefaultTextColor, resolveColor, themeTextColor } from "../contentColors";
+import { type FarForm, type FarPen, opaque, sizedBatchZoom } from "../farForm";
+import { LOD_BAND_LOW, nodeThresholds } from "../lod";
 import { sharedGraphic } from "../sharedGeometry";
 import { type BuildContext, num, str } from "./common";
 import type { NodeKindView } from "./kind";
@@ -205,7 +207,57 @@ function buildSimplified(node: BoardNode, root: Container, _body: Container | nu
   root.addChild(blocks);
 }
 
-export const connectorView: NodeKindView = { hasBody: false, buildFull, buildSimplified };
+/** A cap in the far form: lines and outlines as strokes, filled shapes (all convex) as fills. */
+function writeCaps(pen: FarPen, name: unknown, tip: Point, from: Point, width: number, colour: number, tol: number): void {
+  const a = Math.atan2(tip.y - from.y, tip.x - from.x);
+  for (const s of capShapes(name, tip, a, width)) {
+    if (s.kind === "line") pen.line(s.points, s.stroke, colour);
+    else if (s.kind === "curves") {
+      const runs = tracedPoints((path) => {
+        path.moveTo(s.from.x, s.from.y);
+        for (const [c, to] of s.curves) path.quadraticCurveTo(c.x, c.y, to.x, to.y);
+      }, tol);
+      for (const run of runs) pen.line(run, s.stroke, colour);
+    } else {
+      const poly = s.kind === "polygon" ? s.points : pairs(circlePolygon(s.centre.x, s.centre.y, s.radius, tol));
+      if (s.fill) pen.fillConvex(poly, colour);
+      else pen.line([...poly, poly[0]], s.stroke, colour);
+    }
+  }
+}
+
+const pairs = (xy: readonly number[]): Point[] => {
+  const out: Point[] = [];
+  for (let i = 0; i + 1 < xy.length; i += 2) out.push({ x: xy[i], y: xy[i + 1] });
+  return out;
+};
+
+/**
+ * Far out a straight or angled connector is its thin form: the path and its caps with plain ends and joins. Dashes,
+ * true curves and line jumps keep their roots; a label is left out only below the row threshold.
+ */
+const far: FarForm = {
+  batchZoom(node) {
+    const p = node.props;
+    if (!opaque(node) || p.lineJump === true || isCurved(p.pathType) || dashPattern(p.dash, 2) !== null) return 0;
+    const { width } = strokeOf(node);
+    const textZoom = str(p.label) ? LOD_BAND_LOW * nodeThresholds(node).row : Infinity;
+    // Thin (see lineForm) at the zoom its geometry is built for, which is at most twice the zoom.
+    return sizedBatchZoom(node, Math.min(textZoom, THIN_PX / (2 * width)));
+  },
+  write(node, pen, geometryZoom) {
+    const path = nodeConnectorPath(node);
+    if (path.length < 2) return;
+    const local = path.map((q) => ({ x: q.x - node.x, y: q.y - node.y }));
+    const { width, color } = strokeOf(node);
+    const tol = curveTolerance(geometryZoom);
+    pen.line(local, width, color);
+    writeCaps(pen, node.props.startCap ?? "none", local[0], local[1], width, color, tol);
+    writeCaps(pen, node.props.endCap ?? "filledArrow", local[local.length - 1], local[local.length - 2], width, color, tol);
+  },
+};
+
+export const connectorView: NodeKindView = { hasBody: false, buildFull, buildSimplified, far };
 
 /** The connector being drawn: a straight line with a filled arrow, in world units. */
 export function drawConnectorPreview(g: Graphics, start: Point, end: Point, color: number): void {

@@ -7,7 +7,9 @@ import { hexOr } from "../colors";
 import { resolveColor } from "../contentColors";
 import { inkKeyPointCount, inkPointsKey, inkStrokes, traceInkStroke } from "../ink";
 import { curveTolerance, simplifyPolyline, steppedCurves, tracedPoints } from "../curves";
-import { inkStrokeWidth } from "../kindDisplay";
+import { type FarForm, opaque, sizedBatchZoom } from "../farForm";
+import { inkStrokeWidth, kindDisplay } from "../kindDisplay";
+import { LOD_BAND_LOW } from "../lod";
 import { graphicForShared, showShared } from "../sharedGeometry";
 import { type BuildContext, LABEL, clamp01, findLabel, labelled } from "./common";
 import type { NodeKindView } from "./kind";
@@ -24,6 +26,8 @@ interface InkForm {
 }
 
 const inkForms = new WeakMap<Graphics, InkForm>();
+
+const inkColour = (node: BoardNode) => hexOr(resolveColor(node.props.strokeSlot, node.props.stroke, "#172B4D"), 0x172b4d);
 
 /**
  * Draws the strokes, shared with every drawing of the same points, pen and form. Curves are stepped for the zoom
@@ -42,7 +46,7 @@ function paintInk(g: Graphics, node: BoardNode, form: InkForm): void {
     return;
   }
   const width = inkStrokeWidth(node);
-  const colour = hexOr(resolveColor(node.props.strokeSlot, node.props.stroke, "#172B4D"), 0x172b4d);
+  const colour = inkColour(node);
   const { thin, geometryZoom } = form;
   showShared(g, `ink|${width}|${colour}|${thin ? "thin" : "full"}|${geometryZoom}|${key}`, (c) => {
     const tol = curveTolerance(geometryZoom);
@@ -112,8 +116,27 @@ export function redrawInk(root: Container, node: BoardNode): boolean {
   return true;
 }
 
+/** Far out, ink is its thin form: the strokes simplified within the tolerance, plain ends and joins. */
+const far: FarForm = {
+  batchZoom(node) {
+    if (!opaque(node)) return 0;
+    return sizedBatchZoom(node, LOD_BAND_LOW * kindDisplay(node.type).textlessCharZoom(node));
+  },
+  write(node, pen, geometryZoom) {
+    const points = inkPointsOf(node);
+    if (points.length < 2) return;
+    const width = inkStrokeWidth(node);
+    const colour = inkColour(node);
+    // Each piece's curve has its control points on the piece itself (see inkSegmentControls): the stroke is the
+    // polyline through its points, so no curve needs stepping.
+    const tol = curveTolerance(geometryZoom);
+    for (const stroke of inkStrokes(points)) pen.line(simplifyPolyline(stroke, tol), width, colour);
+  },
+};
+
 export const drawingView: NodeKindView = {
   hasBody: false,
+  far,
   buildFull: (node, root, _body, ctx) => build(node, root, false, ctx),
   buildSimplified: (node, root, _body, ctx) => build(node, root, true, ctx),
 };

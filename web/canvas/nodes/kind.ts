@@ -2,6 +2,7 @@
 
 import type { Container } from "pixi.js";
 import type { BoardNode } from "../../board/types";
+import type { FarForm } from "../farForm";
 import type { ScrollBarMetrics } from "../scrollBars";
 import type { BuildContext, LayoutContext } from "./common";
 
@@ -24,4 +25,6 @@ export interface NodeKindView {
   clipsBody?(node: BoardNode): boolean;
   /** Kinds rebuilt instead of re-laid out when their size changes. */
   rebuildOnResize?: boolean;
+  /** Its batched far form (see farBatch); absent: always drawn from its own root. */
+  far?: FarForm;
 }

@@ -8,12 +8,14 @@ import {
   type BuildContext, type LayoutContext, LABEL, clamp01, findLabel, insideClip, labelled, layoutBody, nodeH, nodeW, num, str, useClip,
 } from "./common";
 import type { NodeKindView } from "./kind";
-import { curveTolerance, steppedCurves } from "../curves";
+import { curveTolerance, steppedCurves, tracedPoints } from "../curves";
 import { kindDisplay } from "../kindDisplay";
 import { graphicForShared, showShared } from "../sharedGeometry";
 import { pathHasCubic, shapeSource, tracePath } from "./shapeOutline";
 import { displayName, fontStack, plainText, richText, runsOf, runsToHtml } from "./textObjects";
 import { isDefaultTextColor } from "../contentColors";
+import { type FarForm, opaque, sizedBatchZoom } from "../farForm";
+import { LOD_BAND_LOW, nodeThresholds } from "../lod";
 
 const fillOf = (n: BoardNode) => resolveColor(n.props.fillSlot, n.props.fill, "#90CAF9");
 const textColourOf = (n: BoardNode) => resolveTextColor(n.props.colorSlot, n.props.color, fillOf(n));
@@ -41,13 +43,19 @@ const painted = new WeakMap<Graphics, Painted>();
  * renderer processes one by one for every shape of a zoomed-out board on every frame. Curves are stepped for the
  * zoom the geometry is built for. Shapes of one kind, size and style share their geometry.
  */
+function shapeStyle(node: BoardNode): { stroke: number; fill: number; width: number } {
+  return {
+    stroke: hexOr(resolveColor(node.props.strokeSlot, node.props.stroke, "#1a1a1a"), 0x1a1a1a),
+    fill: hexOr(fillOf(node), 0x90caf9),
+    width: Math.max(1, num(node.props.strokeWidth, 2)),
+  };
+}
+
 export function paintShape(g: Graphics, node: BoardNode, form: Painted): void {
   const w = nodeW(node);
   const h = nodeH(node);
   const kind = kindOf(node);
-  const stroke = hexOr(resolveColor(node.props.strokeSlot, node.props.stroke, "#1a1a1a"), 0x1a1a1a);
-  const fill = hexOr(fillOf(node), 0x90caf9);
-  const width = Math.max(1, num(node.props.strokeWidth, 2));
+  const { stroke, fill, width } = shapeStyle(node);
   const { simplified } = form;
   const curved = kindDisplay(node.type).zoomGeometry(node);
   const key = `shape|${kind}|${w}|${h}|${fill}|${stroke}|${width}|${simplified ? 1 : 0}|${curved ? form.geometryZoom : ""}`;
@@ -182,4 +190,30 @@ function layout(root: Container, node: BoardNode, ctx: LayoutContext): void {
   if (findLabel(body, LABEL.clip)) settleClip(body, node);
 }
 
-export const shapeView: NodeKindView = { hasBody: true, buildFull, buildSimplified, layout, clipsBody };
+/** Outlines the far form draws: convex, so a fan fills them. */
+const FAR_KINDS = new Set(["rect", "ellipse"]);
+
+/**
+ * Far out a shape is its outline filled and stroked, as the simplified form paints it; its label is left out
+ * there only below the row threshold, so a shape with a label is batched below that alone.
+ */
+const far: FarForm = {
+  batchZoom(node) {
+    if (!FAR_KINDS.has(kindOf(node)) || !opaque(node)) return 0;
+    return sizedBatchZoom(node, hasText(node) ? LOD_BAND_LOW * nodeThresholds(node).row : Infinity);
+  },
+  write(node, pen, geometryZoom) {
+    const { stroke, fill, width } = shapeStyle(node);
+    const outline = shapeSource().outline(kindOf(node), nodeW(node), nodeH(node));
+    const tol = curveTolerance(geometryZoom);
+    for (const commands of outline.fill) {
+      for (const run of tracedPoints((path) => tracePath(path, commands), tol)) {
+        pen.fillConvex(run, fill);
+        pen.line(run, width, stroke);
+      }
+    }
+    for (const commands of outline.detail) for (const run of tracedPoints((path) => tracePath(path, commands), tol)) pen.line(run, width, stroke);
+  },
+};
+
+export const shapeView: NodeKindView = { hasBody: true, buildFull, buildSimplified, layout, clipsBody, far };

@@ -1,0 +1,248 @@
+// @vitest-environment happy-dom
+// The batched far form: which nodes batch, how runs are cut and kept, and the renderer drawing them in place of
+// roots through edits, undo, zoom and loads, on real display objects without a GPU.
+import { type BufferImageSource, Container, type Mesh } from "pixi.js";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { BoardEditor } from "../board/editor/BoardEditor";
+import { defaultMeta } from "../board/model";
+import type { BoardNode } from "../board/types";
+import { FAR_RUN_MAX, FAR_RUN_MIN, batchedAt, farBatchZoom, splitRuns, writeRun } from "./farBatch";
+import { FAR_SKETCH_MAX_ZOOM } from "./farSketch";
+import { emptyOverlayValues } from "./overlays";
+import { createSceneRenderer } from "./renderer";
+
+let serial = 0;
+function node(type: string, x: number, y: number, w: number, h: number, props: Record<string, unknown>, extra: Partial<BoardNode> = {}): BoardNode {
+  const id = `${type}_${(serial++).toString(16).padStart(12, "0")}`;
+  return { id, type, x, y, width: w, height: h, rotation: 0, zIndex: 500000 + serial, props, ...extra };
+}
+const rect = (x: number, y: number, props: Record<string, unknown> = {}) =>
+  node("shape", x, y, 60, 40, { kind: "rect", fill: "#E3F2FD", stroke: "#1E88E5", strokeWidth: 2, ...props });
+const ink = (x: number, y: number, props: Record<string, unknown> = {}) =>
+  node("drawing", x, y, 60, 40, { points: Array.from({ length: 30 }, (_, j) => ({ x: (60 * j) / 29, y: 20 + 13 * Math.sin(j / 3) })), stroke: "#172B4D", strokeWidth: 3, ...props });
+const arrow = (x: number, y: number, props: Record<string, unknown> = {}) =>
+  node("connector", x, y, 60, 40, { startX: x, startY: y + 20, endX: x + 60, endY: y + 20, waypoints: [], endCap: "arrow", stroke: "#37474F", strokeWidth: 2, ...props });
+
+/** Area covered by a mesh's triangles (overlaps counted twice). */
+function triangleArea(positions: Float32Array, indices: Uint32Array): number {
+  let area = 0;
+  for (let i = 0; i < indices.length; i += 3) {
+    const [a, b, c] = [indices[i] * 2, indices[i + 1] * 2, indices[i + 2] * 2];
+    area += Math.abs((positions[b] - positions[a]) * (positions[c + 1] - positions[a + 1]) - (positions[c] - positions[a]) * (positions[b + 1] - positions[a + 1])) / 2;
+  }
+  return area;
+}
+
+/** The colours a mesh's vertices take from its palette. */
+function meshColours(mesh: Mesh): Set<number> {
+  const source = mesh.texture.source as BufferImageSource;
+  const palette = source.resource as Uint8Array;
+  const side = source.width;
+  const uvs = mesh.geometry.getBuffer("aUV").data as Float32Array;
+  const out = new Set<number>();
+  for (let i = 0; i < uvs.length; i += 2) {
+    const t = (Math.floor(uvs[i + 1] * side) * side + Math.floor(uvs[i] * side)) * 4;
+    out.add((palette[t] << 16) | (palette[t + 1] << 8) | palette[t + 2]);
+  }
+  return out;
+}
+
+describe("far form", () => {
+  it("batches the kinds that are plain fill and strokes far out, and nothing see-through, dashed, curved or with text shown", () => {
+    const cases: [string, BoardNode, number, boolean][] = [
+      ["rectangle", rect(0, 0), 0.1, true],
+      ["rectangle at zoom 1", rect(0, 0), 1, false],
+      ["rectangle below the sketch zoom", rect(0, 0), FAR_SKETCH_MAX_ZOOM / 2, false],
+      ["ellipse", rect(0, 0, { kind: "ellipse" }), 0.1, true],
+      ["rounded rectangle", rect(0, 0, { kind: "roundRect" }), 0.1, false],
+      ["half see-through", rect(0, 0, { opacity: 0.5 }), 0.1, false],
+      // A one-line label of 16 px is drawn down to its row threshold (1.8 / 16 zoom).
+      ["label still drawn as a bar", rect(0, 0, { text: "Item", fontSize: 16 }), 0.11, false],
+      ["label no longer drawn", rect(0, 0, { text: "Item", fontSize: 16 }), 0.1, true],
+      ["ink", ink(0, 0), 0.1, true],
+      ["ink above its thin zoom", ink(0, 0, { strokeWidth: 30 }), 0.1, false],
+      ["see-through ink", ink(0, 0, { opacity: 0.4 }), 0.1, false],
+      ["arrow", arrow(0, 0), 0.1, true],
+      ["dashed connector", arrow(0, 0, { dash: "dashed" }), 0.1, false],
+      ["curved connector", arrow(0, 0, { pathType: "curve" }), 0.1, false],
+      ["connector with line jumps", arrow(0, 0, { lineJump: true }), 0.1, false],
+      ["large rectangle", node("shape", 0, 0, 4000, 4000, { kind: "rect" }), 0.1, false],
+      ["sticky", node("sticky", 0, 0, 60, 60, { text: "x" }), 0.1, false],
+    ];
+    const got = cases.map(([what, n, zoom]) => [what, batchedAt(n, zoom)]);
+    expect(got).toEqual(cases.map(([what, , , want]) => [what, want]));
+  });
+
+  it("draws a box as its fill and a stroke around it, ink and arrows as lines rather than boxes, turned as their roots are", () => {
+    const box = rect(100, 200);
+    const w = writeRun([box], 0.125).finish();
+    // The fill and the stroke centred on the edge: the box grown by half the stroke on every side.
+    const xs = [...w.positions].filter((_, i) => i % 2 === 0);
+    const ys = [...w.positions].filter((_, i) => i % 2 === 1);
+    expect([Math.min(...xs), Math.max(...xs), Math.min(...ys), Math.max(...ys)]).toEqual([99, 161, 199, 241]);
+    const fillArea = 60 * 40;
+    expect(triangleArea(w.positions, w.indices)).toBeGreaterThan(fillArea);
+    expect(triangleArea(w.positions, w.indices)).toBeLessThan(fillArea + 2 * 2 * (62 + 42) + 1);
+
+    for (const n of [ink(0, 0), arrow(0, 0)]) {
+      const g = writeRun([n], 0.125).finish();
+      const area = triangleArea(g.positions, g.indices);
+      expect(area, n.type).toBeGreaterThan(60 * 2);
+      expect(area, n.type).toBeLessThan(0.5 * 60 * 40);
+    }
+
+    // Turned a quarter about its centre, the box stands on end.
+    const turned = writeRun([{ ...box, rotation: 90 }], 0.125).finish();
+    const tx = [...turned.positions].filter((_, i) => i % 2 === 0);
+    const ty = [...turned.positions].filter((_, i) => i % 2 === 1);
+    expect(Math.max(...tx) - Math.min(...tx)).toBeCloseTo(42);
+    expect(Math.max(...ty) - Math.min(...ty)).toBeCloseTo(62);
+    expect((Math.max(...tx) + Math.min(...tx)) / 2).toBeCloseTo(130);
+  });
+
+  it("cuts runs where the nodes say, so a node added or removed changes only its own run", () => {
+    const ids = Array.from({ length: 3000 }, (_, i) => ({ id: `n${i}` }));
+    const runs = splitRuns(ids);
+    expect(runs.flat()).toEqual(ids);
+    for (const r of runs.slice(0, -1)) expect(r.length).toBeGreaterThanOrEqual(FAR_RUN_MIN);
+    for (const r of runs) expect(r.length).toBeLessThanOrEqual(FAR_RUN_MAX);
+    const key = (rs: { id: string }[][]) => rs.map((r) => r.map((n) => n.id).join(","));
+    const before = new Set(key(runs));
+    const inserted = [...ids.slice(0, 1500), { id: "new" }, ...ids.slice(1500)];
+    const removed = [...ids.slice(0, 700), ...ids.slice(701)];
+    for (const changed of [inserted, removed]) {
+      const after = key(splitRuns(changed));
+      expect(after.filter((r) => !before.has(r)).length).toBeLessThanOrEqual(2);
+    }
+  });
+
+  it("rounds batch zooms down to a quarter octave, so a zoom sweep meets few thresholds", () => {
+    // Sides of 40 to 239 units: thresholds over 2.6 octaves.
+    const zooms = new Set(Array.from({ length: 200 }, (_, i) => farBatchZoom({ ...rect(0, 0), width: 40 + i })));
+    expect(zooms.size).toBeLessThanOrEqual(12);
+  });
+});
+
+function setup(nodes: BoardNode[], zoom: number) {
+  const editor = new BoardEditor();
+  editor.load({ version: 1, nodes }, { ...defaultMeta(), viewport: { x: 0, y: 0, zoom } });
+  const app = { stage: new Container(), renderer: undefined } as never;
+  const content = new Container();
+  let t = 1000;
+  let frames: (() => void)[] = [];
+  const r = createSceneRenderer({
+    app, host: document.createElement("div"), grid: new Container(), content, overlay: new Container(), editor,
+    size: () => ({ width: 1280, height: 800 }), editingId: () => null, kanbanEditField: () => "body",
+    // Time passes as work is done, so a frame's build budget runs out.
+    overlayValues: emptyOverlayValues(), now: () => (t += 0.5), reducedMotion: () => true,
+    requestAnimationFrame: (cb) => void frames.push(cb),
+  });
+  const tick = () => {
+    t += 16;
+    vi.advanceTimersByTime(16);
+    const due = frames;
+    frames = [];
+    for (const f of due) f();
+  };
+  const stacked = () => r.stackedRoots();
+  const meshes = () => stacked().filter((c) => c.label.length > 0 && !r.views.has(c.label)) as Mesh[];
+  return { editor, r, tick, stacked, meshes };
+}
+
+/** A dense grid of rectangles, ink and arrows in turn, 75 units apart: about 5 px each at zoom 0.1. */
+function dense(n: number): BoardNode[] {
+  serial = 0;
+  return Array.from({ length: n }, (_, i) => {
+    const [x, y] = [(i % 100) * 75, Math.floor(i / 100) * 75];
+    return [rect, ink, arrow][i % 3](x, y);
+  });
+}
+
+describe("far batch in the renderer", () => {
+  beforeEach(() => void vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] }));
+  afterEach(() => void vi.useRealTimers());
+
+  it("draws a far board from run meshes in draw order, a node that keeps its root cutting the run it falls in", () => {
+    serial = 0;
+    const nodes = Array.from({ length: 3000 }, (_, i) => rect((i % 100) * 75, Math.floor(i / 100) * 75, { kind: i % 2 ? "ellipse" : "rect" }));
+    // A sticky in the middle of the draw order, and one stacked above everything.
+    const mid = node("sticky", 30, 30, 60, 60, { text: "mid" }, { zIndex: nodes[1500].zIndex });
+    nodes.splice(1501, 0, mid);
+    const top = node("sticky", 90, 30, 60, 60, { text: "top" }, { zIndex: 900000 });
+    const { r, stacked, meshes } = setup([...nodes, top], 0.1);
+    r.redraw();
+    expect(r.views.size).toBe(2);
+    const order = stacked().map((c) => c.label);
+    expect(order.at(-1)).toBe(top.id);
+    const at = order.indexOf(mid.id);
+    expect(at).toBeGreaterThan(0);
+    // Runs are labelled by their first node: those below the sticky start before it in draw order, those above
+    // after it, and the sticky's next neighbour starts a run.
+    const position = new Map(nodes.map((n, i) => [n.id, i]));
+    const starts = order.filter((l) => l !== mid.id && l !== top.id).map((l) => position.get(l)!);
+    expect(starts).toEqual([...starts].sort((a, b) => a - b));
+    expect(order.slice(0, at).every((l) => position.get(l)! < 1501)).toBe(true);
+    expect(order[at + 1]).toBe(nodes[1502].id);
+    expect(meshes().length).toBeLessThan(3000 / FAR_RUN_MIN);
+    // Every node is drawn: by a root or by a run.
+    expect(r.viewComplete()).toBe(true);
+  });
+
+  it("rebuilds only the run of an edited node, shows undo, and keeps short stretches as roots", () => {
+    const nodes = dense(1000);
+    const { editor, r, meshes } = setup(nodes, 0.1);
+    r.redraw();
+    const before = meshes();
+    const target = nodes[501].id;
+    editor.commit((d) => {
+      const n = d.nodes.find((n) => n.id === target)!;
+      delete n.props.fillSlot;
+      n.props.fill = "#FF0000";
+    });
+    r.redraw();
+    const after = meshes();
+    const changed = after.filter((m) => !before.includes(m));
+    expect(changed.length).toBe(1);
+    expect(meshColours(changed[0]).has(0xff0000)).toBe(true);
+    expect(before.filter((m) => !after.includes(m)).every((m) => m.destroyed)).toBe(true);
+    editor.undo();
+    r.redraw();
+    expect([...meshes()].some((m) => meshColours(m).has(0xff0000))).toBe(false);
+    expect(r.views.size).toBe(0);
+  });
+
+  it("gives nodes that grow past the threshold their roots over frames, nearest first, and takes them back far out", () => {
+    const nodes = dense(3000);
+    const { editor, r, tick, meshes } = setup(nodes, 0.1);
+    r.redraw();
+    expect(r.views.size).toBe(0);
+    expect(meshes().length).toBeGreaterThan(0);
+    // Zoomed in on the middle: no node is batched, and those in view are built by the late build, not at once.
+    editor.setViewport({ x: 640 - 3750 * 0.5, y: 400 - 1125 * 0.5, zoom: 0.5 });
+    r.redraw();
+    expect(meshes().length).toBe(0);
+    expect(r.views.size).toBe(0);
+    tick();
+    const first = [...r.views.values()].map((v) => v.lastNode!);
+    expect(first.length).toBeGreaterThan(0);
+    for (let i = 0; i < 200 && !r.viewComplete(); i++) tick();
+    expect(r.viewComplete()).toBe(true);
+    const centre = (n: BoardNode) => Math.hypot(n.x + 30 - 3750, n.y + 20 - 1125);
+    const all = [...r.views.values()].map((v) => v.lastNode!);
+    const mean = (ns: BoardNode[]) => ns.reduce((s, n) => s + centre(n), 0) / ns.length;
+    expect(mean(first)).toBeLessThan(mean(all));
+    // Back out: the roots go and the runs draw them again.
+    editor.setViewport({ x: 0, y: 0, zoom: 0.1 });
+    r.redraw();
+    expect(r.views.size).toBe(0);
+    expect(r.viewComplete()).toBe(true);
+    // Another board: nothing of the runs is left.
+    const old = meshes();
+    editor.load({ version: 1, nodes: [rect(0, 0)] }, { ...defaultMeta(), viewport: { x: 0, y: 0, zoom: 0.1 } });
+    r.redraw();
+    for (let i = 0; i < 20; i++) tick();
+    expect(meshes().length).toBe(0);
+    expect(old.every((m) => m.destroyed)).toBe(true);
+    expect(r.views.size).toBe(1);
+  });
+});

@@ -1,0 +1,389 @@
+// Far out, nodes a few pixels on screen are drawn from meshes shared by runs of neighbours in draw order instead of
+// a display tree each.
+//
+// A root is a container, a body and a graphic (some 2.75 display objects a node), each with its bounds, transforms
+// and batch records; on a dense board seen whole that was tens of thousands of objects and over a hundred megabytes
+// of script memory for a picture of specks. Kinds with a far form (see farForm) write their fill and strokes
+// straight into typed arrays instead, each vertex taking its colour from a small palette texture, as the far sketch
+// does. A run of such nodes is one mesh on the root stack, in the place its nodes hold in the draw order, so a
+// node between two runs that keeps its root is still drawn between them.
+//
+// Runs are cut where the draw order reaches a node without a far form, and inside a long stretch after nodes whose
+// id hashes to a cut (and at a size limit): an edit, insertion or removal changes one run, and the runs around it
+// keep their meshes. A run's mesh is kept while it holds the same records, none of them changed (the editor
+// changes records in place and names them), and the style key (colours, the zoom curves are stepped for) is the
+// same.
+
+import { BufferImageSource, Mesh, MeshGeometry, Texture } from "pixi.js";
+import type { BoardNode, Bounds, Point } from "../board/types";
+import { FAR_SKETCH_MAX_ZOOM } from "./farSketch";
+import type { FarPen } from "./farForm";
+import { kindDisplay } from "./kindDisplay";
+import { nodeH, nodeW } from "./nodes/common";
+import { viewForType } from "./nodes/registry";
+
+export const FAR_RUN_LABEL = "nookpane-far-run";
+
+/** A stretch of batchable nodes shorter than this keeps its roots: a mesh each would save nothing. */
+export const FAR_MIN_STRETCH = 8;
+/** Nodes a run holds at most. */
+export const FAR_RUN_MAX = 256;
+/** Inside a stretch, a run of at least this many nodes ends after a node whose id hashes to a cut. */
+export const FAR_RUN_MIN = 32;
+const CUT_EVERY = 64;
+
+/** Batch zooms are rounded down to a quarter octave, so a zoom sweep meets few thresholds to re-sort runs at. */
+const STEPS_PER_OCTAVE = 4;
+
+/**
+ * The zoom below which a node may be drawn from a batch (0: never), rounded down to a quarter octave. It follows the
+ * node's record and the level-of-detail settings; the editor changes records in place, so callers that keep it
+ * forget a node's value when it changes.
+ */
+export function farBatchZoom(node: BoardNode): number {
+  const form = viewForType(node.type).far;
+  try {
+    const z = form ? form.batchZoom(node) : 0;
+    return z > 0 && Number.isFinite(z) ? 2 ** (Math.floor(Math.log2(z) * STEPS_PER_OCTAVE) / STEPS_PER_OCTAVE) : 0;
+  } catch {
+    return 0;
+  }
+}
+
+/** Whether a node is drawn from a batch at this zoom: its far form reaches it, and it is not sketched instead. */
+export function batchedAt(node: BoardNode, zoom: number): boolean {
+  return zoom >= FAR_SKETCH_MAX_ZOOM && zoom < farBatchZoom(node);
+}
+
+function idHash(id: string): number {
+  let h = 2166136261;
+  for (let i = 0; i < id.length; i++) h = Math.imul(h ^ id.charCodeAt(i), 16777619);
+  return h >>> 0;
+}
+
+/**
+ * Splits a stretch of consecutive batchable nodes (in draw order) into runs: after a node whose id hashes to a cut
+ * once the run has FAR_RUN_MIN nodes, and at FAR_RUN_MAX. The cuts depend on the nodes themselves, not on where
+ * the stretch starts, so a node added or removed moves the boundaries of its own run only.
+ */
+export function splitRuns<T extends { id: string }>(stretch: readonly T[]): T[][] {
+  const runs: T[][] = [];
+  let run: T[] = [];
+  for (const n of stretch) {
+    run.push(n);
+    if (run.length >= FAR_RUN_MAX || (run.length >= FAR_RUN_MIN && idHash(n.id) % CUT_EVERY === 0)) {
+      runs.push(run);
+      run = [];
+    }
+  }
+  if (run.length > 0) runs.push(run);
+  return runs;
+}
+
+const NEUTRAL = 0xc8ccd2;
+const MAX_PALETTE_SIDE = 64;
+
+/** Geometry of one run: positions and palette slots per vertex, triangles, the colours met. */
+export class FarMeshWriter implements FarPen {
+  positions = new Float32Array(2048);
+  slots = new Uint32Array(1024);
+  indices = new Uint32Array(3072);
+  vertexCount = 0;
+  indexCount = 0;
+  readonly colours = new Map<number, number>([[NEUTRAL, 0]]);
+  private a = 1;
+  private b = 0;
+  private c = 0;
+  private d = 1;
+  private tx = 0;
+  private ty = 0;
+
+  /** Places the pen as the node's root would be placed: turned about its centre, or about its origin. */
+  begin(node: BoardNode): void {
+    const angle = ((Number.isFinite(node.rotation) ? node.rotation : 0) * Math.PI) / 180;
+    const cos = Math.cos(angle);
+    const sin = Math.sin(angle);
+    this.a = cos;
+    this.b = sin;
+    this.c = -sin;
+    this.d = cos;
+    if (kindDisplay(node.type).drawnFromOrigin) {
+      this.tx = node.x;
+      this.ty = node.y;
+    } else {
+      const hw = nodeW(node) / 2;
+      const hh = nodeH(node) / 2;
+      this.tx = node.x + hw - (cos * hw - sin * hh);
+      this.ty = node.y + hh - (sin * hw + cos * hh);
+    }
+  }
+
+  private slot(colour: number): number {
+    let s = this.colours.get(colour);
+    if (s === undefined) {
+      s = this.colours.size < MAX_PALETTE_SIDE * MAX_PALETTE_SIDE ? this.colours.size : 0;
+      if (s > 0) this.colours.set(colour, s);
+    }
+    return s;
+  }
+
+  private room(vertices: number, indices: number): void {
+    if (this.vertexCount + vertices > this.slots.length) {
+      let size = this.slots.length * 2;
+      while (size < this.vertexCount + vertices) size *= 2;
+      const p = new Float32Array(size * 2);
+      p.set(this.positions.subarray(0, this.vertexCount * 2));
+      this.positions = p;
+      const s = new Uint32Array(size);
+      s.set(this.slots.subarray(0, this.vertexCount));
+      this.slots = s;
+    }
+    if (this.indexCount + indices > this.indices.length) {
+      let size = this.indices.length * 2;
+      while (size < this.indexCount + indices) size *= 2;
+      const i = new Uint32Array(size);
+      i.set(this.indices.subarray(0, this.indexCount));
+      this.indices = i;
+    }
+  }
+
+  private vertex(x: number, y: number, slot: number): void {
+    const v = this.vertexCount++;
+    this.positions[v * 2] = this.a * x + this.c * y + this.tx;
+    this.positions[v * 2 + 1] = this.b * x + this.d * y + this.ty;
+    this.slots[v] = slot;
+  }
+
+  fillConvex(points: readonly Point[], colour: number): void {
+    let n = points.length;
+    // A closed outline repeats its first point at the end.
+    if (n > 1 && points[n - 1].x === points[0].x && points[n - 1].y === points[0].y) n--;
+    if (n < 3) return;
+    this.room(n, (n - 2) * 3);
+    const s = this.slot(colour);
+    const first = this.vertexCount;
+    for (let i = 0; i < n; i++) this.vertex(points[i].x, points[i].y, s);
+    for (let i = 1; i < n - 1; i++) {
+      this.indices[this.indexCount++] = first;
+      this.indices[this.indexCount++] = first + i;
+      this.indices[this.indexCount++] = first + i + 1;
+    }
+  }
+
+  line(points: readonly Point[], width: number, colour: number): void {
+    if (points.length === 0 || !(width > 0)) return;
+    const s = this.slot(colour);
+    const half = width / 2;
+    const pieces = Math.max(1, points.length - 1);
+    this.room(pieces * 4, pieces * 6);
+    for (let i = 0; i < pieces; i++) {
+      const p = points[i];
+      const q = points[Math.min(points.length - 1, i + 1)];
+      let dx = q.x - p.x;
+      let dy = q.y - p.y;
+      const len = Math.sqrt(dx * dx + dy * dy);
+      if (len > 0) {
+        dx = (dx / len) * half;
+        dy = (dy / len) * half;
+      } else if (points.length > 1) continue;
+      else dx = half; // a lone point: a square dot
+      const x0 = p.x - dx;
+      const y0 = p.y - dy;
+      const x1 = q.x + dx;
+      const y1 = q.y + dy;
+      const k = this.vertexCount;
+      this.vertex(x0 - dy, y0 + dx, s);
+      this.vertex(x1 - dy, y1 + dx, s);
+      this.vertex(x1 + dy, y1 - dx, s);
+      this.vertex(x0 + dy, y0 - dx, s);
+      const idx = this.indices;
+      let j = this.indexCount;
+      idx[j++] = k;
+      idx[j++] = k + 1;
+      idx[j++] = k + 2;
+      idx[j++] = k;
+      idx[j++] = k + 2;
+      idx[j++] = k + 3;
+      this.indexCount = j;
+    }
+  }
+
+  /** The finished arrays, trimmed, with the uvs of each vertex's colour in a palette `side` texels square. */
+  finish(): { positions: Float32Array; uvs: Float32Array; indices: Uint32Array; palette: Uint8Array; side: number } {
+    const side = 2 ** Math.ceil(Math.log2(Math.max(1, Math.ceil(Math.sqrt(this.colours.size)))));
+    const palette = new Uint8Array(side * side * 4);
+    for (const [c, s] of this.colours) palette.set([(c >> 16) & 255, (c >> 8) & 255, c & 255, 255], s * 4);
+    const n = this.vertexCount;
+    const uvs = new Float32Array(n * 2);
+    for (let v = 0; v < n; v++) {
+      const s = this.slots[v];
+      uvs[v * 2] = ((s % side) + 0.5) / side;
+      uvs[v * 2 + 1] = (Math.floor(s / side) + 0.5) / side;
+    }
+    return { positions: this.positions.slice(0, n * 2), uvs, indices: this.indices.slice(0, this.indexCount), palette, side };
+  }
+}
+
+/** Writes the nodes of a run; a node whose far form fails is left out (and logged), the others still draw. */
+export function writeRun(nodes: readonly BoardNode[], geometryZoom: number): FarMeshWriter {
+  const out = new FarMeshWriter();
+  for (const node of nodes) {
+    const form = viewForType(node.type).far;
+    if (!form) continue;
+    out.begin(node);
+    const v = out.vertexCount;
+    const i = out.indexCount;
+    try {
+      form.write(node, out, geometryZoom);
+    } catch (err) {
+      out.vertexCount = v;
+      out.indexCount = i;
+      console.warn(`[nookpane] draw node ${node.id} far out failed:`, err);
+    }
+  }
+  return out;
+}
+
+/** A run's mesh, which lets go of its geometry and palette with itself however it is destroyed. */
+class FarRunMesh extends Mesh {
+  override destroy(options?: Parameters<Mesh["destroy"]>[0]): void {
+    if (this.destroyed) return;
+    const geometry = this.geometry;
+    const texture = this.texture;
+    super.destroy(options);
+    geometry?.destroy();
+    texture?.destroy(true);
+  }
+}
+
+interface FarRun {
+  mesh: FarRunMesh;
+  nodes: readonly BoardNode[];
+  styleKey: string;
+  bounds: Bounds;
+}
+
+function runBounds(nodes: readonly BoardNode[]): Bounds {
+  let minX = Infinity, minY = Infinity, maxX = -Infinity, maxY = -Infinity;
+  for (const n of nodes) {
+    minX = Math.min(minX, n.x);
+    minY = Math.min(minY, n.y);
+    maxX = Math.max(maxX, n.x + nodeW(n));
+    maxY = Math.max(maxY, n.y + nodeH(n));
+  }
+  return { minX, minY, maxX, maxY };
+}
+
+function sameNodes(a: readonly BoardNode[], b: readonly BoardNode[]): boolean {
+  if (a.length !== b.length) return false;
+  for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
+  return true;
+}
+
+/**
+ * The runs drawn now and the meshes that draw them. A full pass over the draw order hands each run over with
+ * `run`; `endPass` then returns the meshes of the runs no longer drawn, for the caller to destroy once they are
+ * off the stack.
+ */
+export function createFarBatch() {
+  /** Runs by the id of their first node. */
+  let runs = new Map<string, FarRun>();
+  let next = new Map<string, FarRun>();
+  /** The run mesh each batched node is drawn in. */
+  let meshOf = new Map<string, FarRunMesh>();
+  let nextMeshOf = new Map<string, FarRunMesh>();
+  let builds = 0;
+
+  function build(nodes: readonly BoardNode[], styleKey: string, geometryZoom: number): FarRun {
+    builds++;
+    const g = writeRun(nodes, geometryZoom).finish();
+    const source = new BufferImageSource({ resource: g.palette, width: g.side, height: g.side, format: "rgba8unorm", scaleMode: "nearest" });
+    const mesh = new FarRunMesh({
+      label: nodes[0].id,
+      geometry: new MeshGeometry({ positions: g.positions, uvs: g.uvs, indices: g.indices }),
+      texture: new Texture({ source }),
+    });
+    mesh.visible = g.indices.length > 0;
+    return { mesh, nodes, styleKey, bounds: runBounds(nodes) };
+  }
+
+  return {
+    /** Starts a pass over the draw order. */
+    beginPass(): void {
+      next = new Map();
+      nextMeshOf = new Map();
+    },
+    /** The mesh drawing this run: the one it had when its nodes and style are unchanged, else a new one. */
+    run(nodes: readonly BoardNode[], styleKey: string, geometryZoom: number, changed: (id: string) => boolean): Mesh {
+      const id = nodes[0].id;
+      let run = runs.get(id);
+      if (!run || run.styleKey !== styleKey || !sameNodes(run.nodes, nodes) || next.has(id) || nodes.some((n) => changed(n.id)))
+        run = build(nodes, styleKey, geometryZoom);
+      else runs.delete(id);
+      next.set(id, run);
+      for (const n of nodes) nextMeshOf.set(n.id, run.mesh);
+      return run.mesh;
+    },
+    /** Ends the pass; returns the meshes of the runs it did not hand over. */
+    endPass(): Mesh[] {
+      const gone = [...runs.values()].map((r) => r.mesh as Mesh);
+      runs = next;
+      meshOf = nextMeshOf;
+      next = new Map();
+      nextMeshOf = new Map();
+      return gone;
+    },
+    /** Whether the node is drawn in a run. */
+    has: (id: string) => meshOf.has(id),
+    /** The mesh drawing the node, if it is batched. */
+    meshOf: (id: string): Mesh | undefined => meshOf.get(id),
+    isRunMesh: (c: unknown): boolean => c instanceof FarRunMesh,
+    meshes: (): Mesh[] => [...runs.values()].map((r) => r.mesh),
+    runCount: () => runs.size,
+    nodeCount: () => meshOf.size,
+    /** Meshes built so far (a measure of how much an edit rebuilt). */
+    builds: () => builds,
+    /** Shows only the runs meeting the rectangle (none far outside the view reach the GPU). */
+    cull(rect: Bounds | null): void {
+      for (const r of runs.values()) {
+        const meets = !rect || (r.bounds.minX <= rect.maxX && r.bounds.maxX >= rect.minX && r.bounds.minY <= rect.maxY && r.bounds.maxY >= rect.minY);
+        const show = meets && r.mesh.geometry.indices.length > 0;
+        if (r.mesh.visible !== show) r.mesh.visible = show;
+      }
+    },
+    /** Forgets every run; returns their meshes for the caller to destroy. */
+    clear(): Mesh[] {
+      const all = [...runs.values()].map((r) => r.mesh as Mesh);
+      runs = new Map();
+      meshOf = new Map();
+      return all;
+    },
+  };
+}
+
+export type FarBatch = ReturnType<typeof createFarBatch>;
+
+/** Zooms where some node enters or leaves the batch, sorted, for a zoom change to tell whether runs change. */
+export function batchThresholds(zooms: Iterable<number>): Float64Array {
+  const set = new Set<number>();
+  for (const z of zooms) if (z > FAR_SKETCH_MAX_ZOOM) set.add(z);
+  if (set.size > 0) set.add(FAR_SKETCH_MAX_ZOOM);
+  return Float64Array.from([...set].sort((a, b) => a - b));
+}
+
+/** Whether some threshold `t` lies with one zoom below it and the other at or above it. */
+export function crossesThreshold(thresholds: Float64Array, from: number, to: number): boolean {
+  if (!Number.isFinite(from) || !Number.isFinite(to)) return thresholds.length > 0;
+  const lo = Math.min(from, to);
+  const hi = Math.max(from, to);
+  if (lo === hi) return false;
+  // The first threshold above lo.
+  let a = 0;
+  let b = thresholds.length;
+  while (a < b) {
+    const mid = (a + b) >> 1;
+    if (thresholds[mid] <= lo) a = mid + 1;
+    else b = mid;
+  }
+  return a < thresholds.length && thresholds[a] <= hi;
+}
