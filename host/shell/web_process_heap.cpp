@@ -23,13 +23,13 @@ bool names_tunable(std::string_view tunables, std::string_view name) {
 
 }  // namespace
 
-std::optional<std::string> web_process_tunables(const char* tunables, bool user_variable_set, bool software_gl) {
-    if (!software_gl || user_variable_set) return std::nullopt;
+std::optional<std::string> web_process_tunables(const char* tunables, bool trim_variable_set, bool software_gl) {
+    if (!software_gl || trim_variable_set) return std::nullopt;
     const std::string_view current = tunables ? tunables : "";
-    if (names_tunable(current, kTrimThresholdTunable) || names_tunable(current, kMmapThresholdTunable)) return std::nullopt;
+    if (names_tunable(current, kTrimThresholdTunable)) return std::nullopt;
     std::string out(current);
     if (!out.empty()) out += ':';
-    return out + kTrimThresholdTunable + '=' + kKeptHeapBytes + ':' + kMmapThresholdTunable + '=' + kHeapBlockBytes;
+    return out + kTrimThresholdTunable + '=' + kKeptHeapBytes;
 }
 
 bool uses_software_gl(const char* always_software, const std::filesystem::path& dri) {
@@ -44,8 +44,7 @@ bool uses_software_gl(const char* always_software, const std::filesystem::path& 
 }
 
 bool keep_web_process_heap(const std::filesystem::path& dri) {
-    const bool user_variable_set = std::getenv(kTrimThresholdVariable) || std::getenv(kMmapThresholdVariable);
-    const auto tunables = web_process_tunables(std::getenv(kTunablesVariable), user_variable_set,
+    const auto tunables = web_process_tunables(std::getenv(kTunablesVariable), std::getenv(kTrimThresholdVariable) != nullptr,
                                                uses_software_gl(std::getenv("LIBGL_ALWAYS_SOFTWARE"), dri));
     return tunables && set_for_web_processes(kTunablesVariable, *tunables);
 }

@@ -2,13 +2,10 @@
 // The web process's heap under software GL. When one GL thread reads or writes a texture, the software rasterizer
 // looks through every other GL thread's queued drawing records for it without a lock, and may read a record that
 // its rasterizer thread has just freed. Such a late read is harmless while the memory stays mapped; it faults when
-// the C library has handed that memory back to the system meanwhile, which it does in two ways: trimming the top
-// of its heap, and unmapping a block large enough to have been mapped on its own (the records of a context's
-// scenes are such blocks, hundreds of kilobytes each). So the web processes get a trim threshold far above what
-// they free at once, and a mapping threshold at the largest the C library allows, which it would otherwise keep at
-// its 128 KiB start: setting either threshold stops it raising the mapping threshold as large blocks are freed.
-// The web processes read the setting when they start, so it is set in the environment they inherit; programs the
-// host starts for the user get the user's own value back (see user_environment).
+// the C library has handed the top of its heap back to the system meanwhile. A trim threshold far above what the
+// process frees at once keeps that memory mapped. The web processes read the setting when they start, so it is set
+// in the environment they inherit; programs the host starts for the user get the user's own value back (see
+// user_environment).
 
 #include <filesystem>
 #include <optional>
@@ -22,15 +19,10 @@ inline constexpr char kTrimThresholdTunable[] = "glibc.malloc.trim_threshold";
 inline constexpr char kTrimThresholdVariable[] = "MALLOC_TRIM_THRESHOLD_";
 // 1 GiB: the heap gives memory back only after that much at its top is free.
 inline constexpr char kKeptHeapBytes[] = "1073741824";
-inline constexpr char kMmapThresholdTunable[] = "glibc.malloc.mmap_threshold";
-inline constexpr char kMmapThresholdVariable[] = "MALLOC_MMAP_THRESHOLD_";
-// 32 MiB, the most the C library accepts on 64-bit systems: smaller blocks come from the heap.
-inline constexpr char kHeapBlockBytes[] = "33554432";
 
 // What GLIBC_TUNABLES should hold (`tunables` is its value, null when unset), or nothing to leave it as it is: only
-// under software GL, and never where the user chose a trim or mapping threshold in either spelling (`user_variable_set`:
-// one of the older variables is set); other tunables are kept.
-std::optional<std::string> web_process_tunables(const char* tunables, bool user_variable_set, bool software_gl);
+// under software GL, and never where the user chose a trim threshold in either spelling; other tunables are kept.
+std::optional<std::string> web_process_tunables(const char* tunables, bool trim_variable_set, bool software_gl);
 
 // Whether GL is the software rasterizer: no GPU render node ("renderD128", …) in `dri`, or the user asked for
 // software GL (`always_software` is LIBGL_ALWAYS_SOFTWARE's value, null when unset).
