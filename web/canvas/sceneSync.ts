@@ -38,7 +38,7 @@ import type { ScrollFades } from "./scrollFades";
 import {
   classifyRedraw, contentSignature, gifSignature, inkSignature, layoutSignature, textSignature, videoSignature,
 } from "./signatures";
-import { boxesMeet, nextRenderRect, nodeBox, rectMinus, visibleWorldRect } from "./spatial/bounds";
+import { boxesMeet, nextRenderRect, nodeBox, panLead, rectMinus, visibleWorldRect } from "./spatial/bounds";
 import { spatialSearch, warmSpatialIndex } from "./spatial/index";
 import { viewportOf } from "./viewport";
 
@@ -297,6 +297,7 @@ export function createSceneSync(deps: SceneSyncDeps) {
     const nodes = editor.getScene().nodes;
     const rect = currentRect();
     const seen = rectChange(nodes, visibleIds, visibleRect, rect);
+    const ahead = panLead(visibleRect, rect);
     visibleRect = rect;
     for (const id of seen.left) {
       visibleIds.delete(id);
@@ -313,7 +314,7 @@ export function createSceneSync(deps: SceneSyncDeps) {
       if (!view.visible && lod.applyTextRes(view.root)) layerEdits++;
       view.visible = true;
     }
-    const nextRender = nextRenderRect(renderRect, rect);
+    const nextRender = nextRenderRect(renderRect, ahead);
     if (nextRender !== renderRect) {
       const shown = rectChange(nodes, renderedIds, renderRect, nextRender);
       renderRect = nextRender;

@@ -57,6 +57,28 @@ export function nextRenderRect(current: Bounds | null, visible: Bounds): Bounds 
   return { minX: visible.minX - dx, minY: visible.minY - dy, maxX: visible.maxX + dx, maxY: visible.maxY + dy };
 }
 
+/** Frames of a pan at its last pace that the render rectangle moves on before the view would reach its edge. */
+export const PAN_LEAD_FRAMES = 6;
+
+/**
+ * The visibility rectangle `to` grown on the sides a pan from `from` moves toward, by PAN_LEAD_FRAMES times the
+ * last move and at most RENDER_REACH of its size; `to` itself unless both are the same size (a pan). Given to
+ * nextRenderRect, it moves the render rectangle on while the view still has room inside it: the nodes coming
+ * near are built over the next frames while the view is drawn from its picture, which cannot reach past the
+ * render rectangle and is retaken once the view leaves it, only when they are.
+ */
+export function panLead(from: Bounds | null, to: Bounds): Bounds {
+  if (!from) return to;
+  const w = to.maxX - to.minX;
+  const h = to.maxY - to.minY;
+  const same = (a: number, b: number) => Math.abs(a - b) <= 1e-9 * Math.max(1, Math.abs(a));
+  if (!same(w, from.maxX - from.minX) || !same(h, from.maxY - from.minY)) return to;
+  const reach = (moved: number, size: number) => Math.max(-RENDER_REACH * size, Math.min(RENDER_REACH * size, moved * PAN_LEAD_FRAMES));
+  const dx = reach(to.minX - from.minX, w);
+  const dy = reach(to.minY - from.minY, h);
+  return { minX: to.minX + Math.min(0, dx), minY: to.minY + Math.min(0, dy), maxX: to.maxX + Math.max(0, dx), maxY: to.maxY + Math.max(0, dy) };
+}
+
 /** The parts of `a` outside `b`, as at most four rectangles (all of `a` when they do not meet). */
 export function rectMinus(a: Bounds, b: Bounds): Bounds[] {
   if (!boxesMeet(a, b)) return [a];
