@@ -22,6 +22,7 @@ interface SceneOpts {
   viewPicture?: boolean;
   renderRect?: Bounds | null;
   panOnly?: () => boolean;
+  chunksOnly?: () => boolean;
   allBuilt?: () => boolean;
   painter?: StripPainter;
 }
@@ -53,6 +54,7 @@ function scene(opts: SceneOpts = {}) {
     viewPicture: () => opts.viewPicture ?? false,
     renderRect: () => opts.renderRect ?? null,
     panOnly: opts.panOnly,
+    chunksOnly: opts.chunksOnly,
     allBuilt: opts.allBuilt,
     painter: opts.painter && (() => opts.painter!),
     settle: (group) => {
@@ -235,9 +237,10 @@ describe("far picture", () => {
   it("of the view is kept through a pan's own culling and late builds, not through any other change", () => {
     let panOnly = true;
     let complete = true;
+    let chunksOnly = false;
     const renderRect = { minX: -400, minY: -300, maxX: 1200, maxY: 900 };
     const { stage, content, chunk, root, picture, frame, moveTo, settled } = scene({
-      viewPicture: true, renderRect, panOnly: () => panOnly, allBuilt: () => complete,
+      viewPicture: true, renderRect, panOnly: () => panOnly, allBuilt: () => complete, chunksOnly: () => chunksOnly,
     });
     const group = content.renderGroup!;
     moveTo({ x: 0, y: 0, zoom: 1 });
@@ -255,6 +258,12 @@ describe("far picture", () => {
     expect([picture.showingView(), picture.takes()]).toEqual([true, takes]);
     expect(settled.every((g) => g === chunk.renderGroup)).toBe(true);
     expect(settled.length).toBe(2);
+    // A chunk split as nodes were built changes the layer's own list: kept when that is all that changed it.
+    chunksOnly = true;
+    const split = new Container({ isRenderGroup: true, label: "split chunk" });
+    frame(() => content.addChildAt(split, 1));
+    expect([picture.showingView(), picture.takes()]).toEqual([true, takes]);
+    chunksOnly = false;
 
     // The same change from elsewhere: in a frame that did more than pan, or made between frames.
     panOnly = false;

@@ -94,6 +94,12 @@ export interface FarPictureDeps {
    * came near): a picture of the view is kept through them. Left out, never.
    */
   panOnly?: () => boolean;
+  /**
+   * Whether the layer's own list of children changed in this frame only by chunks of roots added or taken off
+   * (a chunk split as nodes coming near were built), none of its other children: a pan's own work too. Left out,
+   * never.
+   */
+  chunksOnly?: () => boolean;
   /** Does the pending work of a render group under the layer without drawing it. */
   settle?: (group: RenderGroup) => void;
   /**
@@ -348,7 +354,7 @@ export function createFarPicture(deps: FarPictureDeps) {
     const closerIn = zoom >= FAR_PICTURE_MAX_ZOOM && (deps.closerIn?.() ?? false);
     const pending = renderGroupPending(group);
     quietFrames = !pending ? quietFrames + 1 : 0;
-    const panWork = pending && !pendingAtStart && !ownPending(group) && (deps.panOnly?.() ?? false);
+    const panWork = pending && !pendingAtStart && (!ownPending(group) || (deps.chunksOnly?.() ?? false)) && (deps.panOnly?.() ?? false);
     panQuietFrames = !pending || panWork ? panQuietFrames + 1 : 0;
     const want = steady ? wanted(zoom, closerIn, v, quietFrames >= FAR_PICTURE_QUIET_FRAMES, panQuietFrames >= FAR_PICTURE_QUIET_FRAMES) : null;
     lastOffset = { x: v.x, y: v.y, zoom };

@@ -44,6 +44,9 @@ const CLOSER_PICTURE_ROOTS = 2000;
 const VIEW_PICTURE_ROOTS = 100;
 /** Milliseconds a frame may spend building nodes that came near the view. */
 const LATE_BUILD_MS = 8;
+
+const sameChildren = (a: readonly Container[], b: readonly Container[]) => a.length === b.length && a.every((c, i) => c === b[i]);
+
 /**
  * Milliseconds a frame may spend destroying the roots of a board that was replaced: little while the new board is
  * revealed, more once it stands, so the old board's memory is given back within seconds rather than minutes.
@@ -96,6 +99,7 @@ export function createSceneRenderer(deps: RendererDeps) {
     allBuilt: () => !sync.lateWaiting() && lod.deferred.size === 0,
     panOnly: () =>
       sync.layerEdits() === editsAtFrameStart && !motion.active() && !scrollFades.active() && reveal.plan() === null && !lod.running(),
+    chunksOnly: () => stack.chunkChanges() !== layerAtFrameStart.chunkChanges && sameChildren(otherChildren(), layerAtFrameStart.others),
     settle: (group) => (app.renderer?.renderGroup as unknown as PendingWork | undefined)?._updateRenderGroups(group),
     painter: () => (app.renderer ? createStripPainter(app.renderer) : null),
     chunks: chunksMeeting((area) =>
@@ -106,6 +110,10 @@ export function createSceneRenderer(deps: RendererDeps) {
   const drawnNodes = () => sync.rendered().ids.size + sync.batchedCount();
   /** Layer edits counted when the running frame began (see SceneSync.layerEdits). */
   let editsAtFrameStart = 0;
+  /** The content layer's children that are no chunk of roots (they sit above the chunks): the sketch, previews. */
+  const otherChildren = () => content.children.slice(stack.chunkCount());
+  /** The content layer's own list when the running frame began: which chunks it had and its other children. */
+  let layerAtFrameStart = { chunkChanges: 0, others: [] as Container[] };
 
   const overlays: OverlayPainter = createOverlayPainter({
     stage: app.stage,
@@ -315,6 +323,7 @@ export function createSceneRenderer(deps: RendererDeps) {
     if (destroyed) return;
     farPicture.frameStart();
     editsAtFrameStart = sync.layerEdits();
+    layerAtFrameStart = { chunkChanges: stack.chunkChanges(), others: otherChildren() };
     for (const fn of [...beforeFrame]) guarded("frame hook", fn);
     guarded("redraw", flush);
     const t = now();

@@ -8,7 +8,7 @@ const roots = (n: number) => Array.from({ length: n }, (_, i) => new Container({
 const labels = (cs: Container[]) => cs.map((c) => c.label);
 
 describe("root stack", () => {
-  it("follows any order, keeps chunks within bounds and stays below the layer's other children", () => {
+  it("follows any order, keeps chunks within bounds and stays below the layer's other children, counting chunks come and gone", () => {
     fc.assert(
       fc.property(fc.array(fc.array(fc.nat(40), { maxLength: 60 }), { minLength: 1, maxLength: 6 }), (orders) => {
         const layer = new Container();
@@ -19,6 +19,8 @@ describe("root stack", () => {
         for (const order of orders) {
           const desired = [...new Set(order)].map((i) => pool[i]);
           const before = new Set(stack.roots());
+          const chunksBefore = layer.children.filter((c) => c.label === CHUNK_LABEL);
+          const changesBefore = stack.chunkChanges();
           const removed = stack.sync(desired);
           expect(labels(stack.roots())).toEqual(labels(desired));
           expect(new Set(removed)).toEqual(new Set([...before].filter((r) => !desired.includes(r))));
@@ -26,6 +28,9 @@ describe("root stack", () => {
           for (const c of chunks) expect(c.children.length).toBeGreaterThan(0);
           for (const c of chunks) expect(c.children.length).toBeLessThan(8);
           expect(layer.children[layer.children.length - 1]).toBe(top);
+          expect(layer.children.slice(0, stack.chunkCount())).toEqual(chunks);
+          const same = chunks.length === chunksBefore.length && chunks.every((c, i) => c === chunksBefore[i]);
+          expect(stack.chunkChanges() > changesBefore).toBe(!same);
         }
       }),
     );
@@ -75,6 +80,7 @@ describe("root stack", () => {
     for (const i of [5, 0, 9, 3, 7, 1, 8, 2, 6, 4]) expect(stack.insertByKey(pool[i], key)).toBe(true);
     expect(labels(stack.roots())).toEqual(labels(pool));
     for (const c of layer.children) expect(c.children.length).toBeLessThan(4);
+    expect(stack.chunkChanges()).toBe(layer.children.length);
     expect(stack.insertByKey(new Container({ label: "x" }), key)).toBe(false);
   });
 

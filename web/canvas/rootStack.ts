@@ -16,6 +16,13 @@ export interface RootStack {
   /** Every root in stacking order. */
   roots(): Container[];
   count(): number;
+  /** Chunks on the layer; they stay below whatever else it holds. */
+  chunkCount(): number;
+  /**
+   * Counts the chunks added to the layer or taken off it: PixiJS then rebuilds the layer's own draw list, which
+   * a change of its other children also asks for.
+   */
+  chunkChanges(): number;
   /**
    * Makes the stacking order equal `desired`, touching only the chunks whose roots change. Roots that were on
    * the stack and are not desired are taken off and returned; the caller decides whether to destroy them.
@@ -64,11 +71,13 @@ export function createRootStack(layer: Container, chunkSize = CHUNK_SIZE): RootS
   const chunks: Container[] = [];
   const chunkSet = new Set<Container>();
   const isChunk = (c: Container | null): c is Container => !!c && chunkSet.has(c);
+  let changes = 0;
 
   const newChunk = (at: number): Container => {
     const chunk = new Container({ label: CHUNK_LABEL, isRenderGroup: true });
     chunks.splice(at, 0, chunk);
     chunkSet.add(chunk);
+    changes++;
     // Chunks stay below whatever else the layer holds (previews, the kanban drop line).
     layer.addChildAt(chunk, at);
     return chunk;
@@ -82,6 +91,7 @@ export function createRootStack(layer: Container, chunkSize = CHUNK_SIZE): RootS
         chunkSet.delete(chunk);
         chunk.parent?.removeChild(chunk);
         chunk.destroy();
+        changes++;
       } else if (chunk.children.length >= 2 * chunkSize) {
         const extra = chunk.children.slice(chunkSize);
         for (let k = 0; k < extra.length; k += chunkSize) {
@@ -111,6 +121,8 @@ export function createRootStack(layer: Container, chunkSize = CHUNK_SIZE): RootS
   return {
     roots,
     count: () => chunks.reduce((n, c) => n + c.children.length, 0),
+    chunkCount: () => chunks.length,
+    chunkChanges: () => changes,
     sync(desired) {
       const current = roots();
       let same = current.length === desired.length;
@@ -198,6 +210,7 @@ export function createRootStack(layer: Container, chunkSize = CHUNK_SIZE): RootS
         chunk.parent?.removeChild(chunk);
         chunk.destroy();
       }
+      if (chunks.length > 0) changes++;
       chunks.length = 0;
       chunkSet.clear();
       return all;
