@@ -567,15 +567,22 @@ export function createSceneSync(deps: SceneSyncDeps) {
 
     // A change of the selection, the hover or an overlay value alone: only the overlay layer is repainted.
     if (sameScene && incremental && !viewportChanged && !lookChanged && !ids && !revealed && dirty.size === 0 && !levelChanged && !resetThisRedraw && !o.moving) {
-      layerEdits++;
-      for (const id of takeSelection()) {
+      // Counted only when a root changes: a press or release of the pointer asks for this repaint whether or
+      // not anything did, and counted it would drop a picture of the view that the frame's late builds kept.
+      const moved = takeSelection();
+      let touched = moved.size > 0;
+      for (const id of moved) {
         const view = views.get(id);
         if (view?.lastNode && hasTextBody(view.lastNode.type)) scrollFades.update(id, view, false);
       }
       for (const id of lastSelection) {
         const view = views.get(id);
-        if (view?.lastNode && kindDisplay(view.lastNode.type).movesBetweenLists) view.root.alpha = 1;
+        if (view?.lastNode && kindDisplay(view.lastNode.type).movesBetweenLists && view.root.alpha !== 1) {
+          view.root.alpha = 1;
+          touched = true;
+        }
       }
+      if (touched) layerEdits++;
       overlays.showKanbanLine(null, v.zoom);
       paintOverlays(v);
       last = { ...last, sceneRev, viewportKey, zoom: v.zoom, editingId, paletteRev };
