@@ -118,6 +118,37 @@ async function spacePan(browser, origin, dx, dy, from = [500, 300]) {
   await browser.action("key").up("\uE00D").perform();
 }
 
+// A steady drag with Space held: the pointer moves `step` pixels at a time, each move once the canvas has drawn
+// a frame since the last (so a loaded machine, drawing fewer frames, is not dragged further between two), until
+// `done(state)` holds for the picture's state after a move or `max` moves were made. Near the canvas's left or top
+// edge the pointer lets go and takes hold again from `from`.
+async function steadySpacePan(browser, origin, step, done, { from = [900, 560], max = 200 } = {}) {
+  const at = (x, y) => ({ x: Math.round(origin.left + x), y: Math.round(origin.top + y), origin: "viewport" });
+  const mouse = () => browser.action("pointer", { parameters: { pointerType: "mouse" } });
+  await browser.action("key").down("\uE00D").perform(true);
+  let [x, y] = from;
+  await mouse().move(at(x, y)).down({ button: 0 }).perform(true);
+  let s = null;
+  for (let k = 0; k < max; k++) {
+    if (x + step[0] < 40 || y + step[1] < 40) {
+      await mouse().up({ button: 0 }).perform(true);
+      [x, y] = from;
+      await mouse().move(at(x, y)).down({ button: 0 }).perform(true);
+    }
+    x += step[0];
+    y += step[1];
+    await mouse().move(at(x, y)).perform(true);
+    s = await browser.executeAsync((finish) => requestAnimationFrame(() => {
+      const t = window.__nookpaneTest;
+      finish({ ...t.canvas.viewPicture(), v: t.editor.getMeta().viewport });
+    }));
+    if (done(s)) break;
+  }
+  await mouse().up({ button: 0 }).perform();
+  await browser.action("key").up("\uE00D").perform();
+  return s;
+}
+
 const viewPictureState = (browser) =>
   browser.execute(() => ({ ...window.__nookpaneTest.canvas.viewPicture(), v: window.__nookpaneTest.editor.getMeta().viewport }));
 
@@ -501,20 +532,17 @@ describe("board canvas", () => {
     await pan(-20, -10);
     let s = await viewPictureState(app.browser);
     assert.ok(s.showing && !s.byStrips, `no whole picture of the view after a pan: ${JSON.stringify(s)}`);
-    // Moved a little each frame (as a steady pan moves it) until the picture is retaken around the view by its
-    // strips, whose edge then lies inside the view.
-    s = await app.browser.executeAsync((done) => {
-      const t = window.__nookpaneTest;
-      let frames = 0;
-      const step = () => {
-        const v = t.editor.getMeta().viewport;
-        if (t.canvas.viewPicture().byStrips || ++frames > 240) return done({ ...t.canvas.viewPicture(), v });
-        t.editor.setViewport({ x: v.x - 18, y: v.y - 6, zoom: v.zoom });
-        requestAnimationFrame(step);
-      };
-      requestAnimationFrame(step);
-    });
+    // Dragged on steadily until the picture is retaken around the view by its strips, whose edge then lies inside
+    // the view. The nodes coming near are built over the frames before: the picture is kept all the way.
+    const taken = s.takes;
+    let dropped = null;
+    s = await steadySpacePan(app.browser, origin, [-12, -4], (p) => {
+      if (!p.showing) dropped ??= p;
+      return p.byStrips;
+    }, { from: [size.w - 40, size.h - 40] });
     assert.ok(s.showing && s.byStrips && s.strips > 0, `no strip retake: ${JSON.stringify(s)}`);
+    assert.equal(dropped, null, "the picture was dropped during a steady pan");
+    assert.equal(s.takes, taken + 1, "the picture was retaken whole during a steady pan");
     const byStrips = await settledPixels(app.browser, whole);
     const still = await viewPictureState(app.browser);
     assert.deepEqual({ byStrips: still.byStrips, takes: still.takes }, { byStrips: true, takes: s.takes }, "the strips' picture did not stay");
