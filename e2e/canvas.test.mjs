@@ -535,12 +535,13 @@ describe("board canvas", () => {
     // Dragged on steadily until the picture is retaken around the view by its strips, whose edge then lies inside
     // the view. The nodes coming near are built over the frames before: the picture is kept all the way.
     const taken = s.takes;
+    const at0 = s.v;
     let dropped = null;
     s = await steadySpacePan(app.browser, origin, [-12, -4], (p) => {
       if (!p.showing) dropped ??= p;
       return p.byStrips;
-    }, { from: [size.w - 40, size.h - 40] });
-    assert.ok(s.showing && s.byStrips && s.strips > 0, `no strip retake: ${JSON.stringify(s)}`);
+    }, { from: [Math.round(size.w * 0.7), Math.round(size.h * 0.6)] });
+    assert.ok(s.showing && s.byStrips && s.strips > 0, `no strip retake: ${JSON.stringify(s)}, from ${JSON.stringify(at0)}`);
     assert.equal(dropped, null, "the picture was dropped during a steady pan");
     assert.equal(s.takes, taken + 1, "the picture was retaken whole during a steady pan");
     const byStrips = await settledPixels(app.browser, whole);
