@@ -379,7 +379,7 @@ describe("board canvas", () => {
     assert.deepEqual(pans, Array(5).fill({ nodeVisits: 0, signatureComputations: 0 }));
   });
 
-  test("zoomed out to a whole board, the board is drawn from one picture that follows an edit and a pan", async () => {
+  test("zoomed out to a whole board, the board is drawn from one still picture that follows an edit and a pan", async () => {
     const scene = mixedScene(1000);
     // A shape large enough to read its colour off the screen at this zoom, right of the grid.
     const big = node("shape", "big", 9000, 0, 4000, 4000, 700000, { kind: "rect", fill: "#1E88E5", stroke: "#1E88E5", strokeWidth: 2 });
@@ -388,11 +388,20 @@ describe("board canvas", () => {
     await app.browser.execute((text, z) => {
       window.__nookpaneTest.editor.load(JSON.parse(text), { title: "Far", viewport: { x: 40, y: 40, zoom: z } });
     }, JSON.stringify(scene), zoom);
-    const state = () => app.browser.execute(() => ({ picture: window.__nookpaneTest.canvas?.farPicture() === true, v: window.__nookpaneTest.editor.getMeta().viewport }));
-    // The shape's centre on the canvas for the current viewport, and the colour shown there.
+    const state = () => app.browser.execute(() => ({
+      picture: window.__nookpaneTest.canvas?.farPicture() === true, still: window.__nookpaneTest.canvas?.pictureStill() === true,
+      v: window.__nookpaneTest.editor.getMeta().viewport,
+    }));
+    // The colours shown at the shape's centre and a few pixels either side of its left edge, for the current
+    // viewport: a picture copied out of its multisampled buffer with a shift would move the edge.
     const centre = async () => {
-      const { picture, v } = await state();
-      return { picture, rgb: await canvasPixel(app.browser, v.x + 11000 * v.zoom, v.y + 2000 * v.zoom) };
+      const { picture, still, v } = await state();
+      const [edgeX, midY] = [v.x + 9000 * v.zoom, v.y + 2000 * v.zoom];
+      const [rgb, inside, outside] = [
+        await canvasPixel(app.browser, v.x + 11000 * v.zoom, midY), await canvasPixel(app.browser, edgeX + 3, midY),
+        await canvasPixel(app.browser, edgeX - 3, midY),
+      ];
+      return { picture: picture && still, rgb: near(inside, rgb) && !near(outside, rgb) ? rgb : [rgb, inside, outside] };
     };
     const waitFor = async (what, ok) => {
       let last = null;

@@ -44,6 +44,15 @@ async function settled(browser) {
 const built = (browser) =>
   browser.execute(() => window.__nookpaneTest.editor.getScene().nodes.filter((n) => window.__nookpaneTest.canvas?.level(n.id) !== null).length);
 
+// Which picture the layer is drawn from, if any: a picture of the whole board or of the view holds a texture and,
+// unless kept still, its multisampled buffer.
+const picture = (browser) =>
+  browser.execute(() => {
+    const c = window.__nookpaneTest.canvas;
+    const still = c?.pictureStill?.() ? " (still)" : "";
+    return c?.farPicture() ? `board${still}` : c?.viewPicture().showing ? `view${still}` : "none";
+  });
+
 /** Script heap figures from the collection log lines of the page's engine (the one with the largest heap). */
 function scriptHeap(output) {
   const byEngine = new Map();
@@ -67,9 +76,9 @@ await withProgram(async (browser, output) => {
   for (const n of sizes) {
     await browser.executeAsync(loadDenseBoard, n, "mixed");
     await settled(browser);
-    console.log(`dense ${n} zoom 1: ${breakdown(pid)} MB; ${await built(browser)} roots built`);
+    console.log(`dense ${n} zoom 1: ${breakdown(pid)} MB; ${await built(browser)} roots built, picture ${await picture(browser)}`);
     await browser.execute(() => window.__nookpaneTest.editor.setViewport({ x: 0, y: 0, zoom: Math.min(window.innerWidth / 12800, window.innerHeight / 8000) }));
     await settled(browser);
-    console.log(`dense ${n} fit: ${breakdown(pid)} MB; ${await built(browser)} roots built`);
+    console.log(`dense ${n} fit: ${breakdown(pid)} MB; ${await built(browser)} roots built, picture ${await picture(browser)}`);
   }
 }, { env: { JSC_logGC: "2" } });

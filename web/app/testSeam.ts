@@ -45,6 +45,8 @@ export interface CanvasProbe {
   level(id: string): number | null;
   /** Whether the content layer is drawn from one picture of the far-out board. */
   farPicture(): boolean;
+  /** Whether the picture shown was copied out of its multisampled buffer once drawn, which was let go. */
+  pictureStill(): boolean;
   /**
    * Whether the content layer is drawn from a picture of the view, how many pictures were taken since the load, how
    * many of those drew only strips and whether the one shown did.
@@ -117,6 +119,7 @@ export function canvasProbe(renderer: SceneRenderer): CanvasProbe {
       return renderer.views.get(id)?.lodLevel ?? null;
     },
     farPicture: () => renderer.farPictureShowing(),
+    pictureStill: () => renderer.pictureStill(),
     viewPicture: () => renderer.viewPicture(),
     flush: () => renderer.flush(),
     viewComplete: () => renderer.viewComplete(),

@@ -5,6 +5,7 @@ import type { Bounds, Viewport } from "../board/types";
 import {
   FAR_PICTURE_MAX_ZOOM, VIEW_PICTURE_MARGIN_PX, VIEW_PICTURE_TRAIL_PX, createFarPicture, farPictureFits, filledMargin, pictureOffset, viewPictureArea,
 } from "./farPicture";
+import type { PictureStill } from "./pictureStill";
 import { type StripPainter, type StripPlan, planStrips } from "./viewStrips";
 
 // What a render leaves behind: every render group's pending work done (the transforms by PixiJS's own pass).
@@ -25,6 +26,7 @@ interface SceneOpts {
   chunksOnly?: () => boolean;
   allBuilt?: () => boolean;
   painter?: StripPainter;
+  still?: PictureStill;
 }
 
 function scene(opts: SceneOpts = {}) {
@@ -57,6 +59,7 @@ function scene(opts: SceneOpts = {}) {
     chunksOnly: opts.chunksOnly,
     allBuilt: opts.allBuilt,
     painter: opts.painter && (() => opts.painter!),
+    still: opts.still && (() => opts.still!),
     settle: (group) => {
       settled.push(group);
       rendered(group);
@@ -69,6 +72,7 @@ function scene(opts: SceneOpts = {}) {
     change?.();
     picture.beforeRender();
     rendered(stage.renderGroup!);
+    picture.afterRender();
     return picture.showing();
   };
   return { stage, content, chunk, root, picture, frame, moveTo, settled, setResolution: (r: number) => void (resolution = r) };
@@ -143,6 +147,32 @@ describe("far picture", () => {
     root.addChild(new Container({ label: "badge" }));
     expect(frame()).toBe(false);
     expect([frame(), frame()]).toEqual([false, true]);
+  });
+
+  it("of the whole board is kept still once drawn and drawn multisampled again after a change; one of the view never is", () => {
+    const stilled: RenderGroup[] = [];
+    let drawn = false; // the first frame the picture is asked for, it has not been drawn yet
+    const still: PictureStill = { still: (group) => drawn && stilled.push(group) > 0 };
+    const { content, root, picture, frame, moveTo } = scene({ still, viewPicture: true });
+    const group = content.renderGroup!;
+    expect([frame(), frame(), frame()]).toEqual([false, false, true]);
+    expect(picture.showingStill()).toBe(false);
+    drawn = true;
+    frame();
+    expect([stilled, picture.showingStill()]).toEqual([[group], true]);
+    moveTo({ x: -30, y: 12 }); // a pan moves the still picture
+    expect([frame(), frame()]).toEqual([true, true]);
+    expect(stilled).toHaveLength(1);
+
+    root.alpha = 0.5;
+    expect(frame()).toBe(false);
+    expect(picture.showingStill()).toBe(false);
+    expect([frame(), frame()]).toEqual([false, true]);
+    expect(stilled).toHaveLength(2);
+
+    moveTo({ x: 0, y: 0, zoom: 1 }); // closer in, a picture of the view: a pan retakes it often
+    for (let i = 0; i < 4; i++) frame();
+    expect([picture.showingView(), picture.showingStill(), stilled.length]).toEqual([true, false, 2]);
   });
 
   it("is dropped while zooming and retaken at the new zoom and resolution", () => {

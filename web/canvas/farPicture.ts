@@ -23,6 +23,7 @@
 import { Bounds as PixiBounds, type Container, type RenderGroup, type Texture } from "pixi.js";
 import type { Bounds, Viewport } from "../board/types";
 import { LOD_BAND_LOW, MIN_CHAR_ZOOM } from "./lod";
+import type { PictureStill } from "./pictureStill";
 import { type ChunkFilter, type StripPainter, keepPoolSize, onTexelGrid, planStrips } from "./viewStrips";
 
 /**
@@ -109,6 +110,11 @@ export interface FarPictureDeps {
   painter?: () => StripPainter | null;
   /** Which chunks of roots a strip needs drawn. Left out, all. */
   chunks?: ChunkFilter;
+  /**
+   * Keeps a picture of the whole board, once drawn, without its multisampled buffer (see pictureStill); asked
+   * once, when first needed. Left out, or null, the picture keeps it.
+   */
+  still?: () => PictureStill | null;
 }
 
 /** Whether PixiJS has work pending in the group itself, not counting the groups under it. */
@@ -206,6 +212,8 @@ interface Shown {
   area: Bounds;
   /** Retaken from the picture before it by drawing only strips. */
   strips?: boolean;
+  /** Drawn, and kept since in a plain texture of its own size. */
+  still?: boolean;
 }
 
 export function createFarPicture(deps: FarPictureDeps) {
@@ -224,6 +232,7 @@ export function createFarPicture(deps: FarPictureDeps) {
   /** Retakes that drew only strips (see viewStrips). */
   let stripTakes = 0;
   let painter: StripPainter | null | undefined;
+  let stiller: PictureStill | null | undefined;
   /**
    * A picture of the view no longer shown but still true to its area, held for the next retake to copy from: it
    * was dropped because the view left it while nodes near the view waited to be built, and the layer has changed
@@ -336,6 +345,18 @@ export function createFarPicture(deps: FarPictureDeps) {
     return area ? { kind: "view", resolution, area } : null;
   }
 
+  /**
+   * Runs once a frame, after the application drew it. A picture of the whole board is retaken only after an edit
+   * or a zoom, so its multisampled buffer goes once it is drawn. A picture of the view keeps its own: a pan
+   * retakes it often, and allocating the buffer again costs more than drawing the picture.
+   */
+  function afterRender(): void {
+    const group = content.renderGroup;
+    if (!group || shown?.kind !== "board" || shown.still) return;
+    if (stiller === undefined) stiller = deps.still?.() ?? null;
+    if (stiller?.still(group)) shown.still = true;
+  }
+
   /** Runs at the start of a frame, before anything in it changes the layer. */
   function frameStart(): void {
     const group = content.renderGroup;
@@ -373,6 +394,7 @@ export function createFarPicture(deps: FarPictureDeps) {
   return {
     frameStart,
     beforeRender,
+    afterRender,
     showing: () => shown?.kind === "board",
     /** Whether a picture of the view (not the whole board) is shown. */
     showingView: () => shown?.kind === "view",
@@ -382,6 +404,8 @@ export function createFarPicture(deps: FarPictureDeps) {
     stripTakes: () => stripTakes,
     /** Whether the picture shown is such a retake. */
     showingStrips: () => !!shown?.strips,
+    /** Whether the picture shown is kept without its multisampled buffer. */
+    showingStill: () => !!shown?.still,
     /** Whether a picture of the whole board would be taken after a few more quiet frames. */
     settling: () => {
       const zoom = content.scale.x;

@@ -12,6 +12,7 @@ import type { Bounds } from "../board/types";
 import { batchActivity } from "./batchTrim";
 import { createFarPicture } from "./farPicture";
 import { createFrameLog } from "./frameLog";
+import { createPictureStill } from "./pictureStill";
 import { createLodSchedule } from "./lodSchedule";
 import { media } from "./media/hooks";
 import { nodeAssetIds } from "../board/kinds/registry";
@@ -102,6 +103,7 @@ export function createSceneRenderer(deps: RendererDeps) {
     chunksOnly: () => stack.chunkChanges() !== layerAtFrameStart.chunkChanges && sameChildren(otherChildren(), layerAtFrameStart.others),
     settle: (group) => (app.renderer?.renderGroup as unknown as PendingWork | undefined)?._updateRenderGroups(group),
     painter: () => (app.renderer ? createStripPainter(app.renderer) : null),
+    still: () => (app.renderer ? createPictureStill(app.renderer) : null),
     chunks: chunksMeeting((area) =>
       spatialSearch(editor.getScene().nodes, area, editor.sceneRev).map((item) => views.get(item.node.id)?.root ?? sync.batchMesh(item.node.id)),
     ),
@@ -264,12 +266,14 @@ export function createSceneRenderer(deps: RendererDeps) {
       if (farPicture.showingView()) frameLog.count("view-picture");
       if (sync.lateWaiting()) frameLog.count("late-waiting");
     }
-    if (app.renderer)
+    if (app.renderer) {
       guarded("draw", () => {
         // Stopped while a canvas is shown (BoardCanvas): its texture collection runs with the frames drawn.
         if (!Ticker.system.started) Ticker.system.update(now());
         app.render();
       });
+      guarded("far picture still", farPicture.afterRender);
+    }
     if (before) {
       const b = batchActivity();
       frameLog.count("batch-builds", b.builds - before.batches.builds);
@@ -406,6 +410,8 @@ export function createSceneRenderer(deps: RendererDeps) {
     textResolution: lod.textResolution,
     /** Whether the content layer is being drawn from one picture (see farPicture). */
     farPictureShowing: () => farPicture.showing(),
+    /** Whether the picture shown is kept without its multisampled buffer (see pictureStill). */
+    pictureStill: () => farPicture.showingStill(),
     /** Whether the content layer is drawn from a picture of the view and its margin, and how many were taken. */
     viewPicture: () => ({
       showing: farPicture.showingView(), takes: farPicture.takes(), strips: farPicture.stripTakes(), byStrips: farPicture.showingStrips(),
