@@ -175,6 +175,11 @@ export function currentContentPalette(): ContentPalette {
   return copyContent(current);
 }
 
+/** The current palette's text colour, read without copying the palette: node builders ask for it for every node. */
+export function currentTextColor(): string {
+  return current.text;
+}
+
 export function contentPaletteSerial(): number {
   return serial;
 }

@@ -1,8 +1,8 @@
 // The canvas's view of content colours, from the board's palette module.
 
-import { contentPaletteSerial, currentContentPalette } from "../board/palette";
+import { contentPaletteSerial, currentTextColor } from "../board/palette";
 
 export { contrastTextColor, isDefaultTextColor, relativeLuminance, resolveColor, resolveTextColor } from "../board/palette";
 
 export const paletteRevision = () => contentPaletteSerial();
-export const themeTextColor = () => currentContentPalette().text;
+export const themeTextColor = currentTextColor;
