@@ -15,20 +15,21 @@ const num = finiteOr;
 /** Connectors: the box around both ends and every bend point, at least 1 × 1; others: the stored box. */
 export function nodeBounds(node: BoardNode): Rect {
   if (node.type === "connector") {
+    // Without lists of the coordinates: every walk over a board's places asks for the box of each connector.
     const p = node.props ?? {};
-    const xs = [num(p.startX), num(p.endX)];
-    const ys = [num(p.startY), num(p.endY)];
+    const sx = num(p.startX), sy = num(p.startY), ex = num(p.endX), ey = num(p.endY);
+    let minX = Math.min(sx, ex), minY = Math.min(sy, ey), maxX = Math.max(sx, ex), maxY = Math.max(sy, ey);
     if (Array.isArray(p.waypoints)) {
       for (const w of p.waypoints as Point[]) {
         if (w && Number.isFinite(w.x) && Number.isFinite(w.y)) {
-          xs.push(w.x);
-          ys.push(w.y);
+          minX = Math.min(minX, w.x);
+          minY = Math.min(minY, w.y);
+          maxX = Math.max(maxX, w.x);
+          maxY = Math.max(maxY, w.y);
         }
       }
     }
-    const x = Math.min(...xs);
-    const y = Math.min(...ys);
-    return { x, y, w: Math.max(1, Math.max(...xs) - x), h: Math.max(1, Math.max(...ys) - y) };
+    return { x: minX, y: minY, w: Math.max(1, maxX - minX), h: Math.max(1, maxY - minY) };
   }
   return { x: num(node.x), y: num(node.y), w: num(node.width), h: num(node.height) };
 }
