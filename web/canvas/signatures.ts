@@ -54,31 +54,35 @@ function leaveOutInPlace(this: unknown, key: string, value: unknown): unknown {
   return value;
 }
 
-function contentText(node: BoardNode, display: KindDisplay): string {
+/**
+ * What a content signature is written from, in fixed places, so that the signature is one JSON text: pieces joined
+ * into one would be flattened into yet another string the first time two signatures are compared.
+ */
+const parts: unknown[] = [];
+
+export function contentSignature(node: BoardNode, s: SignatureInputs): string {
+  const display = kindDisplay(node.type);
+  parts[0] = s.editing && !display.keepsRootWhileEdited ? 1 : 0;
+  parts[1] = s.editing ? 0 : s.level;
+  parts[2] = node;
+  parts[3] = display.rasterAtSize ? codeRasterScale(s.zoom) : 0;
+  parts[4] = s.assetStatus || "";
+  parts[5] = s.jumps || "";
+  parts[6] = s.geometryZoom ?? null;
+  parts[7] = display.showsFileNames ? s.fileNamesRev : 0;
+  parts[8] = display.usesChrome ? s.chromeCanvas : "";
+  parts[9] = display.usesChrome ? s.chromeMuted : "";
+  parts[10] = s.paletteRev;
   signed = node;
   signedProps = node.props;
   const meta = node.props?.aiMeta;
   signedMeta = display.answerStreamsInPlace && meta && typeof meta === "object" ? meta : null;
   signedDisplay = display;
   try {
-    return JSON.stringify(node, leaveOutInPlace);
+    return JSON.stringify(parts, leaveOutInPlace);
   } finally {
-    signed = signedProps = signedMeta = signedDisplay = null;
+    parts[2] = signed = signedProps = signedMeta = signedDisplay = null;
   }
-}
-
-export function contentSignature(node: BoardNode, s: SignatureInputs): string {
-  const display = kindDisplay(node.type);
-  const E = s.editing && !display.keepsRootWhileEdited ? 1 : 0;
-  const L = s.editing ? 0 : s.level;
-  let sig = `${E}|lod:${L}|${contentText(node, display)}`;
-  if (display.rasterAtSize) sig += `|sc:${codeRasterScale(s.zoom)}`;
-  if (s.assetStatus) sig += `|a:${s.assetStatus}`;
-  if (s.jumps) sig += `|j:${s.jumps}`;
-  if (s.geometryZoom !== undefined) sig += `|gz:${s.geometryZoom}`;
-  if (display.showsFileNames) sig += `|fn:${s.fileNamesRev}`;
-  if (display.usesChrome) sig += `|chrome:${s.chromeCanvas}|${s.chromeMuted}`;
-  return `${sig}|pal:${s.paletteRev}`;
 }
 
 export function layoutSignature(node: BoardNode, scrollY: number): string {
