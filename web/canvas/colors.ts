@@ -3,9 +3,23 @@
 
 import { type ChromePalette as ThemeChromePalette, hexDigits, PALETTES } from "../board/palette";
 
+/**
+ * Colour texts parsed lately, with their numbers: a board repeats a few colours over thousands of nodes, and each
+ * parse leaves a trimmed copy, a match and its digits behind. Emptied when full, so a board of many colours
+ * cannot grow it.
+ */
+const parsed = new Map<string, number | null>();
+const PARSED_MAX = 512;
+
 export function parseHex(value: unknown): number | null {
+  if (typeof value !== "string") return null;
+  const known = parsed.get(value);
+  if (known !== undefined) return known;
   const digits = hexDigits(value);
-  return digits === null ? null : parseInt(digits, 16);
+  const colour = digits === null ? null : parseInt(digits, 16);
+  if (parsed.size >= PARSED_MAX) parsed.clear();
+  parsed.set(value, colour);
+  return colour;
 }
 
 export function hexOr(value: unknown, fallback: number): number {
