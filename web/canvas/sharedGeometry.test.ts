@@ -121,6 +121,27 @@ describe("shared geometry", () => {
     expect(sharedGeometryCount()).toBe(before);
   });
 
+  it("takes a tree destroyed alone off its geometries within their listener lists, leaving the other users listening", () => {
+    const roots = [0, 300, 600].map((x, i) => build(shape(`s${i}`, x, {})));
+    const shared = contextOf(roots[0]);
+    const lists = () => (shared as unknown as { _events: Record<string, unknown> })._events;
+    const [update, unload] = [lists().update, lists().unload];
+    const users = (event: "update" | "unload") => shared.listeners(event).length;
+    safeDestroy(roots[1]);
+    expect([users("update"), users("unload")]).toEqual([2, 2]);
+    // The same lists, not copies of them.
+    expect(lists().update).toBe(update);
+    expect(lists().unload).toBe(unload);
+    const left = graphicOf(roots[2], LABEL.bg);
+    left.didViewUpdate = false;
+    shared.emit("update", shared);
+    expect(left.didViewUpdate).toBe(true);
+    safeDestroy(roots[0]);
+    expect(shared.destroyed).toBe(false);
+    safeDestroy(roots[2]);
+    expect(shared.destroyed).toBe(true);
+  });
+
   it("lays a resized node out in a geometry of its own and leaves the others drawing theirs", () => {
     const [a, b] = [build(shape("a", 0, { kind: "rect", text: "A" })), build(shape("b", 300, { kind: "rect", text: "B" }))];
     const before = contextOf(b);

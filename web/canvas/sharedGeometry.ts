@@ -139,6 +139,34 @@ export function detachFromShared(roots: Iterable<Container>): void {
   }
 }
 
+/** The events a graphic listens to on its context (PixiJS 8). */
+const CONTEXT_EVENTS = ["update", "unload"] as const;
+
+/**
+ * Takes a graphic about to be destroyed off the shared geometry it listens to, taking its listeners out of the
+ * lists in place. The emitter would make a copy of every other listener of the geometry for each event, whether the
+ * graphic was among them or not: handing the nodes of a view over to another form, on a board where thousands of
+ * nodes share each geometry, left megabytes of copies. The graphic is left without a context, as its destruction
+ * would leave it. A graphic that is the lone listener is left to its destruction, which takes it off for nothing.
+ * Never during an emit of the geometry's own events (nothing destroys trees from those).
+ */
+function leaveShared(g: Graphics): void {
+  // PixiJS 8 keeps its emitter's listeners in `_events` and a graphic's context in `_context`; revisit when
+  // upgrading PixiJS.
+  const table = (g.context as unknown as { _events: ListenerTable })._events;
+  const at: number[] = [];
+  for (const event of CONTEXT_EVENTS) {
+    const list = table[event];
+    if (!Array.isArray(list) || list.length < 2) return;
+    let i = 0;
+    while (i < list.length && list[i].context !== g) i++;
+    if (i === list.length) return;
+    at.push(i);
+  }
+  CONTEXT_EVENTS.forEach((event, k) => void (table[event] as Listener[]).splice(at[k], 1));
+  (g as unknown as { _context: GraphicsContext | null })._context = null;
+}
+
 /**
  * Destroys a display tree with the geometry its graphics own. PixiJS destroys a graphic's own context only when
  * it is destroyed without options, so a tree destroyed with its children would leave every context's vertices
@@ -148,7 +176,10 @@ export function detachFromShared(roots: Iterable<Container>): void {
 export function destroyTree(obj: Container): void {
   const owned: GraphicsContext[] = [];
   const walk = (c: Container) => {
-    if (c instanceof Graphics && c.context && !isShared(c) && c.context !== UNSHOWN) owned.push(c.context);
+    if (c instanceof Graphics && c.context) {
+      if (isShared(c)) leaveShared(c);
+      else if (c.context !== UNSHOWN) owned.push(c.context);
+    }
     for (const child of c.children) walk(child);
   };
   walk(obj);
