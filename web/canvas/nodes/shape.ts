@@ -8,7 +8,7 @@ import {
   type BuildContext, type LayoutContext, LABEL, clamp01, findLabel, insideClip, labelled, layoutBody, nodeH, nodeW, num, str, useClip,
 } from "./common";
 import type { NodeKindView } from "./kind";
-import { curveTolerance, steppedCurves, tracedPoints } from "../curves";
+import { circleSteps, curveTolerance, steppedCurves } from "../curves";
 import { kindDisplay } from "../kindDisplay";
 import { graphicForShared, showShared } from "../sharedGeometry";
 import { pathHasCubic, shapeSource, tracePath } from "./shapeOutline";
@@ -202,17 +202,23 @@ const far: FarForm = {
     if (!FAR_KINDS.has(kindOf(node)) || !opaque(node)) return 0;
     return sizedBatchZoom(node, hasText(node) ? LOD_BAND_LOW * nodeThresholds(node).row : Infinity);
   },
+  // The catalogue's rectangle is the box and its ellipse the one inscribed in it, with nothing drawn inside
+  // either: written here as points, as a dense board has thousands of them to write at once.
   write(node, pen, geometryZoom) {
     const { stroke, fill, width } = shapeStyle(node);
-    const outline = shapeSource().outline(kindOf(node), nodeW(node), nodeH(node));
-    const tol = curveTolerance(geometryZoom);
-    for (const commands of outline.fill) {
-      for (const run of tracedPoints((path) => tracePath(path, commands), tol)) {
-        pen.fillConvex(run, fill);
-        pen.line(run, width, stroke);
+    const w = nodeW(node);
+    const h = nodeH(node);
+    let outline: { x: number; y: number }[];
+    if (kindOf(node) === "ellipse") {
+      const n = circleSteps(Math.max(w, h) / 2, curveTolerance(geometryZoom));
+      outline = [];
+      for (let i = 0; i <= n; i++) {
+        const a = (2 * Math.PI * (i % n)) / n;
+        outline.push({ x: (w / 2) * (1 + Math.cos(a)), y: (h / 2) * (1 + Math.sin(a)) });
       }
-    }
-    for (const commands of outline.detail) for (const run of tracedPoints((path) => tracePath(path, commands), tol)) pen.line(run, width, stroke);
+    } else outline = [{ x: 0, y: 0 }, { x: w, y: 0 }, { x: w, y: h }, { x: 0, y: h }, { x: 0, y: 0 }];
+    pen.fillConvex(outline, fill);
+    pen.line(outline, width, stroke);
   },
 };
 
