@@ -54,4 +54,14 @@ describe("curves as steps", () => {
     }
     expect(simplifyPolyline([{ x: 1, y: 1 }], 1)).toEqual([{ x: 1, y: 1 }]);
   });
+
+  it("simplifies each polyline afresh, short after long and longer than it keeps room for", () => {
+    const zigzag = (n: number) => Array.from({ length: n }, (_, i) => ({ x: i, y: i % 2 ? 5 : 0 }));
+    const straight = Array.from({ length: 40 }, (_, i) => ({ x: i, y: 0 }));
+    for (const n of [100, 10000]) {
+      const z = zigzag(n);
+      expect(simplifyPolyline(z, 1)).toEqual(z);
+      expect(simplifyPolyline(straight, 1)).toEqual([straight[0], straight[39]]);
+    }
+  });
 });

@@ -109,17 +109,31 @@ export function steppedCurves(target: LinePath, tol: number): CurvePath {
   return self;
 }
 
+// What simplifyPolyline works in, kept between calls: which points are kept, and the spans still to look at (pairs
+// of indices; they never overlap, so at most one a segment waits). Far out it runs for every ink stroke of a board.
+const SCRATCH_POINTS = 4096;
+const keptScratch = new Uint8Array(SCRATCH_POINTS);
+const spanScratch = new Int32Array(2 * SCRATCH_POINTS);
+
 /**
  * The points of a polyline that keep it within `tol` of the whole (Douglas–Peucker); the ends are always kept. A
  * thin stroke far out has many more points than pixels to show them in.
  */
 export function simplifyPolyline<P extends Point>(points: readonly P[], tol: number): P[] {
-  if (points.length <= 2) return [...points];
-  const keep = new Uint8Array(points.length);
-  keep[0] = keep[points.length - 1] = 1;
-  const spans: [number, number][] = [[0, points.length - 1]];
-  while (spans.length > 0) {
-    const [from, to] = spans.pop()!;
+  const n = points.length;
+  if (n <= 2) return [...points];
+  const small = n <= SCRATCH_POINTS;
+  const keep = small ? keptScratch : new Uint8Array(n);
+  const spans = small ? spanScratch : new Int32Array(2 * n);
+  keep.fill(0, 0, n);
+  keep[0] = keep[n - 1] = 1;
+  let kept = 2;
+  let waiting = 0;
+  spans[waiting++] = 0;
+  spans[waiting++] = n - 1;
+  while (waiting > 0) {
+    const to = spans[--waiting];
+    const from = spans[--waiting];
     const a = points[from];
     const b = points[to];
     const dx = b.x - a.x;
@@ -137,10 +151,16 @@ export function simplifyPolyline<P extends Point>(points: readonly P[], tol: num
     }
     if (worst > tol) {
       keep[at] = 1;
-      spans.push([from, at], [at, to]);
+      kept++;
+      spans[waiting++] = from;
+      spans[waiting++] = at;
+      spans[waiting++] = at;
+      spans[waiting++] = to;
     }
   }
-  return points.filter((_, i) => keep[i] === 1);
+  const out = new Array<P>(kept);
+  for (let i = 0, j = 0; i < n; i++) if (keep[i] === 1) out[j++] = points[i];
+  return out;
 }
 
 /** The points a path traces, curves as steps within `tol` of them (one list per subpath). */
