@@ -45,10 +45,13 @@ function walk(nodes: readonly BoardNode[], rev: number): BoundsEntry {
   const entry: BoundsEntry = { rev, bounds, edges: null };
   if (!bounds || ![bounds.minX, bounds.minY, bounds.maxX, bounds.maxY].every(Number.isFinite)) return entry;
   const edges: [Set<string>, Set<string>, Set<string>, Set<string>] = [new Set(), new Set(), new Set(), new Set()];
-  const limit = [bounds.minX, bounds.minY, bounds.maxX, bounds.maxY];
+  // Without a list of each node's sides: this looks at every node of a board.
   for (const n of nodes) {
-    const box = boxOf(n);
-    for (let side = 0; side < 4; side++) if (box[side] === limit[side]) edges[side].add(n.id);
+    const b = nodeWorldBounds(n);
+    if (b.x === bounds.minX) edges[0].add(n.id);
+    if (b.y === bounds.minY) edges[1].add(n.id);
+    if (b.x + b.w === bounds.maxX) edges[2].add(n.id);
+    if (b.y + b.h === bounds.maxY) edges[3].add(n.id);
   }
   entry.edges = edges;
   return entry;
