@@ -459,6 +459,17 @@ describe("board canvas", () => {
     assert.deepEqual({ showing: s.showing, takes: s.takes }, { showing: true, takes: taken }, "the picture was redrawn for a pan within its margin");
     const fromPicture = await shown();
 
+    // Once the pan has rested the picture is kept still, out of its multisampled buffer: moved away and back, it
+    // shows the same pixels.
+    await app.browser.waitUntil(() => app.browser.execute(() => window.__nookpaneTest.canvas.pictureStill()), {
+      timeout: 10000, interval: 200, timeoutMsg: "the picture of the view was not kept still once the pan rested",
+    });
+    await pan(-5, 0);
+    await pan(5, 0);
+    s = await state();
+    assert.deepEqual({ v: s.v, takes: s.takes }, { v: { x: from.x - 60, y: from.y - 40, zoom: 1 }, takes: taken });
+    assert.ok((await shown()).equals(fromPicture), "the still picture of the view shows other pixels than the one drawn");
+
     // A change to a node outside the region draws the layer itself once, and it must look the same.
     const far = nodes[4 * 40 + 7].id; // at (700, 400)
     await app.browser.execute((id) => window.__nookpaneTest.editor.commit((d) => void (d.nodes.find((n) => n.id === id).x += 10)), far);

@@ -90,10 +90,14 @@ function fakePainter() {
       plans.push(plan);
       return true;
     },
-    release: () => void (held = false),
+    release: () => {
+      held = false;
+      releases++;
+    },
     dispose: () => {},
   };
-  return { plans, painter, holding: () => held };
+  let releases = 0;
+  return { plans, painter, holding: () => held, releases: () => releases };
 }
 
 describe("far picture", () => {
@@ -149,11 +153,12 @@ describe("far picture", () => {
     expect([frame(), frame()]).toEqual([false, true]);
   });
 
-  it("of the whole board is kept still once drawn and drawn multisampled again after a change; one of the view never is", () => {
+  it("of the whole board is kept still once drawn, drawn multisampled again after a change; one of the view once a pan rests", () => {
     const stilled: RenderGroup[] = [];
     let drawn = false; // the first frame the picture is asked for, it has not been drawn yet
     const still: PictureStill = { still: (group) => drawn && stilled.push(group) > 0 };
-    const { content, root, picture, frame, moveTo } = scene({ still, viewPicture: true });
+    const { plans, painter, releases } = fakePainter();
+    const { content, root, picture, frame, moveTo } = scene({ still, viewPicture: true, painter });
     const group = content.renderGroup!;
     expect([frame(), frame(), frame()]).toEqual([false, false, true]);
     expect(picture.showingStill()).toBe(false);
@@ -172,7 +177,18 @@ describe("far picture", () => {
 
     moveTo({ x: 0, y: 0, zoom: 1 }); // closer in, a picture of the view: a pan retakes it often
     for (let i = 0; i < 4; i++) frame();
-    expect([picture.showingView(), picture.showingStill(), stilled.length]).toEqual([true, false, 2]);
+    moveTo({ x: -250 });
+    frame();
+    expect([picture.showingView(), picture.showingStrips(), picture.showingStill(), stilled.length]).toEqual([true, true, false, 2]);
+
+    // The pan is over: still, and the pictures held for strip retakes go.
+    const released = releases();
+    picture.rest();
+    expect([picture.showingStill(), stilled.length, releases()]).toEqual([true, 3, released + 1]);
+    // The next pan retakes it by strips from the still, into a picture of its own.
+    moveTo({ x: -500 });
+    frame();
+    expect([picture.showingStrips(), picture.showingStill(), plans.length]).toEqual([true, false, 2]);
   });
 
   it("is dropped while zooming and retaken at the new zoom and resolution", () => {

@@ -351,10 +351,23 @@ export function createFarPicture(deps: FarPictureDeps) {
    * retakes it often, and allocating the buffer again costs more than drawing the picture.
    */
   function afterRender(): void {
+    if (shown?.kind === "board") keepStill();
+  }
+
+  function keepStill(): void {
     const group = content.renderGroup;
-    if (!group || shown?.kind !== "board" || shown.still) return;
+    if (!group || !shown || shown.still) return;
     if (stiller === undefined) stiller = deps.still?.() ?? null;
     if (stiller?.still(group)) shown.still = true;
+  }
+
+  /**
+   * Runs once the frames have stopped for a while: a pan is over. The picture of the view is kept still too, and
+   * the pictures held for strip retakes go. The next pan's first retakes allocate their textures again.
+   */
+  function rest(): void {
+    release();
+    keepStill();
   }
 
   /** Runs at the start of a frame, before anything in it changes the layer. */
@@ -395,6 +408,7 @@ export function createFarPicture(deps: FarPictureDeps) {
     frameStart,
     beforeRender,
     afterRender,
+    rest,
     showing: () => shown?.kind === "board",
     /** Whether a picture of the view (not the whole board) is shown. */
     showingView: () => shown?.kind === "view",

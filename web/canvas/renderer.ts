@@ -54,6 +54,11 @@ const sameChildren = (a: readonly Container[], b: readonly Container[]) => a.len
  */
 const DESTROY_SLICE_MS = 3;
 const IDLE_DESTROY_SLICE_MS = 8;
+/**
+ * Milliseconds without a frame after which a pan is taken to be over: the picture of the view lets go of its
+ * multisampled buffer and of the pictures held to retake it by strips. Longer than a pause between two drags.
+ */
+const PICTURE_REST_MS = 1500;
 
 export interface RendererDeps {
   app: Application;
@@ -235,6 +240,8 @@ export function createSceneRenderer(deps: RendererDeps) {
 
   const nextFrame = deps.requestAnimationFrame ?? ((cb: () => void) => void requestAnimationFrame(cb));
   let frameAsked = false;
+  /** Set while the frames have stopped, until they have been stopped long enough to rest (see `rest`). */
+  let restTimer: ReturnType<typeof setTimeout> | undefined;
   let inFrame = false;
   /** Whether the last frame's overlay fades were still running. */
   let overlaysMoving = false;
@@ -248,6 +255,7 @@ export function createSceneRenderer(deps: RendererDeps) {
 
   function runFrame(): void {
     frameAsked = false;
+    clearTimeout(restTimer);
     if (destroyed) return;
     const logging = frameLog.on();
     const before = logging ? { takes: farPicture.takes(), strips: farPicture.stripTakes(), rect: sync.renderRect(), built: views.size, batches: batchActivity() } : null;
@@ -281,7 +289,18 @@ export function createSceneRenderer(deps: RendererDeps) {
       frameLog.count("batch-trims", b.trims - before.batches.trims);
     }
     if (moving()) requestFrame();
-    else releasePools();
+    else {
+      releasePools();
+      restTimer = setTimeout(rest, PICTURE_REST_MS);
+    }
+  }
+
+  /** Runs when no frame was asked for PICTURE_REST_MS after the last: what only a pan needs goes. */
+  function rest(): void {
+    restTimer = undefined;
+    if (destroyed || frameAsked) return;
+    guarded("far picture rest", farPicture.rest);
+    releasePools();
   }
 
   /**
@@ -361,6 +380,7 @@ export function createSceneRenderer(deps: RendererDeps) {
 
   function destroy(): void {
     destroyed = true;
+    clearTimeout(restTimer);
     pending = null;
     beforeFrame.clear();
     if (htmlText && rasterise) htmlText.getTexturePromise = rasterise;
