@@ -84,6 +84,8 @@ describe("far form", () => {
     expect(triangleArea(w.positions, w.indices)).toBeGreaterThan(fillArea);
     expect(triangleArea(w.positions, w.indices)).toBeLessThan(fillArea + 2 * 2 * (62 + 42) + 1);
 
+    // The 30 points of the ink stroke are more than its few pixels show: it is simplified within the tolerance.
+    expect(writeRun([ink(0, 0)], 0.125).vertexCount).toBeLessThan(4 * 29 / 2);
     for (const n of [ink(0, 0), arrow(0, 0)]) {
       const g = writeRun([n], 0.125).finish();
       const area = triangleArea(g.positions, g.indices);

@@ -97,6 +97,10 @@ export class FarMeshWriter implements FarPen {
   private d = 1;
   private tx = 0;
   private ty = 0;
+  /** Scratch of the line simplification. */
+  private keep = new Uint8Array(64);
+  private spans: number[] = [];
+  private kept: number[] = [];
 
   /** Places the pen as the node's root would be placed: turned about its centre, or about its origin. */
   begin(node: BoardNode): void {
@@ -170,22 +174,25 @@ export class FarMeshWriter implements FarPen {
     }
   }
 
-  line(points: readonly Point[], width: number, colour: number): void {
+  line(points: readonly Point[], width: number, colour: number, tolerance = 0): void {
     if (points.length === 0 || !(width > 0)) return;
     const s = this.slot(colour);
     const half = width / 2;
-    const pieces = Math.max(1, points.length - 1);
+    const kept = tolerance > 0 && points.length > 2 ? this.simplified(points, tolerance) : null;
+    const count = kept ? kept.length : points.length;
+    const at = (i: number) => points[kept ? kept[i] : i];
+    const pieces = Math.max(1, count - 1);
     this.room(pieces * 4, pieces * 6);
     for (let i = 0; i < pieces; i++) {
-      const p = points[i];
-      const q = points[Math.min(points.length - 1, i + 1)];
+      const p = at(i);
+      const q = at(Math.min(count - 1, i + 1));
       let dx = q.x - p.x;
       let dy = q.y - p.y;
       const len = Math.sqrt(dx * dx + dy * dy);
       if (len > 0) {
         dx = (dx / len) * half;
         dy = (dy / len) * half;
-      } else if (points.length > 1) continue;
+      } else if (count > 1) continue;
       else dx = half; // a lone point: a square dot
       const x0 = p.x - dx;
       const y0 = p.y - dy;
@@ -208,6 +215,56 @@ export class FarMeshWriter implements FarPen {
     }
   }
 
+  /**
+   * Indices of the points that keep the polyline within `tol` of the whole (Douglas–Peucker, as simplifyPolyline),
+   * in scratch arrays the writer keeps: a dense board has thousands of strokes to simplify at once.
+   */
+  private simplified(points: readonly Point[], tol: number): readonly number[] {
+    const n = points.length;
+    if (this.keep.length < n) this.keep = new Uint8Array(2 ** Math.ceil(Math.log2(n)));
+    const keep = this.keep;
+    keep.fill(0, 0, n);
+    keep[0] = keep[n - 1] = 1;
+    const spans = this.spans;
+    spans.length = 0;
+    spans.push(0, n - 1);
+    while (spans.length > 0) {
+      const to = spans.pop()!;
+      const from = spans.pop()!;
+      const a = points[from];
+      const b = points[to];
+      const dx = b.x - a.x;
+      const dy = b.y - a.y;
+      const len = Math.sqrt(dx * dx + dy * dy);
+      let worst = -1;
+      let at = -1;
+      for (let i = from + 1; i < to; i++) {
+        const p = points[i];
+        const d = len > 0 ? Math.abs((p.x - a.x) * dy - (p.y - a.y) * dx) / len : Math.sqrt((p.x - a.x) ** 2 + (p.y - a.y) ** 2);
+        if (d > worst) {
+          worst = d;
+          at = i;
+        }
+      }
+      if (worst > tol) {
+        keep[at] = 1;
+        spans.push(from, at, at, to);
+      }
+    }
+    const kept = this.kept;
+    kept.length = 0;
+    for (let i = 0; i < n; i++) if (keep[i] === 1) kept.push(i);
+    return kept;
+  }
+
+  /** Empties the writer for another run, keeping the room it has. */
+  reset(): void {
+    this.vertexCount = 0;
+    this.indexCount = 0;
+    this.colours.clear();
+    this.colours.set(NEUTRAL, 0);
+  }
+
   /** The finished arrays, trimmed, with the uvs of each vertex's colour in a palette `side` texels square. */
   finish(): { positions: Float32Array; uvs: Float32Array; indices: Uint32Array; palette: Uint8Array; side: number } {
     const side = 2 ** Math.ceil(Math.log2(Math.max(1, Math.ceil(Math.sqrt(this.colours.size)))));
@@ -224,9 +281,16 @@ export class FarMeshWriter implements FarPen {
   }
 }
 
-/** Writes the nodes of a run; a node whose far form fails is left out (and logged), the others still draw. */
+/** One writer for every run: its arrays grow to the largest run and stay, instead of growing again for each. */
+const scratch = new FarMeshWriter();
+
+/**
+ * Writes the nodes of a run into the shared writer (read it, or `finish` it, before the next run is written); a node
+ * whose far form fails is left out (and logged), the others still draw.
+ */
 export function writeRun(nodes: readonly BoardNode[], geometryZoom: number): FarMeshWriter {
-  const out = new FarMeshWriter();
+  const out = scratch;
+  out.reset();
   for (const node of nodes) {
     const form = viewForType(node.type).far;
     if (!form) continue;

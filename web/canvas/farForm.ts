@@ -14,9 +14,10 @@ export interface FarPen {
   fillConvex(points: readonly Point[], colour: number): void;
   /**
    * A stroke along the points, `width` wide, each piece reaching half the width past its ends (square ends and,
-   * at right angles, mitred corners; under a pixel wide, every join looks alike).
+   * at right angles, mitred corners; under a pixel wide, every join looks alike). With a tolerance, only the points
+   * that keep the line within it of the whole are drawn through.
    */
-  line(points: readonly Point[], width: number, colour: number): void;
+  line(points: readonly Point[], width: number, colour: number, tolerance?: number): void;
 }
 
 export interface FarForm {

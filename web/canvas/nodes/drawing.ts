@@ -130,7 +130,7 @@ const far: FarForm = {
     // Each piece's curve has its control points on the piece itself (see inkSegmentControls): the stroke is the
     // polyline through its points, so no curve needs stepping.
     const tol = curveTolerance(geometryZoom);
-    for (const stroke of inkStrokes(points)) pen.line(simplifyPolyline(stroke, tol), width, colour);
+    for (const stroke of inkStrokes(points)) pen.line(stroke, width, colour, tol);
   },
 };
 
