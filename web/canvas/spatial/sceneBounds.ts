@@ -40,21 +40,43 @@ function widen(entry: BoundsEntry, n: BoardNode): boolean {
   return true;
 }
 
+/**
+ * The box and the nodes on its edges in one pass, each node's box looked at once: this looks at every node of a
+ * board. A box that is not finite leaves the entry without edges, and its bounds as `worldBounds` gives them.
+ */
 function walk(nodes: readonly BoardNode[], rev: number): BoundsEntry {
-  const bounds = worldBounds(nodes);
-  const entry: BoundsEntry = { rev, bounds, edges: null };
-  if (!bounds || ![bounds.minX, bounds.minY, bounds.maxX, bounds.maxY].every(Number.isFinite)) return entry;
+  if (nodes.length === 0) return { rev, bounds: null, edges: null };
   const edges: [Set<string>, Set<string>, Set<string>, Set<string>] = [new Set(), new Set(), new Set(), new Set()];
-  // Without a list of each node's sides: this looks at every node of a board.
+  let minX = Infinity, minY = Infinity, maxX = -Infinity, maxY = -Infinity;
   for (const n of nodes) {
     const b = nodeWorldBounds(n);
-    if (b.x === bounds.minX) edges[0].add(n.id);
-    if (b.y === bounds.minY) edges[1].add(n.id);
-    if (b.x + b.w === bounds.maxX) edges[2].add(n.id);
-    if (b.y + b.h === bounds.maxY) edges[3].add(n.id);
+    const right = b.x + b.w;
+    const bottom = b.y + b.h;
+    if (!(Number.isFinite(b.x) && Number.isFinite(b.y) && Number.isFinite(right) && Number.isFinite(bottom))) {
+      return { rev, bounds: worldBounds(nodes), edges: null };
+    }
+    if (b.x < minX) {
+      minX = b.x;
+      edges[0].clear();
+    }
+    if (b.x === minX) edges[0].add(n.id);
+    if (b.y < minY) {
+      minY = b.y;
+      edges[1].clear();
+    }
+    if (b.y === minY) edges[1].add(n.id);
+    if (right > maxX) {
+      maxX = right;
+      edges[2].clear();
+    }
+    if (right === maxX) edges[2].add(n.id);
+    if (bottom > maxY) {
+      maxY = bottom;
+      edges[3].clear();
+    }
+    if (bottom === maxY) edges[3].add(n.id);
   }
-  entry.edges = edges;
-  return entry;
+  return { rev, bounds: { minX, minY, maxX, maxY }, edges };
 }
 
 function carryForward(entry: BoundsEntry, nodes: readonly BoardNode[], rev: number): boolean {
