@@ -297,7 +297,7 @@ export function createSceneSync(deps: SceneSyncDeps) {
     const nodes = editor.getScene().nodes;
     const rect = currentRect();
     const seen = rectChange(nodes, visibleIds, visibleRect, rect);
-    const ahead = panLead(visibleRect, rect);
+    const lead = panLead(visibleRect, rect);
     visibleRect = rect;
     for (const id of seen.left) {
       visibleIds.delete(id);
@@ -314,7 +314,7 @@ export function createSceneSync(deps: SceneSyncDeps) {
       if (!view.visible && lod.applyTextRes(view.root)) layerEdits++;
       view.visible = true;
     }
-    const nextRender = nextRenderRect(renderRect, ahead);
+    const nextRender = nextRenderRect(renderRect, rect, lead);
     if (nextRender !== renderRect) {
       const shown = rectChange(nodes, renderedIds, renderRect, nextRender);
       renderRect = nextRender;

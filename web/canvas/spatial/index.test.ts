@@ -30,25 +30,26 @@ describe("render rectangle", () => {
     expect(nextRenderRect(first, view(25))).toBe(first);
     expect(nextRenderRect(first, view(26))).toEqual({ minX: 1, minY: -25, maxX: 151, maxY: 125 });
   });
-  it("is moved on ahead of a pan while the view still has room in it", () => {
+  it("is moved on ahead of a pan while the view still has room in it, and placed ahead", () => {
     const r = (minX: number, minY: number, maxX: number, maxY: number) => ({ minX, minY, maxX, maxY });
     const lead = 2 * PAN_LEAD_FRAMES;
-    const cases: [string, ReturnType<typeof r> | null, ReturnType<typeof r>, ReturnType<typeof r>][] = [
-      ["no view before", null, r(0, 0, 100, 100), r(0, 0, 100, 100)],
-      ["held still", r(0, 0, 100, 100), r(0, 0, 100, 100), r(0, 0, 100, 100)],
-      ["right and up", r(0, 0, 100, 100), r(2, -2, 102, 98), r(2, -2 - lead, 102 + lead, 98)],
-      ["left", r(0, 0, 100, 100), r(-2, 0, 98, 100), r(-2 - lead, 0, 98, 100)],
-      ["fast, at most the reach", r(0, 0, 100, 50), r(40, 30, 140, 80), r(40, 30, 140 + 100 * RENDER_REACH, 80 + 50 * RENDER_REACH)],
-      ["zoomed: not a pan", r(0, 0, 100, 100), r(10, 10, 90, 90), r(10, 10, 90, 90)],
+    const cases: [string, ReturnType<typeof r> | null, ReturnType<typeof r>, { x: number; y: number }][] = [
+      ["no view before", null, r(0, 0, 100, 100), { x: 0, y: 0 }],
+      ["held still", r(0, 0, 100, 100), r(0, 0, 100, 100), { x: 0, y: 0 }],
+      ["right and up", r(0, 0, 100, 100), r(2, -2, 102, 98), { x: lead, y: -lead }],
+      ["fast, at most the reach", r(0, 0, 100, 50), r(40, 30, 140, 80), { x: 100 * RENDER_REACH, y: 50 * RENDER_REACH }],
+      ["zoomed: not a pan", r(0, 0, 100, 100), r(10, 10, 90, 90), { x: 0, y: 0 }],
     ];
     for (const [what, from, to, want] of cases) expect(panLead(from, to), what).toEqual(want);
-    // A pan of two units a frame: the rectangle moves on before the view reaches its edge, not once it has left.
+    // A pan of two units a frame: the rectangle moves on before the view reaches its edge, not once it has left,
+    // and keeps its size.
     let rect = nextRenderRect(null, view(0));
     let x = 0;
-    while (nextRenderRect(rect, panLead(view(x), view(x + 2))) === rect) x += 2;
+    const step = () => nextRenderRect(rect, view(x + 2), panLead(view(x), view(x + 2)));
+    while (step() === rect) x += 2;
     expect(rect.maxX - (x + 102)).toBeGreaterThanOrEqual(lead - 2);
-    rect = nextRenderRect(rect, panLead(view(x), view(x + 2)));
-    expect(rect.maxX).toBeGreaterThan(x + 102 + lead);
+    rect = step();
+    expect(rect).toEqual({ minX: x + 2 - 25 + lead, minY: -25, maxX: x + 102 + 25 + lead, maxY: 125 });
   });
   it("shrinks when the view zooms in far", () => {
     const wide = nextRenderRect(null, view(0, 300));
