@@ -38,7 +38,7 @@ import type { ScrollFades } from "./scrollFades";
 import {
   classifyRedraw, contentSignature, gifSignature, inkSignature, layoutSignature, textSignature, videoSignature,
 } from "./signatures";
-import { boxesMeet, nextRenderRect, nodeBox, panLead, rectMinus, visibleWorldRect } from "./spatial/bounds";
+import { boxesMeet, nextRenderRect, nodeBox, rectMinus, visibleWorldRect } from "./spatial/bounds";
 import { spatialSearch, warmSpatialIndex } from "./spatial/index";
 import { viewportOf } from "./viewport";
 
@@ -297,7 +297,6 @@ export function createSceneSync(deps: SceneSyncDeps) {
     const nodes = editor.getScene().nodes;
     const rect = currentRect();
     const seen = rectChange(nodes, visibleIds, visibleRect, rect);
-    const lead = panLead(visibleRect, rect);
     visibleRect = rect;
     for (const id of seen.left) {
       visibleIds.delete(id);
@@ -314,7 +313,7 @@ export function createSceneSync(deps: SceneSyncDeps) {
       if (!view.visible && lod.applyTextRes(view.root)) layerEdits++;
       view.visible = true;
     }
-    const nextRender = nextRenderRect(renderRect, rect, lead);
+    const nextRender = nextRenderRect(renderRect, rect);
     if (nextRender !== renderRect) {
       const shown = rectChange(nodes, renderedIds, renderRect, nextRender);
       renderRect = nextRender;

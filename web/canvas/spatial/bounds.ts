@@ -39,52 +39,22 @@ export function boxesMeet(a: Bounds, b: Bounds): boolean {
  */
 export const RENDER_REACH = 0.25;
 
-/** How far, in world units on each axis, the render rectangle is placed ahead of a pan (see panLead). */
-export interface Lead {
-  x: number;
-  y: number;
-}
-
-const NO_LEAD: Lead = { x: 0, y: 0 };
-
 /**
  * The rectangle whose nodes are handed to the GPU. Showing or hiding a root makes PixiJS rebuild the draw
  * instructions of its chunk, so instead of following the visibility rectangle frame by frame this one is
  * half as large again on each axis and moves only once the visibility rectangle leaves it, or shrinks to less
- * than a third of it (zooming in), so a steady pan re-culls about once per quarter of a screen. With a `lead`
- * (see panLead) it moves once the visibility rectangle comes that near its edge, and is placed that far ahead.
+ * than a third of it (zooming in), so a steady pan re-culls about once per quarter of a screen.
  */
-export function nextRenderRect(current: Bounds | null, visible: Bounds, lead: Lead = NO_LEAD): Bounds {
+export function nextRenderRect(current: Bounds | null, visible: Bounds): Bounds {
   const w = visible.maxX - visible.minX;
   const h = visible.maxY - visible.minY;
   if (
-    current && current.minX <= visible.minX + Math.min(0, lead.x) && current.minY <= visible.minY + Math.min(0, lead.y) &&
-    current.maxX >= visible.maxX + Math.max(0, lead.x) && current.maxY >= visible.maxY + Math.max(0, lead.y) &&
+    current && current.minX <= visible.minX && current.minY <= visible.minY && current.maxX >= visible.maxX && current.maxY >= visible.maxY &&
     current.maxX - current.minX <= 3 * w && current.maxY - current.minY <= 3 * h
   ) return current;
   const dx = w * RENDER_REACH;
   const dy = h * RENDER_REACH;
-  return { minX: visible.minX - dx + lead.x, minY: visible.minY - dy + lead.y, maxX: visible.maxX + dx + lead.x, maxY: visible.maxY + dy + lead.y };
-}
-
-/** Frames of a pan at its last pace that the render rectangle moves on before the view would reach its edge. */
-export const PAN_LEAD_FRAMES = 6;
-
-/**
- * How far ahead of a pan from `from` to `to` the render rectangle goes: PAN_LEAD_FRAMES times the last move, at
- * most RENDER_REACH of the view (so it still holds the view); none unless both are the same size (a pan). The
- * render rectangle then moves on while the view still has room in it, and the nodes coming near are built over
- * the next frames while the view is drawn from its picture, which cannot reach past the render rectangle and is
- * retaken, once the view leaves it, only when they are. It keeps its size: no more nodes are built.
- */
-export function panLead(from: Bounds | null, to: Bounds): Lead {
-  if (!from) return NO_LEAD;
-  const w = to.maxX - to.minX;
-  const h = to.maxY - to.minY;
-  const same = (a: number, b: number) => Math.abs(a - b) <= 1e-9 * Math.max(1, Math.abs(a));
-  if (!same(w, from.maxX - from.minX) || !same(h, from.maxY - from.minY)) return NO_LEAD;
-  const reach = (moved: number, size: number) => Math.max(-RENDER_REACH * size, Math.min(RENDER_REACH * size, moved * PAN_LEAD_FRAMES));
-  return { x: reach(to.minX - from.minX, w), y: reach(to.minY - from.minY, h) };
+  return { minX: visible.minX - dx, minY: visible.minY - dy, maxX: visible.maxX + dx, maxY: visible.maxY + dy };
 }
 
 /** The parts of `a` outside `b`, as at most four rectangles (all of `a` when they do not meet). */

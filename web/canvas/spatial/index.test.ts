@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { BoardNode } from "../../board/types";
-import { PAN_LEAD_FRAMES, RENDER_REACH, nextRenderRect, nodeBox, panLead, rectMinus, visibleWorldRect } from "./bounds";
+import { nextRenderRect, nodeBox, rectMinus, visibleWorldRect } from "./bounds";
 import { spatialSearch } from "./index";
 
 const node = (id: string, x: number, y: number, extra: Partial<BoardNode> = {}): BoardNode => ({
@@ -29,27 +29,6 @@ describe("render rectangle", () => {
     expect(first).toEqual({ minX: -25, minY: -25, maxX: 125, maxY: 125 });
     expect(nextRenderRect(first, view(25))).toBe(first);
     expect(nextRenderRect(first, view(26))).toEqual({ minX: 1, minY: -25, maxX: 151, maxY: 125 });
-  });
-  it("is moved on ahead of a pan while the view still has room in it, and placed ahead", () => {
-    const r = (minX: number, minY: number, maxX: number, maxY: number) => ({ minX, minY, maxX, maxY });
-    const lead = 2 * PAN_LEAD_FRAMES;
-    const cases: [string, ReturnType<typeof r> | null, ReturnType<typeof r>, { x: number; y: number }][] = [
-      ["no view before", null, r(0, 0, 100, 100), { x: 0, y: 0 }],
-      ["held still", r(0, 0, 100, 100), r(0, 0, 100, 100), { x: 0, y: 0 }],
-      ["right and up", r(0, 0, 100, 100), r(2, -2, 102, 98), { x: lead, y: -lead }],
-      ["fast, at most the reach", r(0, 0, 100, 50), r(40, 30, 140, 80), { x: 100 * RENDER_REACH, y: 50 * RENDER_REACH }],
-      ["zoomed: not a pan", r(0, 0, 100, 100), r(10, 10, 90, 90), { x: 0, y: 0 }],
-    ];
-    for (const [what, from, to, want] of cases) expect(panLead(from, to), what).toEqual(want);
-    // A pan of two units a frame: the rectangle moves on before the view reaches its edge, not once it has left,
-    // and keeps its size.
-    let rect = nextRenderRect(null, view(0));
-    let x = 0;
-    const step = () => nextRenderRect(rect, view(x + 2), panLead(view(x), view(x + 2)));
-    while (step() === rect) x += 2;
-    expect(rect.maxX - (x + 102)).toBeGreaterThanOrEqual(lead - 2);
-    rect = step();
-    expect(rect).toEqual({ minX: x + 2 - 25 + lead, minY: -25, maxX: x + 102 + 25 + lead, maxY: 125 });
   });
   it("shrinks when the view zooms in far", () => {
     const wide = nextRenderRect(null, view(0, 300));
