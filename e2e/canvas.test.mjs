@@ -549,8 +549,8 @@ describe("board canvas", () => {
     });
     const whole = { x: 0, y: 0, ...size };
 
-    await pan(-20, -10);
-    let s = await viewPictureState(app.browser);
+    // A short drag takes a picture once the layer has held still for a couple of its frames.
+    let s = await steadySpacePan(app.browser, origin, [-4, -2], (p) => p.showing, { from: [Math.round(size.w / 2), Math.round(size.h / 2)], max: 60 });
     assert.ok(s.showing && !s.byStrips, `no whole picture of the view after a pan: ${JSON.stringify(s)}`);
     // Dragged on steadily until the picture is retaken around the view by its strips, whose edge then lies inside
     // the view. The nodes coming near are built over the frames before: the picture is kept all the way.
