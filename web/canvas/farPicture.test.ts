@@ -72,7 +72,6 @@ function scene(opts: SceneOpts = {}) {
     change?.();
     picture.beforeRender();
     rendered(stage.renderGroup!);
-    picture.afterRender();
     return picture.showing();
   };
   return { stage, content, chunk, root, picture, frame, moveTo, settled, setResolution: (r: number) => void (resolution = r) };
@@ -153,38 +152,39 @@ describe("far picture", () => {
     expect([frame(), frame()]).toEqual([false, true]);
   });
 
-  it("of the whole board is kept still once drawn, drawn multisampled again after a change; one of the view once a pan rests", () => {
+  it("is kept still once the frames rest, and drawn multisampled again when retaken", () => {
     const stilled: RenderGroup[] = [];
-    let drawn = false; // the first frame the picture is asked for, it has not been drawn yet
+    let drawn = true;
     const still: PictureStill = { still: (group) => drawn && stilled.push(group) > 0 };
     const { plans, painter, releases } = fakePainter();
     const { content, root, picture, frame, moveTo } = scene({ still, viewPicture: true, painter });
     const group = content.renderGroup!;
-    expect([frame(), frame(), frame()]).toEqual([false, false, true]);
-    expect(picture.showingStill()).toBe(false);
-    drawn = true;
-    frame();
+    // The whole board: frames while the layer settles keep the multisampled picture, for retakes.
+    expect([frame(), frame(), frame(), frame()]).toEqual([false, false, true, true]);
+    expect(stilled).toEqual([]);
+    picture.rest();
     expect([stilled, picture.showingStill()]).toEqual([[group], true]);
     moveTo({ x: -30, y: 12 }); // a pan moves the still picture
     expect([frame(), frame()]).toEqual([true, true]);
+    picture.rest();
     expect(stilled).toHaveLength(1);
-
     root.alpha = 0.5;
-    expect(frame()).toBe(false);
+    expect([frame(), frame(), frame()]).toEqual([false, false, true]);
     expect(picture.showingStill()).toBe(false);
-    expect([frame(), frame()]).toEqual([false, true]);
-    expect(stilled).toHaveLength(2);
 
-    moveTo({ x: 0, y: 0, zoom: 1 }); // closer in, a picture of the view: a pan retakes it often
+    // The view, retaken by strips during a pan: still once the pan is over, and the pictures held for the strips go.
+    moveTo({ x: 0, y: 0, zoom: 1 });
     for (let i = 0; i < 4; i++) frame();
     moveTo({ x: -250 });
     frame();
-    expect([picture.showingView(), picture.showingStrips(), picture.showingStill(), stilled.length]).toEqual([true, true, false, 2]);
-
-    // The pan is over: still, and the pictures held for strip retakes go.
+    expect([picture.showingView(), picture.showingStrips(), picture.showingStill()]).toEqual([true, true, false]);
     const released = releases();
+    drawn = false; // a picture not drawn yet is left as it is
     picture.rest();
-    expect([picture.showingStill(), stilled.length, releases()]).toEqual([true, 3, released + 1]);
+    expect([picture.showingStill(), stilled.length, releases()]).toEqual([false, 1, released + 1]);
+    drawn = true;
+    picture.rest();
+    expect([picture.showingStill(), stilled.length]).toEqual([true, 2]);
     // The next pan retakes it by strips from the still, into a picture of its own.
     moveTo({ x: -500 });
     frame();

@@ -111,8 +111,8 @@ export interface FarPictureDeps {
   /** Which chunks of roots a strip needs drawn. Left out, all. */
   chunks?: ChunkFilter;
   /**
-   * Keeps a picture of the whole board, once drawn, without its multisampled buffer (see pictureStill); asked
-   * once, when first needed. Left out, or null, the picture keeps it.
+   * Keeps a picture, once the frames rest, without its multisampled buffer (see pictureStill); asked once, when
+   * first needed. Left out, or null, the picture keeps it.
    */
   still?: () => PictureStill | null;
 }
@@ -346,28 +346,17 @@ export function createFarPicture(deps: FarPictureDeps) {
   }
 
   /**
-   * Runs once a frame, after the application drew it. A picture of the whole board is retaken only after an edit
-   * or a zoom, so its multisampled buffer goes once it is drawn. A picture of the view keeps its own: a pan
-   * retakes it often, and allocating the buffer again costs more than drawing the picture.
+   * Runs once the frames have stopped for a while: a pan, a zoom or a settle is over. The picture shown is kept
+   * still (without its multisampled buffer), and the pictures held for strip retakes go. Only then: while the
+   * layer changes or the view moves, pictures are retaken often (a whole board dropped by a level-of-detail
+   * slice or a late build, a view past its margin), and allocating the buffer again costs more than drawing.
    */
-  function afterRender(): void {
-    if (shown?.kind === "board") keepStill();
-  }
-
-  function keepStill(): void {
+  function rest(): void {
+    release();
     const group = content.renderGroup;
     if (!group || !shown || shown.still) return;
     if (stiller === undefined) stiller = deps.still?.() ?? null;
     if (stiller?.still(group)) shown.still = true;
-  }
-
-  /**
-   * Runs once the frames have stopped for a while: a pan is over. The picture of the view is kept still too, and
-   * the pictures held for strip retakes go. The next pan's first retakes allocate their textures again.
-   */
-  function rest(): void {
-    release();
-    keepStill();
   }
 
   /** Runs at the start of a frame, before anything in it changes the layer. */
@@ -407,7 +396,6 @@ export function createFarPicture(deps: FarPictureDeps) {
   return {
     frameStart,
     beforeRender,
-    afterRender,
     rest,
     showing: () => shown?.kind === "board",
     /** Whether a picture of the view (not the whole board) is shown. */

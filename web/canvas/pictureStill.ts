@@ -4,9 +4,9 @@
 // samples are then resolved into the picture's texture, and from there on only the texture is read. Under
 // software GL the multisampled buffer takes four times the texture's memory, and the pool rounds a picture up to
 // a power of two on each side: the whole board at the fit zoom (1,536 × 1,056 texels with its margin) holds a
-// 2,048 × 2,048 texture and a 64 MB buffer beside it. A picture that is only shown until the next edit or zoom
-// needs neither: its texels are copied into a plain texture of exactly its size, which takes its place, and the
-// multisampled one is let go. The next take draws into a multisampled texture again.
+// 2,048 × 2,048 texture and a 64 MB buffer beside it. A picture only shown while the frames rest needs neither:
+// its texels are copied into a plain texture of exactly its size, which takes its place, and the multisampled one
+// is let go. The next take draws into a multisampled texture again.
 
 import { RendererType, TexturePool, type Renderer, type RenderGroup, type Texture } from "pixi.js";
 
@@ -56,8 +56,8 @@ export function destroyPooled(texture: Texture): void {
 
 export interface PictureStill {
   /**
-   * Puts a plain copy of `group`'s picture in its place and destroys the multisampled one. Only after the frame
-   * that drew the picture was rendered. Returns false when the group has no multisampled picture drawn.
+   * Puts a plain copy of `group`'s picture in its place and destroys the multisampled one. Only between frames,
+   * after the one that drew the picture. Returns false when the group has no multisampled picture drawn.
    */
   still(group: RenderGroup): boolean;
 }

@@ -55,8 +55,8 @@ const sameChildren = (a: readonly Container[], b: readonly Container[]) => a.len
 const DESTROY_SLICE_MS = 3;
 const IDLE_DESTROY_SLICE_MS = 8;
 /**
- * Milliseconds without a frame after which a pan is taken to be over: the picture of the view lets go of its
- * multisampled buffer and of the pictures held to retake it by strips. Longer than a pause between two drags.
+ * Milliseconds without a frame after which a pan or a settle is taken to be over: the picture shown lets go of
+ * its multisampled buffer and of the pictures held to retake it by strips. Longer than a pause between two drags.
  */
 const PICTURE_REST_MS = 1500;
 
@@ -274,14 +274,12 @@ export function createSceneRenderer(deps: RendererDeps) {
       if (farPicture.showingView()) frameLog.count("view-picture");
       if (sync.lateWaiting()) frameLog.count("late-waiting");
     }
-    if (app.renderer) {
+    if (app.renderer)
       guarded("draw", () => {
         // Stopped while a canvas is shown (BoardCanvas): its texture collection runs with the frames drawn.
         if (!Ticker.system.started) Ticker.system.update(now());
         app.render();
       });
-      guarded("far picture still", farPicture.afterRender);
-    }
     if (before) {
       const b = batchActivity();
       frameLog.count("batch-builds", b.builds - before.batches.builds);
@@ -295,7 +293,7 @@ export function createSceneRenderer(deps: RendererDeps) {
     }
   }
 
-  /** Runs when no frame was asked for PICTURE_REST_MS after the last: what only a pan needs goes. */
+  /** Runs when no frame was asked for PICTURE_REST_MS after the last: what only moving needs goes. */
   function rest(): void {
     restTimer = undefined;
     if (destroyed || frameAsked) return;
