@@ -6,7 +6,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { BoardEditor } from "../board/editor/BoardEditor";
 import { defaultMeta } from "../board/model";
 import type { BoardNode } from "../board/types";
-import { FAR_RUN_MAX, FAR_RUN_MIN, batchedAt, farBatchZoom, splitRuns, writeRun } from "./farBatch";
+import { FAR_RUN_MAX, FAR_RUN_MIN, batchedAt, farBatchBound, farBatchZoom, splitRuns, writeRun } from "./farBatch";
 import { FAR_SKETCH_MAX_ZOOM } from "./farSketch";
 import { emptyOverlayValues } from "./overlays";
 import { createSceneRenderer } from "./renderer";
@@ -71,6 +71,8 @@ describe("far form", () => {
     ];
     const got = cases.map(([what, n, zoom]) => [what, batchedAt(n, zoom)]);
     expect(got).toEqual(cases.map(([what, , , want]) => [what, want]));
+    // The quick bound from the size alone never falls below the zoom a node is batched under.
+    for (const [what, n] of cases) expect(farBatchZoom(n), what).toBeLessThanOrEqual(farBatchBound(n));
   });
 
   it("draws a box as its fill and a stroke around it, ink and arrows as lines rather than boxes, turned as their roots are", () => {

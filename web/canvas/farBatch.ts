@@ -17,7 +17,7 @@
 import { BufferImageSource, Mesh, MeshGeometry, Texture } from "pixi.js";
 import type { BoardNode, Bounds, Point } from "../board/types";
 import { FAR_SKETCH_MAX_ZOOM } from "./farSketch";
-import type { FarPen } from "./farForm";
+import { type FarPen, sizedBatchZoom } from "./farForm";
 import { kindDisplay } from "./kindDisplay";
 import { nodeH, nodeW } from "./nodes/common";
 import { viewForType } from "./nodes/registry";
@@ -35,6 +35,8 @@ const CUT_EVERY = 64;
 /** Batch zooms are rounded down to a quarter octave, so a zoom sweep meets few thresholds to re-sort runs at. */
 const STEPS_PER_OCTAVE = 4;
 
+const quarterOctaveBelow = (z: number) => (z > 0 && Number.isFinite(z) ? 2 ** (Math.floor(Math.log2(z) * STEPS_PER_OCTAVE) / STEPS_PER_OCTAVE) : 0);
+
 /**
  * The zoom below which a node may be drawn from a batch (0: never), rounded down to a quarter octave. It follows the
  * node's record and the level-of-detail settings; the editor changes records in place, so callers that keep it
@@ -43,16 +45,23 @@ const STEPS_PER_OCTAVE = 4;
 export function farBatchZoom(node: BoardNode): number {
   const form = viewForType(node.type).far;
   try {
-    const z = form ? form.batchZoom(node) : 0;
-    return z > 0 && Number.isFinite(z) ? 2 ** (Math.floor(Math.log2(z) * STEPS_PER_OCTAVE) / STEPS_PER_OCTAVE) : 0;
+    return quarterOctaveBelow(form ? form.batchZoom(node) : 0);
   } catch {
     return 0;
   }
 }
 
+/**
+ * A quick bound on farBatchZoom from the node's size alone (every far form stops at FAR_BATCH_PX on screen): at or
+ * above it the node is not batched, and its far form need not be asked.
+ */
+export function farBatchBound(node: BoardNode): number {
+  return viewForType(node.type).far ? quarterOctaveBelow(sizedBatchZoom(node)) : 0;
+}
+
 /** Whether a node is drawn from a batch at this zoom: its far form reaches it, and it is not sketched instead. */
 export function batchedAt(node: BoardNode, zoom: number): boolean {
-  return zoom >= FAR_SKETCH_MAX_ZOOM && zoom < farBatchZoom(node);
+  return zoom >= FAR_SKETCH_MAX_ZOOM && zoom < farBatchBound(node) && zoom < farBatchZoom(node);
 }
 
 function idHash(id: string): number {

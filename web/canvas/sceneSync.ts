@@ -11,7 +11,9 @@ import { getChromePalette } from "./colors";
 import { paletteRevision } from "./contentColors";
 import { computeDrawOrder, drawOrder, orderPositions } from "./drawOrder";
 import { nodesOfKinds } from "./kindList";
-import { FAR_MIN_STRETCH, batchThresholds, batchedAt, createFarBatch, crossesThreshold, farBatchZoom, splitRuns } from "./farBatch";
+import {
+  FAR_MIN_STRETCH, batchThresholds, batchedAt, createFarBatch, crossesThreshold, farBatchBound, farBatchZoom, splitRuns,
+} from "./farBatch";
 import { FAR_SKETCH_MAX_ZOOM, createFarSketch } from "./farSketch";
 import { drawGrid } from "./grid";
 import { kindDisplay } from "./kindDisplay";
@@ -767,8 +769,15 @@ export function createSceneSync(deps: SceneSyncDeps) {
       if (visible && !view.visible) lod.applyTextRes(view.root);
       view.visible = visible;
       const rendered = isDirty || renderChanged || !existed ? boxesMeet(nodeBox(node), renderRect!) : renderedIds.has(id);
-      view.root.visible = rendered;
-      lod.deferred.delete(id);
+      // A zoom that moved nodes into or out of the batch walks the board, but the roots it leaves are treated as a
+      // plain zoom treats them: one about to be simplified stays hidden until its level-of-detail batch reaches it.
+      if (rendered && batchChanged && sameScene && existed && !isDirty && levelAhead(id, view, v.zoom)) {
+        view.root.visible = false;
+        lod.deferred.add(id);
+      } else {
+        view.root.visible = rendered;
+        lod.deferred.delete(id);
+      }
       if (rendered) newRendered.add(id);
       if (visible) {
         newVisible.add(id);
@@ -850,7 +859,13 @@ export function createSceneSync(deps: SceneSyncDeps) {
     const changedNow = (id: string) => everything || dirty.has(id);
     for (const node of order) {
       let z = batchZoomOf.get(node.id);
-      if (z === undefined) batchZoomOf.set(node.id, (z = farBatchZoom(node)));
+      if (z === undefined) {
+        // Close in, most nodes are too large on screen to batch: their bound stands for their threshold until a
+        // zoom below it asks for the real one.
+        const bound = farBatchBound(node);
+        if (v.zoom < bound) batchZoomOf.set(node.id, (z = farBatchZoom(node)));
+        else z = bound;
+      }
       if (z > 0) zooms.add(z);
       if (batchOn && v.zoom < z && node.id !== editingId && !reveal.waiting(node.id)) {
         stretch.push(node);
