@@ -33,10 +33,12 @@ function regions(pid) {
   return Object.entries(mb).map(([k, v]) => `${k} ${v.toFixed(0)}`).join(", ");
 }
 
-// Until the reveal is over, every node in the view is built and at rest and no level-of-detail batch moves any more.
+// Until the reveal is over, every node in the view is built and at rest and no level-of-detail batch moves any more;
+// then as long again as the canvas waits without frames before its picture lets go of what only moving needs.
 async function settled(browser) {
   await pageUntil(browser, () => !window.__nookpaneRenderStats?.revealActive, 20 * 60 * 1000);
   await settle(browser);
+  await browser.pause(2000);
 }
 
 // Roots built when the reading is taken: at the fit zoom the view settles before every node is built, so a reading
