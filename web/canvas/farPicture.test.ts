@@ -72,6 +72,7 @@ function scene(opts: SceneOpts = {}) {
     change?.();
     picture.beforeRender();
     rendered(stage.renderGroup!);
+    picture.afterRender();
     return picture.showing();
   };
   return { stage, content, chunk, root, picture, frame, moveTo, settled, setResolution: (r: number) => void (resolution = r) };
@@ -152,7 +153,7 @@ describe("far picture", () => {
     expect([frame(), frame()]).toEqual([false, true]);
   });
 
-  it("is kept still once the frames rest, and drawn multisampled again when retaken", () => {
+  it("is kept still after the frame that follows a rest, and drawn multisampled again when retaken", () => {
     const stilled: RenderGroup[] = [];
     let drawn = true;
     const still: PictureStill = { still: (group) => drawn && stilled.push(group) > 0 };
@@ -162,15 +163,16 @@ describe("far picture", () => {
     // The whole board: frames while the layer settles keep the multisampled picture, for retakes.
     expect([frame(), frame(), frame(), frame()]).toEqual([false, false, true, true]);
     expect(stilled).toEqual([]);
-    picture.rest();
+    expect(picture.rest()).toBe(true);
+    expect(stilled).toEqual([]); // between frames the driver would keep the buffer
+    frame();
     expect([stilled, picture.showingStill()]).toEqual([[group], true]);
     moveTo({ x: -30, y: 12 }); // a pan moves the still picture
     expect([frame(), frame()]).toEqual([true, true]);
-    picture.rest();
-    expect(stilled).toHaveLength(1);
+    expect(picture.rest()).toBe(false); // nothing left to let go
     root.alpha = 0.5;
     expect([frame(), frame(), frame()]).toEqual([false, false, true]);
-    expect(picture.showingStill()).toBe(false);
+    expect([picture.showingStill(), stilled.length]).toEqual([false, 1]);
 
     // The view, retaken by strips during a pan: still once the pan is over, and the pictures held for the strips go.
     moveTo({ x: 0, y: 0, zoom: 1 });
@@ -181,9 +183,11 @@ describe("far picture", () => {
     const released = releases();
     drawn = false; // a picture not drawn yet is left as it is
     picture.rest();
+    frame();
     expect([picture.showingStill(), stilled.length, releases()]).toEqual([false, 1, released + 1]);
     drawn = true;
     picture.rest();
+    frame();
     expect([picture.showingStill(), stilled.length]).toEqual([true, 2]);
     // The next pan retakes it by strips from the still, into a picture of its own.
     moveTo({ x: -500 });

@@ -345,16 +345,30 @@ export function createFarPicture(deps: FarPictureDeps) {
     return area ? { kind: "view", resolution, area } : null;
   }
 
+  /** Whether the frames rested since the picture shown was taken: the next frame keeps it still. */
+  let stillDue = false;
+
   /**
-   * Runs once the frames have stopped for a while: a pan, a zoom or a settle is over. The picture shown is kept
-   * still (without its multisampled buffer), and the pictures held for strip retakes go. Only then: while the
-   * layer changes or the view moves, pictures are retaken often (a whole board dropped by a level-of-detail
-   * slice or a late build, a view past its margin), and allocating the buffer again costs more than drawing.
+   * Runs once the frames have stopped for a while: a pan, a zoom or a settle is over. The pictures held for strip
+   * retakes go, and the picture shown is to be kept still (without its multisampled buffer) after the next frame;
+   * returns whether it is, and a frame is needed. Only then: while the layer changes or the view moves, pictures
+   * are retaken often (a whole board dropped by a level-of-detail slice or a late build, a view past its margin),
+   * and allocating the buffer again costs more than drawing.
    */
-  function rest(): void {
+  function rest(): boolean {
     release();
+    stillDue = !!shown && !shown.still;
+    return stillDue;
+  }
+
+  /**
+   * Runs once a frame, after the application drew it. Kept still between two frames instead, the picture's
+   * multisampled buffer stayed resident (measured): the GL driver gives it back with a drawn frame.
+   */
+  function afterRender(): void {
     const group = content.renderGroup;
-    if (!group || !shown || shown.still) return;
+    if (!stillDue || !group || !shown || shown.still) return;
+    stillDue = false;
     if (stiller === undefined) stiller = deps.still?.() ?? null;
     if (stiller?.still(group)) shown.still = true;
   }
@@ -397,6 +411,7 @@ export function createFarPicture(deps: FarPictureDeps) {
     frameStart,
     beforeRender,
     rest,
+    afterRender,
     showing: () => shown?.kind === "board",
     /** Whether a picture of the view (not the whole board) is shown. */
     showingView: () => shown?.kind === "view",
@@ -417,6 +432,7 @@ export function createFarPicture(deps: FarPictureDeps) {
     drop(): void {
       if (content.renderGroup && shown) show(content.renderGroup, null);
       release();
+      stillDue = false;
       lastZoom = Number.NaN;
       lastOffset = null;
       quietFrames = 0;

@@ -274,12 +274,14 @@ export function createSceneRenderer(deps: RendererDeps) {
       if (farPicture.showingView()) frameLog.count("view-picture");
       if (sync.lateWaiting()) frameLog.count("late-waiting");
     }
-    if (app.renderer)
+    if (app.renderer) {
       guarded("draw", () => {
         // Stopped while a canvas is shown (BoardCanvas): its texture collection runs with the frames drawn.
         if (!Ticker.system.started) Ticker.system.update(now());
         app.render();
       });
+      guarded("far picture still", farPicture.afterRender);
+    }
     if (before) {
       const b = batchActivity();
       frameLog.count("batch-builds", b.builds - before.batches.builds);
@@ -297,8 +299,11 @@ export function createSceneRenderer(deps: RendererDeps) {
   function rest(): void {
     restTimer = undefined;
     if (destroyed || frameAsked) return;
-    guarded("far picture rest", farPicture.rest);
+    let still = false;
+    guarded("far picture rest", () => void (still = farPicture.rest()));
     releasePools();
+    // The picture is kept still right after a frame (see farPicture).
+    if (still) requestFrame();
   }
 
   /**
