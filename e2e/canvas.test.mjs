@@ -447,9 +447,11 @@ describe("board canvas", () => {
     const region = { x: 100, y: 100, w: 400, h: 200 };
     const shown = () => settledPixels(app.browser, region);
 
-    await pan(-20, -10);
+    // A drag of a few quick moves may end before the layer has held still for the frames a picture waits for;
+    // a steady one reaches it.
+    await steadySpacePan(app.browser, origin, [-4, -2], (p) => p.showing, { from: [500, 300], max: 60 });
     let s = await state();
-    assert.ok(s.showing, "no picture of the view after a pan");
+    assert.ok(s.showing, "no picture of the view during a steady pan");
     const taken = s.takes;
 
     const from = s.v;
@@ -493,7 +495,7 @@ describe("board canvas", () => {
       delete n.props.fillSlot;
       n.props.fill = "#D81B60";
     }), target.id);
-    await pan(-4, -4);
+    await steadySpacePan(app.browser, origin, [-2, -2], (p) => p.showing && p.takes > taken, { from: [500, 300], max: 60 });
     s = await state();
     assert.ok(s.showing && s.takes > taken, `the edit was not taken into a new picture: ${JSON.stringify(s)}`);
     const rgb = await canvasPixel(app.browser, s.v.x + target.x + 20, s.v.y + target.y + 45);
