@@ -92,6 +92,10 @@ if (parts.has("dense")) await withProgram(async (browser) => {
     await startFrameLog(browser);
     const fit = await inPage(browser, frames, "circle", 5000);
     await printFrameLog(browser, `dense ${n} fit`);
+    // Memory of the board as it stays open: once the pan is over and the canvas has rested long enough to let go
+    // of what only moving needs (as bench/render/memory reads it).
+    await settle(browser);
+    await browser.pause(2000);
     const mb = residentMb();
     dense[n] = { shownMs, pan, fit, mb };
     console.log(`dense ${n}: view shown ${shownMs.toFixed(0)} ms; pan at zoom 1 ${f(pan)}; fit view ${f(fit)}; web process ${mb.toFixed(0)} MB`);
