@@ -22,8 +22,6 @@ import { kindDisplay } from "./kindDisplay";
 import { nodeH, nodeW } from "./nodes/common";
 import { viewForType } from "./nodes/registry";
 
-export const FAR_RUN_LABEL = "nookpane-far-run";
-
 /** A stretch of batchable nodes shorter than this keeps its roots: a mesh each would save nothing. */
 export const FAR_MIN_STRETCH = 8;
 /** Nodes a run holds at most. */
@@ -410,7 +408,6 @@ export function createFarBatch() {
     has: (id: string) => meshOf.has(id),
     /** The mesh drawing the node, if it is batched. */
     meshOf: (id: string): Mesh | undefined => meshOf.get(id),
-    isRunMesh: (c: unknown): boolean => c instanceof FarRunMesh,
     meshes: (): Mesh[] => [...runs.values()].map((r) => r.mesh),
     runCount: () => runs.size,
     nodeCount: () => meshOf.size,
