@@ -227,6 +227,44 @@ export function threadTicks(pid) {
   return out;
 }
 
+// Counts the GL calls of the page's canvas from now on; countedGl() reads them and starts again.
+export function countGl() {
+  const canvas = document.querySelector(".nookpane-canvas-host canvas");
+  const gl = canvas.getContext("webgl2") ?? canvas.getContext("webgl");
+  gl.__counts = {};
+  if (gl.__wrapped) return;
+  gl.__wrapped = true;
+  const cap = { [gl.STENCIL_TEST]: "stencil", [gl.SCISSOR_TEST]: "scissor", [gl.BLEND]: "blend" };
+  for (const name of ["drawElements", "drawArrays", "clear", "stencilFunc", "colorMask", "bindTexture", "useProgram", "bindFramebuffer", "bufferData", "bufferSubData", "enable", "disable", "blitFramebuffer", "uniformMatrix3fv"]) {
+    const orig = gl[name].bind(gl);
+    gl[name] = (...a) => {
+      const c = gl.__counts;
+      const key = name === "enable" || name === "disable" ? `${name}:${cap[a[0]] ?? a[0]}` : name;
+      c[key] = (c[key] || 0) + 1;
+      if (name === "drawElements") c.indices = (c.indices || 0) + a[1];
+      return orig(...a);
+    };
+  }
+}
+
+export function countedGl() {
+  const canvas = document.querySelector(".nookpane-canvas-host canvas");
+  const gl = canvas.getContext("webgl2") ?? canvas.getContext("webgl");
+  const c = gl.__counts;
+  gl.__counts = {};
+  return c;
+}
+
+// Ticks per thread name, numbered workers of one pool counted together.
+export function ticksByName(pid) {
+  const out = {};
+  for (const t of threadTicks(pid)) {
+    const comm = t.comm.replace(/[0-9]+$/, "#");
+    out[comm] = (out[comm] || 0) + t.ticks;
+  }
+  return out;
+}
+
 // Resident memory of the program's web process, in MB.
 export function residentMb() {
   const pid = webProcess();

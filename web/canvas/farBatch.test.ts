@@ -7,9 +7,10 @@ import { BoardEditor } from "../board/editor/BoardEditor";
 import { defaultMeta } from "../board/model";
 import type { BoardNode } from "../board/types";
 import { FAR_RUN_MAX, FAR_RUN_MIN, batchedAt, farBatchBound, farBatchZoom, splitRuns, writeRun } from "./farBatch";
+import { computeDrawOrder } from "./drawOrder";
 import { FAR_SKETCH_MAX_ZOOM } from "./farSketch";
 import { emptyOverlayValues } from "./overlays";
-import { createSceneRenderer } from "./renderer";
+import { type RenderStats, createSceneRenderer } from "./renderer";
 
 let serial = 0;
 function node(type: string, x: number, y: number, w: number, h: number, props: Record<string, unknown>, extra: Partial<BoardNode> = {}): BoardNode {
@@ -134,12 +135,15 @@ function setup(nodes: BoardNode[], zoom: number) {
   const content = new Container();
   let t = 1000;
   let frames: (() => void)[] = [];
+  const overlayValues = emptyOverlayValues();
+  let last: RenderStats | null = null;
   const r = createSceneRenderer({
     app, host: document.createElement("div"), grid: new Container(), content, overlay: new Container(), editor,
     size: () => ({ width: 1280, height: 800 }), editingId: () => null, kanbanEditField: () => "body",
     // Time passes as work is done, so a frame's build budget runs out.
-    overlayValues: emptyOverlayValues(), now: () => (t += 0.5), reducedMotion: () => true,
+    overlayValues, now: () => (t += 0.5), reducedMotion: () => true,
     requestAnimationFrame: (cb) => void frames.push(cb),
+    onRenderStats: (s) => void (last = { ...s }),
   });
   const tick = () => {
     t += 16;
@@ -150,7 +154,7 @@ function setup(nodes: BoardNode[], zoom: number) {
   };
   const stacked = () => r.stackedRoots();
   const meshes = () => stacked().filter((c) => c.label.length > 0 && !r.views.has(c.label)) as Mesh[];
-  return { editor, r, tick, stacked, meshes };
+  return { editor, r, tick, stacked, meshes, overlayValues, stats: () => last! };
 }
 
 /** A dense grid of rectangles, ink and arrows in turn, 75 units apart: about 5 px each at zoom 0.1. */
@@ -213,6 +217,47 @@ describe("far batch in the renderer", () => {
     r.redraw();
     expect([...meshes()].some((m) => meshColours(m).has(0xff0000))).toBe(false);
     expect(r.views.size).toBe(0);
+  });
+
+  it("draws a live drag of a batched node by its run alone, and gives a node grown out of the batch its root between the run's pieces", () => {
+    const nodes = dense(3000);
+    const { editor, r, tick, stacked, meshes, overlayValues, stats } = setup(nodes, 0.1);
+    r.redraw();
+    const target = nodes[1500];
+    const before = meshes();
+    // Runs are labelled by their first node: the one holding the node is the last to start at or before it.
+    const position = new Map(computeDrawOrder(nodes).map((n, i) => [n.id, i]));
+    const holder = before.filter((m) => position.get(m.label)! <= position.get(target.id)!).at(-1)!;
+    overlayValues.moving = true;
+    for (let step = 1; step <= 3; step++) {
+      editor.commit((d, tools) => void (tools.node(target.id)!.x += 7.5), { recordHistory: false });
+      r.redraw();
+      expect(stats()).toMatchObject({ incremental: true, nodeVisits: 0 });
+    }
+    const after = meshes();
+    const fresh = after.filter((m) => !before.includes(m));
+    expect(fresh.length).toBe(1);
+    // The new mesh stands where its run did and draws the node where it was moved to.
+    expect(after.map((m) => m.label)).toEqual(before.map((m) => m.label));
+    expect(after.indexOf(fresh[0])).toBe(before.indexOf(holder));
+    expect(Array.from(fresh[0].geometry.getBuffer("aPosition").data as Float32Array)).toContain(editor.getNode(target.id)!.x);
+    expect(before.filter((m) => !after.includes(m)).every((m) => m.destroyed)).toBe(true);
+    // Grown too large to batch: its run splits around it, and the late build slots its root in between.
+    editor.commit((d, tools) => void Object.assign(tools.node(target.id)!, { width: 600, height: 400 }), { recordHistory: false });
+    r.redraw();
+    expect(stats().nodeVisits).toBe(0);
+    tick();
+    expect(r.views.has(target.id)).toBe(true);
+    const labels = stacked().map((c) => c.label);
+    const at = labels.indexOf(target.id);
+    expect(labels.map((l) => position.get(l)!)).toEqual([...labels].map((l) => position.get(l)!).sort((a, b) => a - b));
+    expect(position.get(labels[at + 1])).toBe(position.get(target.id)! + 1);
+    expect(r.viewComplete()).toBe(true);
+    // Dropped, the node takes the long way once, as any commit that ends a gesture may.
+    overlayValues.moving = false;
+    editor.undo();
+    r.redraw();
+    expect(r.viewComplete()).toBe(true);
   });
 
   it("gives nodes that grow past the threshold their roots over frames, nearest first, and takes them back far out", () => {

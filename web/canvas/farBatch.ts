@@ -354,16 +354,22 @@ function sameNodes(a: readonly BoardNode[], b: readonly BoardNode[]): boolean {
 /**
  * The runs drawn now and the meshes that draw them. A full pass over the draw order hands each run over with
  * `run`; `endPass` then returns the meshes of the runs no longer drawn, for the caller to destroy once they are
- * off the stack.
+ * off the stack. Between passes `redrawRun` draws one run again after an edit of its nodes.
  */
 export function createFarBatch() {
   /** Runs by the id of their first node. */
   let runs = new Map<string, FarRun>();
   let next = new Map<string, FarRun>();
-  /** The run mesh each batched node is drawn in. */
-  let meshOf = new Map<string, FarRunMesh>();
-  let nextMeshOf = new Map<string, FarRunMesh>();
+  /** The run each batched node is drawn in. */
+  let runOf = new Map<string, FarRun>();
+  let nextRunOf = new Map<string, FarRun>();
+  /** The rectangle of the last cull: a run built between passes is shown as the cull would show it. */
+  let cullRect: Bounds | null = null;
   let builds = 0;
+
+  const shown = (r: FarRun) =>
+    r.mesh.geometry.indices.length > 0 &&
+    (!cullRect || (r.bounds.minX <= cullRect.maxX && r.bounds.maxX >= cullRect.minX && r.bounds.minY <= cullRect.maxY && r.bounds.maxY >= cullRect.minY));
 
   function build(nodes: readonly BoardNode[], styleKey: string, geometryZoom: number): FarRun {
     builds++;
@@ -382,7 +388,7 @@ export function createFarBatch() {
     /** Starts a pass over the draw order. */
     beginPass(): void {
       next = new Map();
-      nextMeshOf = new Map();
+      nextRunOf = new Map();
     },
     /** The mesh drawing this run: the one it had when its nodes and style are unchanged, else a new one. */
     run(nodes: readonly BoardNode[], styleKey: string, geometryZoom: number, changed: (id: string) => boolean): Mesh {
@@ -392,32 +398,56 @@ export function createFarBatch() {
         run = build(nodes, styleKey, geometryZoom);
       else runs.delete(id);
       next.set(id, run);
-      for (const n of nodes) nextMeshOf.set(n.id, run.mesh);
+      for (const n of nodes) nextRunOf.set(n.id, run);
       return run.mesh;
     },
     /** Ends the pass; returns the meshes of the runs it did not hand over. */
     endPass(): Mesh[] {
       const gone = [...runs.values()].map((r) => r.mesh as Mesh);
       runs = next;
-      meshOf = nextMeshOf;
+      runOf = nextRunOf;
       next = new Map();
-      nextMeshOf = new Map();
+      nextRunOf = new Map();
       return gone;
     },
     /** Whether the node is drawn in a run. */
-    has: (id: string) => meshOf.has(id),
+    has: (id: string) => runOf.has(id),
     /** The mesh drawing the node, if it is batched. */
-    meshOf: (id: string): Mesh | undefined => meshOf.get(id),
+    meshOf: (id: string): Mesh | undefined => runOf.get(id)?.mesh,
+    /** The nodes of the run drawing the node, in draw order, as that run was built. */
+    runNodes: (id: string): readonly BoardNode[] | undefined => runOf.get(id)?.nodes,
+    /**
+     * Draws the run holding the node again, outside a pass, from `pieces`: its nodes now, in draw order, split where
+     * nodes left the batch. Each piece becomes a run of its own (however short: it stands where the run stood, and the
+     * next pass cuts the stretch again); the nodes in no piece are batched no more. Returns the run's mesh and the
+     * meshes that take its place, for the caller to swap on the stack and destroy the old one.
+     */
+    redrawRun(id: string, pieces: readonly (readonly BoardNode[])[], geometryZoom: number): { old: Mesh; meshes: Mesh[] } | null {
+      const run = runOf.get(id);
+      if (!run) return null;
+      runs.delete(run.nodes[0].id);
+      for (const n of run.nodes) runOf.delete(n.id);
+      const meshes: Mesh[] = [];
+      for (const piece of pieces) {
+        if (piece.length === 0) continue;
+        const r = build(piece, run.styleKey, geometryZoom);
+        r.mesh.visible = shown(r);
+        runs.set(piece[0].id, r);
+        for (const n of piece) runOf.set(n.id, r);
+        meshes.push(r.mesh);
+      }
+      return { old: run.mesh, meshes };
+    },
     meshes: (): Mesh[] => [...runs.values()].map((r) => r.mesh),
     runCount: () => runs.size,
-    nodeCount: () => meshOf.size,
+    nodeCount: () => runOf.size,
     /** Meshes built so far (a measure of how much an edit rebuilt). */
     builds: () => builds,
     /** Shows only the runs meeting the rectangle (none far outside the view reach the GPU). */
     cull(rect: Bounds | null): void {
+      cullRect = rect;
       for (const r of runs.values()) {
-        const meets = !rect || (r.bounds.minX <= rect.maxX && r.bounds.maxX >= rect.minX && r.bounds.minY <= rect.maxY && r.bounds.maxY >= rect.minY);
-        const show = meets && r.mesh.geometry.indices.length > 0;
+        const show = shown(r);
         if (r.mesh.visible !== show) r.mesh.visible = show;
       }
     },
@@ -425,7 +455,7 @@ export function createFarBatch() {
     clear(): Mesh[] {
       const all = [...runs.values()].map((r) => r.mesh as Mesh);
       runs = new Map();
-      meshOf = new Map();
+      runOf = new Map();
       return all;
     },
   };

@@ -34,6 +34,11 @@ export interface RootStack {
   placeOf(root: Container): StackPlace | null;
   remove(root: Container): void;
   /**
+   * Takes `old` off and puts `by`, in order, where it stood: one chunk changes. False, changing nothing, when `old`
+   * is not on the stack.
+   */
+  replace(old: Container, by: readonly Container[]): boolean;
+  /**
    * Inserts `root` among roots kept sorted by `key` (its draw-order position), after those with a smaller or
    * equal key. Returns false, inserting nothing, when a root met on the way has no key.
    */
@@ -202,6 +207,15 @@ export function createRootStack(layer: Container, chunkSize = CHUNK_SIZE): RootS
     },
     remove(root) {
       if (isChunk(root.parent)) root.parent.removeChild(root);
+    },
+    replace(old, by) {
+      const chunk = old.parent;
+      if (!isChunk(chunk)) return false;
+      const at = chunk.getChildIndex(old);
+      chunk.removeChildAt(at);
+      by.forEach((c, k) => chunk.addChildAt(c, at + k));
+      tidy();
+      return true;
     },
     clear() {
       const all = roots();

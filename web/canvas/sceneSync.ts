@@ -453,6 +453,77 @@ export function createSceneSync(deps: SceneSyncDeps) {
     if (plan.at >= plan.ids.length) latePlan = null;
   }
 
+  // ---- runs drawn again after an edit ----
+
+  /**
+   * Whether each run holding one of these batched nodes still stands as it was cut, in the draw order: its nodes,
+   * and no other, at consecutive places, and on the stack. The runs of the whole board are then what a full pass
+   * would cut, so far as the nodes that stay batched go.
+   */
+  function runsStandInOrder(ids: Iterable<string>, order: readonly BoardNode[]): boolean {
+    const at = orderPositions(order);
+    const checked = new Set<string>();
+    for (const id of ids) {
+      const run = batch.runNodes(id);
+      if (!run || checked.has(run[0].id)) continue;
+      checked.add(run[0].id);
+      const first = at.get(run[0].id);
+      if (first === undefined || !stack.placeOf(batch.meshOf(id)!)) return false;
+      for (let i = 0; i < run.length; i++) if (order[first + i]?.id !== run[i].id) return false;
+    }
+    return true;
+  }
+
+  /** Whether a node is drawn from a batch at this zoom, as the full pass decides it; keeps the node's batch zoom. */
+  function batchesAt(node: BoardNode, zoom: number, editingId: string | null): boolean {
+    let z = batchZoomOf.get(node.id);
+    if (z === undefined) {
+      const bound = farBatchBound(node);
+      if (zoom < bound) batchZoomOf.set(node.id, (z = farBatchZoom(node)));
+      else z = bound;
+    }
+    return zoom >= FAR_SKETCH_MAX_ZOOM && zoom < z && node.id !== editingId && !reveal.waiting(node.id);
+  }
+
+  /**
+   * Draws again the runs holding changed batched nodes (runsStandInOrder holds for them), from the live records. A
+   * node that left the batch (grown, or given what its far form cannot draw) splits its run: the pieces keep their
+   * meshes in its place and the node waits for the late build, which slots its root in between them by its place in
+   * the draw order.
+   */
+  function redrawRuns(ids: readonly string[], zoom: number, editingId: string | null): void {
+    const done = new Set<string>();
+    let zooms: Set<number> | null = null;
+    for (const id of ids) {
+      const run = batch.runNodes(id);
+      if (!run || done.has(run[0].id)) continue;
+      done.add(run[0].id);
+      const pieces: BoardNode[][] = [[]];
+      const left: string[] = [];
+      for (const old of run) {
+        const node = editor.getNode(old.id) ?? old;
+        if (batchesAt(node, zoom, editingId)) {
+          pieces[pieces.length - 1].push(node);
+          const z = batchZoomOf.get(node.id);
+          if (z !== undefined && !batchZooms.includes(z)) (zooms ??= new Set(batchZooms)).add(z);
+        } else {
+          left.push(node.id);
+          if (pieces[pieces.length - 1].length > 0) pieces.push([]);
+        }
+      }
+      const swap = batch.redrawRun(id, pieces, batchGeometryZoom);
+      if (!swap) continue;
+      stack.replace(swap.old, swap.meshes);
+      safeDestroy(swap.old);
+      for (const gone of left) {
+        unbuilt.add(gone);
+        queueLate(gone);
+      }
+    }
+    // A batch zoom the edit brought is a threshold a later zoom must re-sort the runs at.
+    if (zooms) batchZooms = batchThresholds(zooms);
+  }
+
   // ---- the redraw ----
 
   /**
@@ -602,17 +673,26 @@ export function createSceneSync(deps: SceneSyncDeps) {
       ids.every((id) => views.has(id) && !!editor.getNode(id)) && [...dirty].every((id) => named.has(id))
         ? [...new Set(ids)]
         : null;
+    // Asked for only by the paths that need it: brought forward from the journal over a change that moves nothing in
+    // it, else a look at every node.
+    let orderMemo: BoardNode[] | null = null;
+    const orderOf = () => (orderMemo ??= drawOrder(nodes, sceneRev));
     // A scene change whose changed nodes all keep their place in the draw order (a live move, a restyle): those
-    // nodes are re-signed and their roots swapped in place, without walking the board. Kanban nodes lay out and
-    // animate with their board, so they take the long way.
+    // nodes are re-signed and their roots swapped in place, and the runs holding changed batched nodes drawn again,
+    // without walking the board. Kanban nodes lay out and animate with their board, so they take the long way.
     const sceneTargets = ((): string[] | null => {
       if (targetedIds || revealOnly || sameScene || !incremental || viewportChanged || lookChanged || plan || resetThisRedraw || dirty.size === 0) return null;
+      let runsHold = true;
       for (const id of dirty) {
         const view = views.get(id);
         const node = editor.getNode(id);
-        if (!view || !node || isKanbanKind(node.type)) return null;
-        if (view.orderKey !== orderKeyOf(node)) return null;
+        if (!node || isKanbanKind(node.type)) return null;
+        if (view) {
+          if (view.orderKey !== orderKeyOf(node)) return null;
+        } else if (!batch.has(id)) return null;
+        else runsHold = false;
       }
+      if (!runsHold && !runsStandInOrder(dirty, orderOf())) return null;
       if (o.moving) for (const id of editor.getSelection()) if (movesBetweenLists(editor.getNode(id))) return null;
       return [...dirty];
     })();
@@ -621,9 +701,6 @@ export function createSceneSync(deps: SceneSyncDeps) {
     // Full synchronisation (or one of the targeted ones above it).
     applyViewportTransform(v);
     if (!inPlace && !revealOnly) paintGrid(v, "grid-full");
-    // Asked for only by the paths that need it: on a new revision it costs a look at every node.
-    let orderMemo: BoardNode[] | null = null;
-    const orderOf = () => (orderMemo ??= drawOrder(nodes, sceneRev));
     if (!inPlace && !revealOnly) {
       // The kanban nodes alone, in draw order: on a large board with few of them, no walk over every node.
       const kanban = nodesOfKinds(nodes, sceneRev, KANBAN_KINDS);
@@ -789,7 +866,10 @@ export function createSceneSync(deps: SceneSyncDeps) {
     // Named nodes only, in a scene that did not change and a view that did not move (asset arrivals,
     // level-of-detail batches): re-sign those nodes and swap their roots in place instead of walking the board.
     if (inPlace) {
+      redrawRuns(inPlace, v.zoom, editingId);
       for (const id of inPlace) {
+        // A batched node's run was drawn again above; one that left the batch waits for the late build.
+        if (!views.has(id)) continue;
         const node = editor.getNode(id)!;
         const oldRoot = views.get(id)!.root;
         const place = stack.placeOf(oldRoot);
@@ -868,6 +948,8 @@ export function createSceneSync(deps: SceneSyncDeps) {
       }
       if (z > 0) zooms.add(z);
       if (batchOn && v.zoom < z && node.id !== editingId && !reveal.waiting(node.id)) {
+        // Looked at, though not synced: a walk of a board drawn from runs counts its nodes too.
+        stats.nodeVisits++;
         stretch.push(node);
         continue;
       }
