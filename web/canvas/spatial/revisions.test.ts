@@ -76,6 +76,11 @@ const REVISIONS: [string, (e: BoardEditor) => void][] = [
     g.commit();
   }],
   ["a move of the node on the board's edge", (e) => moveNodes(e, ["d"], -300, -200)],
+  ["a move along one edge the node shares and off another", (e) => moveNodes(e, ["a"], 0, 20)],
+  ["a move of the nodes on an edge, one inward and one outward", (e) => {
+    moveNodes(e, ["a", "F"], 0, 20);
+    moveNodes(e, ["F"], 0, -40);
+  }],
   ["a restyle", (e) => updateNodeProps(e, "c", { fill: "#123456" })],
   ["a raised zIndex", (e) => e.commit((_d, t) => void (t.node("a")!.zIndex = 900000))],
   ["bring forward", (e) => (select(e, "b"), bringForward(e))],

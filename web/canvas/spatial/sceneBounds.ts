@@ -1,6 +1,6 @@
 // The world box around every node (what the far picture fits), cached per node array and brought forward from
-// the scene's journal: a change that leaves every node defining an edge of the box untouched can only widen it by
-// the changed nodes, so only those are looked at.
+// the scene's journal: while every edge of the box keeps a node that reaches it, the box is what the changed nodes
+// widen it to, so only those are looked at.
 
 import { nodeWorldBounds, worldBounds } from "../../board/geometry";
 import type { BoardNode, Bounds } from "../../board/types";
@@ -79,17 +79,26 @@ function walk(nodes: readonly BoardNode[], rev: number): BoundsEntry {
   return { rev, bounds: { minX, minY, maxX, maxY }, edges };
 }
 
+/**
+ * Brings the entry forward over the changed nodes alone. A changed node leaves the edges it was on and widens the
+ * box again by where it is now, which puts it back on those it still reaches; an edge that no node holds any more
+ * (its only node moved inward or went) is not known without a walk. A node dragged along the board's edge, or off
+ * an edge it shares with others, so costs what the node costs.
+ */
 function carryForward(entry: BoundsEntry, nodes: readonly BoardNode[], rev: number): boolean {
   const delta = entry.edges && entry.bounds ? sceneDelta(nodes, entry.rev, rev) : null;
   if (!delta) return false;
-  for (const id of delta.ids) if (entry.edges!.some((side) => side.has(id))) return false;
   const at = scenePositions(nodes, rev);
   // With repeated ids one id may stand for a node that did not change.
   if (at.size !== nodes.length) return false;
+  const edges = entry.edges!;
+  for (const id of delta.ids) for (const side of edges) side.delete(id);
   for (const id of delta.ids) {
     const i = at.get(id);
     if (i !== undefined && !widen(entry, nodes[i])) return false;
   }
+  // The caller walks the board instead, replacing this entry.
+  if (edges.some((side) => side.size === 0)) return false;
   entry.rev = rev;
   return true;
 }
