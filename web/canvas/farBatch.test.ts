@@ -8,6 +8,7 @@ import { defaultMeta } from "../board/model";
 import type { BoardNode } from "../board/types";
 import { FAR_RUN_MAX, FAR_RUN_MIN, batchedAt, farBatchBound, farBatchZoom, splitRuns, writeRun } from "./farBatch";
 import { computeDrawOrder } from "./drawOrder";
+import { FAR_BATCH_PX } from "./farForm";
 import { FAR_SKETCH_MAX_ZOOM } from "./farSketch";
 import { emptyOverlayValues } from "./overlays";
 import { type RenderStats, createSceneRenderer } from "./renderer";
@@ -68,6 +69,8 @@ describe("far form", () => {
       ["curved connector", arrow(0, 0, { pathType: "curve" }), 0.1, false],
       ["connector with line jumps", arrow(0, 0, { lineJump: true }), 0.1, false],
       ["large rectangle", node("shape", 0, 0, 4000, 4000, { kind: "rect" }), 0.1, false],
+      ["rectangle just under FAR_BATCH_PX on screen", node("shape", 0, 0, 119, 80, { kind: "rect" }), 0.1, true],
+      ["rectangle a quarter octave over it", node("shape", 0, 0, 150, 80, { kind: "rect" }), 0.1, false],
       ["sticky", node("sticky", 0, 0, 60, 60, { text: "x" }), 0.1, false],
     ];
     const got = cases.map(([what, n, zoom]) => [what, batchedAt(n, zoom)]);
@@ -121,10 +124,12 @@ describe("far form", () => {
     }
   });
 
-  it("rounds batch zooms down to a quarter octave, so a zoom sweep meets few thresholds", () => {
+  it("puts batch zooms on quarter octaves, so a zoom sweep meets few thresholds, yet batches every node of FAR_BATCH_PX or less", () => {
     // Sides of 40 to 239 units: thresholds over 2.6 octaves.
-    const zooms = new Set(Array.from({ length: 200 }, (_, i) => farBatchZoom({ ...rect(0, 0), width: 40 + i })));
-    expect(zooms.size).toBeLessThanOrEqual(12);
+    const boxes = Array.from({ length: 200 }, (_, i) => ({ ...rect(0, 0), width: 40 + i }));
+    expect(new Set(boxes.map(farBatchZoom)).size).toBeLessThanOrEqual(12);
+    const missed = boxes.filter((b) => !batchedAt(b, (FAR_BATCH_PX / b.width) * 0.999)).map((b) => b.width);
+    expect(missed).toEqual([]);
   });
 });
 

@@ -30,20 +30,16 @@ export const FAR_RUN_MAX = 256;
 export const FAR_RUN_MIN = 32;
 const CUT_EVERY = 64;
 
-/** Batch zooms are rounded down to a quarter octave, so a zoom sweep meets few thresholds to re-sort runs at. */
-const STEPS_PER_OCTAVE = 4;
-
-const quarterOctaveBelow = (z: number) => (z > 0 && Number.isFinite(z) ? 2 ** (Math.floor(Math.log2(z) * STEPS_PER_OCTAVE) / STEPS_PER_OCTAVE) : 0);
-
 /**
- * The zoom below which a node may be drawn from a batch (0: never), rounded down to a quarter octave. It follows the
- * node's record and the level-of-detail settings; the editor changes records in place, so callers that keep it
+ * The zoom below which a node may be drawn from a batch (0: never), a quarter octave (see sizedBatchZoom). It follows
+ * the node's record and the level-of-detail settings; the editor changes records in place, so callers that keep it
  * forget a node's value when it changes.
  */
 export function farBatchZoom(node: BoardNode): number {
   const form = viewForType(node.type).far;
   try {
-    return quarterOctaveBelow(form ? form.batchZoom(node) : 0);
+    const z = form ? form.batchZoom(node) : 0;
+    return z > 0 && Number.isFinite(z) ? z : 0;
   } catch {
     return 0;
   }
@@ -54,7 +50,7 @@ export function farBatchZoom(node: BoardNode): number {
  * above it the node is not batched, and its far form need not be asked.
  */
 export function farBatchBound(node: BoardNode): number {
-  return viewForType(node.type).far ? quarterOctaveBelow(sizedBatchZoom(node)) : 0;
+  return viewForType(node.type).far ? sizedBatchZoom(node) : 0;
 }
 
 /** Whether a node is drawn from a batch at this zoom: its far form reaches it, and it is not sketched instead. */

@@ -23,17 +23,33 @@ export interface FarPen {
 export interface FarForm {
   /**
    * The zoom below which the node is drawn from a batch: where everything its root would show is plain fill and
-   * stroke the pen can write (no text, nothing see-through); 0 when never.
+   * stroke the pen can write (no text, nothing see-through); a quarter octave (see sizedBatchZoom), 0 when never.
    */
   batchZoom(node: BoardNode): number;
   /** Writes the node at the zoom its geometry is built for (curves stepped within a fraction of a pixel there). */
   write(node: BoardNode, pen: FarPen, geometryZoom: number): void;
 }
 
-/** The batch zoom of a node whose box is its picture: small enough on screen, and below `textZoom` when it shows text. */
+/** Batch zooms lie on quarter octaves, so a zoom sweep meets few thresholds to re-sort runs at. */
+const STEPS_PER_OCTAVE = 4;
+// Zooms that are a quarter octave already come back from log2 a hair off it.
+const ON_STEP = 1e-9;
+
+const step = (z: number) => Math.log2(z) * STEPS_PER_OCTAVE;
+const quarterOctaveAbove = (z: number) => (z > 0 && Number.isFinite(z) ? 2 ** (Math.ceil(step(z) - ON_STEP) / STEPS_PER_OCTAVE) : 0);
+const quarterOctaveBelow = (z: number) =>
+  z === Infinity ? Infinity : z > 0 && Number.isFinite(z) ? 2 ** (Math.floor(step(z) + ON_STEP) / STEPS_PER_OCTAVE) : 0;
+
+/**
+ * The batch zoom of a node whose box is its picture: small enough on screen, and below `textZoom` when it shows
+ * text (or any other zoom where its root starts to draw what the pen cannot). The size is rounded up to a quarter
+ * octave, so every node of FAR_BATCH_PX or less on screen is batched (some up to a quarter octave larger too: their
+ * root would draw the same fill and stroke); `textZoom` is rounded down, so no node is batched while its root still
+ * shows more.
+ */
 export function sizedBatchZoom(node: BoardNode, textZoom = Infinity): number {
   const side = Math.max(1, Number.isFinite(node.width) ? node.width : 1, Number.isFinite(node.height) ? node.height : 1);
-  return Math.max(0, Math.min(FAR_BATCH_PX / side, textZoom));
+  return Math.max(0, Math.min(quarterOctaveAbove(FAR_BATCH_PX / side), quarterOctaveBelow(textZoom)));
 }
 
 /** Whether the node is drawn fully opaque (a see-through node needs its own root to blend as one). */
