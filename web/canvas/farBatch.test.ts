@@ -35,6 +35,21 @@ function triangleArea(positions: Float32Array, indices: Uint32Array): number {
   return area;
 }
 
+/** The colour drawn last at a point of a run's geometry (null: nothing there), its triangles drawn in order. */
+function colourAt(g: ReturnType<ReturnType<typeof writeRun>["finish"]>, x: number, y: number): number | null {
+  const { positions: p, indices, uvs, palette, side } = g;
+  let colour: number | null = null;
+  for (let i = 0; i < indices.length; i += 3) {
+    const [a, b, c] = [indices[i], indices[i + 1], indices[i + 2]];
+    const cross = (u: number, v: number) => (p[v * 2] - p[u * 2]) * (y - p[u * 2 + 1]) - (p[v * 2 + 1] - p[u * 2 + 1]) * (x - p[u * 2]);
+    const s = [cross(a, b), cross(b, c), cross(c, a)];
+    if (!(s.every((d) => d >= 0) || s.every((d) => d <= 0))) continue;
+    const t = (Math.floor(uvs[a * 2 + 1] * side) * side + Math.floor(uvs[a * 2] * side)) * 4;
+    colour = (palette[t] << 16) | (palette[t + 1] << 8) | palette[t + 2];
+  }
+  return colour;
+}
+
 /** The colours a mesh's vertices take from its palette. */
 function meshColours(mesh: Mesh): Set<number> {
   const source = mesh.texture.source as BufferImageSource;
@@ -86,9 +101,21 @@ describe("far form", () => {
     const xs = [...w.positions].filter((_, i) => i % 2 === 0);
     const ys = [...w.positions].filter((_, i) => i % 2 === 1);
     expect([Math.min(...xs), Math.max(...xs), Math.min(...ys), Math.max(...ys)]).toEqual([99, 161, 199, 241]);
-    const fillArea = 60 * 40;
-    expect(triangleArea(w.positions, w.indices)).toBeGreaterThan(fillArea);
-    expect(triangleArea(w.positions, w.indices)).toBeLessThan(fillArea + 2 * 2 * (62 + 42) + 1);
+    // What each place shows, as the root's fill with its mitred stroke on top would: in a few triangles.
+    const [FILL, STROKE] = [0xe3f2fd, 0x1e88e5];
+    const boxProbes: [number, number, number | null][] = [
+      [130, 220, FILL], [101.2, 220, FILL], [100.5, 220, STROKE], [99.2, 220, STROKE], [98.8, 220, null], [130, 240.8, STROKE],
+      [130, 241.2, null], [99.2, 199.2, STROKE], [158.8, 238.8, FILL],
+    ];
+    expect(boxProbes.map(([x, y]) => colourAt(w, x, y))).toEqual(boxProbes.map(([, , c]) => c));
+    expect(w.indices.length / 3).toBeLessThanOrEqual(4);
+    const oval = writeRun([rect(100, 200, { kind: "ellipse" })], 0.125).finish();
+    const ovalProbes: [number, number, number | null][] = [
+      [130, 220, FILL], [158.5, 220, FILL], [160.5, 220, STROKE], [130, 200.5, STROKE], [161.5, 220, null], [101, 201, null],
+    ];
+    expect(ovalProbes.map(([x, y]) => colourAt(oval, x, y))).toEqual(ovalProbes.map(([, , c]) => c));
+    // Two outlines' fans: fewer triangles than a fill with the stroke's pieces around it.
+    expect(oval.indices.length / 3).toBeLessThan(oval.positions.length / 2);
 
     // The 30 points of the ink stroke are more than its few pixels show: it is simplified within the tolerance.
     expect(writeRun([ink(0, 0)], 0.125).vertexCount).toBeLessThan(4 * 29 / 2);
@@ -242,10 +269,11 @@ describe("far batch in the renderer", () => {
     const after = meshes();
     const fresh = after.filter((m) => !before.includes(m));
     expect(fresh.length).toBe(1);
-    // The new mesh stands where its run did and draws the node where it was moved to.
+    // The new mesh stands where its run did and draws the node where it was moved to (its box grown by half its
+    // stroke).
     expect(after.map((m) => m.label)).toEqual(before.map((m) => m.label));
     expect(after.indexOf(fresh[0])).toBe(before.indexOf(holder));
-    expect(Array.from(fresh[0].geometry.getBuffer("aPosition").data as Float32Array)).toContain(editor.getNode(target.id)!.x);
+    expect(Array.from(fresh[0].geometry.getBuffer("aPosition").data as Float32Array)).toContain(editor.getNode(target.id)!.x - 1);
     expect(before.filter((m) => !after.includes(m)).every((m) => m.destroyed)).toBe(true);
     // Grown too large to batch: its run splits around it, and the late build slots its root in between.
     editor.commit((d, tools) => void Object.assign(tools.node(target.id)!, { width: 600, height: 400 }), { recordHistory: false });

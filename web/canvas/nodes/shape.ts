@@ -203,23 +203,55 @@ const far: FarForm = {
     return sizedBatchZoom(node, hasText(node) ? LOD_BAND_LOW * nodeThresholds(node).row : Infinity);
   },
   // The catalogue's rectangle is the box and its ellipse the one inscribed in it, with nothing drawn inside
-  // either: written here as points, as a dense board has thousands of them to write at once.
+  // either: written here as points, as a dense board has thousands of them to write at once. The stroke is centred
+  // on the outline, so the shape is the outline grown by half the stroke in the stroke's colour with the outline
+  // shrunk by as much filled over it: the pixels of a fill with a mitred stroke on top, in fewer triangles than
+  // a stroke's pieces take (the software rasterizer keeps memory for every triangle of a frame).
   write(node, pen, geometryZoom) {
     const { stroke, fill, width } = shapeStyle(node);
     const w = nodeW(node);
     const h = nodeH(node);
-    let outline: { x: number; y: number }[];
+    const half = width / 2;
+    const inner = w > width && h > width;
     if (kindOf(node) === "ellipse") {
       const n = circleSteps(Math.max(w, h) / 2, curveTolerance(geometryZoom));
-      outline = [];
-      for (let i = 0; i <= n; i++) {
-        const a = (2 * Math.PI * (i % n)) / n;
-        outline.push({ x: (w / 2) * (1 + Math.cos(a)), y: (h / 2) * (1 + Math.sin(a)) });
-      }
-    } else outline = [{ x: 0, y: 0 }, { x: w, y: 0 }, { x: w, y: h }, { x: 0, y: h }, { x: 0, y: 0 }];
-    pen.fillConvex(outline, fill);
-    pen.line(outline, width, stroke);
+      pen.fillConvex(ellipsePoints(farOuter, n, w / 2, h / 2, half), stroke);
+      if (inner) pen.fillConvex(ellipsePoints(farInner, n, w / 2, h / 2, -half), fill);
+    } else {
+      pen.fillConvex(boxPoints(farOuter, -half, -half, w + half, h + half), stroke);
+      if (inner) pen.fillConvex(boxPoints(farInner, half, half, w - half, h - half), fill);
+    }
   },
 };
+
+/** Points the far form writes outlines into, reused: a dense board has thousands of shapes to write at once. */
+const farOuter: { x: number; y: number }[] = [];
+const farInner: { x: number; y: number }[] = [];
+
+function sized(points: { x: number; y: number }[], n: number): { x: number; y: number }[] {
+  while (points.length < n) points.push({ x: 0, y: 0 });
+  points.length = n;
+  return points;
+}
+
+function boxPoints(into: { x: number; y: number }[], x0: number, y0: number, x1: number, y1: number): { x: number; y: number }[] {
+  const p = sized(into, 4);
+  p[0].x = p[3].x = x0;
+  p[1].x = p[2].x = x1;
+  p[0].y = p[1].y = y0;
+  p[2].y = p[3].y = y1;
+  return p;
+}
+
+/** The ellipse inscribed in a box with half-sides `rx` × `ry`, grown by `grow` on every side, in `n` steps. */
+function ellipsePoints(into: { x: number; y: number }[], n: number, rx: number, ry: number, grow: number): { x: number; y: number }[] {
+  const p = sized(into, n);
+  for (let i = 0; i < n; i++) {
+    const a = (2 * Math.PI * i) / n;
+    p[i].x = rx + (rx + grow) * Math.cos(a);
+    p[i].y = ry + (ry + grow) * Math.sin(a);
+  }
+  return p;
+}
 
 export const shapeView: NodeKindView = { hasBody: true, buildFull, buildSimplified, layout, clipsBody, far };
