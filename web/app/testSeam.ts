@@ -1,6 +1,7 @@
 import type { BoardEditor } from "../board";
 import type { RenderStats, SceneRenderer } from "../canvas/renderer";
 import type { FrameRecord } from "../canvas/frameLog";
+import type { TextureCensus } from "../canvas/textureCensus";
 import { hitTest } from "../canvas/spatial/hit";
 
 /**
@@ -52,6 +53,8 @@ export interface CanvasProbe {
    * many of those drew only strips and whether the one shown did.
    */
   viewPicture(): { showing: boolean; takes: number; strips: number; byStrips: boolean };
+  /** What the canvas's textures, and the idle ones pooled for reuse, hold in GL memory. */
+  textures(): TextureCensus;
   /** Does the redraws the canvas would do in its next frame now, so what a change did can be read at once. */
   flush(): void;
   /** Whether every node in the view is built, shown at rest and waiting for nothing. */
@@ -121,6 +124,7 @@ export function canvasProbe(renderer: SceneRenderer): CanvasProbe {
     farPicture: () => renderer.farPictureShowing(),
     pictureStill: () => renderer.pictureStill(),
     viewPicture: () => renderer.viewPicture(),
+    textures: () => renderer.textures(),
     flush: () => renderer.flush(),
     viewComplete: () => renderer.viewComplete(),
     recordFrames: (limit) => renderer.recordFrames(limit),

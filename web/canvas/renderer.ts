@@ -25,6 +25,7 @@ import { createRevealRun } from "./revealRun";
 import { createRootStack } from "./rootStack";
 import { type RenderStats, createSceneSync } from "./sceneSync";
 import { createScrollFades } from "./scrollFades";
+import { textureCensus } from "./textureCensus";
 import { detachFromShared } from "./sharedGeometry";
 import { spatialSearch } from "./spatial/index";
 import { sceneWorldBounds } from "./spatial/sceneBounds";
@@ -439,6 +440,8 @@ export function createSceneRenderer(deps: RendererDeps) {
     viewPicture: () => ({
       showing: farPicture.showingView(), takes: farPicture.takes(), strips: farPicture.stripTakes(), byStrips: farPicture.showingStrips(),
     }),
+    /** What the canvas's textures and the pool's idle ones hold in GL memory (see textureCensus). */
+    textures: () => textureCensus(app.renderer),
     /** Starts recording where the time of each of the next frames goes (at most `limit` kept). */
     recordFrames: (limit: number) => frameLog.start(limit),
     /** The frames recorded since `recordFrames`; recording stops. */
