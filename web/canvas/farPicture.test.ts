@@ -3,7 +3,8 @@ import { Container, type RenderGroup, updateRenderGroupTransforms } from "pixi.j
 import { describe, expect, it } from "vitest";
 import type { Bounds, Viewport } from "../board/types";
 import {
-  FAR_PICTURE_MAX_ZOOM, VIEW_PICTURE_MARGIN_PX, VIEW_PICTURE_TRAIL_PX, createFarPicture, farPictureFits, filledMargin, pictureOffset, viewPictureArea,
+  FAR_PICTURE_MARGIN_PX, FAR_PICTURE_MAX_ZOOM, FAR_PICTURE_REACH_PX, type TitleReach, VIEW_PICTURE_MARGIN_PX, VIEW_PICTURE_TRAIL_PX, boardMargins,
+  createFarPicture, farPictureFits, filledMargin, pictureOffset, viewPictureArea,
 } from "./farPicture";
 import type { PictureStill } from "./pictureStill";
 import { type StripPainter, type StripPlan, planStrips } from "./viewStrips";
@@ -27,6 +28,7 @@ interface SceneOpts {
   allBuilt?: () => boolean;
   painter?: StripPainter;
   still?: PictureStill;
+  titleReach?: TitleReach;
 }
 
 function scene(opts: SceneOpts = {}) {
@@ -53,6 +55,7 @@ function scene(opts: SceneOpts = {}) {
     size: () => ({ width: 800, height: 600 }),
     viewport: () => view,
     sceneBounds: () => ({ minX: 0, minY: 0, maxX: 50000, maxY: 40000 }),
+    titleReach: opts.titleReach && (() => opts.titleReach!),
     viewPicture: () => opts.viewPicture ?? false,
     renderRect: () => opts.renderRect ?? null,
     panOnly: opts.panOnly,
@@ -128,15 +131,16 @@ describe("far picture", () => {
     picture.beforeRender();
     expect(group.isCachedAsTexture).toBe(true);
     expect(group.textureOptions.resolution).toBeCloseTo(0.01, 9);
-    // Sized from the board's bounds and a margin on screen, not by measuring every object in the layer.
+    // Sized from the board's bounds and a margin on screen, not by measuring every object in the layer: 128 px on
+    // the sides, above and below as much as the 512 texels the 400 px high board needs have room for.
     const { x, y, width, height } = content.getLocalBounds();
-    expect([x, y, width, height]).toEqual([-12800, -12800, 75600, 65600]);
+    expect([x, y, width, height]).toEqual([-12800, -5500, 75600, 50999]);
     expect(stage.renderGroup!.structureDidChange).toBe(true); // the parent switches to drawing the picture
     rendered(stage.renderGroup!);
 
     moveTo({ x: -40.3, y: -25.6 }); // a pan moves the layer, not what is in it
     expect(frame()).toBe(true);
-    // The picture's corner, -128 px on screen, on a whole pixel: the layer is moved by less than half of one.
+    // The picture's corner, (-128, -55) px on screen, on a whole pixel: the layer is moved by less than half of one.
     expect([content.x, content.y]).toEqual([-40, -26]);
 
     root.alpha = 0.5; // a fade, deep inside a chunk
@@ -193,6 +197,42 @@ describe("far picture", () => {
     moveTo({ x: -500 });
     frame();
     expect([picture.showingStrips(), picture.showingStill(), plans.length]).toEqual([true, false, 2]);
+  });
+
+  it("of the whole board covers what reaches past the boxes within the texture the board needs, titles above all", () => {
+    const texels = (size: number, m: number[], zoom: number, d: number) => 2 ** Math.ceil(Math.log2(Math.ceil((size + m[0] + m[1] + 2 * (zoom + 1)) * d)));
+    const least = [FAR_PICTURE_REACH_PX, FAR_PICTURE_REACH_PX] as const;
+    const table: [string, number, readonly [number, number], number, number, number][] = [
+      // what, board on screen, least margins, zoom, device ratio, texels the picture takes on the axis
+      ["the dense board's height at its fit", 800, least, 0.1, 1, 1024],
+      ["its width: room for the whole margin", 1280, least, 0.1, 1, 2048],
+      ["a board just short of a power of two", 900, least, 0.1, 1, 1024],
+      ["at twice the device pixels", 800, least, 0.1, 2, 2048],
+      ["closer in, where whole world units round by more", 700, least, 1.6, 1, 1024],
+      ["a tall title above", 800, [200, FAR_PICTURE_REACH_PX], 0.1, 1, 2048],
+    ];
+    for (const [what, size, min, zoom, d, want] of table) {
+      const m = boardMargins(size, min, zoom, d);
+      expect(texels(size, m, zoom, d), what).toBe(want);
+      for (const i of [0, 1]) {
+        expect(m[i], what).toBeGreaterThanOrEqual(min[i]);
+        expect(m[i], what).toBeLessThanOrEqual(Math.max(min[i], FAR_PICTURE_MARGIN_PX));
+      }
+    }
+    // Where the texture has room the margin is the whole one; the old fixed margin took 2,048 texels for 800 px.
+    expect(boardMargins(1280, least, 0.1, 1)).toEqual([FAR_PICTURE_MARGIN_PX, FAR_PICTURE_MARGIN_PX]);
+    expect(boardMargins(900, least, 0.1, 1)[0]).toBeLessThan(FAR_PICTURE_REACH_PX + 14);
+
+    // Titles of frames: above them, or all around a turned one. The board is 500 × 400 px at zoom 0.01.
+    for (const [titleReach, box] of [
+      [{ above: 300, around: 0 }, [-12800, -30000, 75600, 82800]],
+      [{ above: 0, around: 150 }, [-15000, -15000, 80000, 70000]],
+    ] as const) {
+      const { content, frame } = scene({ titleReach });
+      for (let i = 0; i < 3; i++) frame();
+      const { x, y, width, height } = content.getLocalBounds();
+      expect([x, y, width, height], JSON.stringify(titleReach)).toEqual(box);
+    }
   });
 
   it("is dropped while zooming and retaken at the new zoom and resolution", () => {

@@ -36,11 +36,21 @@ export const FAR_PICTURE_MAX_ZOOM = LOD_BAND_LOW * MIN_CHAR_ZOOM;
 export const FAR_PICTURE_MAX_SCREENS = 1.5;
 
 /**
- * Screen pixels around the nodes' boxes that the picture also covers: a frame title sits above its frame and
- * stays about 16 px high on screen (more only for very large title fonts), strokes and shadows reach a little
- * past a box.
+ * Screen pixels past the nodes' boxes that anything drawn may reach and a picture covers: strokes, shadows and
+ * connector caps reach a little past a box, a frame title sits above its frame at its own size on screen (16 px
+ * for the usual font). The picture of the whole board covers at least FAR_PICTURE_REACH_PX and the titles, and
+ * this much where the texture has room for it anyway.
  */
 export const FAR_PICTURE_MARGIN_PX = 128;
+
+/** Screen pixels past the nodes' boxes the picture of the whole board covers at least, titles apart. */
+export const FAR_PICTURE_REACH_PX = 48;
+
+/** Screen pixels frame titles reach past their frames: above them, and in every direction from a turned frame. */
+export interface TitleReach {
+  above: number;
+  around: number;
+}
 
 /** Frames without a change in the layer before it is drawn into a picture. */
 export const FAR_PICTURE_QUIET_FRAMES = 2;
@@ -73,6 +83,8 @@ export interface FarPictureDeps {
   viewport: () => Viewport;
   /** World bounds of everything on the board, or null for an empty board. */
   sceneBounds: () => Bounds | null;
+  /** How far frame titles reach past their frames at the zoom. Left out, none do. */
+  titleReach?: (zoom: number) => TitleReach;
   /**
    * Whether a picture may be taken closer in than FAR_PICTURE_MAX_ZOOM: so many roots are drawn that one texture
    * is cheaper, and none of them changes by itself.
@@ -179,6 +191,22 @@ export function viewPictureArea(
   // picture of the view at one scale lies on the same grid, so a retake can copy what it shares with the last.
   area = onTexelGrid(area, v.zoom * deviceRatio);
   return covers(area, snapSlack(view, v.zoom)) ? area : null;
+}
+
+/**
+ * Screen pixels of margin before and after a board `size` pixels long in its picture: at least `least` on each
+ * side, grown evenly toward FAR_PICTURE_MARGIN_PX as far as the power-of-two texture PixiJS allocates for the
+ * least margins has room, less what rounding to whole world units may add. The multisampled buffer a picture is
+ * drawn through takes four times the texture: a margin that tipped the texture into the next power of two would
+ * double both.
+ */
+export function boardMargins(size: number, least: readonly [number, number], zoom: number, deviceRatio: number): [number, number] {
+  const rounding = zoom + 1;
+  const need = size + least[0] + least[1] + 2 * rounding;
+  const texels = 2 ** Math.ceil(Math.log2(Math.ceil(need * deviceRatio)));
+  const spare = texels / deviceRatio - need;
+  const grow = (m: number) => Math.max(m, Math.min(FAR_PICTURE_MARGIN_PX, m + spare / 2));
+  return [grow(least[0]), grow(least[1])];
 }
 
 /**
@@ -320,8 +348,12 @@ export function createFarPicture(deps: FarPictureDeps) {
 
   function boardArea(zoom: number): Bounds {
     const b = deps.sceneBounds()!;
-    const pad = FAR_PICTURE_MARGIN_PX / zoom;
-    return wholeUnits({ minX: b.minX - pad, minY: b.minY - pad, maxX: b.maxX + pad, maxY: b.maxY + pad });
+    const titles = deps.titleReach?.(zoom) ?? { above: 0, around: 0 };
+    const side = Math.max(FAR_PICTURE_REACH_PX, titles.around);
+    const d = deps.resolution();
+    const [left, right] = boardMargins((b.maxX - b.minX) * zoom, [side, side], zoom, d);
+    const [top, bottom] = boardMargins((b.maxY - b.minY) * zoom, [Math.max(side, titles.above), side], zoom, d);
+    return wholeUnits({ minX: b.minX - left / zoom, minY: b.minY - top / zoom, maxX: b.maxX + right / zoom, maxY: b.maxY + bottom / zoom });
   }
 
   /**

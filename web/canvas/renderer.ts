@@ -10,8 +10,10 @@ import { type Application, CanvasPool, type Container, type RenderGroup, Texture
 import type { BoardEditor } from "../board/editor/BoardEditor";
 import type { Bounds } from "../board/types";
 import { batchActivity } from "./batchTrim";
-import { createFarPicture } from "./farPicture";
+import { type TitleReach, createFarPicture } from "./farPicture";
 import { createFrameLog } from "./frameLog";
+import { kindDisplay } from "./kindDisplay";
+import { frameTitleReach } from "./nodes/frame";
 import { createPictureStill } from "./pictureStill";
 import { createLodSchedule } from "./lodSchedule";
 import { media } from "./media/hooks";
@@ -95,8 +97,19 @@ export function createSceneRenderer(deps: RendererDeps) {
 
   // Asked every frame while the board is far out: cached per revision, brought forward from the changed nodes.
   const sceneBounds = (): Bounds | null => sceneWorldBounds(editor.getScene().nodes, editor.sceneRev);
+  /** Asked only when a picture of the whole board is taken: a walk over the nodes costs less than the drawing. */
+  const titleReach = (zoom: number): TitleReach => {
+    const reach = { above: 0, around: 0 };
+    for (const n of editor.getScene().nodes) {
+      if (!kindDisplay(n.type).titleAtScreenSize) continue;
+      const r = frameTitleReach(n, zoom);
+      if (n.rotation) reach.around = Math.max(reach.around, r);
+      else reach.above = Math.max(reach.above, r);
+    }
+    return reach;
+  };
   const farPicture = createFarPicture({
-    content, resolution: () => app.renderer?.resolution ?? devicePixelRatio(), size: deps.size, sceneBounds,
+    content, resolution: () => app.renderer?.resolution ?? devicePixelRatio(), size: deps.size, sceneBounds, titleReach,
     viewport: () => viewportOf(editor),
     // While a board is revealed its layer changes nearly every frame: a picture taken in a quiet moment between
     // two steps would be drawn once and dropped by the next step.

@@ -20,6 +20,17 @@ function paintFrame(g: Graphics, node: BoardNode): void {
     .stroke({ width: Math.max(1, num(node.props.strokeWidth, 2)), color: stroke });
 }
 
+/** World units between a frame and its title above it. */
+const TITLE_GAP = 4;
+
+/** The height a frame's title keeps on screen while the frame is wide enough for it: never taller. */
+const titleScreenHeight = (node: BoardNode) => (num(node.props.fontSize, 14) * 16) / 14;
+
+/** Screen pixels a frame's title reaches past the frame's box at `zoom`, at most; 0 without a title. */
+export function frameTitleReach(node: BoardNode, zoom: number): number {
+  return str(node.props.title) ? titleScreenHeight(node) + TITLE_GAP * zoom : 0;
+}
+
 function titleHtml(node: BoardNode): string {
   const colour = resolveTextColor(node.props.colorSlot, node.props.color, fillOf(node));
   const p = node.props;
@@ -36,7 +47,7 @@ function buildTitle(node: BoardNode, root: Container, resolution: number): void 
     wordWrapWidth: Math.max(8, nodeW(node)),
   }, Math.max(2, resolution), LABEL.frameTitle);
   t.alpha = clamp01(node.props.colorAlpha);
-  t.position.set(0, -t.height - 4);
+  t.position.set(0, -t.height - TITLE_GAP);
   root.addChild(t);
 }
 
@@ -57,7 +68,7 @@ function layout(root: Container, node: BoardNode, ctx: LayoutContext): void {
     t.resolution = Math.max(2, ctx.resolution);
     t.alpha = clamp01(node.props.colorAlpha);
     t.style.wordWrapWidth = Math.max(8, nodeW(node));
-    t.position.set(0, -t.height - 4);
+    t.position.set(0, -t.height - TITLE_GAP);
   }
 }
 
@@ -86,9 +97,8 @@ export function rescaleFrameTitle(root: Container, node: BoardNode, zoom: number
   const naturalH = size0.h;
   const naturalW = size0.w;
   if (naturalH <= 0 || naturalW <= 0) return changed;
-  const size = num(node.props.fontSize, 14);
   const z = Math.max(0.0001, zoom);
-  const scale = Math.min((size * 16) / 14 / (naturalH * z), nodeW(node) / naturalW);
+  const scale = Math.min(titleScreenHeight(node) / (naturalH * z), nodeW(node) / naturalW);
   if (Math.abs(scale - t.scale.x) > 0.001) {
     t.scale.set(scale);
     changed = true;
@@ -100,7 +110,7 @@ export function rescaleFrameTitle(root: Container, node: BoardNode, zoom: number
     t.renderable = shown;
     changed = true;
   }
-  const y = -naturalH * t.scale.y - 4;
+  const y = -naturalH * t.scale.y - TITLE_GAP;
   if (t.position.x !== 0 || t.position.y !== y) {
     t.position.set(0, y);
     changed = true;
