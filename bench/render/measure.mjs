@@ -4,7 +4,9 @@
 // run (default mixed,dense).
 import { readFileSync } from "node:fs";
 import { printFrameLog, startFrameLog } from "./frameLog.mjs";
-import { frameFigures, frames, inPage, loadDenseBoard, mixedSteps, residentMb, settle, viewShownAt, webProcess, wholeBoard, withProgram } from "./page.mjs";
+import {
+  frameFigures, frames, inPage, largeMaps, loadDenseBoard, mixedSteps, residentMb, settle, textureCensus, viewShownAt, webProcess, wholeBoard, withProgram,
+} from "./page.mjs";
 
 const sizes = (process.argv[2] || "1000,10000,100000").split(",").map(Number);
 const parts = new Set((process.argv[3] || "mixed,dense").split(","));
@@ -99,6 +101,7 @@ if (parts.has("dense")) await withProgram(async (browser) => {
     const mb = residentMb();
     dense[n] = { shownMs, pan, fit, mb };
     console.log(`dense ${n}: view shown ${shownMs.toFixed(0)} ms; pan at zoom 1 ${f(pan)}; fit view ${f(fit)}; web process ${mb.toFixed(0)} MB`);
+    if (process.env.BENCH_MAPS) console.log(`  ${await textureCensus(browser)}; maps: ${largeMaps(webProcess())}`);
   });
 });
 const line = (key, value, digits = 0) => Number.isFinite(value) && console.log(`${key} ${value.toFixed(digits)}`);

@@ -10,7 +10,7 @@
 // on a large board that can be hundreds of megabytes, and a reading taken just before or just after a full
 // collection differs by as much.
 import { readFileSync } from "node:fs";
-import { loadDenseBoard, pageUntil, settle, webProcess, withProgram } from "./page.mjs";
+import { largeMaps, loadDenseBoard, pageUntil, settle, textureCensus, webProcess, withProgram } from "./page.mjs";
 
 const sizes = (process.argv[2] || "0,20000").split(",").map(Number);
 
@@ -31,23 +31,6 @@ function regions(pid) {
     }
   }
   return Object.entries(mb).map(([k, v]) => `${k} ${v.toFixed(0)}`).join(", ");
-}
-
-// The anonymous maps and the heap with at least 8 MB resident, largest first: with BENCH_MAPS=1, to tell whose a
-// region is by its size against the textures in use.
-function largeMaps(pid) {
-  const out = [];
-  let cur = null;
-  for (const line of readFileSync(`/proc/${pid}/smaps`, "utf8").split("\n")) {
-    const head = /^([0-9a-f]+)-([0-9a-f]+) \S+ \S+ \S+ \S+\s*(.*)$/.exec(line);
-    if (head) {
-      cur = { name: head[3] || "anon", size: (parseInt(head[2], 16) - parseInt(head[1], 16)) / 1048576, at: head[1] };
-      continue;
-    }
-    const rss = /^Rss:\s+(\d+) kB/.exec(line);
-    if (rss && cur && (cur.name === "anon" || cur.name === "[heap]") && Number(rss[1]) >= 8192) out.push({ ...cur, rss: Number(rss[1]) / 1024 });
-  }
-  return out.sort((a, b) => b.rss - a.rss).map((m) => `${m.name}@${m.at} ${m.rss.toFixed(1)}/${m.size.toFixed(1)}`).join("; ");
 }
 
 // Until the reveal is over, every node in the view is built and at rest and no level-of-detail batch moves any more;
@@ -72,16 +55,6 @@ const picture = (browser) =>
     return c?.farPicture() ? `board${still}` : c?.viewPicture().showing ? `view${still}` : "none";
   });
 
-// What the canvas's textures hold: those uploaded to GL (with the multisampled buffers of those drawn antialiased)
-// and the idle ones the pool keeps; with BENCH_MAPS=1 also the largest.
-const textures = (browser) =>
-  browser.execute(() => {
-    const t = window.__nookpaneTest.canvas?.textures?.();
-    if (!t) return "textures unknown";
-    const largest = window.__nookpaneBenchMaps ? ` [${t.largest.join(", ")}]` : "";
-    return `textures ${t.live} ${t.liveMb.toFixed(0)} MB + multisampled ${t.multisampled} ${t.multisampledMb.toFixed(0)} MB, pooled ${t.pooled} ${t.pooledMb.toFixed(0)} MB${largest}`;
-  });
-
 /** Script heap figures from the collection log lines of the page's engine (the one with the largest heap). */
 function scriptHeap(output) {
   const byEngine = new Map();
@@ -101,16 +74,15 @@ function scriptHeap(output) {
 await withProgram(async (browser, output) => {
   const pid = webProcess();
   const breakdown = (p) => `${regions(p)}, ${scriptHeap(output)}`;
-  if (process.env.BENCH_MAPS) await browser.execute(() => void (window.__nookpaneBenchMaps = true));
   console.log(`start: ${breakdown(pid)} MB`);
   for (const n of sizes) {
     await browser.executeAsync(loadDenseBoard, n, "mixed");
     await settled(browser);
-    console.log(`dense ${n} zoom 1: ${breakdown(pid)} MB; ${await built(browser)} roots built, picture ${await picture(browser)}; ${await textures(browser)}`);
+    console.log(`dense ${n} zoom 1: ${breakdown(pid)} MB; ${await built(browser)} roots built, picture ${await picture(browser)}; ${await textureCensus(browser)}`);
     if (process.env.BENCH_MAPS) console.log(`  maps: ${largeMaps(pid)}`);
     await browser.execute(() => window.__nookpaneTest.editor.setViewport({ x: 0, y: 0, zoom: Math.min(window.innerWidth / 12800, window.innerHeight / 8000) }));
     await settled(browser);
-    console.log(`dense ${n} fit: ${breakdown(pid)} MB; ${await built(browser)} roots built, picture ${await picture(browser)}; ${await textures(browser)}`);
+    console.log(`dense ${n} fit: ${breakdown(pid)} MB; ${await built(browser)} roots built, picture ${await picture(browser)}; ${await textureCensus(browser)}`);
     if (process.env.BENCH_MAPS) console.log(`  maps: ${largeMaps(pid)}`);
   }
 }, { env: { JSC_logGC: "2" } });

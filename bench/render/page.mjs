@@ -273,6 +273,33 @@ export function residentMb() {
   return m ? Number(m[1]) / 1024 : Number.NaN;
 }
 
+// The anonymous maps and the heap with at least 8 MB resident, largest first: with BENCH_MAPS=1, to tell whose a
+// region is by its size against the textures in use.
+export function largeMaps(pid) {
+  const out = [];
+  let cur = null;
+  for (const line of readFileSync(`/proc/${pid}/smaps`, "utf8").split("\n")) {
+    const head = /^([0-9a-f]+)-([0-9a-f]+) \S+ \S+ \S+ \S+\s*(.*)$/.exec(line);
+    if (head) {
+      cur = { name: head[3] || "anon", size: (parseInt(head[2], 16) - parseInt(head[1], 16)) / 1048576, at: head[1] };
+      continue;
+    }
+    const rss = /^Rss:\s+(\d+) kB/.exec(line);
+    if (rss && cur && (cur.name === "anon" || cur.name === "[heap]") && Number(rss[1]) >= 8192) out.push({ ...cur, rss: Number(rss[1]) / 1024 });
+  }
+  return out.sort((a, b) => b.rss - a.rss).map((m) => `${m.name}@${m.at} ${m.rss.toFixed(1)}/${m.size.toFixed(1)}`).join("; ");
+}
+
+// What the canvas's textures hold: those uploaded to GL (with the multisampled buffers of those drawn antialiased)
+// and the idle ones the pool keeps; with BENCH_MAPS=1 also the largest.
+export const textureCensus = (browser) =>
+  browser.execute((largest) => {
+    const t = window.__nookpaneTest.canvas?.textures?.();
+    if (!t) return "textures unknown";
+    const sizes = largest ? ` [${t.largest.join(", ")}]` : "";
+    return `textures ${t.live} ${t.liveMb.toFixed(0)} MB + multisampled ${t.multisampled} ${t.multisampledMb.toFixed(0)} MB, pooled ${t.pooled} ${t.pooledMb.toFixed(0)} MB${sizes}`;
+  }, !!process.env.BENCH_MAPS);
+
 // Polls a page function until it answers true. Unlike webdriverio's waitUntil it gives up at once when the
 // session is gone (the driver ends it when the page crashes), instead of polling a dead session until it times out.
 export async function pageUntil(browser, fn, ms) {
