@@ -17,7 +17,7 @@ const scenario = process.argv[4] || "launches";
 // WebGL canvases of the churn per scenario; "launches" starts a program (cold shader caches) for every board.
 const churnCanvases = { boards: 0, churn: 4, launches: 1, mixed: 0 }[scenario];
 if (churnCanvases === undefined) throw new Error(`unknown scenario ${scenario}: boards, churn, launches or mixed`);
-const settings = (process.env.STRESS_SETTINGS || "default|WEBKIT_SKIA_ENABLE_CPU_RENDERING=1").split("|").map((text) => ({
+const settings = (process.env.STRESS_SETTINGS || "default|WEBKIT_SKIA_ENABLE_CPU_RENDERING=0").split("|").map((text) => ({
   name: text,
   env: Object.fromEntries(text === "default" ? [] : text.split(",").map((pair) => pair.split("=", 2))),
 }));

@@ -17,6 +17,7 @@
 #include "shell/embedded_files.hpp"
 #include "shell/owners.hpp"
 #include "shell/plugins/local_file.hpp"
+#include "shell/software_gl.hpp"
 #include "shell/web_process_heap.hpp"
 
 namespace nookpane::shell {
@@ -405,6 +406,7 @@ std::expected<void, std::string> build_application(config::AppContext context) {
     bench_mark("shell");
     // Before any thread that reads the environment starts, and before the web processes inherit it.
     keep_web_process_heap();
+    paint_pages_on_cpu();
 
     // X11 first: keep-above and window moves need it.
     gdk_set_allowed_backends("x11,wayland");

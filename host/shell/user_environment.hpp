@@ -1,8 +1,9 @@
 #pragma once
 // The environment of the programs the host starts for the user: the coding agent, the default application of a
 // file, folder or address, and the program itself when it restarts. The host sets a few variables in its own
-// environment only for the web engine's processes to inherit (the heap setting of web_process_heap); the
-// programs started for the user get the values the user started the host with instead.
+// environment only for the web engine's processes to inherit (the heap setting of web_process_heap, the page
+// painting of software_gl); the programs started for the user get the values the user started the host with
+// instead.
 
 #include <optional>
 #include <span>

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "shell/software_gl.hpp"
 #include "shell/user_environment.hpp"
 
 namespace nookpane::shell {
@@ -30,17 +31,6 @@ std::optional<std::string> web_process_tunables(const char* tunables, bool trim_
     std::string out(current);
     if (!out.empty()) out += ':';
     return out + kTrimThresholdTunable + '=' + kKeptHeapBytes;
-}
-
-bool uses_software_gl(const char* always_software, const std::filesystem::path& dri) {
-    // The values the GL loader reads as yes.
-    const std::string_view asked = always_software ? always_software : "";
-    if (asked == "1" || asked == "true" || asked == "yes" || asked == "y") return true;
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it(dri, ec), end; !ec && it != end; it.increment(ec)) {
-        if (it->path().filename().string().starts_with("renderD")) return false;
-    }
-    return true;
 }
 
 bool keep_web_process_heap(const std::filesystem::path& dri) {

@@ -24,10 +24,6 @@ inline constexpr char kKeptHeapBytes[] = "1073741824";
 // under software GL, and never where the user chose a trim threshold in either spelling; other tunables are kept.
 std::optional<std::string> web_process_tunables(const char* tunables, bool trim_variable_set, bool software_gl);
 
-// Whether GL is the software rasterizer: no GPU render node ("renderD128", …) in `dri`, or the user asked for
-// software GL (`always_software` is LIBGL_ALWAYS_SOFTWARE's value, null when unset).
-bool uses_software_gl(const char* always_software, const std::filesystem::path& dri);
-
 // Sets GLIBC_TUNABLES when web_process_tunables says so; answers whether it did. Call before any thread starts.
 bool keep_web_process_heap(const std::filesystem::path& dri = "/dev/dri");
 

@@ -40,20 +40,6 @@ TEST(WebProcessHeap, TunablesOnlyUnderSoftwareGlAndNeverOverTheUsersThreshold) {
             << (c.tunables ? c.tunables : "(unset)") << " " << c.trim_variable_set << c.software_gl;
 }
 
-TEST(WebProcessHeap, SoftwareGlWithoutARenderNodeOrWhenTheUserAskedForIt) {
-    TempTree gpu;
-    TempTree card_only;
-    std::ofstream(card_only.root / "card0").put('\n');
-    std::ofstream(gpu.root / "renderD128").put('\n');
-
-    EXPECT_FALSE(uses_software_gl(nullptr, gpu.root));
-    EXPECT_FALSE(uses_software_gl("0", gpu.root));
-    EXPECT_TRUE(uses_software_gl("1", gpu.root));
-    EXPECT_TRUE(uses_software_gl("true", gpu.root));
-    EXPECT_TRUE(uses_software_gl(nullptr, card_only.root)) << "a display card without a render node";
-    EXPECT_TRUE(uses_software_gl(nullptr, gpu.root / "missing"));
-}
-
 TEST(WebProcessHeap, KeepingTheHeapSetsTheEnvironmentOnlyWhenItApplies) {
     SavedVariable tunables(kTunablesVariable), trim(kTrimThresholdVariable), software("LIBGL_ALWAYS_SOFTWARE");
     ::unsetenv(kTrimThresholdVariable);
