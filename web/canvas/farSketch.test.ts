@@ -1,7 +1,10 @@
 // @vitest-environment happy-dom
 import { Container, Graphics, type Mesh } from "pixi.js";
 import { describe, expect, it } from "vitest";
+import { BoardEditor } from "../board/editor/BoardEditor";
+import { defaultMeta } from "../board/model";
 import type { BoardNode } from "../board/types";
+import { journalScene } from "./sceneJournal";
 import { FAR_SKETCH_MAX_ZOOM, createFarSketch, sketchBoxes } from "./farSketch";
 
 const node = (id: string, x: number, props: Record<string, unknown>, width = 100): BoardNode => ({
@@ -51,21 +54,54 @@ describe("far sketch", () => {
     const sketch = createFarSketch(content);
     const nodes = [node("a", 0, { fill: "#E3F2FD" }), node("b", 400, {})];
     const far = FAR_SKETCH_MAX_ZOOM / 2;
-    sketch.update(far, nodes, () => false, "1:0");
+    sketch.update(far, nodes, () => false, 1, "0");
     const first = sketch.graphic() as Mesh;
     content.addChild(new Graphics());
-    sketch.update(far, nodes, () => false, "1:0");
+    sketch.update(far, nodes, () => false, 1, "0");
     expect(sketch.graphic()).toBe(first);
-    sketch.update(far, nodes, (id) => id === "a", "1:1");
+    sketch.update(far, nodes, (id) => id === "a", 1, "1");
     const second = sketch.graphic() as Mesh;
     expect(second).not.toBe(first);
     expect(first.destroyed).toBe(true);
     expect(content.getChildIndex(second)).toBe(0);
     expect(second.geometry.positions.length).toBe(8);
-    sketch.update(far, nodes, () => true, "1:2");
+    sketch.update(far, nodes, () => true, 1, "2");
     expect(sketch.graphic()!.visible).toBe(false);
-    sketch.update(FAR_SKETCH_MAX_ZOOM, nodes, () => false, "1:2");
+    sketch.update(FAR_SKETCH_MAX_ZOOM, nodes, () => false, 1, "2");
     expect(sketch.showing()).toBe(false);
     expect(content.children.length).toBe(1);
+  });
+
+  it("rewrites the boxes of edited nodes in place, and draws them all again when records come or a colour is new", () => {
+    const editor = new BoardEditor();
+    editor.load({ version: 1, nodes: [node("a", 0, { fill: "#E3F2FD" }), node("b", 400, { fill: "#D81B60" }), node("c", 800, {})] }, defaultMeta());
+    const stop = journalScene(editor);
+    const sketch = createFarSketch(new Container());
+    const nodes = editor.getScene().nodes;
+    const draw = () => sketch.update(FAR_SKETCH_MAX_ZOOM / 2, nodes, () => false, editor.sceneRev, "0");
+    draw();
+    const mesh = sketch.graphic() as Mesh;
+    const boxes = () => Array.from(mesh.geometry.positions);
+    // Two live moves between draws, and a change to a colour the palette holds.
+    editor.commit((_d, t) => void (t.node("b")!.x = 450), { recordHistory: false });
+    editor.commit((_d, t) => void Object.assign(t.node("c")!, { y: 90, props: { fill: "#E3F2FD" } }), { recordHistory: false });
+    draw();
+    expect(sketch.graphic()).toBe(mesh);
+    expect(sketch.rewrites()).toBe(1);
+    const fresh = sketchBoxes(nodes, () => false);
+    expect(boxes()).toEqual(Array.from(fresh.positions));
+    expect(Array.from(mesh.geometry.uvs)).toEqual(Array.from(fresh.uvs));
+    for (const change of [
+      () => editor.commit((_d, t) => void (t.node("a")!.props.fill = "#00FF00")),
+      () => editor.commit((_d, t) => void t.insert(node("d", 1200, {}))),
+    ]) {
+      const last = sketch.graphic();
+      change();
+      draw();
+      expect(sketch.graphic()).not.toBe(last);
+      expect(Array.from((sketch.graphic() as Mesh).geometry.positions)).toEqual(Array.from(sketchBoxes(nodes, () => false).positions));
+    }
+    expect(sketch.rewrites()).toBe(1);
+    stop();
   });
 });

@@ -13,7 +13,9 @@
 import { BufferImageSource, type Container, Mesh, MeshGeometry, Texture } from "pixi.js";
 import type { BoardNode } from "../board/types";
 import { hexOr } from "./colors";
+import { scenePositions } from "./drawOrder";
 import { FAR_PICTURE_MAX_ZOOM } from "./farPicture";
+import { sceneDelta } from "./sceneJournal";
 
 export const FAR_SKETCH_LABEL = "nookpane-far-sketch";
 
@@ -42,7 +44,8 @@ export interface SketchBoxes {
   side: number;
 }
 
-export function sketchBoxes(nodes: readonly BoardNode[], built: (id: string) => boolean): SketchBoxes {
+export function sketchBoxes(nodes: readonly BoardNode[], built: (id: string) => boolean): SketchBoxes & { boxOf: Map<string, number>; colours: Map<number, number> } {
+  const boxOf = new Map<string, number>();
   const colours = new Map<number, number>([[NEUTRAL, 0]]);
   const slot = new Uint32Array(nodes.length);
   let count = 0;
@@ -65,25 +68,9 @@ export function sketchBoxes(nodes: readonly BoardNode[], built: (id: string) => 
   let i = 0;
   for (const n of nodes) {
     if (built(n.id)) continue;
-    const x0 = n.x;
-    const y0 = n.y;
-    const x1 = x0 + Math.max(1, n.width);
-    const y1 = y0 + Math.max(1, n.height);
-    const u = ((slot[i] % side) + 0.5) / side;
-    const v = (Math.floor(slot[i] / side) + 0.5) / side;
-    const p = i * 8;
-    positions[p] = x0;
-    positions[p + 1] = y0;
-    positions[p + 2] = x1;
-    positions[p + 3] = y0;
-    positions[p + 4] = x1;
-    positions[p + 5] = y1;
-    positions[p + 6] = x0;
-    positions[p + 7] = y1;
-    for (let c = 0; c < 8; c += 2) {
-      uvs[p + c] = u;
-      uvs[p + c + 1] = v;
-    }
+    // The first of repeated ids (a damaged file) is the one an edit finds.
+    if (!boxOf.has(n.id)) boxOf.set(n.id, i);
+    writeBox(positions, uvs, i, n, slot[i], side);
     const k = i * 4;
     const q = i * 6;
     indices[q] = k;
@@ -94,12 +81,37 @@ export function sketchBoxes(nodes: readonly BoardNode[], built: (id: string) => 
     indices[q + 5] = k + 3;
     i++;
   }
-  return { positions, uvs, indices, palette, side };
+  return { positions, uvs, indices, palette, side, boxOf, colours };
+}
+
+/** Writes box `i`: its four corners and their point in the palette. */
+function writeBox(positions: Float32Array, uvs: Float32Array, i: number, n: BoardNode, slot: number, side: number): void {
+  const x0 = n.x;
+  const y0 = n.y;
+  const x1 = x0 + Math.max(1, n.width);
+  const y1 = y0 + Math.max(1, n.height);
+  const u = ((slot % side) + 0.5) / side;
+  const v = (Math.floor(slot / side) + 0.5) / side;
+  const p = i * 8;
+  positions[p] = x0;
+  positions[p + 1] = y0;
+  positions[p + 2] = x1;
+  positions[p + 3] = y0;
+  positions[p + 4] = x1;
+  positions[p + 5] = y1;
+  positions[p + 6] = x0;
+  positions[p + 7] = y1;
+  for (let c = 0; c < 8; c += 2) {
+    uvs[p + c] = u;
+    uvs[p + c + 1] = v;
+  }
 }
 
 export function createFarSketch(content: Container) {
   let mesh: Mesh | null = null;
-  let key = "";
+  /** What the boxes were drawn from: the scene revision, the built set's key, and where each node's box is. */
+  let drawn: { rev: number; builtKey: string; boxOf: Map<string, number>; colours: Map<number, number>; side: number } | null = null;
+  let rewrites = 0;
 
   function release(m: Mesh): void {
     const texture = m.texture;
@@ -111,21 +123,59 @@ export function createFarSketch(content: Container) {
   function drop(): void {
     if (mesh) release(mesh);
     mesh = null;
-    key = "";
+    drawn = null;
   }
 
   /**
-   * Shows the boxes of the nodes without a root when the zoom is far enough out, else nothing. `stateKey` names
-   * the scene and the built set: the boxes are redrawn only when it changes.
+   * Rewrites in place the boxes of the nodes changed since the boxes were drawn, when that is all that changed: no
+   * record came, went or moved in the array, none was built or dropped, and each changed node's colour is in the
+   * palette. A live drag far out so costs what the dragged nodes cost, not a walk of the board. False when the
+   * boxes must be drawn again.
    */
-  function update(zoom: number, nodes: readonly BoardNode[], built: (id: string) => boolean, stateKey: string): void {
+  function rewrite(nodes: readonly BoardNode[], built: (id: string) => boolean, rev: number, builtKey: string): boolean {
+    if (!mesh || !drawn || drawn.builtKey !== builtKey) return false;
+    const delta = sceneDelta(nodes, drawn.rev, rev);
+    if (!delta || delta.structural) return false;
+    const at = scenePositions(nodes, rev);
+    const boxes: [number, BoardNode, number][] = [];
+    for (const id of delta.ids) {
+      const i = at.get(id);
+      const node = i === undefined ? undefined : nodes[i];
+      if (!node) return false;
+      // A node with a root has no box, and none to have while the built set stays the same.
+      if (built(id)) {
+        if (drawn.boxOf.has(id)) return false;
+        continue;
+      }
+      const box = drawn.boxOf.get(id);
+      const slot = drawn.colours.get(sketchColour(node));
+      if (box === undefined || slot === undefined) return false;
+      boxes.push([box, node, slot]);
+    }
+    const positions = mesh.geometry.getBuffer("aPosition");
+    const uvs = mesh.geometry.getBuffer("aUV");
+    for (const [box, node, slot] of boxes) writeBox(positions.data as Float32Array, uvs.data as Float32Array, box, node, slot, drawn.side);
+    positions.update();
+    uvs.update();
+    drawn.rev = rev;
+    rewrites++;
+    return true;
+  }
+
+  /**
+   * Shows the boxes of the nodes without a root when the zoom is far enough out, else nothing. The boxes follow
+   * the scene revision `rev` and the built set `builtKey` names: an edit of a few nodes rewrites their boxes, any
+   * other change draws them all again.
+   */
+  function update(zoom: number, nodes: readonly BoardNode[], built: (id: string) => boolean, rev: number, builtKey: string): void {
     if (!(zoom < FAR_SKETCH_MAX_ZOOM)) {
       if (mesh) drop();
       return;
     }
-    if (mesh && key === stateKey) return;
-    key = stateKey;
+    if (mesh && drawn && drawn.rev === rev && drawn.builtKey === builtKey) return;
+    if (rewrite(nodes, built, rev, builtKey)) return;
     const boxes = sketchBoxes(nodes, built);
+    drawn = { rev, builtKey, boxOf: boxes.boxOf, colours: boxes.colours, side: boxes.side };
     const source = new BufferImageSource({ resource: boxes.palette, width: boxes.side, height: boxes.side, format: "rgba8unorm", scaleMode: "nearest" });
     const next = new Mesh({
       label: FAR_SKETCH_LABEL,
@@ -142,5 +192,5 @@ export function createFarSketch(content: Container) {
     mesh = next;
   }
 
-  return { update, drop, graphic: () => mesh, showing: () => mesh !== null };
+  return { update, drop, graphic: () => mesh, showing: () => mesh !== null, rewrites: () => rewrites };
 }

@@ -1,6 +1,6 @@
 // @vitest-environment happy-dom
 // The redraw paths on real display objects, without a GPU: the application is a stage and a ticker.
-import { Container, type Graphics } from "pixi.js";
+import { Container, type Graphics, type Mesh } from "pixi.js";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { BoardEditor } from "../board/editor/BoardEditor";
 import { defaultMeta } from "../board/model";
@@ -8,6 +8,7 @@ import type { BoardNode } from "../board/types";
 import { emptyOverlayValues } from "./overlays";
 import { createSceneRenderer, type RenderStats } from "./renderer";
 import { sharedGeometryCount } from "./sharedGeometry";
+import { trackSpatialIndex } from "./spatial/editorIndex";
 import { LABEL, findLabel } from "./nodes/common";
 import { tessellate } from "../testing/tessellation";
 
@@ -261,7 +262,20 @@ describe("progressive reveal", () => {
     r.redraw();
     h.tick();
     expect(r.views.size).toBe(0);
-    expect(content.children.some((c) => c.label === "nookpane-far-sketch")).toBe(true);
+    const sketch = content.children.find((c) => c.label === "nookpane-far-sketch");
+    expect(sketch).toBeDefined();
+    // A live drag far out visits no node: the sketch rewrites the dragged box in place.
+    const stop = trackSpatialIndex(editor);
+    h.overlayValues.moving = true;
+    for (let step = 0; step < 3; step++) {
+      editor.commit((d, tools) => void (tools.node(nodes[5].id)!.x += 40), { recordHistory: false });
+      r.redraw();
+      expect(h.stats()).toMatchObject({ incremental: true, nodeVisits: 0 });
+    }
+    expect(content.children.find((c) => c.label === "nookpane-far-sketch")).toBe(sketch);
+    expect(Array.from((sketch as Mesh).geometry.positions)).toContain(editor.getNode(nodes[5].id)!.x);
+    h.overlayValues.moving = false;
+    stop();
     editor.setViewport({ x: 0, y: 0, zoom: 1 });
     r.redraw();
     h.tick();

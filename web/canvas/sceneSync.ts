@@ -388,7 +388,7 @@ export function createSceneSync(deps: SceneSyncDeps) {
 
   /** Draws the nodes without a root as boxes while far out (see farSketch). */
   function updateSketch(zoom: number): void {
-    sketch.update(zoom, editor.getScene().nodes, (id) => views.has(id), `${editor.sceneRev}:${views.size}`);
+    sketch.update(zoom, editor.getScene().nodes, (id) => views.has(id), editor.sceneRev, `${editor.loadSerial}:${views.size}`);
   }
 
   /** Whether a queued node still waits for a root and is near the view. */
@@ -677,6 +677,7 @@ export function createSceneSync(deps: SceneSyncDeps) {
     // it, else a look at every node.
     let orderMemo: BoardNode[] | null = null;
     const orderOf = () => (orderMemo ??= drawOrder(nodes, sceneRev));
+    const farOut = v.zoom < FAR_SKETCH_MAX_ZOOM;
     // A scene change whose changed nodes all keep their place in the draw order (a live move, a restyle): those
     // nodes are re-signed and their roots swapped in place, and the runs holding changed batched nodes drawn again,
     // without walking the board. Kanban nodes lay out and animate with their board, so they take the long way.
@@ -689,8 +690,9 @@ export function createSceneSync(deps: SceneSyncDeps) {
         if (!node || isKanbanKind(node.type)) return null;
         if (view) {
           if (view.orderKey !== orderKeyOf(node)) return null;
-        } else if (!batch.has(id)) return null;
-        else runsHold = false;
+        } else if (batch.has(id)) runsHold = false;
+        // Far out a node without a root is only sketched, and the sketch follows the edit by itself.
+        else if (!(farOut && unbuilt.has(id))) return null;
       }
       if (!runsHold && !runsStandInOrder(dirty, orderOf())) return null;
       if (o.moving) for (const id of editor.getSelection()) if (movesBetweenLists(editor.getNode(id))) return null;
@@ -724,7 +726,6 @@ export function createSceneSync(deps: SceneSyncDeps) {
     const newVisible = new Set<string>();
     const selectionChanged = takeSelection().size > 0;
     const lodState = lod.state();
-    const farOut = v.zoom < FAR_SKETCH_MAX_ZOOM;
     const syncNode = (node: BoardNode): Container | null => {
       stats.nodeVisits++;
       const id = node.id;
