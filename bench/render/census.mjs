@@ -2,7 +2,7 @@
 // bend: GL calls per frame (draw calls, indices drawn, stencil and texture switches) while the view is panned in
 // a circle, and the web process's CPU per frame by thread (the software rasterizer's threads apart). Arguments:
 // dense sizes (default 0,20000), item kinds (mixed as in the render benchmark, or one kind alone: rect, rectbare,
-// ellipse, ink, arrow, filelink, nested), the zoom (1 or fit), how long the view is panned (milliseconds, default
+// ellipse, ink, arrow, filelink, nested), the zoom (1, fit, or a zoom: 0.015 shows nodes as sketched boxes), how long the view is panned (milliseconds, default
 // 3000) and "stepped" to advance the circle by frames rather than by time, or "drag" to move 20 nodes in view live
 // instead of panning (a frame each 33 ms of the time given).
 import { printFrameLog, startFrameLog } from "./frameLog.mjs";
@@ -14,7 +14,8 @@ const zoomMode = process.argv[4] || "1";
 const MS = Number(process.argv[5] || 3000);
 // "stepped": the circle advances a 30th of a second's way each frame, however long the frames take.
 // "drag": the view stays and 20 nodes in it are dragged live, one step a frame, for MS / 33 frames.
-const MOTION = { stepped: "steppedCircle", drag: "drag" }[process.argv[6]] ?? "circle";
+// The last 20 in view: the first were built at zoom 1 before the view moved out.
+const MOTION = { stepped: "steppedCircle", drag: "dragLast" }[process.argv[6]] ?? "circle";
 
 await withProgram(async (browser) => {
   const pid = webProcess();
@@ -23,13 +24,13 @@ await withProgram(async (browser) => {
     await browser.waitUntil(() => browser.execute(() => window.__nookpaneTest.canvas?.viewComplete() === true), { timeout: 10 * 60 * 1000, interval: 250 });
     if (zoomMode === "fit") {
       await browser.execute(() => window.__nookpaneTest.editor.setViewport({ x: 0, y: 0, zoom: Math.min(window.innerWidth / 12800, window.innerHeight / 8000) }));
-    }
+    } else if (zoomMode !== "1") await browser.execute((zoom) => window.__nookpaneTest.editor.setViewport({ x: 0, y: 0, zoom }), Number(zoomMode));
     await browser.pause(3000);
     await browser.waitUntil(() => browser.execute(() => window.__nookpaneTest.canvas?.viewComplete() === true), { timeout: 10 * 60 * 1000, interval: 250 });
     await browser.execute(countGl);
     await startFrameLog(browser);
     const t0 = ticksByName(pid);
-    const r = await inPage(browser, frames, MOTION, MOTION === "drag" ? Math.round(MS / 33) : MS);
+    const r = await inPage(browser, frames, MOTION, MOTION === "dragLast" ? Math.round(MS / 33) : MS);
     const t1 = ticksByName(pid);
     const gl = await browser.execute(countedGl);
     await printFrameLog(browser, `${kind} ${n}`);
@@ -40,7 +41,7 @@ await withProgram(async (browser) => {
       const d = ((t1[k] - (t0[k] || 0)) * 10) / r.frames;
       if (d > 0.05) cpu[k] = +d.toFixed(1);
     }
-    console.log(`${kind} ${n} zoom ${zoomMode}${MOTION === "drag" ? " drag" : ""}: median ${r.median.toFixed(1)} ms; cpu ms/frame ${JSON.stringify(cpu)}`);
+    console.log(`${kind} ${n} zoom ${zoomMode}${MOTION === "dragLast" ? " drag" : ""}: median ${r.median.toFixed(1)} ms; cpu ms/frame ${JSON.stringify(cpu)}`);
     console.log(`   gl/frame ${JSON.stringify(per)}`);
   }
 });

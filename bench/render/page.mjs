@@ -110,7 +110,8 @@ export async function inPage(browser, fn, ...args) {
 }
 
 // Frame intervals while `kind` changes something every frame: "pan", "zoom", "select" (a different node in
-// view each frame), "drag" (20 selected nodes moved live, unrecorded), "circle" (the view panned along a
+// view each frame), "drag" (20 selected nodes moved live, unrecorded; "dragLast": the last 20 in view rather than the
+// first, which a board opened at zoom 1 has not built when it is seen from further out), "circle" (the view panned along a
 // circle of 300 screen pixels at 377 px/s) or "steppedCircle" (the same circle stepped as if at 30 frames a
 // second whatever the frames take, so that a loaded machine pans as far per frame as a quiet one).
 export function frames(kind, count, done) {
@@ -125,14 +126,16 @@ export function frames(kind, count, done) {
   const w = window.innerWidth / 2;
   const h = window.innerHeight / 2;
   let inView = [];
-  if (kind === "select" || kind === "drag") {
+  const dragging = kind === "drag" || kind === "dragLast";
+  if (kind === "select" || dragging) {
     const v = start;
     const x0 = -v.x / v.zoom;
     const y0 = -v.y / v.zoom;
     const x1 = x0 + window.innerWidth / v.zoom;
     const y1 = y0 + window.innerHeight / v.zoom;
-    inView = e.getScene().nodes.filter((n) => n.x >= x0 && n.y >= y0 && n.x + n.width <= x1 && n.y + n.height <= y1).map((n) => n.id).slice(0, 20);
-    if (kind === "drag") e.setSelection(inView);
+    inView = e.getScene().nodes.filter((n) => n.x >= x0 && n.y >= y0 && n.x + n.width <= x1 && n.y + n.height <= y1).map((n) => n.id);
+    inView = kind === "dragLast" ? inView.slice(-20) : inView.slice(0, 20);
+    if (dragging) e.setSelection(inView);
   }
   const step = (t) => {
     if (prev) times.push(t - prev);
@@ -141,7 +144,7 @@ export function frames(kind, count, done) {
     const over = kind === "circle" || kind === "steppedCircle" ? (kind === "circle" ? t - first : (i * 1000) / 30) >= count : i >= count;
     if (over) {
       e.setViewport(start);
-      if (kind === "select" || kind === "drag") e.setSelection([]);
+      if (kind === "select" || dragging) e.setSelection([]);
       times.sort((a, b) => a - b);
       const q = (p) => times[Math.min(times.length - 1, Math.round((times.length - 1) * p))];
       const long = times.filter((x) => x > 2 * q(0.5)).length;
@@ -154,7 +157,7 @@ export function frames(kind, count, done) {
       const f = i < count / 2 ? 0.97 : 1 / 0.97;
       e.setViewport({ x: w - (w - v.x) * f, y: h - (h - v.y) * f, zoom: v.zoom * f });
     } else if (kind === "select") e.setSelection(inView.length ? [inView[i % inView.length]] : []);
-    else if (kind === "drag") {
+    else if (dragging) {
       const dx = i % 40 < 20 ? 2 : -2;
       e.commit((d, tools) => {
         for (const id of inView) {
