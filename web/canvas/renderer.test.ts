@@ -1,6 +1,6 @@
 // @vitest-environment happy-dom
 // The redraw paths on real display objects, without a GPU: the application is a stage and a ticker.
-import { Container, type Graphics, type Mesh } from "pixi.js";
+import { Container, type Graphics, type Mesh, TexturePool } from "pixi.js";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { BoardEditor } from "../board/editor/BoardEditor";
 import { defaultMeta } from "../board/model";
@@ -194,6 +194,31 @@ describe("scene renderer", () => {
     for (let i = 0; i < 10 && roots.some((root) => !root.destroyed); i++) tick();
     expect(roots.every((root) => root.destroyed)).toBe(true);
     expect(sharedGeometryCount()).toBe(before);
+  });
+
+  it("destroys what PixiJS pooled once the frames stop: a replaced board's pictures and texts are not kept idle", () => {
+    const { editor, r, tick, advance, framesAsked } = setup(board(3));
+    r.redraw();
+    tick();
+    // A picture of the board given back as a change drops it, and a text texture of the node that goes.
+    const picture = TexturePool.getOptimalTexture({ width: 1536, height: 1022, resolution: 0.1, antialias: true });
+    const text = TexturePool.getOptimalTexture({ width: 120, height: 30, resolution: 2 });
+    editor.commit((d) => void d.nodes.splice(1, 1));
+    r.redraw();
+    TexturePool.returnTexture(picture);
+    TexturePool.returnTexture(text);
+    // While the node fades out, frame after frame, the pool keeps them for the next picture or text.
+    advance(16);
+    tick();
+    expect(framesAsked()).toBe(1);
+    expect([picture.destroyed, text.destroyed]).toEqual([false, false]);
+    for (let i = 0; i < 20 && framesAsked() > 0; i++) {
+      advance(16);
+      tick();
+    }
+    expect(framesAsked()).toBe(0);
+    expect([picture.destroyed, text.destroyed]).toEqual([true, true]);
+    expect(TexturePool.getOptimalTexture({ width: 120, height: 30, resolution: 2 })).not.toBe(text);
   });
 
   it("rebuilds a node whose level of detail changes with the zoom", () => {
