@@ -251,7 +251,7 @@ describe("far batch in the renderer", () => {
     expect(r.views.size).toBe(0);
   });
 
-  it("draws a live drag of a batched node by its run alone, and gives a node grown out of the batch its root between the run's pieces", () => {
+  it("draws a live drag of a batched node in its run's own mesh, and gives a node grown out of the batch its root between the run's pieces", () => {
     const nodes = dense(3000);
     const { editor, r, tick, stacked, meshes, overlayValues, stats } = setup(nodes, 0.1);
     r.redraw();
@@ -260,21 +260,21 @@ describe("far batch in the renderer", () => {
     // Runs are labelled by their first node: the one holding the node is the last to start at or before it.
     const position = new Map(computeDrawOrder(nodes).map((n, i) => [n.id, i]));
     const holder = before.filter((m) => position.get(m.label)! <= position.get(target.id)!).at(-1)!;
+    const drawn = Float32Array.from(holder.geometry.getBuffer("aPosition").data as Float32Array);
     overlayValues.moving = true;
     for (let step = 1; step <= 3; step++) {
       editor.commit((d, tools) => void (tools.node(target.id)!.x += 7.5), { recordHistory: false });
       r.redraw();
       expect(stats()).toMatchObject({ incremental: true, nodeVisits: 0 });
     }
-    const after = meshes();
-    const fresh = after.filter((m) => !before.includes(m));
-    expect(fresh.length).toBe(1);
-    // The new mesh stands where its run did and draws the node where it was moved to (its box grown by half its
-    // stroke).
-    expect(after.map((m) => m.label)).toEqual(before.map((m) => m.label));
-    expect(after.indexOf(fresh[0])).toBe(before.indexOf(holder));
-    expect(Array.from(fresh[0].geometry.getBuffer("aPosition").data as Float32Array)).toContain(editor.getNode(target.id)!.x - 1);
-    expect(before.filter((m) => !after.includes(m)).every((m) => m.destroyed)).toBe(true);
+    // The run is drawn again in its own mesh, which draws the node where it was moved to; no mesh is made or goes.
+    expect(meshes()).toEqual(before);
+    expect(meshes().every((m, i) => m === before[i] && !m.destroyed)).toBe(true);
+    // Only x coordinates moved, each by the drag's 22.5 units.
+    const now = holder.geometry.getBuffer("aPosition").data as Float32Array;
+    const moved = [...now.keys()].filter((i) => now[i] !== drawn[i]);
+    expect(moved.length).toBeGreaterThan(0);
+    expect(moved.every((i) => i % 2 === 0 && Math.abs(now[i] - drawn[i] - 22.5) < 1e-3)).toBe(true);
     // Grown too large to batch: its run splits around it, and the late build slots its root in between.
     editor.commit((d, tools) => void Object.assign(tools.node(target.id)!, { width: 600, height: 400 }), { recordHistory: false });
     r.redraw();

@@ -268,6 +268,28 @@ export class FarMeshWriter implements FarPen {
     this.colours.set(NEUTRAL, 0);
   }
 
+  /** The colours met, in the order of their palette slots: runs with the same key have the same palette. */
+  colourKey(): string {
+    return [...this.colours.keys()].join(",");
+  }
+
+  /**
+   * Writes the finished run into arrays of exactly its sizes (a mesh's own, to redraw it in place), the uvs for a
+   * palette `side` texels square; false, writing nothing, when the sizes differ.
+   */
+  finishInto(positions: Float32Array, uvs: Float32Array, indices: Uint32Array, side: number): boolean {
+    const n = this.vertexCount;
+    if (positions.length !== n * 2 || uvs.length !== n * 2 || indices.length !== this.indexCount) return false;
+    positions.set(this.positions.subarray(0, n * 2));
+    indices.set(this.indices.subarray(0, this.indexCount));
+    for (let v = 0; v < n; v++) {
+      const s = this.slots[v];
+      uvs[v * 2] = ((s % side) + 0.5) / side;
+      uvs[v * 2 + 1] = (Math.floor(s / side) + 0.5) / side;
+    }
+    return true;
+  }
+
   /** The finished arrays, trimmed, with the uvs of each vertex's colour in a palette `side` texels square. */
   finish(): { positions: Float32Array; uvs: Float32Array; indices: Uint32Array; palette: Uint8Array; side: number } {
     const side = 2 ** Math.ceil(Math.log2(Math.max(1, Math.ceil(Math.sqrt(this.colours.size)))));
@@ -328,6 +350,9 @@ interface FarRun {
   nodes: readonly BoardNode[];
   styleKey: string;
   bounds: Bounds;
+  /** The palette's colours (see FarMeshWriter.colourKey) and side. */
+  colourKey: string;
+  side: number;
 }
 
 function runBounds(nodes: readonly BoardNode[]): Bounds {
@@ -362,6 +387,7 @@ export function createFarBatch() {
   /** The rectangle of the last cull: a run built between passes is shown as the cull would show it. */
   let cullRect: Bounds | null = null;
   let builds = 0;
+  let rewrites = 0;
 
   const shown = (r: FarRun) =>
     r.mesh.geometry.indices.length > 0 &&
@@ -369,7 +395,9 @@ export function createFarBatch() {
 
   function build(nodes: readonly BoardNode[], styleKey: string, geometryZoom: number): FarRun {
     builds++;
-    const g = writeRun(nodes, geometryZoom).finish();
+    const writer = writeRun(nodes, geometryZoom);
+    const colourKey = writer.colourKey();
+    const g = writer.finish();
     const source = new BufferImageSource({ resource: g.palette, width: g.side, height: g.side, format: "rgba8unorm", scaleMode: "nearest" });
     const mesh = new FarRunMesh({
       label: nodes[0].id,
@@ -377,7 +405,30 @@ export function createFarBatch() {
       texture: new Texture({ source }),
     });
     mesh.visible = g.indices.length > 0;
-    return { mesh, nodes, styleKey, bounds: runBounds(nodes) };
+    return { mesh, nodes, styleKey, bounds: runBounds(nodes), colourKey, side: g.side };
+  }
+
+  /**
+   * Writes a run's nodes, the same ids as before, into its mesh's own buffers when they come out the same size in the
+   * same colours (a move, most edits of shape or stroke): the mesh stays where it stands, and a live drag allocates
+   * no mesh, palette or GPU buffer a frame. False when the run must be built anew.
+   */
+  function rewrite(run: FarRun, nodes: readonly BoardNode[], geometryZoom: number): boolean {
+    if (nodes.length !== run.nodes.length || nodes.some((n, i) => n.id !== run.nodes[i].id)) return false;
+    const writer = writeRun(nodes, geometryZoom);
+    const geometry = run.mesh.geometry;
+    const positions = geometry.getBuffer("aPosition");
+    const uvs = geometry.getBuffer("aUV");
+    const indices = geometry.indexBuffer;
+    if (writer.colourKey() !== run.colourKey) return false;
+    if (!writer.finishInto(positions.data as Float32Array, uvs.data as Float32Array, indices.data as Uint32Array, run.side)) return false;
+    positions.update();
+    uvs.update();
+    indices.update();
+    run.nodes = nodes;
+    run.bounds = runBounds(nodes);
+    rewrites++;
+    return true;
   }
 
   return {
@@ -416,11 +467,18 @@ export function createFarBatch() {
      * Draws the run holding the node again, outside a pass, from `pieces`: its nodes now, in draw order, split where
      * nodes left the batch. Each piece becomes a run of its own (however short: it stands where the run stood, and the
      * next pass cuts the stretch again); the nodes in no piece are batched no more. Returns the run's mesh and the
-     * meshes that take its place, for the caller to swap on the stack and destroy the old one.
+     * meshes that take its place, for the caller to swap on the stack and destroy the old one; `old` is null when
+     * the run was redrawn in its own mesh.
      */
-    redrawRun(id: string, pieces: readonly (readonly BoardNode[])[], geometryZoom: number): { old: Mesh; meshes: Mesh[] } | null {
+    redrawRun(id: string, pieces: readonly (readonly BoardNode[])[], geometryZoom: number): { old: Mesh | null; meshes: Mesh[] } | null {
       const run = runOf.get(id);
       if (!run) return null;
+      const whole = pieces.filter((p) => p.length > 0);
+      if (whole.length === 1 && rewrite(run, whole[0], geometryZoom)) {
+        for (const n of whole[0]) runOf.set(n.id, run);
+        run.mesh.visible = shown(run);
+        return { old: null, meshes: [run.mesh] };
+      }
       runs.delete(run.nodes[0].id);
       for (const n of run.nodes) runOf.delete(n.id);
       const meshes: Mesh[] = [];
@@ -439,6 +497,8 @@ export function createFarBatch() {
     nodeCount: () => runOf.size,
     /** Meshes built so far (a measure of how much an edit rebuilt). */
     builds: () => builds,
+    /** Runs redrawn in their own meshes so far. */
+    rewrites: () => rewrites,
     /** Shows only the runs meeting the rectangle (none far outside the view reach the GPU). */
     cull(rect: Bounds | null): void {
       cullRect = rect;

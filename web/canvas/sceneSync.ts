@@ -513,8 +513,10 @@ export function createSceneSync(deps: SceneSyncDeps) {
       }
       const swap = batch.redrawRun(id, pieces, batchGeometryZoom);
       if (!swap) continue;
-      stack.replace(swap.old, swap.meshes);
-      safeDestroy(swap.old);
+      if (swap.old) {
+        stack.replace(swap.old, swap.meshes);
+        safeDestroy(swap.old);
+      }
       for (const gone of left) {
         unbuilt.add(gone);
         queueLate(gone);
