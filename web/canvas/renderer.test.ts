@@ -77,7 +77,7 @@ describe("scene renderer", () => {
   }, 30000);
 
   it("repaints the overlay alone for a selection or a marquee, and moves re-sign the moved nodes only", () => {
-    const { editor, r, stats, grid, content, overlayValues } = setup(board(2000));
+    const { editor, r, stats, grid, content, overlayValues, tick } = setup(board(2000));
     r.redraw();
     const ids = [...r.views.keys()].slice(0, 20);
     editor.setSelection(ids);
@@ -107,6 +107,20 @@ describe("scene renderer", () => {
     expect(r.views.get(ids[0])!.root.position.x).toBeGreaterThan(30);
     expect(r.stackedRoots()).toEqual(stacked);
     expect(content.children.length).toBeGreaterThan(0);
+    // A selection reaching far past the view: its nodes never built are not walked to. One the move brings near
+    // the view is built in the next frame.
+    const far = editor.getScene().nodes[1999].id;
+    editor.commit((d, tools) => {
+      for (const id of [...ids, far]) tools.node(id)!.x += 30;
+    }, { recordHistory: false });
+    r.redraw();
+    expect(stats()).toMatchObject({ incremental: true, nodeVisits: 20 });
+    expect(r.views.has(far)).toBe(false);
+    editor.commit((d, tools) => void Object.assign(tools.node(far)!, { x: 500, y: 300 }), { recordHistory: false });
+    r.redraw();
+    expect(stats().nodeVisits).toBe(0);
+    tick();
+    expect(r.views.get(far)?.root.visible).toBe(true);
     // A move into a new stacking place takes the long way.
     editor.commit((d, tools) => void (tools.node(ids[0])!.zIndex = 900000));
     r.redraw();

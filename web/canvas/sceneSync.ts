@@ -129,6 +129,8 @@ export function createSceneSync(deps: SceneSyncDeps) {
   let batchZoomPx = "";
   /** The zoom the runs' curves are stepped for. */
   let batchGeometryZoom = Number.NaN;
+  /** The draw order the last walk of the board took. */
+  let walkedOrder: readonly BoardNode[] | null = null;
 
   /** Whether moving the view from one zoom to another changes which nodes are batched or how runs are drawn. */
   function batchChangesAt(from: number, to: number): boolean {
@@ -686,6 +688,7 @@ export function createSceneSync(deps: SceneSyncDeps) {
     const sceneTargets = ((): string[] | null => {
       if (targetedIds || revealOnly || sameScene || !incremental || viewportChanged || lookChanged || plan || resetThisRedraw || dirty.size === 0) return null;
       let runsHold = true;
+      let unbuiltHold = true;
       for (const id of dirty) {
         const view = views.get(id);
         const node = editor.getNode(id);
@@ -693,10 +696,19 @@ export function createSceneSync(deps: SceneSyncDeps) {
         if (view) {
           if (view.orderKey !== orderKeyOf(node)) return null;
         } else if (batch.has(id)) runsHold = false;
-        // Far out a node without a root is only sketched, and the sketch follows the edit by itself.
-        else if (!(farOut && unbuilt.has(id))) return null;
+        else if (!unbuilt.has(id)) return null;
+        // Far out a node without a root is only sketched, and the sketch follows the edit by itself. Closer in, one
+        // far from the view (a dragged selection reaching past it) waits to be built as before, unless it would join
+        // a run now.
+        else if (!farOut) {
+          if (batchesAt(node, v.zoom, editingId)) return null;
+          unbuiltHold = false;
+        }
       }
       if (!runsHold && !runsStandInOrder(dirty, orderOf())) return null;
+      // A node without a root has no key of its own to tell whether its place in the draw order held: the order
+      // does, while it is the very one the last walk took (brought forward, never made again).
+      if (!unbuiltHold && orderOf() !== walkedOrder) return null;
       if (o.moving) for (const id of editor.getSelection()) if (movesBetweenLists(editor.getNode(id))) return null;
       return [...dirty];
     })();
@@ -871,8 +883,13 @@ export function createSceneSync(deps: SceneSyncDeps) {
     if (inPlace) {
       redrawRuns(inPlace, v.zoom, editingId);
       for (const id of inPlace) {
-        // A batched node's run was drawn again above; one that left the batch waits for the late build.
-        if (!views.has(id)) continue;
+        // A batched node's run was drawn again above; one that left the batch waits for the late build, as does one
+        // never built that an edit brought near the view.
+        if (!views.has(id)) {
+          const node = editor.getNode(id);
+          if (!farOut && unbuilt.has(id) && !batch.has(id) && node && boxesMeet(nodeBox(node), renderRect!)) queueLate(id);
+          continue;
+        }
         const node = editor.getNode(id)!;
         const oldRoot = views.get(id)!.root;
         const place = stack.placeOf(oldRoot);
@@ -962,6 +979,7 @@ export function createSceneSync(deps: SceneSyncDeps) {
     endStretch();
     batchZooms = batchThresholds(zooms);
     batchGeometryZoom = runGeometryZoom;
+    walkedOrder = order;
     const goneRuns = batch.endPass();
     batch.cull(renderRect);
     perfMark("nodes-end");
@@ -1090,6 +1108,7 @@ export function createSceneSync(deps: SceneSyncDeps) {
       sketch.drop();
       // The stack hands the run meshes over to be destroyed with the roots.
       batch.clear();
+      walkedOrder = null;
       batchZoomOf.clear();
       batchZooms = new Float64Array(0);
       batchGeometryZoom = Number.NaN;
