@@ -97,15 +97,22 @@ export function createSceneRenderer(deps: RendererDeps) {
 
   // Asked every frame while the board is far out: cached per revision, brought forward from the changed nodes.
   const sceneBounds = (): Bounds | null => sceneWorldBounds(editor.getScene().nodes, editor.sceneRev);
-  /** Asked only when a picture of the whole board is taken: a walk over the nodes costs less than the drawing. */
+  /**
+   * Asked when a picture of the whole board is taken. Far out a large board's picture is retaken after every
+   * level-of-detail slice, which changes no node: the walk is kept until the board or the zoom changes.
+   */
+  let titles: { rev: number; nodes: readonly unknown[]; zoom: number; reach: TitleReach } | null = null;
   const titleReach = (zoom: number): TitleReach => {
+    const nodes = editor.getScene().nodes;
+    if (titles?.rev === editor.sceneRev && titles.nodes === nodes && titles.zoom === zoom) return titles.reach;
     const reach = { above: 0, around: 0 };
-    for (const n of editor.getScene().nodes) {
+    for (const n of nodes) {
       if (!kindDisplay(n.type).titleAtScreenSize) continue;
       const r = frameTitleReach(n, zoom);
       if (n.rotation) reach.around = Math.max(reach.around, r);
       else reach.above = Math.max(reach.above, r);
     }
+    titles = { rev: editor.sceneRev, nodes, zoom, reach };
     return reach;
   };
   const farPicture = createFarPicture({
