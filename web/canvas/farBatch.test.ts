@@ -6,7 +6,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { BoardEditor } from "../board/editor/BoardEditor";
 import { defaultMeta } from "../board/model";
 import type { BoardNode } from "../board/types";
-import { FAR_RUN_MAX, FAR_RUN_MIN, batchedAt, farBatchBound, farBatchZoom, splitRuns, writeRun } from "./farBatch";
+import { FAR_RUN_MAX, FAR_RUN_MIN, FarMeshWriter, batchedAt, farBatchBound, farBatchZoom, splitRuns, writeRun } from "./farBatch";
 import { computeDrawOrder } from "./drawOrder";
 import { FAR_BATCH_PX } from "./farForm";
 import { FAR_SKETCH_MAX_ZOOM } from "./farSketch";
@@ -133,6 +133,27 @@ describe("far form", () => {
     expect(Math.max(...tx) - Math.min(...tx)).toBeCloseTo(42);
     expect(Math.max(...ty) - Math.min(...ty)).toBeCloseTo(62);
     expect((Math.max(...tx) + Math.min(...tx)) / 2).toBeCloseTo(130);
+  });
+
+  it("writes a line as one strip with square ends and mitred joins, a lone point as a square dot", () => {
+    const C = 0x123456;
+    const drawn = (points: { x: number; y: number }[]) => {
+      const w = new FarMeshWriter();
+      w.line(points, 2, C);
+      return w.finish();
+    };
+    const l = drawn([{ x: 0, y: 0 }, { x: 20, y: 0 }, { x: 20, y: 20 }]);
+    expect([l.positions.length / 2, l.indices.length / 3]).toEqual([6, 4]);
+    const lProbes: [number, number, number | null][] = [
+      [10, 0.9, C], [10, 1.1, null], [-0.9, 0, C], [-1.1, 0, null], [20.9, -0.9, C], [19.1, 10, C], [20, 20.9, C], [20, 21.1, null], [18, 2, null],
+    ];
+    expect(lProbes.map(([x, y]) => colourAt(l, x, y))).toEqual(lProbes.map(([, , c]) => c));
+    const dot = drawn([{ x: 5, y: 5 }]);
+    expect([colourAt(dot, 5.9, 5.9), colourAt(dot, 6.1, 5)]).toEqual([C, null]);
+    expect(drawn([{ x: 5, y: 5 }, { x: 5, y: 5 }]).positions.length).toBe(0);
+    // Turning back on itself, the join stays near the turn instead of shooting off.
+    const back = drawn([{ x: 0, y: 0 }, { x: 20, y: 0 }, { x: 0, y: 0.5 }]);
+    expect([...back.positions].every((v) => v >= -2 && v <= 22)).toBe(true);
   });
 
   it("cuts runs where the nodes say, so a node added or removed changes only its own run", () => {

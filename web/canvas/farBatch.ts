@@ -104,6 +104,8 @@ export class FarMeshWriter implements FarPen {
   private keep = new Uint8Array(64);
   private spans: number[] = [];
   private kept: number[] = [];
+  /** Scratch of a line's points without repeats. */
+  private turns: Point[] = [];
 
   /** Places the pen as the node's root would be placed: turned about its centre, or about its origin. */
   begin(node: BoardNode): void {
@@ -183,39 +185,90 @@ export class FarMeshWriter implements FarPen {
     const half = width / 2;
     const kept = tolerance > 0 && points.length > 2 ? this.simplified(points, tolerance) : null;
     const count = kept ? kept.length : points.length;
-    const at = (i: number) => points[kept ? kept[i] : i];
-    const pieces = Math.max(1, count - 1);
-    this.room(pieces * 4, pieces * 6);
-    for (let i = 0; i < pieces; i++) {
-      const p = at(i);
-      const q = at(Math.min(count - 1, i + 1));
-      let dx = q.x - p.x;
-      let dy = q.y - p.y;
-      const len = Math.sqrt(dx * dx + dy * dy);
-      if (len > 0) {
-        dx = (dx / len) * half;
-        dy = (dy / len) * half;
-      } else if (count > 1) continue;
-      else dx = half; // a lone point: a square dot
-      const x0 = p.x - dx;
-      const y0 = p.y - dy;
-      const x1 = q.x + dx;
-      const y1 = q.y + dy;
-      const k = this.vertexCount;
-      this.vertex(x0 - dy, y0 + dx, s);
-      this.vertex(x1 - dy, y1 + dx, s);
-      this.vertex(x1 + dy, y1 - dx, s);
-      this.vertex(x0 + dy, y0 - dx, s);
-      const idx = this.indices;
-      let j = this.indexCount;
-      idx[j++] = k;
-      idx[j++] = k + 1;
-      idx[j++] = k + 2;
-      idx[j++] = k;
-      idx[j++] = k + 2;
-      idx[j++] = k + 3;
-      this.indexCount = j;
+    // The points the line turns at: one of two that coincide says nothing about its direction.
+    const at = this.turns;
+    at.length = 0;
+    for (let i = 0; i < count; i++) {
+      const p = points[kept ? kept[i] : i];
+      const last = at.length > 0 ? at[at.length - 1] : null;
+      if (!last || last.x !== p.x || last.y !== p.y) at.push(p);
     }
+    if (at.length === 1) {
+      if (count > 1) return; // every point in one place: no direction to draw a piece along
+      const p = at[0];
+      this.room(4, 6);
+      const k = this.vertexCount;
+      this.vertex(p.x - half, p.y - half, s);
+      this.vertex(p.x + half, p.y - half, s);
+      this.vertex(p.x + half, p.y + half, s);
+      this.vertex(p.x - half, p.y + half, s);
+      this.quad(k, k + 1, k + 3, k + 2);
+      return;
+    }
+    // One strip along the points, two vertices at each, instead of a quad of four for every piece: square ends,
+    // mitred joins (at most twice the half width out, a sharp turn is cut short; under a pixel wide no join tells).
+    const n = at.length;
+    this.room(n * 2, (n - 1) * 6);
+    const first = this.vertexCount;
+    let inX = 0;
+    let inY = 0;
+    for (let i = 0; i < n; i++) {
+      const p = at[i];
+      let outX = 0;
+      let outY = 0;
+      if (i + 1 < n) {
+        outX = at[i + 1].x - p.x;
+        outY = at[i + 1].y - p.y;
+        const len = Math.sqrt(outX * outX + outY * outY);
+        outX /= len;
+        outY /= len;
+      }
+      let x = p.x;
+      let y = p.y;
+      // The offset to the left of the line at this point, as a unit normal and its length.
+      let nx: number;
+      let ny: number;
+      let reach = half;
+      if (i === 0) {
+        [nx, ny] = [-outY, outX];
+        x -= outX * half;
+        y -= outY * half;
+      } else if (i === n - 1) {
+        [nx, ny] = [-inY, inX];
+        x += inX * half;
+        y += inY * half;
+      } else {
+        const mx = -inY - outY;
+        const my = inX + outX;
+        const ml = Math.sqrt(mx * mx + my * my);
+        if (ml < 1e-9) [nx, ny] = [-inY, inX];
+        else {
+          [nx, ny] = [mx / ml, my / ml];
+          reach = Math.min(2 * half, half / (nx * -inY + ny * inX));
+        }
+      }
+      this.vertex(x + nx * reach, y + ny * reach, s);
+      this.vertex(x - nx * reach, y - ny * reach, s);
+      inX = outX;
+      inY = outY;
+    }
+    for (let i = 0; i + 1 < n; i++) {
+      const k = first + i * 2;
+      this.quad(k, k + 1, k + 2, k + 3);
+    }
+  }
+
+  /** Two triangles over the quad whose sides are a–b and c–d. */
+  private quad(a: number, b: number, c: number, d: number): void {
+    const idx = this.indices;
+    let j = this.indexCount;
+    idx[j++] = a;
+    idx[j++] = b;
+    idx[j++] = c;
+    idx[j++] = b;
+    idx[j++] = d;
+    idx[j++] = c;
+    this.indexCount = j;
   }
 
   /**
