@@ -172,12 +172,14 @@ describe("far form", () => {
     }
   });
 
-  it("puts batch zooms on quarter octaves, so a zoom sweep meets few thresholds, yet batches every node of FAR_BATCH_PX or less", () => {
+  it("puts batch zooms on quarter octaves, so a zoom sweep meets few thresholds, within an eighth of an octave of FAR_BATCH_PX", () => {
     // Sides of 40 to 239 units: thresholds over 2.6 octaves.
     const boxes = Array.from({ length: 200 }, (_, i) => ({ ...rect(0, 0), width: 40 + i }));
     expect(new Set(boxes.map(farBatchZoom)).size).toBeLessThanOrEqual(12);
-    const missed = boxes.filter((b) => !batchedAt(b, (FAR_BATCH_PX / b.width) * 0.999)).map((b) => b.width);
-    expect(missed).toEqual([]);
+    const eighth = 2 ** (1 / 8);
+    const missed = boxes.filter((b) => !batchedAt(b, (FAR_BATCH_PX / eighth / b.width) * 0.999)).map((b) => b.width);
+    const taken = boxes.filter((b) => batchedAt(b, (FAR_BATCH_PX * eighth / b.width) * 1.001)).map((b) => b.width);
+    expect([missed, taken]).toEqual([[], []]);
   });
 });
 

@@ -5,7 +5,10 @@
 import { clamp01 } from "../board/geometry";
 import type { BoardNode, Point } from "../board/types";
 
-/** Screen pixels (on the node's longer side) at or below which a node of a kind with a far form is batched. */
+/**
+ * Screen pixels (on the node's longer side) about which a node of a kind with a far form is batched: at or below
+ * FAR_BATCH_PX / 2^(1/8) (11 px) always, up to FAR_BATCH_PX · 2^(1/8) (13 px) by the rounding of its batch zoom.
+ */
 export const FAR_BATCH_PX = 12;
 
 /** What a kind's far form draws with, in the node's own coordinates (as its root's children would be). */
@@ -36,20 +39,20 @@ const STEPS_PER_OCTAVE = 4;
 const ON_STEP = 1e-9;
 
 const step = (z: number) => Math.log2(z) * STEPS_PER_OCTAVE;
-const quarterOctaveAbove = (z: number) => (z > 0 && Number.isFinite(z) ? 2 ** (Math.ceil(step(z) - ON_STEP) / STEPS_PER_OCTAVE) : 0);
+const nearestQuarterOctave = (z: number) => (z > 0 && Number.isFinite(z) ? 2 ** (Math.round(step(z)) / STEPS_PER_OCTAVE) : 0);
 const quarterOctaveBelow = (z: number) =>
   z === Infinity ? Infinity : z > 0 && Number.isFinite(z) ? 2 ** (Math.floor(step(z) + ON_STEP) / STEPS_PER_OCTAVE) : 0;
 
 /**
  * The batch zoom of a node whose box is its picture: small enough on screen, and below `textZoom` when it shows
- * text (or any other zoom where its root starts to draw what the pen cannot). The size is rounded up to a quarter
- * octave, so every node of FAR_BATCH_PX or less on screen is batched (some up to a quarter octave larger too: their
- * root would draw the same fill and stroke); `textZoom` is rounded down, so no node is batched while its root still
- * shows more.
+ * text (or any other zoom where its root starts to draw what the pen cannot). The size's zoom is rounded to the
+ * nearest quarter octave: rounded down, nodes just under FAR_BATCH_PX (a dense board's items seen whole) came out
+ * a pixel too large and kept their roots; their root draws the same fill and stroke a pixel larger too. `textZoom` is
+ * rounded down, so no node is batched while its root still shows more.
  */
 export function sizedBatchZoom(node: BoardNode, textZoom = Infinity): number {
   const side = Math.max(1, Number.isFinite(node.width) ? node.width : 1, Number.isFinite(node.height) ? node.height : 1);
-  return Math.max(0, Math.min(quarterOctaveAbove(FAR_BATCH_PX / side), quarterOctaveBelow(textZoom)));
+  return Math.max(0, Math.min(nearestQuarterOctave(FAR_BATCH_PX / side), quarterOctaveBelow(textZoom)));
 }
 
 /** Whether the node is drawn fully opaque (a see-through node needs its own root to blend as one). */
