@@ -100,6 +100,48 @@ describe("nodes digest of the editor's board", () => {
     expect(tracker.current()).toBe(loaded);
   });
 
+  it("walks a loaded board a slice at a time, each node once, answering nothing kept until the walk ends", () => {
+    const { editor, tracker, visits } = tracked(grid(300));
+    let slices = 1;
+    // No time at all still walks a batch of nodes per slice.
+    while (!tracker.advance(0)) {
+      expect(tracker.peek()).toBeNull();
+      slices++;
+    }
+    expect(slices).toBeGreaterThan(2);
+    expect(visits()).toHaveLength(300);
+    expect(tracker.peek()).toBe(nodesDigest(editor.getScene().nodes));
+    expect(visits()).toEqual([]);
+    expect(tracker.advance(0)).toBe(true);
+  });
+
+  // A change made between two slices of the walk must count, whether the walk then ends in slices or an answer
+  // asked meanwhile ends it; undoing it must give the digest of the board as loaded.
+  describe.each<[string, (e: BoardEditor) => void]>([
+    ["a field edit to a node walked", (e) => e.commit((_d, t) => void (t.node("n3")!.x = 1))],
+    ["a field edit to a node not walked yet", (e) => e.commit((_d, t) => void (t.node("n250")!.props.text = "x"))],
+    ["an added node", (e) => e.commit((_d, t) => t.insert(node("z", 90), 1))],
+    ["a removed node walked", (e) => e.commit((_d, t) => void t.remove(["n2"]))],
+    ["a reorder", (e) => e.commit((d) => void (d.nodes = [...d.nodes].reverse()))],
+    ["an id changed in place", (e) => e.commit((_d, t) => void (t.node("n5")!.id = "m5"))],
+    ["an id repeated", (e) => e.commit((_d, t) => t.insert(node("n250", 5)))],
+    ["a load of another board", (e) => e.load({ version: 1, nodes: grid(100) }, defaultMeta())],
+  ])("%s during the walk", (_name, edit) => {
+    it.each([["in slices"], ["by an answer"]])("ends %s", (how) => {
+      const { editor, tracker } = tracked(grid(300));
+      const loaded = nodesDigest(editor.getScene().nodes);
+      expect(tracker.advance(0)).toBe(false);
+      edit(editor);
+      if (how === "in slices") while (!tracker.advance(0));
+      expect(tracker.current()).toBe(nodesDigest(editor.getScene().nodes));
+      expect(tracker.current()).not.toBe(loaded);
+      if (editor.canUndo) {
+        editor.undo();
+        expect(tracker.current()).toBe(loaded);
+      }
+    });
+  });
+
   it("stops hearing the editor once disposed", () => {
     const { editor, tracker, visits } = tracked(grid(3));
     tracker.current();

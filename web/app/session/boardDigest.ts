@@ -124,14 +124,18 @@ export interface DigestSource {
 /**
  * The nodes' digest of the editor's board, kept per node. Between answers it only notes the ids the editor
  * reports changed; an answer digests those nodes again and walks every node only after a load, a reorder (the
- * order's own digest, ids only), or on a board whose nodes cannot be keyed by id.
+ * order's own digest, ids only), or on a board whose nodes cannot be keyed by id. The walk after a load took
+ * seconds on a board of 100,000 nodes: `advance` takes it a slice at a time, and an answer asked meanwhile
+ * finishes it at once.
  */
 export class NodesDigestTracker {
   private readonly entries = new Map<string, NodeDigest>();
   private readonly sum = new DigestSum();
   private order = "";
-  /** The next answer looks at every node. */
+  /** No digest of every node is kept: the next answer, or `advance`, walks them. */
   private whole = true;
+  /** The walk under way: its records are those of the list it started on, which the editor never changes. */
+  private walk: { nodes: readonly BoardNode[]; next: number } | null = null;
   private readonly pending = new Set<string>();
   private orderStale = false;
   private readonly stop: () => void;
@@ -140,35 +144,76 @@ export class NodesDigestTracker {
     private readonly source: DigestSource,
     private readonly digestNode: NodeDigester = nodeDigest,
   ) {
-    this.stop = source.observeScene((ids, structural) => {
-      if (this.whole) return;
-      if (ids === null) return this.lookAtEverything();
+    this.stop = source.observeScene((ids, structural, reordered) => {
+      if (this.whole && !this.walk) return;
+      // A walk under way keeps its place by index: a list that changed its shape is walked again from the start.
+      if (ids === null || (this.walk && (structural || reordered))) return this.lookAtEverything();
       for (const id of ids) this.pending.add(id);
       if (structural) this.orderStale = true;
       // Past this many, walking every node costs no more than catching up one by one.
-      if (this.pending.size > this.entries.size) this.lookAtEverything();
+      if (!this.walk && this.pending.size > this.entries.size) this.lookAtEverything();
     });
   }
 
   private lookAtEverything(): void {
     this.whole = true;
+    this.walk = null;
     this.pending.clear();
+  }
+
+  /**
+   * Walks every node for up to `ms` when no digest of them is kept; true once none is left to walk, so that the
+   * next answer costs what changed since (or, on nodes that cannot be keyed by id, hashes them whole).
+   */
+  advance(ms: number): boolean {
+    if (!this.whole) return true;
+    if (!this.walk) {
+      this.entries.clear();
+      this.sum.reset();
+      this.pending.clear();
+      this.orderStale = false;
+      this.walk = { nodes: this.source.getScene().nodes, next: 0 };
+    }
+    const walk = this.walk;
+    const deadline = performance.now() + ms;
+    for (const nodes = walk.nodes; walk.next < nodes.length; ) {
+      const node = nodes[walk.next];
+      const id = idOf(node);
+      if (id === null || this.entries.has(id)) {
+        // A damaged file: nothing is kept, each answer hashes the whole list.
+        this.walk = null;
+        this.entries.clear();
+        this.sum.reset();
+        this.pending.clear();
+        return true;
+      }
+      const digest = this.digestNode(node);
+      this.sum.add(digest);
+      this.entries.set(id, digest);
+      if (++walk.next % 64 === 0 && walk.next < nodes.length && performance.now() >= deadline) return false;
+    }
+    this.walk = null;
+    // Every record has an id, so the order has a digest.
+    this.order = orderDigest(walk.nodes)!;
+    this.whole = false;
+    return true;
   }
 
   current(): string {
     const nodes = this.source.getScene().nodes;
-    if (!this.whole) {
-      this.catchUp();
-      if (!this.orderStale) return keyedDigest(this.entries.size, this.order, this.sum);
-      this.orderStale = false;
-      const order = orderDigest(nodes);
-      // A record without an id or a repeated id came in: only the whole walk tells the nodes apart.
-      if (order !== null && this.entries.size === nodes.length) {
-        this.order = order;
-        return keyedDigest(nodes.length, order, this.sum);
-      }
+    if (this.whole && (this.advance(Infinity), this.whole)) return unkeyedDigest(nodes);
+    this.catchUp();
+    if (!this.orderStale) return keyedDigest(this.entries.size, this.order, this.sum);
+    this.orderStale = false;
+    const order = orderDigest(nodes);
+    // A record without an id or a repeated id came in: only the whole walk tells the nodes apart.
+    if (order !== null && this.entries.size === nodes.length) {
+      this.order = order;
+      return keyedDigest(nodes.length, order, this.sum);
     }
-    return this.rebuild(nodes);
+    this.lookAtEverything();
+    this.advance(Infinity);
+    return this.whole ? unkeyedDigest(nodes) : keyedDigest(nodes.length, this.order, this.sum);
   }
 
   /** The digest when it needs no digest of every node (after a load, say); null otherwise. */
@@ -192,19 +237,6 @@ export class NodesDigestTracker {
       if (!old !== !node) this.orderStale = true;
     }
     this.pending.clear();
-  }
-
-  private rebuild(nodes: readonly BoardNode[]): string {
-    this.entries.clear();
-    this.sum.reset();
-    this.pending.clear();
-    this.orderStale = false;
-    const order = orderDigest(nodes);
-    const keyed = order !== null && digestAll(nodes, this.digestNode, this.entries, this.sum);
-    this.whole = !keyed;
-    if (!keyed) return unkeyedDigest(nodes);
-    this.order = order;
-    return keyedDigest(nodes.length, order, this.sum);
   }
 
   dispose(): void {

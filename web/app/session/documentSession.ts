@@ -776,6 +776,12 @@ export function createDocumentSession(deps: DocumentSessionDeps) {
         if (hash === cleanHash) lastRecoveryHash = null;
         return hash === cleanHash || hash === lastRecoveryHash ? null : hash;
       };
+      // After a load the board's digest walks every node: between frames here, not in one task of seconds.
+      const digests = tracker();
+      while (!digests.advance(RECOVERY_SLICE_MS)) {
+        await nextFrame();
+        if (gone()) return;
+      }
       if (due() === null) return;
       performance.mark?.("recovery-write-start");
       started = true;
