@@ -115,6 +115,18 @@ describe("nodes digest of the editor's board", () => {
     expect(tracker.advance(0)).toBe(true);
   });
 
+  it("goes on with its walk when nodes are added and removed meanwhile, so that steady work cannot hold it off", () => {
+    const { editor, tracker, visits } = tracked(grid(300));
+    let slices = 1;
+    for (; slices < 50 && !tracker.advance(0); slices++) {
+      editor.commit((_d, t) => t.insert(node(`z${slices}`, 5), 0));
+      editor.commit((_d, t) => void t.remove([`n${300 - slices}`]));
+    }
+    expect(slices).toBeLessThan(50);
+    expect(visits().length).toBeLessThanOrEqual(300);
+    expect(tracker.current()).toBe(nodesDigest(editor.getScene().nodes));
+  });
+
   // A change made between two slices of the walk must count, whether the walk then ends in slices or an answer
   // asked meanwhile ends it; undoing it must give the digest of the board as loaded.
   describe.each<[string, (e: BoardEditor) => void]>([

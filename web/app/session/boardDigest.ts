@@ -134,7 +134,10 @@ export class NodesDigestTracker {
   private order = "";
   /** No digest of every node is kept: the next answer, or `advance`, walks them. */
   private whole = true;
-  /** The walk under way: its records are those of the list it started on, which the editor never changes. */
+  /**
+   * The walk under way, over a copy of the list as it started: the editor changes the list in place, and a node
+   * added, removed or moved meanwhile is among the ids reported since, which the next answer digests again.
+   */
   private walk: { nodes: readonly BoardNode[]; next: number } | null = null;
   private readonly pending = new Set<string>();
   private orderStale = false;
@@ -144,10 +147,9 @@ export class NodesDigestTracker {
     private readonly source: DigestSource,
     private readonly digestNode: NodeDigester = nodeDigest,
   ) {
-    this.stop = source.observeScene((ids, structural, reordered) => {
+    this.stop = source.observeScene((ids, structural) => {
       if (this.whole && !this.walk) return;
-      // A walk under way keeps its place by index: a list that changed its shape is walked again from the start.
-      if (ids === null || (this.walk && (structural || reordered))) return this.lookAtEverything();
+      if (ids === null) return this.lookAtEverything();
       for (const id of ids) this.pending.add(id);
       if (structural) this.orderStale = true;
       // Past this many, walking every node costs no more than catching up one by one.
@@ -172,7 +174,7 @@ export class NodesDigestTracker {
       this.sum.reset();
       this.pending.clear();
       this.orderStale = false;
-      this.walk = { nodes: this.source.getScene().nodes, next: 0 };
+      this.walk = { nodes: this.source.getScene().nodes.slice(), next: 0 };
     }
     const walk = this.walk;
     const deadline = performance.now() + ms;
