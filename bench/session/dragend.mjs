@@ -12,8 +12,9 @@
 import path from "node:path";
 import { freshHome, launch } from "../../e2e/harness.mjs";
 import { answerNextDialog, useEnglish, writeBoardFile } from "../../e2e/session_helpers.mjs";
-import { residentMb, threadTicks, webProcess } from "../render/page.mjs";
+import { residentMb, webProcess } from "../render/page.mjs";
 import { mixedBoardNodes } from "./board.mjs";
+import { mainThreadMs, startFrames } from "./frames.mjs";
 
 const n = Number(process.argv[2]) || 100_000;
 const count = (arg, fallback) => (arg === undefined ? fallback : Number(arg));
@@ -46,27 +47,10 @@ for (const program of binaries) {
   }
 }
 
-// The main thread of the web process is the one whose id is the process's.
-function mainThreadMs(pid) {
-  return (threadTicks(pid).find((t) => t.tid === pid)?.ticks ?? 0) * 10;
-}
-
-// Page functions: frame intervals from startFrames on; stopFrames ends the recording and sums it up.
-function startFrames() {
-  window.__frames = [];
-  window.__recording = true;
-  let prev = 0;
-  const step = (t) => {
-    if (prev) window.__frames.push(t - prev);
-    prev = t;
-    if (window.__recording) requestAnimationFrame(step);
-  };
-  requestAnimationFrame(step);
-}
-
+// Page function: ends the recording startFrames began and sums it up.
 function stopFrames() {
   window.__recording = false;
-  const frames = window.__frames;
+  const frames = window.__frames.map(([, d]) => d);
   return { longest: Math.max(0, ...frames), over50: frames.filter((d) => d > 50).reduce((a, d) => a + d, 0) };
 }
 
@@ -127,6 +111,7 @@ async function measure(program) {
     await sleep(5000);
     const rows = [];
     for (let r = 0; r < drags; r++) {
+      await browser.execute(startFrames);
       const start = await browser.execute((round) => {
         const e = window.__nookpaneTest.editor;
         const v = e.getMeta().viewport;
@@ -138,15 +123,6 @@ async function measure(program) {
         const ids = inView.slice(round, round + 20).map((m) => m.id);
         e.setSelection(ids);
         const first = e.getNode(ids[0]);
-        window.__frames = [];
-        window.__recording = true;
-        let prev = 0;
-        const step = (t) => {
-          if (prev) window.__frames.push([t, t - prev]);
-          prev = t;
-          if (window.__recording) requestAnimationFrame(step);
-        };
-        requestAnimationFrame(step);
         const canvas = document.querySelector(".nookpane-board-canvas").getBoundingClientRect();
         return { x: canvas.left + (first.x + first.width / 2) * v.zoom + v.x, y: canvas.top + (first.y + first.height / 2) * v.zoom + v.y, rev: e.docRev };
       }, r);

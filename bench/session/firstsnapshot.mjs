@@ -4,12 +4,12 @@
 // the blur to the write's start, the longest frame in that time and up to the write's end, and the main thread's
 // CPU (which counts the frames the recording itself asks for). Runs inside bench/session/firstsnapshot [nodes]
 // [rounds]; BENCH_BINARIES=a,b compares builds taken in turn (default the one bench/in-display points at).
-import { inPage, loadMixedBoard, settle, threadTicks, viewShownAt, webProcess, withProgram } from "../render/page.mjs";
+import { inPage, loadMixedBoard, settle, viewShownAt, webProcess, withProgram } from "../render/page.mjs";
+import { mainThreadMs, startFrames } from "./frames.mjs";
 
 const n = Number(process.argv[2]) || 100_000;
 const rounds = Number(process.argv[3]) || 2;
 const programs = (process.env.BENCH_BINARIES || process.env.NOOKPANE_BINARY).split(",");
-const mainThreadMs = (pid) => (threadTicks(pid).find((t) => t.tid === pid)?.ticks ?? 0) * 10;
 
 for (let r = 0; r < rounds; r++) {
   for (const program of programs) {
@@ -21,16 +21,8 @@ for (let r = 0; r < rounds; r++) {
         await settle(browser);
         const earlier = await browser.execute(() => performance.getEntriesByName("recovery-write-end").length);
         const cpu0 = mainThreadMs(pid);
+        await browser.execute(startFrames);
         await browser.execute(() => {
-          window.__frames = [];
-          window.__recording = true;
-          let prev = 0;
-          const step = (t) => {
-            if (prev) window.__frames.push([t, t - prev]);
-            prev = t;
-            if (window.__recording) requestAnimationFrame(step);
-          };
-          requestAnimationFrame(step);
           // Later, so that what the blur's handler does at once is not inside a script of ours.
           setTimeout(() => {
             window.__blurAt = performance.now();
