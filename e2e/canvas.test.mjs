@@ -121,23 +121,13 @@ function pixelsOff(a, b) {
 }
 
 // A drag with Space held, from a point of the canvas (`origin` is the canvas's place in the window).
-// Space held as the page sees it. The key and pointer actions reach the page apart: on a loaded machine a press
-// sent right after the key could arrive before the page saw Space, and select the node under the pointer.
-async function holdSpace(browser, held) {
-  const action = browser.action("key");
-  await (held ? action.down("\uE00D").perform(true) : action.up("\uE00D").perform());
-  await browser.waitUntil(() => browser.execute((h) => !!document.querySelector(".nookpane-app.is-navigating") === h, held), {
-    timeout: 10000, interval: 20, timeoutMsg: `the page did not see Space ${held ? "held" : "let go"}`,
-  });
-}
-
 async function spacePan(browser, origin, dx, dy, from = [500, 300]) {
   const at = (x, y) => ({ x: Math.round(origin.left + x), y: Math.round(origin.top + y), origin: "viewport" });
-  await holdSpace(browser, true);
+  await browser.action("key").down("\uE00D").perform(true);
   let chain = browser.action("pointer", { parameters: { pointerType: "mouse" } }).move(at(...from)).down({ button: 0 });
   for (let k = 1; k <= 6; k++) chain = chain.move({ ...at(from[0] + (dx * k) / 6, from[1] + (dy * k) / 6), duration: 40 });
   await chain.up({ button: 0 }).perform();
-  await holdSpace(browser, false);
+  await browser.action("key").up("\uE00D").perform();
 }
 
 // A steady drag with Space held: the pointer moves `step` pixels at a time, each move once the canvas has drawn
@@ -147,7 +137,7 @@ async function spacePan(browser, origin, dx, dy, from = [500, 300]) {
 async function steadySpacePan(browser, origin, step, done, { from = [900, 560], max = 200 } = {}) {
   const at = (x, y) => ({ x: Math.round(origin.left + x), y: Math.round(origin.top + y), origin: "viewport" });
   const mouse = () => browser.action("pointer", { parameters: { pointerType: "mouse" } });
-  await holdSpace(browser, true);
+  await browser.action("key").down("\uE00D").perform(true);
   let [x, y] = from;
   await mouse().move(at(x, y)).down({ button: 0 }).perform(true);
   let s = null;
@@ -167,7 +157,7 @@ async function steadySpacePan(browser, origin, step, done, { from = [900, 560], 
     if (done(s)) break;
   }
   await mouse().up({ button: 0 }).perform();
-  await holdSpace(browser, false);
+  await browser.action("key").up("\uE00D").perform();
   return s;
 }
 
