@@ -97,3 +97,27 @@ describe("the canvas host's wheel", () => {
     expect(e.defaultPrevented).toBe(true);
   });
 });
+
+describe("a double click on the canvas", () => {
+  // Two presses at one place, as the engine then reports a double click whatever happened between them.
+  const twoPresses = (m: ReturnType<typeof mount>, [x, y]: [number, number], drag: number, space: boolean) => {
+    if (space) m.key("keydown", " ");
+    for (const d of [-drag, drag]) {
+      m.pointer("pointerdown", x, y, { button: 0 });
+      m.pointer("pointermove", x + d, y);
+      m.pointer("pointerup", x + d, y, { button: 0 });
+    }
+    m.pointer("dblclick", x + drag, y, { button: 0 });
+    if (space) m.key("keyup", " ");
+  };
+
+  it.each([
+    { what: "plain, on empty canvas", at: [500, 400], drag: 0, space: false, added: 1 },
+    { what: "after two Space pans begun at one spot", at: [500, 400], drag: 20, space: true, added: 0 },
+    { what: "after two drags of the pointer", at: [500, 400], drag: 20, space: false, added: 0 },
+  ] as const)("adds text only when it was two clicks: $what", ({ at, drag, space, added }) => {
+    const m = mount();
+    twoPresses(m, [...at], drag, space);
+    expect(m.editor.getScene().nodes).toHaveLength(1 + added);
+  });
+});

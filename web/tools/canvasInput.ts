@@ -11,7 +11,7 @@ import { createHandTool } from "./hand";
 import { createPointerRouter, type PointerRouter } from "./router";
 import { hitTest } from "../canvas/spatial/hit";
 import { doubleClick, type DoubleClickCallbacks } from "./doubleClick";
-import { type CanvasCallbacks, createSelectTool } from "./select";
+import { CLICK_RADIUS, type CanvasCallbacks, createSelectTool } from "./select";
 import { type PointerEventLike, toolPointer, type Tool, type ToolPointer } from "./tool";
 import { snapToGrid } from "./snap";
 import { createConnectorTool } from "./connector";
@@ -122,9 +122,13 @@ export function attachCanvasInput(deps: CanvasInputDeps): CanvasInput {
     cancelFrame: (h) => cancelAnimationFrame(h),
   });
 
+  /** Where the last press went down, and whether the pointer went further than a click from it before release. */
+  let pressAt: { x: number; y: number } | null = null;
+  let lastPressMoved = false;
   const onPointerDown = (e: PointerEvent) => {
     // The middle button would scroll or paste the primary selection.
     if (e.button === 1) e.preventDefault();
+    pressAt = { x: e.clientX, y: e.clientY };
     router.setTool(pick());
     if (router.down(toolPointer(e, origin(), viewport()))) {
       try {
@@ -199,11 +203,15 @@ export function attachCanvasInput(deps: CanvasInputDeps): CanvasInput {
     }
   };
   const onDoubleClick = (e: MouseEvent) => {
-    if (e.button !== 0 || deps.editingId()) return;
+    // The engine makes a double click of any two quick presses at one place, drags and pans included: two Space
+    // pans begun at one spot would edit the node there, or add text on empty canvas.
+    if (e.button !== 0 || deps.editingId() || space || lastPressMoved) return;
     const o = origin();
     doubleClick(editor, e.clientX - o.left, e.clientY - o.top, deps.toolId(), deps.callbacks());
   };
   const onPointerUp = (e: PointerEvent) => {
+    lastPressMoved = !!pressAt && Math.hypot(e.clientX - pressAt.x, e.clientY - pressAt.y) > CLICK_RADIUS;
+    pressAt = null;
     router.up(toolPointer(e, origin(), viewport()));
     if (host.hasPointerCapture?.(e.pointerId)) host.releasePointerCapture(e.pointerId);
   };
