@@ -617,6 +617,81 @@ describe("board canvas", () => {
     assert.ok(off <= byStrips.length / 2000 && far <= 60, `the strips differ from a whole picture: ${off} channels, ${far} by more than 2`);
   });
 
+  test("a node dragged on a dense board seen whole is drawn over the kept picture, beneath a node stacked above it", async () => {
+    serial = 0;
+    const nodes = [];
+    for (let i = 0; i < 2400; i++) {
+      const [x, y, z] = [(i % 60) * 100, Math.floor(i / 60) * 100, 500000 + i];
+      nodes.push(node("shape", "cell", x, y, 60, 40, z, { kind: i % 2 ? "ellipse" : "rect", fill: "#E3F2FD", stroke: "#1E88E5", strokeWidth: 2 }));
+    }
+    // Right of the grid: a red box stacked above every cell, and a blue one stacked above it further down.
+    const red = node("shape", "red", 6150, 100, 80, 60, 503000, { kind: "rect", fill: "#E53935", stroke: "#E53935", strokeWidth: 2 });
+    const cover = node("shape", "cover", 6100, 2000, 600, 900, 504000, { kind: "rect", fill: "#1E88E5", stroke: "#1E88E5", strokeWidth: 2 });
+    nodes.push(red, cover);
+    const v = { x: 40, y: 40, zoom: 0.12 };
+    const origin = await showBoardThroughSeam(app.browser, { version: 1, nodes }, { title: "Dense whole", viewport: v });
+    const probe = () => app.browser.execute(() => {
+      const c = window.__nookpaneTest.canvas;
+      return { picture: c?.farPicture() === true, lifted: c?.lifted() ?? -1, takes: c?.viewPicture().takes ?? -1 };
+    });
+    await app.browser.waitUntil(async () => (await probe()).picture, { timeout: 60000, interval: 200, timeoutMsg: "the board was never one picture" });
+    const before = await probe();
+    const screen = (wx, wy) => [v.x + wx * v.zoom, v.y + wy * v.zoom];
+    const at = ([x, y]) => ({ x: Math.round(origin.left + x), y: Math.round(origin.top + y), origin: "viewport" });
+    const mouse = () => app.browser.action("pointer", { parameters: { pointerType: "mouse" } });
+    const steps = (chain, from, to) => {
+      for (let k = 1; k <= 6; k++) chain = chain.move({ ...at([from[0] + ((to[0] - from[0]) * k) / 6, from[1] + ((to[1] - from[1]) * k) / 6]), duration: 30 });
+      return chain;
+    };
+    const start = screen(6190, 130);
+    const open = screen(6190, 1000); // empty board below the red box
+    const under = screen(6400, 2450); // inside the blue box
+    const size = await app.browser.execute(() => {
+      const r = document.querySelector(".nookpane-canvas-host canvas").getBoundingClientRect();
+      return { w: Math.floor(r.width), h: Math.floor(r.height) };
+    });
+    const whole = { x: 0, y: 0, ...size };
+
+    // Held at an empty spot: the picture taken once more without the red box, which is drawn over it.
+    await steps(mouse().move(at(start)).down({ button: 0 }), start, open).perform(true);
+    const heldPixels = await settledPixels(app.browser, whole);
+    let s = await probe();
+    assert.deepEqual({ picture: s.picture, lifted: s.lifted > 0, takes: s.takes }, { picture: true, lifted: true, takes: before.takes + 1 },
+      "the picture was not kept through the drag");
+    assert.ok(near(await canvasPixel(app.browser, ...open), [0xe5, 0x39, 0x35]), "the dragged box is not drawn where it was dragged");
+
+    // Under the blue box, drawn after it: the layer is drawn as it stands, the red box beneath the blue.
+    await steps(mouse(), open, under).perform(true);
+    await settledPixels(app.browser, { x: Math.round(under[0]) - 5, y: Math.round(under[1]) - 5, w: 10, h: 10 });
+    s = await probe();
+    assert.equal(s.lifted, 0, "the dragged box stayed above the picture under a box stacked above it");
+    assert.ok(near(await canvasPixel(app.browser, ...under), [0x1e, 0x88, 0xe5]), "the dragged box was drawn over the box stacked above it");
+
+    // Back at the empty spot and let go: once it rests, the box is in the picture again.
+    await steps(mouse(), under, open).up({ button: 0 }).perform();
+    await app.browser.waitUntil(async () => {
+      const p = await probe();
+      return p.picture && p.lifted === 0;
+    }, { timeout: 10000, interval: 100, timeoutMsg: "the dropped box was not taken into the picture" });
+    const dropped = await settledPixels(app.browser, whole);
+    const moved = await app.browser.execute((id) => window.__nookpaneTest.editor.getNode(id), red.id);
+    const [px, py] = [at(open).x - at(start).x, at(open).y - at(start).y].map((d) => d / v.zoom);
+    assert.ok(Math.abs(moved.x - red.x - px) < 1 && Math.abs(moved.y - red.y - py) < 1, `the box was dropped at ${moved.x}, ${moved.y}`);
+
+    // The picture held through the drag and the one retaken with the box in it show the same board: where the box
+    // was, and everywhere but around the box at its new place (its selection's handles show once it is dropped).
+    const ratio = Math.sqrt(heldPixels.length / 4 / (size.w * size.h));
+    const row = Math.round(size.w * ratio);
+    const [bx, by] = screen(moved.x, moved.y);
+    let off = 0;
+    for (let i = 0; i < heldPixels.length; i++) {
+      const [x, y] = [(i >> 2) % row / ratio, Math.floor((i >> 2) / row) / ratio];
+      if (x >= bx - 24 && x <= bx + 80 * v.zoom + 24 && y >= by - 48 && y <= by + 60 * v.zoom + 24) continue;
+      if (Math.abs(heldPixels[i] - dropped[i]) > 24) off++;
+    }
+    assert.ok(off <= 8, `the picture held through the drag differs from the one retaken after it: ${off} channels`);
+  });
+
   test("labelled boxes and ink strokes are drawn in a few batches, without a stencil pass", async () => {
     serial = 0;
     const nodes = [];

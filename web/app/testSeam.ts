@@ -46,6 +46,8 @@ export interface CanvasProbe {
   level(id: string): number | null;
   /** Whether the content layer is drawn from one picture of the far-out board. */
   farPicture(): boolean;
+  /** Display objects of moving nodes drawn above the board's picture instead of in it. */
+  lifted(): number;
   /** Whether the picture shown was copied out of its multisampled buffer once drawn, which was let go. */
   pictureStill(): boolean;
   /**
@@ -122,6 +124,7 @@ export function canvasProbe(renderer: SceneRenderer): CanvasProbe {
       return renderer.views.get(id)?.lodLevel ?? null;
     },
     farPicture: () => renderer.farPictureShowing(),
+    lifted: () => renderer.lifted(),
     pictureStill: () => renderer.pictureStill(),
     viewPicture: () => renderer.viewPicture(),
     textures: () => renderer.textures(),

@@ -364,25 +364,38 @@ const scratch = new FarMeshWriter();
 
 /**
  * Writes the nodes of a run into the shared writer (read it, or `finish` it, before the next run is written); a node
- * whose far form fails is left out (and logged), the others still draw.
+ * whose far form fails is left out (and logged), the others still draw. With `extents` (four numbers a node), each
+ * node's vertices' bounds are kept there too: minX, minY, maxX, maxY, or NaN for a node that drew nothing.
  */
-export function writeRun(nodes: readonly BoardNode[], geometryZoom: number): FarMeshWriter {
+export function writeRun(nodes: readonly BoardNode[], geometryZoom: number, extents?: Float32Array): FarMeshWriter {
   const out = scratch;
   out.reset();
-  for (const node of nodes) {
+  nodes.forEach((node, k) => {
     const form = viewForType(node.type).far;
-    if (!form) continue;
-    out.begin(node);
     const v = out.vertexCount;
-    const i = out.indexCount;
-    try {
-      form.write(node, out, geometryZoom);
-    } catch (err) {
-      out.vertexCount = v;
-      out.indexCount = i;
-      console.warn(`[nookpane] draw node ${node.id} far out failed:`, err);
+    if (form) {
+      out.begin(node);
+      const i = out.indexCount;
+      try {
+        form.write(node, out, geometryZoom);
+      } catch (err) {
+        out.vertexCount = v;
+        out.indexCount = i;
+        console.warn(`[nookpane] draw node ${node.id} far out failed:`, err);
+      }
     }
-  }
+    if (extents) {
+      let minX = Infinity, minY = Infinity, maxX = -Infinity, maxY = -Infinity;
+      const p = out.positions;
+      for (let j = v; j < out.vertexCount; j++) {
+        minX = Math.min(minX, p[j * 2]);
+        maxX = Math.max(maxX, p[j * 2]);
+        minY = Math.min(minY, p[j * 2 + 1]);
+        maxY = Math.max(maxY, p[j * 2 + 1]);
+      }
+      extents.set(minX <= maxX ? [minX, minY, maxX, maxY] : [NaN, NaN, NaN, NaN], k * 4);
+    }
+  });
   return out;
 }
 
@@ -406,6 +419,9 @@ interface FarRun {
   /** The palette's colours (see FarMeshWriter.colourKey) and side. */
   colourKey: string;
   side: number;
+  geometryZoom: number;
+  /** Each node's drawn bounds (see writeRun), taken when first asked for. */
+  extents: Float32Array | null;
 }
 
 function runBounds(nodes: readonly BoardNode[]): Bounds {
@@ -458,7 +474,7 @@ export function createFarBatch() {
       texture: new Texture({ source }),
     });
     mesh.visible = g.indices.length > 0;
-    return { mesh, nodes, styleKey, bounds: runBounds(nodes), colourKey, side: g.side };
+    return { mesh, nodes, styleKey, bounds: runBounds(nodes), colourKey, side: g.side, geometryZoom, extents: null };
   }
 
   /**
@@ -480,6 +496,8 @@ export function createFarBatch() {
     indices.update();
     run.nodes = nodes;
     run.bounds = runBounds(nodes);
+    run.geometryZoom = geometryZoom;
+    run.extents = null;
     rewrites++;
     return true;
   }
@@ -514,6 +532,20 @@ export function createFarBatch() {
     has: (id: string) => runOf.has(id),
     /** The mesh drawing the node, if it is batched. */
     meshOf: (id: string): Mesh | undefined => runOf.get(id)?.mesh,
+    /**
+     * World bounds of what the node's run draws for it (its vertices), or null when it is not batched or draws
+     * nothing. Taken for the whole run the first time one of its nodes is asked for, from the records as they are
+     * then: a record changed since the run was drawn gives where it will be drawn next.
+     */
+    extent(id: string): Bounds | null {
+      const run = runOf.get(id);
+      if (!run) return null;
+      const k = run.nodes.findIndex((n) => n.id === id);
+      if (k < 0) return null;
+      if (!run.extents) writeRun(run.nodes, run.geometryZoom, (run.extents = new Float32Array(run.nodes.length * 4)));
+      const e = run.extents;
+      return Number.isNaN(e[k * 4]) ? null : { minX: e[k * 4], minY: e[k * 4 + 1], maxX: e[k * 4 + 2], maxY: e[k * 4 + 3] };
+    },
     /** The nodes of the run drawing the node, in draw order, as that run was built. */
     runNodes: (id: string): readonly BoardNode[] | undefined => runOf.get(id)?.nodes,
     /**

@@ -26,6 +26,7 @@ interface SceneOpts {
   panOnly?: () => boolean;
   chunksOnly?: () => boolean;
   allBuilt?: () => boolean;
+  liftedOnly?: () => boolean;
   painter?: StripPainter;
   still?: PictureStill;
   titleReach?: TitleReach;
@@ -61,6 +62,7 @@ function scene(opts: SceneOpts = {}) {
     panOnly: opts.panOnly,
     chunksOnly: opts.chunksOnly,
     allBuilt: opts.allBuilt,
+    liftedOnly: opts.liftedOnly,
     painter: opts.painter && (() => opts.painter!),
     still: opts.still && (() => opts.still!),
     settle: (group) => {
@@ -155,6 +157,29 @@ describe("far picture", () => {
     root.addChild(new Container({ label: "badge" }));
     expect(frame()).toBe(false);
     expect([frame(), frame()]).toEqual([false, true]);
+  });
+
+  it("retakes the board's picture at once when nodes were only lifted off the layer or put back, and drops it for anything else", () => {
+    let lifted = false;
+    const { content, chunk, root, picture, frame } = scene({ liftedOnly: () => lifted });
+    const group = content.renderGroup!;
+    expect([frame(), frame(), frame()]).toEqual([false, false, true]);
+    const takes = picture.takes();
+    const table: [string, () => void, boolean, boolean, boolean][] = [
+      // what changed in the frame, whether the renderer counts it a lift alone, picture shown after it, retaken
+      ["a node lifted off", () => chunk.removeChild(root), true, true, true],
+      ["nothing", () => {}, false, true, false],
+      ["the node put back", () => chunk.addChild(root), true, true, true],
+      ["a fade", () => void (root.alpha = 0.5), false, false, false],
+    ];
+    for (const [what, change, only, shown, retaken] of table) {
+      lifted = only;
+      const before = picture.takes();
+      expect({ what, shown: frame(change), retaken: picture.takes() > before }).toEqual({ what, shown, retaken });
+    }
+    expect(group.isCachedAsTexture).toBe(false);
+    // Both retakes drew the whole board again.
+    expect(picture.takes()).toBe(takes + 2);
   });
 
   it("is kept still after the frame that follows a rest, and drawn multisampled again when retaken", () => {

@@ -10,7 +10,9 @@
 // The first frame in which anything inside the layer changes (a root added, rebuilt, hidden, faded, a text texture
 // arriving) drops the picture and draws the layer itself: PixiJS leaves work pending in the layer's render groups
 // for every such change, so no caller has to remember to, and a layer that keeps changing (a level-of-detail
-// batch, an animation) is not drawn twice a frame. One kind of change keeps a picture of the view: the work a pan
+// batch, an animation) is not drawn twice a frame. Nodes lifted off the layer while they move, or put back, are the
+// one change that retakes a picture of the whole board at once: it is made once, and the frames between would
+// draw the whole board (see liftedNodes). One kind of change keeps a picture of the view: the work a pan
 // itself does, when the renderer vouches that it did nothing else (roots hidden or shown as the view moves, nodes
 // built as they come near it). The picture was taken with every root of its area built and shown, and the board
 // has not changed, so it still shows what drawing the layer would; dropping it there would draw the layer for
@@ -113,6 +115,12 @@ export interface FarPictureDeps {
    * never.
    */
   chunksOnly?: () => boolean;
+  /**
+   * Whether the layer's changes in this frame were only nodes lifted off it or put back (see liftedNodes), nothing
+   * else: a picture of the whole board is then retaken at once rather than dropped, as that change is made once.
+   * Left out, never.
+   */
+  liftedOnly?: () => boolean;
   /** Does the pending work of a render group under the layer without drawing it. */
   settle?: (group: RenderGroup) => void;
   /**
@@ -422,10 +430,13 @@ export function createFarPicture(deps: FarPictureDeps) {
     // Closer in, with few roots drawn, nothing is looked at: such a frame pays only for the comparisons here.
     const closerIn = zoom >= FAR_PICTURE_MAX_ZOOM && (deps.closerIn?.() ?? false);
     const pending = renderGroupPending(group);
-    quietFrames = !pending ? quietFrames + 1 : 0;
+    const relift = pending && steady && shown?.kind === "board" && (deps.liftedOnly?.() ?? false);
+    quietFrames = !pending || relift ? quietFrames + 1 : 0;
     const panWork = pending && !pendingAtStart && (!ownPending(group) || (deps.chunksOnly?.() ?? false)) && (deps.panOnly?.() ?? false);
     panQuietFrames = !pending || panWork ? panQuietFrames + 1 : 0;
-    const want = steady ? wanted(zoom, closerIn, v, quietFrames >= FAR_PICTURE_QUIET_FRAMES, panQuietFrames >= FAR_PICTURE_QUIET_FRAMES) : null;
+    let want = steady ? wanted(zoom, closerIn, v, quietFrames >= FAR_PICTURE_QUIET_FRAMES, panQuietFrames >= FAR_PICTURE_QUIET_FRAMES) : null;
+    // Retaken over the board as it stands: lifted nodes put back where they were dropped may lie past the old area.
+    if (relift && want === shown && want) want = { kind: "board", resolution: want.resolution, area: boardArea(zoom) };
     lastOffset = { x: v.x, y: v.y, zoom };
     // Whether the layer changed by nothing but the pan's own work in this frame, and no root changes by itself.
     const panOnlySoFar = () => steady && panQuietFrames > 0 && (deps.viewPicture?.() ?? false);

@@ -1,7 +1,7 @@
 // The scene renderer: keeps one display tree per node in step with the editor and runs the canvas frame by frame.
 // Its parts each own their state: scene sync (sceneSync.ts), level-of-detail and raster scheduling
-// (lodSchedule.ts), the reveal of an opened board (revealRun.ts), motion (motion.ts) and scroll-bar fades
-// (scrollFades.ts). Editor notifications ask for a redraw; the redraws asked for in one frame are done once, at
+// (lodSchedule.ts), the reveal of an opened board (revealRun.ts), motion (motion.ts), scroll-bar fades
+// (scrollFades.ts) and the nodes lifted above the board's picture while they move (liftedNodes.ts). Editor notifications ask for a redraw; the redraws asked for in one frame are done once, at
 // the start of that frame's single entry point (`frame`). A frame is run and drawn only when something asked for
 // one or is still moving: an untouched board costs nothing. The React component (BoardCanvas) owns the PixiJS
 // application and hands it in, its ticker stopped.
@@ -10,12 +10,13 @@ import { type Application, CanvasPool, type Container, type RenderGroup, Texture
 import type { BoardEditor } from "../board/editor/BoardEditor";
 import type { Bounds } from "../board/types";
 import { batchActivity } from "./batchTrim";
-import { type TitleReach, createFarPicture } from "./farPicture";
+import { FAR_PICTURE_REACH_PX, type TitleReach, createFarPicture } from "./farPicture";
 import { createFrameLog } from "./frameLog";
 import { kindDisplay } from "./kindDisplay";
 import { frameTitleReach } from "./nodes/frame";
 import { createPictureStill } from "./pictureStill";
 import { createLodSchedule } from "./lodSchedule";
+import { LIFT_REST_FRAMES, createLiftedNodes } from "./liftedNodes";
 import { media } from "./media/hooks";
 import { nodeAssetIds } from "../board/kinds/registry";
 import { easeKanbanContainer, getKanbanAnimGeneration, kanbanContainerEasing } from "../board/ops/kanban";
@@ -93,6 +94,9 @@ export function createSceneRenderer(deps: RendererDeps) {
   /** Roots of a replaced board, destroyed a few milliseconds a frame. */
   const destroyQueue: Container[] = [];
   const stack = createRootStack(content);
+  const lift = createLiftedNodes(stack);
+  // Drawn right above the content layer, with its transform (see liftedNodes).
+  content.parent?.addChildAt(lift.layer, content.parent.getChildIndex(content) + 1);
   let destroyed = false;
 
   // Asked every frame while the board is far out: cached per revision, brought forward from the changed nodes.
@@ -127,6 +131,9 @@ export function createSceneRenderer(deps: RendererDeps) {
     panOnly: () =>
       sync.layerEdits() === editsAtFrameStart && !motion.active() && !scrollFades.active() && reveal.plan() === null && !lod.running(),
     chunksOnly: () => stack.chunkChanges() !== layerAtFrameStart.chunkChanges && sameChildren(otherChildren(), layerAtFrameStart.others),
+    liftedOnly: () =>
+      lift.changes() !== liftsAtFrameStart && sync.layerEdits() === editsAtFrameStart && !motion.active() && !scrollFades.active() &&
+      reveal.plan() === null && !lod.running() && sameChildren(otherChildren(), layerAtFrameStart.others),
     settle: (group) => (app.renderer?.renderGroup as unknown as PendingWork | undefined)?._updateRenderGroups(group),
     painter: () => (app.renderer ? createStripPainter(app.renderer) : null),
     still: () => (app.renderer ? createPictureStill(app.renderer) : null),
@@ -138,6 +145,8 @@ export function createSceneRenderer(deps: RendererDeps) {
   const drawnNodes = () => sync.rendered().ids.size + sync.batchedCount();
   /** Layer edits counted when the running frame began (see SceneSync.layerEdits). */
   let editsAtFrameStart = 0;
+  /** Lifts and lowerings counted when the running frame began (see LiftedNodes.changes). */
+  let liftsAtFrameStart = 0;
   /** The content layer's children that are no chunk of roots (they sit above the chunks): the sketch, previews. */
   const otherChildren = () => content.children.slice(stack.chunkCount());
   /** The content layer's own list when the running frame began: which chunks it had and its other children. */
@@ -185,6 +194,14 @@ export function createSceneRenderer(deps: RendererDeps) {
     disposeView: dispose,
     resetAll: reset,
     publish: (stats) => deps.onRenderStats?.(stats),
+    lift,
+    // Above the chunks of roots the layer draws only what a gesture shows (previews, a drop line), never under a
+    // lifted node.
+    canLift: () => farPicture.showing() && !sync.sketching() && otherChildren().every((c) => !c.visible),
+    reach: (zoom) => {
+      const t = titles?.zoom === zoom ? titles.reach : titleReach(zoom);
+      return Math.max(FAR_PICTURE_REACH_PX, t.above, t.around) / zoom;
+    },
   });
 
   function drainDestroyQueue(slice: number): void {
@@ -194,6 +211,7 @@ export function createSceneRenderer(deps: RendererDeps) {
 
   /** Drops every root and all state of the previous board; its roots are destroyed over the next frames. */
   function reset(): void {
+    lift.lowerAll();
     reveal.stop();
     farPicture.drop();
     lod.reset();
@@ -344,7 +362,9 @@ export function createSceneRenderer(deps: RendererDeps) {
   function moving(): boolean {
     return (
       pending !== null || overlaysMoving || motion.active() || scrollFades.active() || reveal.plan() !== null || lod.running() ||
-      destroyQueue.length > 0 || farPicture.settling() || sync.liveInView() || sync.lateWaiting()
+      destroyQueue.length > 0 || farPicture.settling() || sync.liveInView() || sync.lateWaiting() ||
+      // Lifted nodes are put back once a gesture is over and they rest.
+      (lift.count() > 0 && !deps.overlayValues.moving)
     );
   }
 
@@ -370,6 +390,7 @@ export function createSceneRenderer(deps: RendererDeps) {
     if (destroyed) return;
     farPicture.frameStart();
     editsAtFrameStart = sync.layerEdits();
+    liftsAtFrameStart = lift.changes();
     layerAtFrameStart = { chunkChanges: stack.chunkChanges(), others: otherChildren() };
     for (const fn of [...beforeFrame]) guarded("frame hook", fn);
     guarded("redraw", flush);
@@ -387,7 +408,16 @@ export function createSceneRenderer(deps: RendererDeps) {
     });
     guarded("late builds", () => void sync.buildLate(LATE_BUILD_MS));
     guarded("level of detail", lod.frame);
+    guarded("lifted nodes", () => {
+      if (lift.tick() >= LIFT_REST_FRAMES && !deps.overlayValues.moving) lift.lowerAll();
+    });
     guarded("far picture", farPicture.beforeRender);
+    guarded("lifted layer", () => {
+      // Without the picture the layer is drawn as it stands, lifted nodes in their places.
+      if (!farPicture.showing()) lift.lowerAll();
+      lift.layer.position.copyFrom(content.position);
+      lift.layer.scale.copyFrom(content.scale);
+    });
   }
 
   // Rich text is rasterised off the frame; the frame after its texture arrives must draw it.
@@ -408,6 +438,8 @@ export function createSceneRenderer(deps: RendererDeps) {
     pending = null;
     beforeFrame.clear();
     if (htmlText && rasterise) htmlText.getTexturePromise = rasterise;
+    lift.lowerAll();
+    lift.layer.parent?.removeChild(lift.layer);
     farPicture.drop();
     farPicture.dispose();
     lod.destroy();
@@ -466,8 +498,10 @@ export function createSceneRenderer(deps: RendererDeps) {
     recordFrames: (limit: number) => frameLog.start(limit),
     /** The frames recorded since `recordFrames`; recording stops. */
     recordedFrames: () => frameLog.stop(),
-    /** Roots on the content layer in stacking order. */
-    stackedRoots: () => stack.roots(),
+    /** Roots on the content layer in stacking order, lifted ones in their places. */
+    stackedRoots: () => lift.roots(),
+    /** Display objects lifted above the content layer (see liftedNodes). */
+    lifted: () => lift.count(),
     overlays,
     scrollBarMetrics,
   };

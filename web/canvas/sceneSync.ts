@@ -32,6 +32,7 @@ import {
 } from "./nodeRoot";
 import { LABEL, findLabel } from "./nodes/common";
 import { type NodeView, type ViewMap, devicePixelRatio, hasHtmlText, safeDestroy } from "./nodeView";
+import type { LiftedNodes } from "./liftedNodes";
 import type { OverlayPainter, OverlayValues } from "./overlays";
 import { perfMark } from "./perf";
 import { type RevealRun, type RevealStats, emptyRevealStats } from "./revealRun";
@@ -93,10 +94,16 @@ export interface SceneSyncDeps {
   resetAll(): void;
   /** Hands the statistics of a finished redraw out (to the automation seam). */
   publish(stats: RenderStats): void;
+  /** Nodes lifted above the content layer while they move (see liftedNodes); left out, none are. */
+  lift?: LiftedNodes;
+  /** Whether nodes edited in place may be lifted now: the layer is drawn from a picture of the whole board. */
+  canLift?: () => boolean;
+  /** World units past a node's box that anything drawn for a node may reach at the zoom. */
+  reach?: (zoom: number) => number;
 }
 
 export function createSceneSync(deps: SceneSyncDeps) {
-  const { app, editor, content, views, textScroll, stack, overlays, motion, scrollFades, lod, reveal } = deps;
+  const { app, editor, content, views, textScroll, stack, overlays, motion, scrollFades, lod, reveal, lift } = deps;
   const now = deps.now;
   const dpr = devicePixelRatio;
 
@@ -287,12 +294,17 @@ export function createSceneSync(deps: SceneSyncDeps) {
     const preview = overlays.previewGraphic();
     // Only the renderer adds to the content layer, so strays can exist only when the count is off; checking
     // the count keeps a pan from walking every root of a large board.
-    if (stack.count() !== views.size + motion.exiting.size + motion.retiring.size + batch.runCount()) {
+    const lifted = (lift?.count() ?? 0) - (lift?.standIns() ?? 0);
+    if (stack.count() + lifted !== views.size + motion.exiting.size + motion.retiring.size + batch.runCount()) {
       const keep = new Set<Container>(batch.meshes());
       for (const view of views.values()) keep.add(view.root);
       for (const view of motion.exiting.values()) keep.add(view.root);
       for (const r of motion.retiring.values()) keep.add(r.root);
-      for (const root of stack.roots()) if (!keep.has(root)) safeDestroy(root);
+      for (const root of lift ? lift.roots() : stack.roots()) {
+        if (keep.has(root)) continue;
+        lift?.remove(root);
+        safeDestroy(root);
+      }
     }
     const contentCount = content.children.length;
     removeStrays(line, preview);
@@ -470,7 +482,8 @@ export function createSceneSync(deps: SceneSyncDeps) {
       if (!run || checked.has(run[0].id)) continue;
       checked.add(run[0].id);
       const first = at.get(run[0].id);
-      if (first === undefined || !stack.placeOf(batch.meshOf(id)!)) return false;
+      const mesh = batch.meshOf(id)!;
+      if (first === undefined || !stack.placeOf(lift?.placeHolder(mesh) ?? mesh)) return false;
       for (let i = 0; i < run.length; i++) if (order[first + i]?.id !== run[i].id) return false;
     }
     return true;
@@ -516,7 +529,7 @@ export function createSceneSync(deps: SceneSyncDeps) {
       const swap = batch.redrawRun(id, pieces, batchGeometryZoom);
       if (!swap) continue;
       if (swap.old) {
-        stack.replace(swap.old, swap.meshes);
+        if (!lift?.replace(swap.old, swap.meshes)) stack.replace(swap.old, swap.meshes);
         safeDestroy(swap.old);
       }
       for (const gone of left) {
@@ -526,6 +539,97 @@ export function createSceneSync(deps: SceneSyncDeps) {
     }
     // A batch zoom the edit brought is a threshold a later zoom must re-sort the runs at.
     if (zooms) batchZooms = batchThresholds(zooms);
+  }
+
+  // ---- nodes lifted while they move ----
+
+  /**
+   * Lifts the display objects of nodes edited in place (see liftedNodes), first cutting each batched node's run so
+   * that a run lifted holds edited nodes alone. False when one cannot be lifted (those lifted before it stay, for the
+   * caller to put back): the layer is not drawn from a picture of the board, or a node's run holds one the batch
+   * would no longer draw.
+   */
+  function liftInPlace(ids: readonly string[], zoom: number, editingId: string | null): boolean {
+    if (!lift || zoom < FAR_SKETCH_MAX_ZOOM || !(deps.canLift?.() ?? false)) return false;
+    const edited = new Set(ids);
+    const objects: Container[] = [];
+    for (const id of ids) {
+      const view = views.get(id);
+      if (view) {
+        objects.push(view.root);
+        continue;
+      }
+      const run = batch.runNodes(id);
+      // Never built: not drawn.
+      if (!run) continue;
+      if (!lift.isLifted(batch.meshOf(id)!) && run.some((n) => !edited.has(n.id))) {
+        const live = run.map((n) => editor.getNode(n.id) ?? n);
+        if (live.some((n) => !batchesAt(n, zoom, editingId))) return false;
+        const pieces: BoardNode[][] = [];
+        live.forEach((n, k) => {
+          if (k === 0 || edited.has(n.id) !== edited.has(live[k - 1].id)) pieces.push([]);
+          pieces[pieces.length - 1].push(n);
+        });
+        const swap = batch.redrawRun(id, pieces, batchGeometryZoom);
+        if (!swap) return false;
+        if (swap.old) {
+          if (!stack.replace(swap.old, swap.meshes)) return false;
+          safeDestroy(swap.old);
+        }
+      }
+      objects.push(batch.meshOf(id)!);
+    }
+    return lift.lift(objects);
+  }
+
+  const liftedNode = (id: string): boolean => {
+    const o = views.get(id)?.root ?? batch.meshOf(id);
+    return !!o && !!lift?.isLifted(o);
+  };
+
+  /** World bounds of what is drawn for a node now, or null when nothing is. */
+  function drawnExtent(id: string): Bounds | null {
+    const view = views.get(id);
+    if (view) {
+      const root = view.root;
+      if (root.destroyed || !root.visible) return null;
+      const b = root.getLocalBounds();
+      if (!(b.maxX > b.minX) && !(b.maxY > b.minY)) return null;
+      root.updateLocalTransform();
+      const m = root.localTransform;
+      const xs: number[] = [];
+      const ys: number[] = [];
+      for (const [x, y] of [[b.minX, b.minY], [b.maxX, b.minY], [b.minX, b.maxY], [b.maxX, b.maxY]]) {
+        xs.push(m.a * x + m.c * y + m.tx);
+        ys.push(m.b * x + m.d * y + m.ty);
+      }
+      return { minX: Math.min(...xs), minY: Math.min(...ys), maxX: Math.max(...xs), maxY: Math.max(...ys) };
+    }
+    const mesh = batch.meshOf(id);
+    return mesh?.visible ? batch.extent(id) : null;
+  }
+
+  /**
+   * Whether the lifted nodes among `ids` may stay drawn above every node: no node drawn after one of them in the
+   * draw order, and not lifted itself, meets what it draws.
+   */
+  function liftedOnTop(ids: readonly string[], zoom: number): boolean {
+    const nodes = editor.getScene().nodes;
+    const at = orderPositions(drawOrder(nodes, editor.sceneRev));
+    const reach = deps.reach?.(zoom) ?? 0;
+    for (const id of ids) {
+      const mine = drawnExtent(id);
+      const place = at.get(id);
+      if (!mine || place === undefined) continue;
+      const around = { minX: mine.minX - reach, minY: mine.minY - reach, maxX: mine.maxX + reach, maxY: mine.maxY + reach };
+      for (const item of spatialSearch(nodes, around, editor.sceneRev)) {
+        const other = item.node.id;
+        if ((at.get(other) ?? -1) <= place || liftedNode(other)) continue;
+        const theirs = drawnExtent(other);
+        if (theirs && boxesMeet(mine, theirs)) return false;
+      }
+    }
+    return true;
   }
 
   // ---- the redraw ----
@@ -713,6 +817,10 @@ export function createSceneSync(deps: SceneSyncDeps) {
       return [...dirty];
     })();
     const inPlace = targetedIds ?? sceneTargets;
+    // Nodes edited in place while the board is one picture are lifted above it; any other redraw puts lifted nodes
+    // back first and finds the stack as a walk left it.
+    const lifting = !!sceneTargets && liftInPlace(sceneTargets, v.zoom, editingId);
+    if (!lifting) lift?.lowerAll();
 
     // Full synchronisation (or one of the targeted ones above it).
     applyViewportTransform(v);
@@ -899,9 +1007,18 @@ export function createSceneSync(deps: SceneSyncDeps) {
         if (newVisible.has(id)) visibleIds.add(id);
         else visibleIds.delete(id);
         if (!root || root === oldRoot) continue;
-        if (motion.held.get(id) === oldRoot) stack.remove(oldRoot);
+        const held = motion.held.get(id) === oldRoot;
         // A retired old root is still in that place and so ends up directly above its successor.
+        if (lift?.replace(oldRoot, held ? [root] : [root, oldRoot])) continue;
+        if (held) stack.remove(oldRoot);
         stack.insertAt(place, root);
+      }
+      if (lifting) {
+        // The edit changed nothing left on the layer: its picture holds.
+        if (liftedOnTop(inPlace, v.zoom)) {
+          layerEdits--;
+          lift!.edited();
+        } else lift!.lowerAll();
       }
       perfMark("nodes-end");
       finishRedraw(v, sceneRev, viewportKey, editingId, paletteRev, lookKey, inPlace);
