@@ -26,7 +26,7 @@ const arrow = (x: number, y: number, props: Record<string, unknown> = {}) =>
   node("connector", x, y, 60, 40, { startX: x, startY: y + 20, endX: x + 60, endY: y + 20, waypoints: [], endCap: "arrow", stroke: "#37474F", strokeWidth: 2, ...props });
 
 /** Area covered by a mesh's triangles (overlaps counted twice). */
-function triangleArea(positions: Float32Array, indices: Uint32Array): number {
+function triangleArea(positions: Float32Array, indices: Uint16Array | Uint32Array): number {
   let area = 0;
   for (let i = 0; i < indices.length; i += 3) {
     const [a, b, c] = [indices[i] * 2, indices[i + 1] * 2, indices[i + 2] * 2];
@@ -110,10 +110,6 @@ describe("far form", () => {
     expect(boxProbes.map(([x, y]) => colourAt(w, x, y))).toEqual(boxProbes.map(([, , c]) => c));
     expect(w.indices.length / 3).toBeLessThanOrEqual(4);
     const oval = writeRun([rect(100, 200, { kind: "ellipse" })], 0.125).finish();
-    const ovalProbes: [number, number, number | null][] = [
-      [130, 220, FILL], [158.5, 220, FILL], [160.5, 220, STROKE], [130, 200.5, STROKE], [161.5, 220, null], [101, 201, null],
-    ];
-    expect(ovalProbes.map(([x, y]) => colourAt(oval, x, y))).toEqual(ovalProbes.map(([, , c]) => c));
     // Two outlines' fans: fewer triangles than a fill with the stroke's pieces around it.
     expect(oval.indices.length / 3).toBeLessThan(oval.positions.length / 2);
 
@@ -133,6 +129,37 @@ describe("far form", () => {
     expect(Math.max(...tx) - Math.min(...tx)).toBeCloseTo(42);
     expect(Math.max(...ty) - Math.min(...ty)).toBeCloseTo(62);
     expect((Math.max(...tx) + Math.min(...tx)) / 2).toBeCloseTo(130);
+  });
+
+  it("draws an ellipse as few corners as keep its edges within the tolerance on both sides, covering its area", () => {
+    const [FILL, STROKE] = [0xfce4ec, 0xd81b60];
+    // Width, height, the zoom the geometry is built for, and at most how many triangles.
+    const cases: [number, number, number, number][] = [[60, 40, 0.125, 14], [57, 57, 0.125, 12], [100, 30, 0.25, 26], [12, 12, 0.5, 12]];
+    for (const [w, h, zoom, most] of cases) {
+      const g = writeRun([node("shape", 0, 0, w, h, { kind: "ellipse", fill: "#FCE4EC", stroke: "#D81B60", strokeWidth: 2 })], zoom).finish();
+      const what = `${w} × ${h} at ${zoom}`;
+      expect(g.indices.length / 3, what).toBeLessThanOrEqual(most);
+      const tol = 0.2 / zoom;
+      // The stroke centred on the edge: outside the inner ellipse it is the stroke's colour, inside it the fill's.
+      const [rx, ry] = [w / 2, h / 2];
+      const ring = (x: number, y: number, grow: number) => Math.hypot((x - rx) / (rx + grow), (y - ry) / (ry + grow));
+      const truth = (x: number, y: number) => (ring(x, y, -1) <= 1 ? FILL : ring(x, y, 1) <= 1 ? STROKE : null);
+      // How far a point lies from the ellipse grown by `grow`, along the ray from the centre.
+      const off = (x: number, y: number, grow: number) => Math.hypot(x - rx, y - ry) * Math.abs(1 - 1 / ring(x, y, grow));
+      const seen = new Map<number | null, number>();
+      const wanted = new Map<number | null, number>();
+      const step = Math.min(w, h) / 100;
+      for (let x = -2 + step / 2; x < w + 2; x += step) {
+        for (let y = -2 + step / 2; y < h + 2; y += step) {
+          const [got, want] = [colourAt(g, x, y), truth(x, y)];
+          seen.set(got, (seen.get(got) ?? 0) + 1);
+          wanted.set(want, (wanted.get(want) ?? 0) + 1);
+          if (got !== want) expect(Math.min(off(x, y, -1), off(x, y, 1)), `${what} at ${x}, ${y}`).toBeLessThanOrEqual(tol);
+        }
+      }
+      // The colours' areas within a percent of the shape's: an inscribed polygon of as few corners falls short.
+      for (const c of [FILL, STROKE]) expect(Math.abs(seen.get(c)! / wanted.get(c)! - 1), `${what} ${c.toString(16)}`).toBeLessThan(0.02);
+    }
   });
 
   it("writes a line as one strip with square ends and mitred joins, a lone point as a square dot", () => {

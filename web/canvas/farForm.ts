@@ -55,6 +55,38 @@ export function sizedBatchZoom(node: BoardNode, textZoom = Infinity): number {
   return Math.max(0, Math.min(nearestQuarterOctave(FAR_BATCH_PX / side), quarterOctaveBelow(textZoom)));
 }
 
+/**
+ * How far, in screen pixels at the zoom a far form's geometry is built for, its lines may stray from the points
+ * they pass through. Looser than CURVE_TOLERANCE_PX: a far line is under a pixel wide and its node a few pixels
+ * long, where the multisampled edge shows coverage in quarter pixels, and each point kept costs two triangles,
+ * for which the software rasterizer keeps memory through the frame.
+ */
+export const FAR_LINE_TOLERANCE_PX = 0.3;
+
+/** FAR_LINE_TOLERANCE_PX in world units at the zoom the geometry is built for. */
+export function farLineTolerance(geometryZoom: number): number {
+  return FAR_LINE_TOLERANCE_PX / (geometryZoom > 0 && Number.isFinite(geometryZoom) ? geometryZoom : 1);
+}
+
+/** Fewest and most corners of a far ellipse. */
+const FAR_ELLIPSE_MIN_STEPS = 4;
+const FAR_ELLIPSE_MAX_STEPS = 64;
+
+/**
+ * The corners of the polygon a far ellipse of radius `r` (its larger one) is drawn as, and how much farther from
+ * the centre than the ellipse they lie: the polygon covers the ellipse's area, so its edge strays to both sides
+ * (an inscribed one lies wholly inside, looking smaller and paler), and as few corners as keep it within `tol` of
+ * the ellipse serve. At a dense board's fit, 8 corners where an inscribed polygon takes 10 for the same bound.
+ */
+export function farEllipseSteps(r: number, tol: number): { steps: number; scale: number } {
+  for (let n = FAR_ELLIPSE_MIN_STEPS; ; n++) {
+    const scale = Math.sqrt((2 * Math.PI) / (n * Math.sin((2 * Math.PI) / n)));
+    // Out at the corners, in at the middle of each side.
+    const strays = Math.max(scale - 1, 1 - scale * Math.cos(Math.PI / n)) * r;
+    if (!(strays > tol) || n >= FAR_ELLIPSE_MAX_STEPS) return { steps: n, scale };
+  }
+}
+
 /** Whether the node is drawn fully opaque (a see-through node needs its own root to blend as one). */
 export function opaque(node: BoardNode): boolean {
   return clamp01(node.props.opacity) >= 0.999;

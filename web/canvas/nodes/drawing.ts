@@ -7,7 +7,7 @@ import { hexOr } from "../colors";
 import { resolveColor } from "../contentColors";
 import { inkKeyPointCount, inkPointsKey, inkStrokes, traceInkStroke } from "../ink";
 import { curveTolerance, simplifyPolyline, steppedCurves, tracedPoints } from "../curves";
-import { type FarForm, opaque, sizedBatchZoom } from "../farForm";
+import { type FarForm, farLineTolerance, opaque, sizedBatchZoom } from "../farForm";
 import { inkStrokeWidth, kindDisplay } from "../kindDisplay";
 import { LOD_BAND_LOW } from "../lod";
 import { graphicForShared, showShared } from "../sharedGeometry";
@@ -129,7 +129,7 @@ const far: FarForm = {
     const colour = inkColour(node);
     // Each piece's curve has its control points on the piece itself (see inkSegmentControls): the stroke is the
     // polyline through its points, so no curve needs stepping.
-    const tol = curveTolerance(geometryZoom);
+    const tol = farLineTolerance(geometryZoom);
     for (const stroke of inkStrokes(points)) pen.line(stroke, width, colour, tol);
   },
 };

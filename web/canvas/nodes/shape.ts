@@ -8,13 +8,13 @@ import {
   type BuildContext, type LayoutContext, LABEL, clamp01, findLabel, insideClip, labelled, layoutBody, nodeH, nodeW, num, str, useClip,
 } from "./common";
 import type { NodeKindView } from "./kind";
-import { circleSteps, curveTolerance, steppedCurves } from "../curves";
+import { curveTolerance, steppedCurves } from "../curves";
 import { kindDisplay } from "../kindDisplay";
 import { graphicForShared, showShared } from "../sharedGeometry";
 import { pathHasCubic, shapeSource, tracePath } from "./shapeOutline";
 import { displayName, fontStack, plainText, richText, runsOf, runsToHtml } from "./textObjects";
 import { isDefaultTextColor } from "../contentColors";
-import { type FarForm, opaque, sizedBatchZoom } from "../farForm";
+import { type FarForm, farEllipseSteps, opaque, sizedBatchZoom } from "../farForm";
 import { LOD_BAND_LOW, nodeThresholds } from "../lod";
 
 const fillOf = (n: BoardNode) => resolveColor(n.props.fillSlot, n.props.fill, "#90CAF9");
@@ -214,9 +214,9 @@ const far: FarForm = {
     const half = width / 2;
     const inner = w > width && h > width;
     if (kindOf(node) === "ellipse") {
-      const n = circleSteps(Math.max(w, h) / 2, curveTolerance(geometryZoom));
-      pen.fillConvex(ellipsePoints(farOuter, n, w / 2, h / 2, half), stroke);
-      if (inner) pen.fillConvex(ellipsePoints(farInner, n, w / 2, h / 2, -half), fill);
+      const { steps, scale } = farEllipseSteps(Math.max(w, h) / 2 + half, curveTolerance(geometryZoom));
+      pen.fillConvex(ellipsePoints(farOuter, steps, scale, w / 2, h / 2, half), stroke);
+      if (inner) pen.fillConvex(ellipsePoints(farInner, steps, scale, w / 2, h / 2, -half), fill);
     } else {
       pen.fillConvex(boxPoints(farOuter, -half, -half, w + half, h + half), stroke);
       if (inner) pen.fillConvex(boxPoints(farInner, half, half, w - half, h - half), fill);
@@ -243,13 +243,16 @@ function boxPoints(into: { x: number; y: number }[], x0: number, y0: number, x1:
   return p;
 }
 
-/** The ellipse inscribed in a box with half-sides `rx` × `ry`, grown by `grow` on every side, in `n` steps. */
-function ellipsePoints(into: { x: number; y: number }[], n: number, rx: number, ry: number, grow: number): { x: number; y: number }[] {
+/**
+ * The ellipse inscribed in a box with half-sides `rx` × `ry`, grown by `grow` on every side, as `n` corners `scale`
+ * times as far from its centre (see farEllipseSteps).
+ */
+function ellipsePoints(into: { x: number; y: number }[], n: number, scale: number, rx: number, ry: number, grow: number): { x: number; y: number }[] {
   const p = sized(into, n);
   for (let i = 0; i < n; i++) {
     const a = (2 * Math.PI * i) / n;
-    p[i].x = rx + (rx + grow) * Math.cos(a);
-    p[i].y = ry + (ry + grow) * Math.sin(a);
+    p[i].x = rx + (rx + grow) * scale * Math.cos(a);
+    p[i].y = ry + (ry + grow) * scale * Math.sin(a);
   }
   return p;
 }
