@@ -330,7 +330,7 @@ export class FarMeshWriter implements FarPen {
    * Writes the finished run into arrays of exactly its sizes (a mesh's own, to redraw it in place), the uvs for a
    * palette `side` texels square; false, writing nothing, when the sizes differ.
    */
-  finishInto(positions: Float32Array, uvs: Float32Array, indices: Uint32Array, side: number): boolean {
+  finishInto(positions: Float32Array, uvs: Float32Array, indices: Uint16Array | Uint32Array, side: number): boolean {
     const n = this.vertexCount;
     if (positions.length !== n * 2 || uvs.length !== n * 2 || indices.length !== this.indexCount) return false;
     positions.set(this.positions.subarray(0, n * 2));
@@ -343,8 +343,11 @@ export class FarMeshWriter implements FarPen {
     return true;
   }
 
-  /** The finished arrays, trimmed, with the uvs of each vertex's colour in a palette `side` texels square. */
-  finish(): { positions: Float32Array; uvs: Float32Array; indices: Uint32Array; palette: Uint8Array; side: number } {
+  /**
+   * The finished arrays, trimmed, with the uvs of each vertex's colour in a palette `side` texels square. Indices
+   * take two bytes where the vertices allow, as in nearly every run: the GL driver and the page each keep a copy.
+   */
+  finish(): { positions: Float32Array; uvs: Float32Array; indices: Uint16Array | Uint32Array; palette: Uint8Array; side: number } {
     const side = 2 ** Math.ceil(Math.log2(Math.max(1, Math.ceil(Math.sqrt(this.colours.size)))));
     const palette = new Uint8Array(side * side * 4);
     for (const [c, s] of this.colours) palette.set([(c >> 16) & 255, (c >> 8) & 255, c & 255, 255], s * 4);
@@ -355,7 +358,9 @@ export class FarMeshWriter implements FarPen {
       uvs[v * 2] = ((s % side) + 0.5) / side;
       uvs[v * 2 + 1] = (Math.floor(s / side) + 0.5) / side;
     }
-    return { positions: this.positions.slice(0, n * 2), uvs, indices: this.indices.slice(0, this.indexCount), palette, side };
+    const indices = n <= 0x10000 ? new Uint16Array(this.indexCount) : new Uint32Array(this.indexCount);
+    indices.set(this.indices.subarray(0, this.indexCount));
+    return { positions: this.positions.slice(0, n * 2), uvs, indices, palette, side };
   }
 }
 
@@ -470,7 +475,8 @@ export function createFarBatch() {
     const source = new BufferImageSource({ resource: g.palette, width: g.side, height: g.side, format: "rgba8unorm", scaleMode: "nearest" });
     const mesh = new FarRunMesh({
       label: nodes[0].id,
-      geometry: new MeshGeometry({ positions: g.positions, uvs: g.uvs, indices: g.indices }),
+      // PixiJS draws an index buffer of two-byte indices as such, though its options name four.
+      geometry: new MeshGeometry({ positions: g.positions, uvs: g.uvs, indices: g.indices as Uint32Array }),
       texture: new Texture({ source }),
     });
     mesh.visible = g.indices.length > 0;
@@ -490,7 +496,7 @@ export function createFarBatch() {
     const uvs = geometry.getBuffer("aUV");
     const indices = geometry.indexBuffer;
     if (writer.colourKey() !== run.colourKey) return false;
-    if (!writer.finishInto(positions.data as Float32Array, uvs.data as Float32Array, indices.data as Uint32Array, run.side)) return false;
+    if (!writer.finishInto(positions.data as Float32Array, uvs.data as Float32Array, indices.data as Uint16Array | Uint32Array, run.side)) return false;
     positions.update();
     uvs.update();
     indices.update();
