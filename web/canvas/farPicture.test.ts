@@ -1,9 +1,9 @@
 // @vitest-environment happy-dom
-import { Container, type RenderGroup, updateRenderGroupTransforms } from "pixi.js";
+import { Container, type RenderGroup, TexturePool, updateRenderGroupTransforms } from "pixi.js";
 import { describe, expect, it } from "vitest";
 import type { Bounds, Viewport } from "../board/types";
 import {
-  FAR_PICTURE_MARGIN_PX, FAR_PICTURE_MAX_ZOOM, FAR_PICTURE_REACH_PX, type TitleReach, VIEW_PICTURE_MARGIN_PX, VIEW_PICTURE_TRAIL_PX, boardMargins,
+  FAR_PICTURE_MAX_ZOOM, FAR_PICTURE_REACH_PX, type TitleReach, VIEW_PICTURE_MARGIN_PX, VIEW_PICTURE_TRAIL_PX,
   createFarPicture, farPictureFits, filledMargin, pictureOffset, viewPictureArea,
 } from "./farPicture";
 import type { PictureStill } from "./pictureStill";
@@ -133,10 +133,9 @@ describe("far picture", () => {
     picture.beforeRender();
     expect(group.isCachedAsTexture).toBe(true);
     expect(group.textureOptions.resolution).toBeCloseTo(0.01, 9);
-    // Sized from the board's bounds and a margin on screen, not by measuring every object in the layer: 128 px on
-    // the sides, above and below as much as the 512 texels the 400 px high board needs have room for.
+    // Sized from the board's bounds and a margin on screen, not by measuring every object in the layer.
     const { x, y, width, height } = content.getLocalBounds();
-    expect([x, y, width, height]).toEqual([-12800, -5500, 75600, 50999]);
+    expect([x, y, width, height]).toEqual([-4800, -4800, 59600, 49600]);
     expect(stage.renderGroup!.structureDidChange).toBe(true); // the parent switches to drawing the picture
     rendered(stage.renderGroup!);
 
@@ -224,33 +223,26 @@ describe("far picture", () => {
     expect([picture.showingStrips(), picture.showingStill(), plans.length]).toEqual([true, false, 2]);
   });
 
-  it("of the whole board covers what reaches past the boxes within the texture the board needs, titles above all", () => {
-    const texels = (size: number, m: number[], zoom: number, d: number) => 2 ** Math.ceil(Math.log2(Math.ceil((size + m[0] + m[1] + 2 * (zoom + 1)) * d)));
-    const least = [FAR_PICTURE_REACH_PX, FAR_PICTURE_REACH_PX] as const;
-    const table: [string, number, readonly [number, number], number, number, number][] = [
-      // what, board on screen, least margins, zoom, device ratio, texels the picture takes on the axis
-      ["the dense board's height at its fit", 800, least, 0.1, 1, 1024],
-      ["its width: room for the whole margin", 1280, least, 0.1, 1, 2048],
-      ["a board just short of a power of two", 900, least, 0.1, 1, 1024],
-      ["at twice the device pixels", 800, least, 0.1, 2, 2048],
-      ["closer in, where whole world units round by more", 700, least, 1.6, 1, 1024],
-      ["a tall title above", 800, [200, FAR_PICTURE_REACH_PX], 0.1, 1, 2048],
-    ];
-    for (const [what, size, min, zoom, d, want] of table) {
-      const m = boardMargins(size, min, zoom, d);
-      expect(texels(size, m, zoom, d), what).toBe(want);
-      for (const i of [0, 1]) {
-        expect(m[i], what).toBeGreaterThanOrEqual(min[i]);
-        expect(m[i], what).toBeLessThanOrEqual(Math.max(min[i], FAR_PICTURE_MARGIN_PX));
-      }
+  it("of the whole board covers what reaches past the boxes, titles above all, in a texture of its own size", () => {
+    // The board is 500 × 400 px at zoom 0.01, at one and at two device pixels a pixel.
+    for (const d of [1, 2]) {
+      const { content, frame, picture, setResolution } = scene();
+      setResolution(d);
+      for (let i = 0; i < 3; i++) frame();
+      expect(picture.showing()).toBe(true);
+      const reach = FAR_PICTURE_REACH_PX / 0.01;
+      const { x, y, width, height } = content.getLocalBounds();
+      expect([x, y, width, height]).toEqual([-reach, -reach, 50000 + 2 * reach, 40000 + 2 * reach]);
+      // The pool sizes the picture's texture as it is asked: 596 × 496 px, not 1,024 × 512.
+      const size = (r: number) => TexturePool.getOptimalSize(width, height, r);
+      expect(size(0.01 * d)).toEqual({ width: 596 * d, height: 496 * d });
+      picture.drop();
+      expect(size(0.01 * d)).toEqual({ width: 1024 * d, height: 512 * d });
     }
-    // Where the texture has room the margin is the whole one; the old fixed margin took 2,048 texels for 800 px.
-    expect(boardMargins(1280, least, 0.1, 1)).toEqual([FAR_PICTURE_MARGIN_PX, FAR_PICTURE_MARGIN_PX]);
-    expect(boardMargins(900, least, 0.1, 1)[0]).toBeLessThan(FAR_PICTURE_REACH_PX + 14);
 
-    // Titles of frames: above them, or all around a turned one. The board is 500 × 400 px at zoom 0.01.
+    // Titles of frames: above them, or all around a turned one.
     for (const [titleReach, box] of [
-      [{ above: 300, around: 0 }, [-12800, -30000, 75600, 82800]],
+      [{ above: 300, around: 0 }, [-4800, -30000, 59600, 74800]],
       [{ above: 0, around: 150 }, [-15000, -15000, 80000, 70000]],
     ] as const) {
       const { content, frame } = scene({ titleReach });

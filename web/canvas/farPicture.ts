@@ -22,7 +22,7 @@
 // pixel nearest the view's offset (less than half a pixel away), so the picture shows what drawing the layer
 // there would and text and lines stay as sharp as drawn live.
 
-import { Bounds as PixiBounds, type Container, type RenderGroup, type Texture } from "pixi.js";
+import { Bounds as PixiBounds, type Container, type RenderGroup, type Texture, TexturePool } from "pixi.js";
 import type { Bounds, Viewport } from "../board/types";
 import { LOD_BAND_LOW, MIN_CHAR_ZOOM } from "./lod";
 import type { PictureStill } from "./pictureStill";
@@ -38,15 +38,24 @@ export const FAR_PICTURE_MAX_ZOOM = LOD_BAND_LOW * MIN_CHAR_ZOOM;
 export const FAR_PICTURE_MAX_SCREENS = 1.5;
 
 /**
- * Screen pixels past the nodes' boxes that anything drawn may reach and a picture covers: strokes, shadows and
- * connector caps reach a little past a box, a frame title sits above its frame at its own size on screen (16 px
- * for the usual font). The picture of the whole board covers at least FAR_PICTURE_REACH_PX and the titles, and
- * this much where the texture has room for it anyway.
+ * Screen pixels past the nodes' boxes that anything drawn may reach: strokes, shadows and connector caps reach a
+ * little past a box, a frame title sits above its frame at its own size on screen (16 px for the usual font).
  */
 export const FAR_PICTURE_MARGIN_PX = 128;
 
-/** Screen pixels past the nodes' boxes the picture of the whole board covers at least, titles apart. */
+/**
+ * Screen pixels past the nodes' boxes the picture of the whole board covers, titles apart: all that strokes and
+ * caps reach at the zooms it is taken at, where nodes are a few pixels.
+ */
 export const FAR_PICTURE_REACH_PX = 48;
+
+/**
+ * The texture pool's screen (see TexturePool.setScreenSize) that a picture of the whole board is sized to while
+ * shown: its own pixels exactly, rather than a power of two on each side, so the multisampled buffer it is drawn
+ * through (four times the texture, and kept by the GL driver once freed) is no larger than the picture. No
+ * renderer has this uid.
+ */
+const BOARD_PICTURE_SCREEN = -1;
 
 /** Screen pixels frame titles reach past their frames: above them, and in every direction from a turned frame. */
 export interface TitleReach {
@@ -202,22 +211,6 @@ export function viewPictureArea(
 }
 
 /**
- * Screen pixels of margin before and after a board `size` pixels long in its picture: at least `least` on each
- * side, grown evenly toward FAR_PICTURE_MARGIN_PX as far as the power-of-two texture PixiJS allocates for the
- * least margins has room, less what rounding to whole world units may add. The multisampled buffer a picture is
- * drawn through takes four times the texture: a margin that tipped the texture into the next power of two would
- * double both.
- */
-export function boardMargins(size: number, least: readonly [number, number], zoom: number, deviceRatio: number): [number, number] {
-  const rounding = zoom + 1;
-  const need = size + least[0] + least[1] + 2 * rounding;
-  const texels = 2 ** Math.ceil(Math.log2(Math.ceil(need * deviceRatio)));
-  const spare = texels / deviceRatio - need;
-  const grow = (m: number) => Math.max(m, Math.min(FAR_PICTURE_MARGIN_PX, m + spare / 2));
-  return [grow(least[0]), grow(least[1])];
-}
-
-/**
  * Screen pixels of margin on each side of a view `size` pixels long whose picture fills the power-of-two texture
  * PixiJS allocates for it anyway, less what rounding to whole world units may add.
  */
@@ -309,6 +302,7 @@ export function createFarPicture(deps: FarPictureDeps) {
   /** `keep`: a picture of the view dropped now stays true to its area (see `kept`). */
   function show(group: RenderGroup, want: Shown | null, keep = false): void {
     const switching = !!want !== !!shown;
+    boardScreen(want);
     if (!want) {
       if (keep && shown?.kind === "view" && group.isCachedAsTexture && stripPainter()?.hold(group)) kept = shown;
       else release();
@@ -358,10 +352,21 @@ export function createFarPicture(deps: FarPictureDeps) {
     const b = deps.sceneBounds()!;
     const titles = deps.titleReach?.(zoom) ?? { above: 0, around: 0 };
     const side = Math.max(FAR_PICTURE_REACH_PX, titles.around);
-    const d = deps.resolution();
-    const [left, right] = boardMargins((b.maxX - b.minX) * zoom, [side, side], zoom, d);
-    const [top, bottom] = boardMargins((b.maxY - b.minY) * zoom, [Math.max(side, titles.above), side], zoom, d);
-    return wholeUnits({ minX: b.minX - left / zoom, minY: b.minY - top / zoom, maxX: b.maxX + right / zoom, maxY: b.maxY + bottom / zoom });
+    const top = Math.max(side, titles.above);
+    return wholeUnits({ minX: b.minX - side / zoom, minY: b.minY - top / zoom, maxX: b.maxX + side / zoom, maxY: b.maxY + side / zoom });
+  }
+
+  /** Sizes the pool's textures to the picture of the whole board about to be drawn, or stops. */
+  function boardScreen(want: Shown | null): void {
+    if (want?.kind !== "board") {
+      TexturePool.removeScreen(BOARD_PICTURE_SCREEN);
+      return;
+    }
+    // As PixiJS sizes the picture's texture: the area in whole world units, at the picture's resolution.
+    const a = want.area;
+    const w = Math.ceil((Math.ceil(a.maxX) - Math.floor(a.minX)) * want.resolution - 1e-6);
+    const h = Math.ceil((Math.ceil(a.maxY) - Math.floor(a.minY)) * want.resolution - 1e-6);
+    TexturePool.setScreenSize(BOARD_PICTURE_SCREEN, w, h, want.resolution);
   }
 
   /**
@@ -483,6 +488,7 @@ export function createFarPicture(deps: FarPictureDeps) {
       stripTakes = 0;
     },
     dispose(): void {
+      boardScreen(null);
       painter?.dispose();
       painter = null;
     },
