@@ -55,6 +55,12 @@ function compress(state: Uint32Array, w: Uint32Array, data: Uint8Array, offset: 
 }
 
 function sha256Portable(data: Uint8Array): string {
+  let hex = "";
+  for (const word of sha256State(data)) hex += word.toString(16).padStart(8, "0");
+  return hex;
+}
+
+function sha256State(data: Uint8Array): Uint32Array {
   const state = new Uint32Array([
     0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19,
   ]);
@@ -70,9 +76,7 @@ function sha256Portable(data: Uint8Array): string {
   view.setUint32(tail.length - 8, Math.floor(bitLen / 0x100000000));
   view.setUint32(tail.length - 4, bitLen >>> 0);
   for (let off = 0; off < tail.length; off += 64) compress(state, w, tail, off);
-  let hex = "";
-  for (const word of state) hex += word.toString(16).padStart(8, "0");
-  return hex;
+  return state;
 }
 
 // The WebAssembly hasher is several times faster on large assets; once loaded it is used synchronously.
@@ -117,6 +121,25 @@ function digest(bytes: Uint8Array): string {
   return sha256Portable(bytes);
 }
 
+/** Where short texts are encoded for hashing, grown as needed: a large board's digest walk hashes every node. */
+let scratch = new Uint8Array(4096);
+
+/** The first 128 bits of the SHA-256 of the UTF-8 of a text, as four unsigned 32-bit words (big-endian). */
+export function sha256Head128(text: string): [number, number, number, number] {
+  if (scratch.length < text.length * 3) scratch = new Uint8Array(text.length * 3);
+  const bytes = scratch.subarray(0, utf8.encodeInto(text, scratch).written);
+  if (bytes.length >= 4096 && !fastHasher) void preloadFastSha256();
+  if (!fastHasher) {
+    const state = sha256State(bytes);
+    return [state[0], state[1], state[2], state[3]];
+  }
+  fastHasher.init();
+  fastHasher.update(bytes);
+  const out = fastHasher.digest("binary");
+  const word = (i: number) => ((out[i] << 24) | (out[i + 1] << 16) | (out[i + 2] << 8) | out[i + 3]) >>> 0;
+  return [word(0), word(4), word(8), word(12)];
+}
+
 /** Orders texts by Unicode code point (the byte order of their UTF-8), the order the host sorts asset ids in. */
 export function compareCodePoints(a: string, b: string): number {
   const n = Math.min(a.length, b.length);
@@ -137,6 +160,9 @@ export function compareCodePoints(a: string, b: string): number {
 const MAX_ARRAY_INDEX = 4294967295;
 
 function isArrayIndexKey(key: string): boolean {
+  // Most keys start with a letter: no pattern match for them, as keys are compared for every record written.
+  const first = key.charCodeAt(0);
+  if (!(first >= 0x30 && first <= 0x39)) return false;
   if (!/^(0|[1-9][0-9]*)$/.test(key)) return false;
   return Number(key) < MAX_ARRAY_INDEX;
 }
@@ -154,7 +180,46 @@ function compareKeys(a: string, b: string): number {
  * code units), no whitespace, scalars as JSON.stringify writes them, undefined members left out.
  */
 export function canonicalJson(value: unknown): string {
+  const keys = plainKeys(value);
+  if (keys) return JSON.stringify(value, keys) ?? "null";
   return write(value, new Set()) ?? "null";
+}
+
+/**
+ * Every key of a value made of plain records, arrays and scalars (as JSON.parse makes them), in canonical order;
+ * null for anything else (a toJSON, another prototype, a hole, a cycle, a key the prototype also answers). Such a
+ * value is written by the engine's own JSON writer given these keys, which takes each record's keys in the list's
+ * order: the same text as `write`, without the keys, parts and joins `write` leaves behind for each record. A
+ * large board's digest walk writes every node, and in the page that garbage stayed resident until the next full
+ * collection.
+ */
+function plainKeys(value: unknown): string[] | null {
+  const keys = new Set<string>();
+  // The records and arrays being visited, outermost first: a board's values nest a few levels deep.
+  const open: object[] = [];
+  const visit = (v: unknown): boolean => {
+    if (v === null || typeof v !== "object") return true;
+    if (open.includes(v)) return false;
+    open.push(v);
+    if (Array.isArray(v)) {
+      if (Object.getPrototypeOf(v) !== Array.prototype) return false;
+      for (let i = 0; i < v.length; i++) if (!(i in v) || !visit(v[i])) return false;
+    } else {
+      const proto = Object.getPrototypeOf(v);
+      if ((proto !== Object.prototype && proto !== null) || typeof (v as { toJSON?: unknown }).toJSON === "function") return false;
+      for (const key in v) {
+        if (!Object.hasOwn(v, key)) return false;
+        keys.add(key);
+        if (!visit((v as Record<string, unknown>)[key])) return false;
+      }
+    }
+    open.pop();
+    return true;
+  };
+  if (!visit(value)) return null;
+  // A record without one of these keys is asked for it too, and only Object.prototype could answer.
+  for (const key of keys) if (key in Object.prototype) return null;
+  return [...keys].sort(compareKeys);
 }
 
 /**

@@ -2,11 +2,12 @@ import { createHash } from "node:crypto";
 import { readFileSync } from "node:fs";
 import { fileURLToPath } from "node:url";
 
+import fc from "fast-check";
 import { unzipSync, zipSync } from "fflate";
 import { describe, expect, it } from "vitest";
 
 import { EncryptedBoardError } from "./encryption";
-import { canonicalJson, compareCodePoints, preloadFastSha256, sha256Hex } from "./hash";
+import { canonicalJson, compareCodePoints, preloadFastSha256, sha256Head128, sha256Hex } from "./hash";
 import type { HistoryBundle } from "./historyBundle";
 import {
   BoardTooLargeError,
@@ -70,6 +71,25 @@ describe("canonicalJson", () => {
     const a: Record<string, unknown> = {};
     a.self = a;
     expect(() => canonicalJson(a)).toThrow(/cyclic/);
+    expect(() => canonicalJson([a])).toThrow(/cyclic/);
+  });
+
+  // Plain data is written by the engine's JSON writer given every key in order; a toJSON sends a value down the
+  // writer that sorts each record's keys itself, so the two can be held to the same text.
+  const bySortingWriter = (v: unknown) => canonicalJson({ toJSON: () => v });
+
+  it("writes plain data as the sorting writer does", () => {
+    const records = fc.oneof(fc.jsonValue(), fc.dictionary(fc.string(), fc.anything({ maxDepth: 3, withNullPrototype: true, withObjectString: true, withSparseArray: true, withBoxedValues: true, withDate: true, withMap: true, withTypedArray: true })));
+    fc.assert(fc.property(records, (v) => canonicalJson(v) === bySortingWriter(v)), { numRuns: 500 });
+  });
+
+  it.each([
+    ["a key the prototype answers", JSON.parse('{"__proto__":1,"a":{"b":2}}'), '{"__proto__":1,"a":{"b":2}}'],
+    ["a record nested in a class instance", { m: new Map([["k", 1]]), k: { z: 1 } }, '{"k":{"z":1},"m":{}}'],
+    ["an inherited key", { a: Object.create({ inherited: 1 }, { own: { value: 2, enumerable: true } }), inherited: 0 }, '{"a":{"own":2},"inherited":0}'],
+    ["a record shared by two members", ((s) => ({ p: s, q: [s] }))({ y: 1, x: 2 }), '{"p":{"x":2,"y":1},"q":[{"x":2,"y":1}]}'],
+  ])("writes %s with its own keys only", (_name, value, text) => {
+    expect(canonicalJson(value)).toBe(text);
   });
 });
 
@@ -82,6 +102,11 @@ describe("sha256Hex", () => {
         expect(sha256Hex(data), `length ${n}`).toBe(createHash("sha256").update(data).digest("hex"));
       }
       expect(sha256Hex("héllo 😀")).toBe(createHash("sha256").update("héllo 😀", "utf8").digest("hex"));
+      // The head of a text's hash, encoded in a buffer that grows for a long text and is reused after it.
+      for (const text of ["", "héllo 😀", "é".repeat(5000), "x".repeat(100_003), "a"]) {
+        const hex = createHash("sha256").update(text, "utf8").digest("hex");
+        expect(sha256Head128(text), `text of ${text.length}`).toEqual([0, 8, 16, 24].map((i) => parseInt(hex.slice(i, i + 8), 16)));
+      }
     };
     check();
     await preloadFastSha256();

@@ -6,7 +6,7 @@
 // the assets), never on the edits that led there, so undoing back to the saved state reads clean again.
 
 import type { BoardMeta, BoardNode, Scene, SceneObserver } from "../../board";
-import { canonicalJson, sha256Hex } from "../../board/hash";
+import { canonicalJson, sha256Head128, sha256Hex } from "../../board/hash";
 
 /** 128 bits of a node's content as four unsigned 32-bit words. */
 export type NodeDigest = readonly [number, number, number, number];
@@ -14,8 +14,7 @@ export type NodeDigester = (node: BoardNode) => NodeDigest;
 
 /** The first 128 bits of the SHA-256 of the node's canonical JSON. */
 export function nodeDigest(node: BoardNode): NodeDigest {
-  const hex = sha256Hex(canonicalJson(node));
-  return [parseInt(hex.slice(0, 8), 16), parseInt(hex.slice(8, 16), 16), parseInt(hex.slice(16, 24), 16), parseInt(hex.slice(24, 32), 16)];
+  return sha256Head128(canonicalJson(node));
 }
 
 /**
