@@ -634,7 +634,10 @@ describe("board canvas", () => {
       const c = window.__nookpaneTest.canvas;
       return { picture: c?.farPicture() === true, lifted: c?.lifted() ?? -1, takes: c?.viewPicture().takes ?? -1 };
     });
-    await app.browser.waitUntil(async () => (await probe()).picture, { timeout: 60000, interval: 200, timeoutMsg: "the board was never one picture" });
+    // Kept still once the frames have rested: nothing is left to change the layer before the drag.
+    await app.browser.waitUntil(() => app.browser.execute(() => window.__nookpaneTest.canvas?.pictureStill() === true), {
+      timeout: 60000, interval: 200, timeoutMsg: "the board was never one still picture",
+    });
     const before = await probe();
     const screen = (wx, wy) => [v.x + wx * v.zoom, v.y + wy * v.zoom];
     const at = ([x, y]) => ({ x: Math.round(origin.left + x), y: Math.round(origin.top + y), origin: "viewport" });

@@ -425,8 +425,8 @@ interface FarRun {
   colourKey: string;
   side: number;
   geometryZoom: number;
-  /** Each node's drawn bounds (see writeRun), taken when first asked for. */
-  extents: Float32Array | null;
+  /** Each node's drawn bounds (see writeRun) and its place in the run, taken when first asked for. */
+  extents: { bounds: Float32Array; at: Map<string, number> } | null;
 }
 
 function runBounds(nodes: readonly BoardNode[]): Bounds {
@@ -546,11 +546,14 @@ export function createFarBatch() {
     extent(id: string): Bounds | null {
       const run = runOf.get(id);
       if (!run) return null;
-      const k = run.nodes.findIndex((n) => n.id === id);
-      if (k < 0) return null;
-      if (!run.extents) writeRun(run.nodes, run.geometryZoom, (run.extents = new Float32Array(run.nodes.length * 4)));
-      const e = run.extents;
-      return Number.isNaN(e[k * 4]) ? null : { minX: e[k * 4], minY: e[k * 4 + 1], maxX: e[k * 4 + 2], maxY: e[k * 4 + 3] };
+      if (!run.extents) {
+        const bounds = new Float32Array(run.nodes.length * 4);
+        writeRun(run.nodes, run.geometryZoom, bounds);
+        run.extents = { bounds, at: new Map(run.nodes.map((n, k) => [n.id, k])) };
+      }
+      const k = run.extents.at.get(id);
+      const e = run.extents.bounds;
+      return k === undefined || Number.isNaN(e[k * 4]) ? null : { minX: e[k * 4], minY: e[k * 4 + 1], maxX: e[k * 4 + 2], maxY: e[k * 4 + 3] };
     },
     /** The nodes of the run drawing the node, in draw order, as that run was built. */
     runNodes: (id: string): readonly BoardNode[] | undefined => runOf.get(id)?.nodes,
