@@ -121,6 +121,22 @@ function digest(bytes: Uint8Array): string {
   return sha256Portable(bytes);
 }
 
+/** Lower-case hex SHA-256 of bytes given in parts, without putting them together when the fast hasher is loaded. */
+export function sha256HexOfParts(parts: readonly Uint8Array[]): string {
+  if (!fastHasher) {
+    const whole = new Uint8Array(parts.reduce((n, part) => n + part.length, 0));
+    let at = 0;
+    for (const part of parts) {
+      whole.set(part, at);
+      at += part.length;
+    }
+    return digest(whole);
+  }
+  fastHasher.init();
+  for (const part of parts) fastHasher.update(part);
+  return fastHasher.digest("hex");
+}
+
 /** Where short texts are encoded for hashing, grown as needed: a large board's digest walk hashes every node. */
 let scratch = new Uint8Array(4096);
 

@@ -7,7 +7,7 @@ import { unzipSync, zipSync } from "fflate";
 import { describe, expect, it } from "vitest";
 
 import { EncryptedBoardError } from "./encryption";
-import { canonicalJson, compareCodePoints, preloadFastSha256, sha256Head128, sha256Hex } from "./hash";
+import { canonicalJson, compareCodePoints, preloadFastSha256, sha256Head128, sha256Hex, sha256HexOfParts } from "./hash";
 import type { HistoryBundle } from "./historyBundle";
 import {
   BoardTooLargeError,
@@ -102,6 +102,8 @@ describe("sha256Hex", () => {
         expect(sha256Hex(data), `length ${n}`).toBe(createHash("sha256").update(data).digest("hex"));
       }
       expect(sha256Hex("héllo 😀")).toBe(createHash("sha256").update("héllo 😀", "utf8").digest("hex"));
+      const parts = [new Uint8Array(0), new Uint8Array(70).fill(7), new Uint8Array(5000).fill(9)];
+      expect(sha256HexOfParts(parts)).toBe(createHash("sha256").update(parts[1]).update(parts[2]).digest("hex"));
       // The head of a text's hash, encoded in a buffer that grows for a long text and is reused after it.
       for (const text of ["", "héllo 😀", "é".repeat(5000), "x".repeat(100_003), "a"]) {
         const hex = createHash("sha256").update(text, "utf8").digest("hex");

@@ -6,7 +6,7 @@ import { zipSync, type Zippable } from "fflate";
 import { EncryptedBoardError, isEncryptedContainer } from "./encryption";
 import { assetEntryName, normalizeEntryName, parseAssetEntryName } from "./entryNames";
 import { assetHashLines, lazyAssetHashLines } from "./contentLines";
-import { canonicalJson, sha256Hex } from "./hash";
+import { canonicalJson, sha256Hex, sha256HexOfParts } from "./hash";
 import { HISTORY_INDEX_ENTRY, historyEntries, readHistoryBundle, type HistoryBundle } from "./historyBundle";
 import type { BoardMeta, Scene } from "./types";
 import {
@@ -111,12 +111,8 @@ function hashLines(doc: Pick<BoardDoc, "meta" | "scene">, assetLines: string[]):
 export function contentHashOfEntry(metaJson: string, sceneEntry: Uint8Array, assetLines: readonly string[]): string {
   const head = encoder.encode(META_ENTRY + ":" + metaJson + "\n" + SCENE_ENTRY + ":");
   const tail = encoder.encode(assetLines.length ? "\n" + assetLines.join("\n") : "");
-  const sceneJson = sceneEntry.subarray(0, sceneEntry.length - 1);
-  const text = new Uint8Array(head.length + sceneJson.length + tail.length);
-  text.set(head);
-  text.set(sceneJson, head.length);
-  text.set(tail, head.length + sceneJson.length);
-  return sha256Hex(text);
+  // A large board's scene entry is tens of megabytes: hashed in place rather than copied after the head.
+  return sha256HexOfParts([head, sceneEntry.subarray(0, sceneEntry.length - 1), tail]);
 }
 
 /** The content hash of a board's metadata and scene alone, without its assets. */
