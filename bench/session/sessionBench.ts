@@ -1,8 +1,8 @@
 // Times what the document session does with the open board after a live drag of 20 nodes: the dirty check the
 // poll runs once the board holds still, the same check after the drag is undone, and the recovery tick's
 // comparison (a board equal to its last snapshot writes nothing). The board is the render benchmark's mixed board
-// (notes, shapes, texts, images, frames; run.mjs makes it), opened through the session as a file would be. Medians
-// of repeated drags; the last line is the headline figure.
+// (notes, shapes, texts, images, frames; run.mjs makes it), opened through the session as a file would be, and the
+// drags begin once its nodes are walked. Medians of repeated drags; the last line is the headline figure.
 
 import { BoardEditor, type BoardNode } from "../../web/board";
 import * as files from "../../web/board/files";
@@ -75,6 +75,8 @@ export async function main(board: BoardNode[]): Promise<void> {
     instanceId: "bench",
   });
   const openMs = await timed(() => session.doOpenPath("/bench/A.nook"));
+  // The walk of every node after the load, a slice at a time; a recovery tick on the board as opened drives it.
+  const walkMs = await timed(() => session.recoveryTick());
   const nodes = editor.getScene().nodes;
   const rows: { dirty: number; undone: number; tick: number }[] = [];
   for (let r = 0; r < 5; r++) {
@@ -95,7 +97,7 @@ export async function main(board: BoardNode[]): Promise<void> {
   }
   if (process.env.BENCH_ROWS) console.log(rows);
   const f3 = (v: number) => v.toFixed(3);
-  console.log(`nodes ${n}: open ${openMs.toFixed(0)} ms (load and clean state)`);
+  console.log(`nodes ${n}: open ${openMs.toFixed(0)} ms (the load); the nodes' walk after it ${walkMs.toFixed(0)} ms in slices`);
   console.log(`after a live drag of 20 (medians of ${rows.length}): dirty check ${f3(median(rows.map((r) => r.dirty)))} ms; ` +
     `recovery tick on an unchanged board ${f3(median(rows.map((r) => r.tick)))} ms; dirty check after undo ${f3(median(rows.map((r) => r.undone)))} ms`);
   console.log(`dragend-dirty-ms ${f3(median(rows.map((r) => r.dirty)))}`);

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { BoardEditor, type BoardNode } from "../../board";
 import { defaultMeta } from "../../board/model";
-import { NodesDigestTracker, boardDigest, nodeDigest, nodesDigest } from "./boardDigest";
+import { NodesDigestTracker, boardDigest, nodeDigest, nodesDigest, nodesDigestInSlices } from "./boardDigest";
 
 function node(id: string, x = 0, extra: Partial<BoardNode> = {}): BoardNode {
   return { id, type: "sticky", x, y: 0, width: 10, height: 10, rotation: 0, zIndex: 500000, props: { text: id }, ...extra };
@@ -152,6 +152,41 @@ describe("nodes digest of the editor's board", () => {
         expect(tracker.current()).toBe(loaded);
       }
     });
+  });
+
+  // What a walk begun at a load found is the board as loaded, with no walk of its own; a change before it ended
+  // leaves that unknown, as records change in place and the walk may have read them after.
+  it.each<[string, ((e: BoardEditor) => void) | null, boolean]>([
+    ["nothing changed", null, true],
+    ["the view panned", (e) => e.setViewport({ x: 40, y: 9, zoom: 2 }), true],
+    ["a node edited", (e) => e.commit((_d, t) => void (t.node("n250")!.x = 1)), false],
+    ["a node edited and undone", (e) => (e.commit((_d, t) => void (t.node("n1")!.x = 1)), e.undo()), false],
+    ["another board loaded", (e) => e.load({ version: 1, nodes: grid(3) }, defaultMeta()), false],
+  ])("a walk begun at a load tells the board as loaded: %s during the walk", (_name, edit, told) => {
+    const { editor, tracker, visits } = tracked(grid(300));
+    const loaded = nodesDigest(editor.getScene().nodes);
+    visits();
+    const walk = tracker.restart();
+    expect(tracker.advance(0)).toBe(false);
+    expect(tracker.foundBy(walk)).toBeUndefined();
+    edit?.(editor);
+    while (!tracker.advance(0));
+    expect(tracker.foundBy(walk)).toBe(told ? loaded : null);
+    expect(tracker.current()).toBe(nodesDigest(editor.getScene().nodes));
+    // A later walk answers for itself alone.
+    const next = tracker.restart();
+    tracker.current();
+    expect(tracker.foundBy(next)).toBe(nodesDigest(editor.getScene().nodes));
+    expect(tracker.foundBy(walk)).toBeNull();
+  });
+
+  it("digests a scene nobody changes a slice at a time, as a walk of every node does", async () => {
+    const scene = { version: 1 as const, nodes: grid(300) };
+    let pauses = 0;
+    expect(await nodesDigestInSlices(scene, 0, async () => void pauses++)).toBe(nodesDigest(scene.nodes));
+    expect(pauses).toBeGreaterThan(2);
+    const damaged = { version: 1 as const, nodes: [...grid(100), node("n3")] };
+    expect(await nodesDigestInSlices(damaged, 0, async () => undefined)).toBe(nodesDigest(damaged.nodes));
   });
 
   it("stops hearing the editor once disposed", () => {

@@ -104,13 +104,25 @@ const NEUTRAL_VIEWPORT = { x: 0, y: 0, zoom: 1 };
  * count), the scene's own fields and the asset lines of its content hash.
  */
 export function boardDigest(meta: BoardMeta, scene: Scene, nodes: string, assetLines: readonly string[]): string {
-  const lines = [
-    "meta:" + canonicalJson({ ...meta, viewport: NEUTRAL_VIEWPORT }),
-    "scene:" + canonicalJson({ ...scene, nodes: undefined }),
-    "nodes:" + nodes,
-    ...assetLines,
-  ];
-  return sha256Hex(lines.join("\n"));
+  return boardDigestOf(meta, scene, assetLines)(nodes);
+}
+
+/** `boardDigest` with everything but the nodes read now, for a nodes' digest that comes later. */
+export function boardDigestOf(meta: BoardMeta, scene: Scene, assetLines: readonly string[]): (nodes: string) => string {
+  const head = ["meta:" + canonicalJson({ ...meta, viewport: NEUTRAL_VIEWPORT }), "scene:" + canonicalJson({ ...scene, nodes: undefined })];
+  const tail = [...assetLines];
+  return (nodes) => sha256Hex([...head, "nodes:" + nodes, ...tail].join("\n"));
+}
+
+/**
+ * The digest of a scene's nodes (as `nodesDigest`), walked `ms` at a time with `pause` between the slices; the
+ * scene must not change meanwhile (a document read from a file, say).
+ */
+export async function nodesDigestInSlices(scene: Scene, ms: number, pause: () => Promise<void>): Promise<string> {
+  const still: DigestSource = { getScene: () => scene, getNode: () => undefined, observeScene: () => () => undefined };
+  const walker = new NodesDigestTracker(still);
+  while (!walker.advance(ms)) await pause();
+  return walker.current();
 }
 
 /** What the tracker needs of the editor. */
@@ -125,7 +137,8 @@ export interface DigestSource {
  * reports changed; an answer digests those nodes again and walks every node only after a load, a reorder (the
  * order's own digest, ids only), or on a board whose nodes cannot be keyed by id. The walk after a load took
  * seconds on a board of 100,000 nodes: `advance` takes it a slice at a time, and an answer asked meanwhile
- * finishes it at once.
+ * finishes it at once. A walk begun at a load (`restart`) also tells the digest of the board as loaded, its clean
+ * state, so that no node is digested twice for it.
  */
 export class NodesDigestTracker {
   private readonly entries = new Map<string, NodeDigest>();
@@ -140,6 +153,12 @@ export class NodesDigestTracker {
   private walk: { nodes: readonly BoardNode[]; next: number } | null = null;
   private readonly pending = new Set<string>();
   private orderStale = false;
+  /** Walks begun so far: the number of the one under way, or of the last. */
+  private walks = 0;
+  /** Whether the editor reported a change while the walk under way went. */
+  private changedInWalk = false;
+  /** What the last walk to end found of the nodes as they were when it began; null when a change came meanwhile. */
+  private found: { walk: number; digest: string | null } | null = null;
   private readonly stop: () => void;
 
   constructor(
@@ -148,6 +167,7 @@ export class NodesDigestTracker {
   ) {
     this.stop = source.observeScene((ids, structural) => {
       if (this.whole && !this.walk) return;
+      if (this.walk) this.changedInWalk = true;
       if (ids === null) return this.lookAtEverything();
       for (const id of ids) this.pending.add(id);
       if (structural) this.orderStale = true;
@@ -168,20 +188,15 @@ export class NodesDigestTracker {
    */
   advance(ms: number): boolean {
     if (!this.whole) return true;
-    if (!this.walk) {
-      this.entries.clear();
-      this.sum.reset();
-      this.pending.clear();
-      this.orderStale = false;
-      this.walk = { nodes: this.source.getScene().nodes.slice(), next: 0 };
-    }
-    const walk = this.walk;
+    if (!this.walk) this.begin();
+    const walk = this.walk!;
     const deadline = performance.now() + ms;
     for (const nodes = walk.nodes; walk.next < nodes.length; ) {
       const node = nodes[walk.next];
       const id = idOf(node);
       if (id === null || this.entries.has(id)) {
         // A damaged file: nothing is kept, each answer hashes the whole list.
+        this.ended(() => unkeyedDigest(walk.nodes));
         this.walk = null;
         this.entries.clear();
         this.sum.reset();
@@ -197,7 +212,42 @@ export class NodesDigestTracker {
     // Every record has an id, so the order has a digest.
     this.order = orderDigest(walk.nodes)!;
     this.whole = false;
+    this.ended(() => keyedDigest(walk.nodes.length, this.order, this.sum));
     return true;
+  }
+
+  private begin(): void {
+    this.entries.clear();
+    this.sum.reset();
+    this.pending.clear();
+    this.orderStale = false;
+    this.walks++;
+    this.changedInWalk = false;
+    this.walk = { nodes: this.source.getScene().nodes.slice(), next: 0 };
+  }
+
+  private ended(digest: () => string): void {
+    this.found = { walk: this.walks, digest: this.changedInWalk ? null : digest() };
+  }
+
+  /**
+   * Begins a walk of every node as they are now, dropping any under way, and answers its number for `foundBy`:
+   * the digest of the board as loaded, say, without a walk of its own.
+   */
+  restart(): number {
+    this.lookAtEverything();
+    this.begin();
+    return this.walks;
+  }
+
+  /**
+   * The digest of the nodes as they were when walk `walk` began: undefined while it goes; null when that cannot
+   * be told, as a change was reported before it ended (records change in place, so what it read of them may be
+   * newer), the walk was dropped, or a later one has ended since.
+   */
+  foundBy(walk: number): string | null | undefined {
+    if (this.found?.walk === walk) return this.found.digest;
+    return this.walk && this.walks === walk ? undefined : null;
   }
 
   current(): string {
@@ -215,6 +265,11 @@ export class NodesDigestTracker {
     this.lookAtEverything();
     this.advance(Infinity);
     return this.whole ? unkeyedDigest(nodes) : keyedDigest(nodes.length, this.order, this.sum);
+  }
+
+  /** Whether a digest of every node is kept, so that an answer costs only what changed since the last. */
+  get ready(): boolean {
+    return !this.whole;
   }
 
   /** The digest when it needs no digest of every node (after a load, say); null otherwise. */

@@ -20,6 +20,14 @@ import {
 } from "./documentSession";
 import { nextNavStack, type NavEntry, type Screen } from "./navigation";
 import { boardFileServices } from "./sessionFiles";
+import { sha256Head128, sha256Hex } from "../../board/hash";
+
+// Counted, to tell how many nodes an answer digested.
+vi.mock("../../board/hash", async (original) => {
+  const hash = await original<typeof import("../../board/hash")>();
+  return { ...hash, sha256Hex: vi.fn(hash.sha256Hex), sha256Head128: vi.fn(hash.sha256Head128) };
+});
+const hashes = () => vi.mocked(sha256Hex).mock.calls.length + vi.mocked(sha256Head128).mock.calls.length;
 
 let host: FakeFileHost;
 
@@ -221,6 +229,119 @@ describe("document session: dirty state", () => {
     moveFirstNode(s.editor);
     expect(await s.session.isDirty()).toBe(true);
     s.editor.undo();
+    expect(await s.session.isDirty()).toBe(false);
+  });
+});
+
+describe("document session: a board's nodes walked after its load", () => {
+  const many = (n: number) => Array.from({ length: n }, (_, i) => sticky(`n${i}`, i * 120));
+  const turns = async (k: number) => {
+    for (let i = 0; i < k; i++) await new Promise((resolve) => setTimeout(resolve, 0));
+  };
+  const N = 640;
+
+  // Every slice of the walk ends after its first batch of nodes, so this board takes ten.
+  beforeEach(() => {
+    let t = 0;
+    vi.spyOn(performance, "now").mockImplementation(() => (t += 1000));
+  });
+  afterEach(() => void vi.mocked(performance.now).mockRestore());
+
+  it("an open digests no node in its own task; the walk after it does, once each, and the answers follow the content", async () => {
+    boardFile("/home/u/A.nook", many(N));
+    const s = setup();
+    const before = hashes();
+    await s.session.doOpenPath("/home/u/A.nook");
+    expect(hashes() - before).toBeLessThan(N / 2);
+    const opened = hashes();
+    expect(await s.session.isDirty()).toBe(false);
+    expect(hashes()).toBe(opened);
+    await turns(20);
+    expect(hashes() - before).toBeGreaterThanOrEqual(N);
+    expect(hashes() - before).toBeLessThan(N + N / 2);
+    moveFirstNode(s.editor);
+    expect(await s.session.isDirty()).toBe(true);
+    s.editor.undo();
+    expect(await s.session.isDirty()).toBe(false);
+  });
+
+  // What the board reads when told during the walk, after it, and once saved (a save ends the walk at once).
+  it.each<[string, (e: BoardEditor) => void, boolean, boolean]>([
+    ["the view panned", (e) => e.setViewport({ x: 200, y: 0, zoom: 2 }), false, false],
+    ["a node moved", moveFirstNode, true, true],
+    // Undone before the walk ended: the board as loaded cannot be told any more, so it reads dirty until saved.
+    ["a node moved and put back", (e) => (moveFirstNode(e), e.undo()), true, true],
+    ["the title changed", (e) => e.setMeta({ title: "Other" }), true, true],
+  ])("%s during the walk", async (_name, change, during, after) => {
+    boardFile("/home/u/A.nook", many(N));
+    const s = setup();
+    await s.session.doOpenPath("/home/u/A.nook");
+    change(s.editor);
+    expect(await s.session.isDirty()).toBe(during);
+    await turns(20);
+    expect(await s.session.isDirty()).toBe(after);
+    await s.session.doOpenPath("/home/u/A.nook");
+    change(s.editor);
+    const mtime = host.files.get("/home/u/A.nook")!.mtime;
+    expect(await s.session.handleSave()).toBe(true);
+    expect(host.files.get("/home/u/A.nook")!.mtime !== mtime).toBe(after);
+    expect(await s.session.isDirty()).toBe(false);
+    moveFirstNode(s.editor);
+    expect(await s.session.isDirty()).toBe(true);
+    s.editor.undo();
+    expect(await s.session.isDirty()).toBe(false);
+  });
+
+  it("a lazy board's assets fetched during the walk leave it clean; one of its own added makes it dirty", async () => {
+    boardFile("/home/u/A.nook", many(N));
+    // Opened without its assets, as a large file is: they come from the file when shown.
+    const openBoard = async (path: string) => {
+      const opened = await files.openBoard(path);
+      const assetIndex = new Map([["img_00000001", { ext: ".png", size: 3, crc: 7 }]]);
+      return { ...opened, doc: { ...opened.doc, assetIndex, assetSource: { path } } };
+    };
+    const s = setup({ files: { openBoard } });
+    await s.session.doOpenPath("/home/u/A.nook");
+    s.files.storeAsset("img_00000001", new Uint8Array([1, 2, 3]), ".png");
+    expect(await s.session.isDirty()).toBe(false);
+    await turns(20);
+    expect(await s.session.isDirty()).toBe(false);
+    await s.session.doOpenPath("/home/u/A.nook");
+    s.files.storeAsset("img_00000002", new Uint8Array([4]), ".png");
+    expect(await s.session.isDirty()).toBe(true);
+    await turns(20);
+    expect(await s.session.isDirty()).toBe(true);
+  });
+
+  it("a clean tab left during the walk comes back clean, and a dirty one dirty, without a walk in one task", async () => {
+    boardFile("/home/u/A.nook", many(N));
+    boardFile("/home/u/B.nook", many(N));
+    const s = setup();
+    await s.session.doOpenPath("/home/u/A.nook");
+    const cleanA = (await s.session.snapshotTab())!;
+    expect(cleanA).toMatchObject({ dirty: false, cleanHash: null });
+    await s.session.doOpenPath("/home/u/B.nook", "reset", { keepLock: true });
+    await turns(20);
+    moveFirstNode(s.editor);
+    const dirtyB = (await s.session.snapshotTab())!;
+    expect(dirtyB.dirty).toBe(true);
+
+    await s.session.restoreTab(cleanA);
+    const restored = hashes();
+    expect(await s.session.isDirty()).toBe(false);
+    expect((await s.session.snapshotTab())!.dirty).toBe(false);
+    expect(hashes()).toBe(restored);
+    await turns(20);
+    expect(await s.session.isDirty()).toBe(false);
+    moveFirstNode(s.editor);
+    expect(await s.session.isDirty()).toBe(true);
+
+    await s.session.restoreTab(dirtyB);
+    expect(await s.session.isDirty()).toBe(true);
+    expect((await s.session.snapshotTab())!.dirty).toBe(true);
+    await turns(20);
+    expect(await s.session.isDirty()).toBe(true);
+    s.editor.commit((d) => void (d.nodes[0].x -= 50));
     expect(await s.session.isDirty()).toBe(false);
   });
 });

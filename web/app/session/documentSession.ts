@@ -31,7 +31,7 @@ import type { RecoveryListEntry, RecoverySnapshotInput } from "../../board/recov
 import type { SceneLayout } from "../../board/recoveryPack";
 import type { SceneBlockSink } from "../../board/recoveryPacker";
 import type { Scene } from "../../board/types";
-import { NodesDigestTracker, boardDigest, nodesDigest } from "./boardDigest";
+import { NodesDigestTracker, boardDigest, boardDigestOf, nodesDigest, nodesDigestInSlices } from "./boardDigest";
 import type { BoardSyncMessage, BoardSyncPort } from "./boardSync";
 import type { NavEntry, NavMode, Screen } from "./navigation";
 import { SceneEntryCache } from "./sceneEntryCache";
@@ -45,6 +45,8 @@ export const RECOVERY_SLICE_MS = 8;
 /** Nodes whose text a snapshot writes in its final step, which does not yield; more are written in slices first. */
 export const RECOVERY_FINAL_TEXTS = 1000;
 export const PASSWORD_TRIES = 3;
+/** A clean state no digest equals: the board reads dirty until it is saved. */
+const UNKNOWN_CLEAN = "unknown";
 
 /** What the session needs of the board files, the asset store and the texture cache (loaded after first paint). */
 export interface SessionFiles {
@@ -138,7 +140,8 @@ export interface DocumentSessionDeps {
 export interface TabSnapshot {
   opened: OpenedBoard;
   dirty: boolean;
-  cleanHash: string;
+  /** The clean state's digest; null for a clean tab whose digest was not known yet (the board kept is clean). */
+  cleanHash: string | null;
 }
 
 export interface SessionState {
@@ -234,7 +237,16 @@ export function createDocumentSession(deps: DocumentSessionDeps) {
 
   let state: SessionState = { opened: null, diskChanged: false, historyBasedOn: null, opening: null };
   const listeners = new Set<() => void>();
+  /** The digest of the board's clean state; null for a board without one (compared with its file's hash). */
   let cleanHash: string | null = null;
+  /**
+   * A clean state that is the board as the last load left it: the tracker's walk begun at the load digests its
+   * nodes, a slice at a time between frames, as a walk in one task held the page for seconds after opening a
+   * large board. The rest of its digest is read at the load.
+   */
+  let cleanFromWalk: { walk: number; finish: (nodes: string) => string } | null = null;
+  /** The last load, and whether the board reads dirty while nothing changed since and its nodes are not walked yet. */
+  let loaded: { walk: number; serial: number; rev: number; doc: BoardDoc; assets: number; dirty: boolean } | null = null;
   let lastSavedHash: string | null = null;
   let quietUntil = 0;
   let loadGeneration = 0;
@@ -294,6 +306,78 @@ export function createDocumentSession(deps: DocumentSessionDeps) {
     return digestWith(f, doc, copiedScenes.get(doc.scene) ?? nodesDigest(doc.scene.nodes));
   }
 
+  function setClean(hash: string | null): void {
+    cleanHash = hash;
+    cleanFromWalk = null;
+  }
+
+  /** The clean state's digest (see `cleanHash`); undefined while it waits for the walk after a load. */
+  function clean(): string | null | undefined {
+    const pending = cleanFromWalk;
+    if (pending) {
+      const nodes = tracker().foundBy(pending.walk);
+      if (nodes === undefined) return undefined;
+      // A change came before the walk ended, so the board as loaded is not known: it reads dirty until saved.
+      setClean(nodes === null ? UNKNOWN_CLEAN : pending.finish(nodes));
+    }
+    return cleanHash;
+  }
+
+  /**
+   * Begins the walk of the nodes the editor just loaded (between frames, so that its end finds the page's answers
+   * ready) and notes what the board reads meanwhile. `dirty` false with `asLoaded` makes the board as loaded its
+   * clean state.
+   */
+  function walkLoaded(f: SessionFiles, opened: OpenedBoard, dirty: boolean, asLoaded: boolean): void {
+    const digests = tracker();
+    const walk = digests.restart();
+    loaded = { walk, serial: editor.loadSerial, rev: editor.docRev, doc: opened.doc, assets: storedAssets(f, opened.doc), dirty };
+    if (asLoaded) {
+      const doc = docFromEditor(f, opened, false);
+      cleanHash = null;
+      cleanFromWalk = { walk, finish: boardDigestOf(doc.meta, doc.scene, f.isLazy(doc) ? lazyAssetHashLines(doc) : assetHashLines(doc)) };
+    }
+    void (async () => {
+      while (digests.foundBy(walk) === undefined && !digests.advance(RECOVERY_SLICE_MS)) await nextFrame();
+      if (cleanFromWalk?.walk === walk) clean();
+    })();
+  }
+
+  /**
+   * Whether the board differs from its clean state while the walk after its load goes, told without its digest:
+   * as the load left it while nothing changed since, dirty otherwise (a change undone meanwhile reads dirty until
+   * the walk ends). Null once the digests answer.
+   */
+  function dirtyWhileWalking(f: SessionFiles, opened: OpenedBoard): boolean | null {
+    const l = loaded;
+    if (!l || tracker().foundBy(l.walk) !== undefined) return null;
+    const unchanged = editor.loadSerial === l.serial && editor.docRev === l.rev && opened.doc === l.doc && storedAssets(f, l.doc) === l.assets;
+    return unchanged ? l.dirty : true;
+  }
+
+  /**
+   * The assets in the window's store that count in the board's digest apart from its file's: a lazy board's assets
+   * fetched from its file count by their entry in its index, fetched or not.
+   */
+  function storedAssets(f: SessionFiles, doc: BoardDoc): number {
+    const ids = f.assetEntries().bytes.keys();
+    const index = f.isLazy(doc) ? doc.assetIndex : undefined;
+    if (!index) return f.assetEntries().bytes.size;
+    let count = 0;
+    for (const id of ids) if (!index.has(id)) count++;
+    return count;
+  }
+
+  /**
+   * Ends the walk after a load at once, for a save: its copy is then digested from the walk's digests, where
+   * without them the copy was walked again, and the walk's slices between frames take long on a board that is
+   * slow to draw.
+   */
+  function endWalk(): void {
+    tracker().advance(Infinity);
+    clean();
+  }
+
   /**
    * The digest of the editor's board, kept until the board or its assets change: the dirty poll, the recovery
    * tick and tab switches ask it again and again for a board that did not change.
@@ -303,6 +387,8 @@ export function createDocumentSession(deps: DocumentSessionDeps) {
     const key = { serial: editor.loadSerial, rev: editor.docRev, opened, assets: f.assetEntries().bytes.size };
     const m = digestMemo;
     if (m && m.serial === key.serial && m.rev === key.rev && m.opened === key.opened && m.assets === key.assets) return m.digest;
+    // The walk may end here: the clean state it waits for is taken before a later walk could replace it.
+    clean();
     // The tracker answers for the editor's nodes; the rest is read at once, so it needs no copy.
     const digest = digestWith(f, docFromEditor(f, opened, false), tracker().current());
     digestMemo = { ...key, digest };
@@ -363,7 +449,10 @@ export function createDocumentSession(deps: DocumentSessionDeps) {
     editor.load(deepCopy(doc.scene), deepCopy(doc.meta), { animate: doc.scene.nodes.length > 0 });
 
     const board: OpenedBoard = overrides.baselineHash !== undefined ? { ...opened, baselineHash: overrides.baselineHash } : opened;
-    cleanHash = overrides.cleanHash !== undefined ? overrides.cleanHash : editorDigest(f, board);
+    // A clean state given is another board's (the file of restored work, a dirty tab's saved board): until the
+    // walk ends, this one reads dirty.
+    if (overrides.cleanHash !== undefined) setClean(overrides.cleanHash);
+    walkLoaded(f, board, overrides.cleanHash !== undefined, overrides.cleanHash === undefined);
     lastRecoveryHash = null;
     setState({ opened: board, diskChanged: false, ...(samePath(board.path, state.opened?.path ?? "\0") ? {} : { historyBasedOn: null }) });
     deps.nav.setScreen("board");
@@ -473,7 +562,7 @@ export function createDocumentSession(deps: DocumentSessionDeps) {
     await releaseLock(previous?.path);
     filesModule?.setBoardFolder(null);
     if (previous) await deleteRecovery(previous.path);
-    cleanHash = null;
+    setClean(null);
     lastSavedHash = null;
     setState({ opened: null, diskChanged: false });
     deps.nav.clearNav();
@@ -498,7 +587,7 @@ export function createDocumentSession(deps: DocumentSessionDeps) {
   /** Shows whatever the editor holds as a new, unsaved board (boards generated straight into the editor). */
   async function showEditorBoard(): Promise<void> {
     const f = await files();
-    cleanHash = null;
+    setClean(null);
     lastSavedHash = null;
     setState({ opened: f.newUntitledBoard(), diskChanged: false, historyBasedOn: null });
     deps.nav.clearNav();
@@ -515,7 +604,12 @@ export function createDocumentSession(deps: DocumentSessionDeps) {
     if (!opened) return false;
     const f = await files();
     if (state.opened !== opened) return false;
-    if (cleanHash !== null) return editorDigest(f, opened) !== cleanHash;
+    const known = clean();
+    if (known !== null) {
+      const early = dirtyWhileWalking(f, opened);
+      if (early !== null || known === undefined) return early ?? true;
+      return editorDigest(f, opened) !== known;
+    }
     // Without a clean state the board is compared with the file's own hash of the one it was opened as: another
     // number of nodes differs from it without a hash of the whole board (a board loaded straight into the editor).
     if (!f.isLazy(opened.doc) && editor.getScene().nodes.length !== opened.doc.scene.nodes.length) return true;
@@ -573,7 +667,7 @@ export function createDocumentSession(deps: DocumentSessionDeps) {
   }
 
   function keepSaved(f: SessionFiles, saved: OpenedBoard, patch: Partial<SessionState> = {}): void {
-    cleanHash = docDigest(f, saved.doc);
+    setClean(docDigest(f, saved.doc));
     lastSavedHash = saved.baselineHash;
     lastRecoveryHash = null;
     quietUntil = now() + QUIET_AFTER_LOAD_MS;
@@ -601,8 +695,10 @@ export function createDocumentSession(deps: DocumentSessionDeps) {
     try {
       const f = await files();
       deps.beforeLeave?.();
+      endWalk();
       const synced = syncDocFromEditorWith(f, current);
-      if (cleanHash !== null ? docDigest(f, synced.doc) === cleanHash : f.viewHash(synced.doc) === current.baselineHash) {
+      const known = clean();
+      if (known != null ? docDigest(f, synced.doc) === known : f.viewHash(synced.doc) === current.baselineHash) {
         setStatus(t("status.noChanges"));
         return true;
       }
@@ -627,6 +723,7 @@ export function createDocumentSession(deps: DocumentSessionDeps) {
     try {
       const f = await files();
       deps.beforeLeave?.();
+      endWalk();
       const synced = syncDocFromEditorWith(f, current);
       // No path makes the save ask for the target; the result is always a package file.
       const copy: OpenedBoard = { ...synced, path: "", kind: "nookpane" };
@@ -679,11 +776,16 @@ export function createDocumentSession(deps: DocumentSessionDeps) {
     const f = filesModule ?? (await files());
     const serial = editor.loadSerial;
     const synced = syncDocFromEditorWith(f, opened);
+    // While the walk after the load goes, what the board reads meanwhile needs no digest (a change in that time
+    // without a clean digest known ends the walk here at once).
+    const known = clean();
+    const early = known === null ? null : dirtyWhileWalking(f, opened);
+    if (early === false || (early === true && typeof known === "string")) return { opened: synced, dirty: early, cleanHash: known ?? null };
     // The copy was taken in this same step, so the editor's digest is the copy's.
     const hash = editorDigest(f, opened);
-    if (cleanHash === null && serial === editor.loadSerial && state.opened === opened) cleanHash = hash;
-    const clean = cleanHash ?? hash;
-    return { opened: synced, dirty: hash !== clean, cleanHash: clean };
+    if (clean() === null && serial === editor.loadSerial && state.opened === opened) setClean(hash);
+    const kept = clean() ?? hash;
+    return { opened: synced, dirty: hash !== kept, cleanHash: kept };
   }
 
   async function restoreTab(snapshot: TabSnapshot): Promise<void> {
@@ -692,7 +794,8 @@ export function createDocumentSession(deps: DocumentSessionDeps) {
     const status = snapshot.dirty ? t("status.switchedUnsaved", { title }) : t("status.switched", { title });
     loadOpenedBoard(f, snapshot.opened, status, "reset", {
       baselineHash: snapshot.opened.baselineHash,
-      cleanHash: snapshot.cleanHash,
+      // A clean tab's board is its own clean state; a dirty one keeps the digest it had.
+      ...(snapshot.dirty ? { cleanHash: snapshot.cleanHash ?? UNKNOWN_CLEAN } : {}),
     });
   }
 
@@ -728,7 +831,8 @@ export function createDocumentSession(deps: DocumentSessionDeps) {
       // The restored work is unsaved: the clean state stays the file's (or nothing for a board without one), so
       // the board reads as dirty and its snapshot stays until the user saves or leaves it.
       if (base) {
-        const fileHash = docDigest(f, base.doc);
+        // The file's nodes digested between frames: a walk in one task held the page for seconds on a large board.
+        const fileHash = digestWith(f, base.doc, await nodesDigestInSlices(base.doc.scene, RECOVERY_SLICE_MS, nextFrame));
         loadOpenedBoard(f, { ...base, doc: snapshot.doc }, t("status.recovered", { name: fileName(base.path) }), "reset", {
           baselineHash: base.baselineHash,
           cleanHash: fileHash,
@@ -773,8 +877,10 @@ export function createDocumentSession(deps: DocumentSessionDeps) {
       const due = (): string | null => {
         if (assetBytesInMemory(docFromEditor(f, opened, false)) > RECOVERY_ASSET_LIMIT_BYTES) return null;
         const hash = editorDigest(f, opened);
-        if (hash === cleanHash) lastRecoveryHash = null;
-        return hash === cleanHash || hash === lastRecoveryHash ? null : hash;
+        // The walk has ended above, so the clean state is known.
+        const known = clean();
+        if (hash === known) lastRecoveryHash = null;
+        return hash === known || hash === lastRecoveryHash ? null : hash;
       };
       // After a load the board's digest walks every node: between frames here, not in one task of seconds.
       const digests = tracker();
@@ -833,6 +939,7 @@ export function createDocumentSession(deps: DocumentSessionDeps) {
     try {
       const f = await files();
       if (!f.renameBoard) throw unavailable("rename");
+      endWalk();
       const synced = syncDocFromEditorWith(f, current);
       const renamed = await f.renameBoard(synced, synced.doc, title);
       const pathChanged = !samePath(renamed.path, current.path);
@@ -841,6 +948,7 @@ export function createDocumentSession(deps: DocumentSessionDeps) {
       editor.load(deepCopy(renamed.doc.scene), deepCopy(renamed.doc.meta));
       // The file now holds the renamed board: it is the clean state.
       keepSaved(f, renamed);
+      walkLoaded(f, renamed, false, false);
       const shown = renamed.doc.meta.title || title;
       if (renamed.path) {
         if (pathChanged) {

@@ -69,7 +69,9 @@ export class FakeTabSession implements TabSession {
   }
   async restoreTab(snap: TabSnapshot) {
     this.log.push(`restore ${snap.opened.path}`);
-    this.loaded = { path: snap.opened.path, content: contentOf(snap.opened), clean: snap.cleanHash, assets: [...snap.opened.doc.assets.keys()] };
+    // A clean tab's board is its own clean state, as in the real session.
+    const content = contentOf(snap.opened);
+    this.loaded = { path: snap.opened.path, content, clean: snap.dirty ? (snap.cleanHash ?? "") : content, assets: [...snap.opened.doc.assets.keys()] };
     this.shown = "board";
   }
   async releaseTab(snap: TabSnapshot) {
