@@ -402,6 +402,36 @@ describe("progressive reveal", () => {
     expect(r.stackedRoots().map((c) => c.label)).toEqual(editor.getScene().nodes.map((n) => n.id));
   });
 
+  it("builds the nodes a pan brings into the view's margin a few a frame, those in view at once, and the rest at rest", () => {
+    let clock = 0;
+    const { editor, r, tick, framesAsked } = setup(board(2000), false, () => (clock += 1));
+    r.redraw();
+    tick();
+    const margin: number[] = [];
+    // A steady pan to the right, 7 px a frame: the render rectangle moves a few times.
+    for (let i = 0; i < 150; i++) {
+      const v = editor.getMeta().viewport;
+      editor.setViewport({ ...v, x: v.x - 7 });
+      const before = r.views.size;
+      r.requestRedraw();
+      tick();
+      margin.push(r.views.size - before);
+      expect(r.viewComplete()).toBe(true);
+    }
+    expect(Math.max(...margin)).toBeLessThanOrEqual(2);
+    expect(margin.filter((n) => n > 0).length).toBeGreaterThan(5);
+    // Stopped mid-way through a margin: what is left of it is built in the frames after, with the full budget.
+    const v = editor.getMeta().viewport;
+    editor.setViewport({ ...v, x: v.x - 600 });
+    r.requestRedraw();
+    tick();
+    clock += 1000;
+    const before = r.views.size;
+    for (let i = 0; i < 10 && framesAsked() > 0; i++) tick();
+    expect(r.views.size - before).toBeGreaterThan(2);
+    expect(framesAsked()).toBe(0);
+  });
+
   it("re-signs only the built nodes that show an asset when a picture arrives, during the reveal and after it", () => {
     const nodes = board(400).map((n, i) => (i % 2 ? n : { ...n, type: "image", props: { assetId: `img_${i}`, mimeType: "image/png" } }));
     const { r, stats, tick, advance } = setup(nodes, true);

@@ -49,6 +49,8 @@ const CLOSER_PICTURE_ROOTS = 2000;
 const VIEW_PICTURE_ROOTS = 100;
 /** Milliseconds a frame may spend building nodes that came near the view. */
 const LATE_BUILD_MS = 8;
+/** Of those, milliseconds a frame of a pan or zoom may spend on nodes in the margin around the view (one at least). */
+const LATE_AHEAD_MS = 2;
 
 const sameChildren = (a: readonly Container[], b: readonly Container[]) => a.length === b.length && a.every((c, i) => c === b[i]);
 
@@ -395,8 +397,8 @@ export function createSceneRenderer(deps: RendererDeps) {
     for (const fn of [...beforeFrame]) guarded("frame hook", fn);
     guarded("redraw", flush);
     const t = now();
-    guarded("motion", () => {
-      motion.tick(t);
+    guarded("motion", () => motion.tick(t));
+    guarded("fades and overlays", () => {
       scrollFades.tick(t);
       overlaysMoving = overlays.tick();
     });
@@ -406,7 +408,7 @@ export function createSceneRenderer(deps: RendererDeps) {
       drainDestroyQueue(reveal.plan() ? DESTROY_SLICE_MS : IDLE_DESTROY_SLICE_MS);
       reveal.frame();
     });
-    guarded("late builds", () => void sync.buildLate(LATE_BUILD_MS));
+    guarded("late builds", () => void sync.buildLate(LATE_BUILD_MS, LATE_AHEAD_MS));
     guarded("level of detail", lod.frame);
     guarded("lifted nodes", () => {
       if (lift.tick() >= LIFT_REST_FRAMES && !deps.overlayValues.moving) lift.lowerAll();

@@ -102,6 +102,9 @@ export interface SceneSyncDeps {
   reach?: (zoom: number) => number;
 }
 
+/** Milliseconds after its last change that the view counts as still for the late builds. */
+const LATE_STILL_MS = 100;
+
 export function createSceneSync(deps: SceneSyncDeps) {
   const { app, editor, content, views, textScroll, stack, overlays, motion, scrollFades, lod, reveal, lift } = deps;
   const now = deps.now;
@@ -383,9 +386,16 @@ export function createSceneSync(deps: SceneSyncDeps) {
   /**
    * The queue in build order, made for one view and one queue: the next frames take up where the last one
    * stopped. Sifting and sorting the whole queue every frame cost a walk of every waiting node, and on a board
-   * seen whole (tens of thousands waiting, hundreds of frames) that walk made most of the page's garbage.
+   * seen whole (tens of thousands waiting, hundreds of frames) that walk made most of the page's garbage. The
+   * first `inView` ids meet the view; the rest wait in the render rectangle's margin.
    */
-  let latePlan: { key: string; ids: string[]; at: number } | null = null;
+  let latePlan: { key: string; ids: string[]; inView: number; at: number } | null = null;
+  /**
+   * The view the late builds last saw and when it changed: a view changed within LATE_STILL_MS is moving (a
+   * frame of a pan may run twice between two steps of the view, the second seeing no change).
+   */
+  let lateView = "";
+  let lateViewAt = Number.NEGATIVE_INFINITY;
   /** Counts the ids the queue gained, so that a plan made before one came is made again. */
   let lateAdds = 0;
 
@@ -412,44 +422,70 @@ export function createSceneSync(deps: SceneSyncDeps) {
   }
 
   /**
-   * The queued nodes still near the view, nearest its centre first; the others leave the queue. Nearness is taken
-   * in rings an eighth of the view's diagonal wide and, within a ring, the nodes go in draw order: each frame's
-   * builds then land in a few root chunks, where plain nearest-first order scattered them over most chunks on a
-   * board seen whole, and every chunk a build touches repacks the vertices of all its roots.
+   * The queued nodes still near the view, those in view first, each part nearest the view's centre first; the
+   * others leave the queue. Nearness is taken in rings an eighth of the view's diagonal wide and, within a ring,
+   * the nodes go in draw order: each frame's builds then land in a few root chunks, where plain nearest-first
+   * order scattered them over most chunks on a board seen whole, and every chunk a build touches repacks the
+   * vertices of all its roots.
    */
-  function planLate(cx: number, cy: number, ring: number): string[] {
+  function planLate(cx: number, cy: number, ring: number, view: Bounds): { ids: string[]; inView: number } {
     const position = orderPositions(drawOrder(editor.getScene().nodes, editor.sceneRev));
-    const near: { id: string; ring: number; at: number }[] = [];
+    const near: { id: string; out: number; ring: number; at: number }[] = [];
+    let inView = 0;
     for (const id of lateQueue) {
       const node = stillLate(id);
       if (!node) {
         lateQueue.delete(id);
         continue;
       }
+      const out = boxesMeet(nodeBox(node), view) ? 0 : 1;
+      if (out === 0) inView++;
       const d = Math.hypot(node.x + node.width / 2 - cx, node.y + node.height / 2 - cy);
-      near.push({ id, ring: Math.floor(d / ring), at: position.get(id) ?? 0 });
+      near.push({ id, out, ring: Math.floor(d / ring), at: position.get(id) ?? 0 });
     }
-    near.sort((a, b) => a.ring - b.ring || a.at - b.at);
-    return near.map((e) => e.id);
+    near.sort((a, b) => a.out - b.out || a.ring - b.ring || a.at - b.at);
+    return { ids: near.map((e) => e.id), inView };
   }
 
-  /** Builds queued nodes that are still near the view, for about the given milliseconds. */
-  function buildLate(budgetMs: number): void {
+  /**
+   * Builds queued nodes that are still near the view, for about the given milliseconds. While the view moves,
+   * nodes in the render rectangle's margin, out of view, get `aheadMs` of it, one at least: a pan that moves the
+   * rectangle queues a screen edge's worth of them at once, and building them in one frame made that frame and
+   * the next (drawing the new roots) the longest of the pan. The margin is wide enough for them to be built a
+   * few a frame before they come into view; one that comes in first is built at the full budget.
+   */
+  function buildLate(budgetMs: number, aheadMs = budgetMs): void {
     if (lateQueue.size === 0) return;
     const v = viewportOf(editor);
     if (v.zoom < FAR_SKETCH_MAX_ZOOM) return clearLate();
     const { width, height } = deps.size();
     const cx = (width / 2 - v.x) / v.zoom;
     const cy = (height / 2 - v.y) / v.zoom;
-    const r = renderRect;
-    const key = r ? `${cx}|${cy}|${r.minX}|${r.minY}|${r.maxX}|${r.maxY}|${lateAdds}` : "";
-    if (latePlan?.key !== key) latePlan = { key, ids: planLate(cx, cy, Math.max(1, Math.hypot(width, height) / v.zoom / 8)), at: 0 };
-    const plan = latePlan;
+    const viewKey = `${cx}|${cy}|${v.zoom}`;
     const start = now();
+    if (viewKey !== lateView) {
+      lateView = viewKey;
+      lateViewAt = start;
+    }
+    const moving = start - lateViewAt < LATE_STILL_MS;
+    const r = renderRect;
+    const key = r ? `${viewKey}|${r.minX}|${r.minY}|${r.maxX}|${r.maxY}|${lateAdds}` : "";
+    if (latePlan?.key !== key) {
+      const planned = planLate(cx, cy, Math.max(1, Math.hypot(width, height) / v.zoom / 8), currentRect());
+      latePlan = { key, ...planned, at: 0 };
+    }
+    const plan = latePlan;
     let chunk = 8;
+    let aheadChunk = 1;
+    let built = 0;
     while (plan.at < plan.ids.length) {
+      const ahead = moving && plan.at >= plan.inView;
+      if (ahead && built > 0 && now() - start >= aheadMs) break;
+      // While moving, a chunk stops where the nodes in view end, so that the margin keeps to its own allowance.
+      const end = moving && !ahead ? plan.inView : plan.ids.length;
+      const size = ahead ? aheadChunk : chunk;
       const ids: string[] = [];
-      while (ids.length < chunk && plan.at < plan.ids.length) {
+      while (ids.length < size && plan.at < end) {
         const id = plan.ids[plan.at++];
         // Taken off the queue whether built or not: a node that left the view is queued again when it comes back.
         if (lateQueue.delete(id) && stillLate(id)) ids.push(id);
@@ -461,8 +497,11 @@ export function createSceneSync(deps: SceneSyncDeps) {
       } finally {
         buildingLate = new Set();
       }
-      if (now() - start >= budgetMs) break;
-      chunk *= 2;
+      built += ids.length;
+      const spent = now() - start;
+      if (spent >= budgetMs || (ahead && spent >= aheadMs)) break;
+      if (ahead) aheadChunk *= 2;
+      else chunk *= 2;
     }
     if (plan.at >= plan.ids.length) latePlan = null;
   }
