@@ -1,7 +1,12 @@
 // @vitest-environment happy-dom
-import { describe, expect, it } from "vitest";
+import { Container } from "pixi.js";
+import { describe, expect, it, vi } from "vitest";
 import type { BoardNode } from "../board/types";
-import { type ContainerChange, kanbanContainerDelays } from "./motion";
+import { type ContainerChange, createMotion, kanbanContainerDelays } from "./motion";
+import { layoutNodeRoot } from "./nodeRoot";
+import type { NodeView, ViewMap } from "./nodeView";
+
+vi.mock("./nodeRoot", async (original) => ({ ...(await original<typeof import("./nodeRoot")>()), layoutNodeRoot: vi.fn() }));
 
 const board = (id: string): BoardNode => ({ id, type: "kanbanBoard", x: 0, y: 0, width: 1, height: 1, rotation: 0, zIndex: 0, props: {} });
 const list = (id: string, parentId: string): BoardNode => ({ ...board(id), type: "kanbanGroup", props: { parentId } });
@@ -19,5 +24,36 @@ describe("kanban container easing order", () => {
   ])("%s", (_name, changes, flags, want) => {
     const delays = kanbanContainerDelays(changes, { nodeGone: false, cardNarrower: false, ...flags });
     expect(Object.fromEntries(delays)).toEqual(want);
+  });
+});
+
+describe("roots laid out again once their rich text has arrived", () => {
+  it("are laid out a few a frame, a ready one even past its deadline, and one whose text never came is dropped", () => {
+    let clock = 0;
+    const views: ViewMap = new Map();
+    const ready = new Set<string>();
+    const motion = createMotion({
+      views, now: () => (clock += 1), htmlReady: (root) => ready.has(root.label), disposeView: () => {}, scrollY: () => 0,
+      forgetScroll: () => {}, zoom: () => 1, redraw: () => {},
+    });
+    for (let i = 0; i < 20; i++) {
+      const id = `t${i}`;
+      const root = new Container({ label: id });
+      const node: BoardNode = { id, type: "text", x: 0, y: 0, width: 100, height: 40, rotation: 0, zIndex: i, props: { text: id } };
+      const view: NodeView = {
+        root, contentSig: "", layoutSig: "", textSig: "", inkSig: "", gifSig: "", videoSig: "", lodLevel: 0, phase: "idle",
+        motionStartedAt: 0, cx: 0, cy: 0, lastNode: node, visible: true, orderKey: "",
+      };
+      views.set(id, view);
+      motion.pendingRelayout.set(id, { deadline: 50, res: 1 });
+      if (i !== 7) ready.add(id);
+    }
+    const laidOut = () => vi.mocked(layoutNodeRoot).mock.calls.map(([root]) => root.label);
+    motion.tick(clock);
+    expect(laidOut().length).toBeGreaterThan(0);
+    expect(laidOut().length).toBeLessThan(10);
+    for (let i = 0; i < 40 && motion.pendingRelayout.size > 0; i++) motion.tick((clock += 100));
+    expect(motion.pendingRelayout.size).toBe(0);
+    expect(laidOut().sort()).toEqual([...ready].sort());
   });
 });

@@ -14,6 +14,11 @@ import { type NodeView, type ViewMap, hasHtmlText, safeDestroy } from "./nodeVie
 const MOTION_MS = 100;
 const RETIRE_MS = 1500;
 export const RELAYOUT_MS = 2500;
+/**
+ * Milliseconds a frame may spend laying out roots whose rich text has arrived (one at least). The texts of the
+ * nodes a pan builds arrive together, and laying them all out in one frame made it the longest of the pan.
+ */
+const RELAYOUT_SLICE_MS = 4;
 const KANBAN_MOVE_MS = 180;
 const KANBAN_RESIZE_MS = 160;
 
@@ -202,17 +207,22 @@ export function createMotion(deps: MotionDeps) {
         retiring.delete(id);
       }
     }
+    const relayoutFrom = pendingRelayout.size > 0 ? now() : 0;
+    let laidOut = 0;
     for (const [id, p] of pendingRelayout) {
       const view = views.get(id);
-      if (!view || !view.lastNode || t >= p.deadline) {
+      if (!view || !view.lastNode) {
         pendingRelayout.delete(id);
         continue;
       }
-      // Hidden text is never rasterised, so only shown roots can become ready.
+      // Hidden text is never rasterised, so only shown roots can become ready. A ready root put off by the
+      // frame's slice is laid out in a later frame, past its deadline or not.
       if (view.visible && deps.htmlReady(view.root)) {
+        if (laidOut > 0 && now() - relayoutFrom >= RELAYOUT_SLICE_MS) continue;
         layoutNodeRoot(view.root, view.lastNode, { resolution: p.res, scrollY: deps.scrollY(id), zoom: deps.zoom() });
         pendingRelayout.delete(id);
-      }
+        laidOut++;
+      } else if (t >= p.deadline) pendingRelayout.delete(id);
     }
     for (const view of entering) {
       if (view.phase !== "in" || views.get(view.root.label) !== view) {
