@@ -19,7 +19,11 @@ function describe(f) {
 
 export async function printFrameLog(browser, label) {
   if (!frameLogOn) return;
-  const log = await browser.execute(() => window.__nookpaneTest.canvas.recordedFrames());
+  printFrames(await browser.execute(() => window.__nookpaneTest.canvas.recordedFrames()), label);
+}
+
+// Prints frames recorded by the canvas (recordedFrames), the first, begun before the measurement, left out.
+export function printFrames(log, label) {
   const frames = log.slice(1);
   if (frames.length === 0) return console.log(`${label}: no frames recorded`);
   const intervals = frames.map((f) => f.interval).sort((a, b) => a - b);

@@ -5,8 +5,12 @@
 // while one runs) and the web process's CPU per frame (its main thread and the rest apart), measures a loaded
 // machine bends less than a 95th percentile. Arguments: board sizes (default 1000,100000), rounds (default 3), pans per board in
 // a round (default 3). BENCH_BINARIES=a,b names the binaries (default the one bench/in-display points at);
-// BENCH_FRAME_LOG=1 prints each pan's long frames.
-import { printFrameLog, startFrameLog } from "./frameLog.mjs";
+// BENCH_FRAME_LOG=1 prints each pan's long frames. Each pan also reads the canvas's own time inside its frames
+// (95th percentile and longest): a slow frame whose work is short lost its time outside the canvas (the compositor,
+// the machine's load), one whose work is long is the canvas's. BENCH_PAN_AFTER_LOAD=1 makes each board's first pan
+// the render benchmark's: at the place the board opens, half a second after the reveal, without waiting for the
+// canvas to settle.
+import { frameLogOn, printFrames } from "./frameLog.mjs";
 import { frames, inPage, loadMixedBoard, threadTicks, webProcess, withProgram } from "./page.mjs";
 
 const sizes = (process.argv[2] || "1000,100000").split(",").map(Number);
@@ -30,6 +34,15 @@ async function settled(browser) {
   await browser.pause(1500);
 }
 
+const afterLoad = process.env.BENCH_PAN_AFTER_LOAD === "1";
+
+// The canvas's own time in each recorded frame (the first, begun before the pan, left out).
+function frameWork(log) {
+  const work = log.slice(1).map((f) => Object.values(f.spans).reduce((a, b) => a + b, 0)).sort((a, b) => a - b);
+  if (work.length === 0) return { p95: Number.NaN, max: Number.NaN };
+  return { p95: work[Math.min(work.length - 1, Math.round((work.length - 1) * 0.95))], max: work[work.length - 1] };
+}
+
 const results = {};
 for (let round = 0; round < rounds; round++) {
   for (const bin of binaries) {
@@ -45,17 +58,23 @@ for (let round = 0; round < rounds; round++) {
           { timeout: 30 * 60 * 1000, interval: 250 },
         );
         for (let k = 0; k < pansPerBoard; k++) {
-          // Fresh ground each pan: nodes ahead of it have not been built by an earlier one.
-          await browser.execute((x, y) => window.__nookpaneTest.editor.setViewport({ x, y, zoom: 1 }), 40 - 2200 * (k % 3), 60 - 2200 * Math.floor(k / 3));
-          await settled(browser);
+          if (afterLoad && k === 0) await browser.pause(500);
+          else {
+            // Fresh ground each pan: nodes ahead of it have not been built by an earlier one.
+            const j = afterLoad ? k - 1 : k;
+            await browser.execute((x, y) => window.__nookpaneTest.editor.setViewport({ x, y, zoom: 1 }), 40 - 2200 * ((j % 3) + (afterLoad ? 1 : 0)), 60 - 2200 * Math.floor(j / 3));
+            await settled(browser);
+          }
           const takes0 = await browser.execute(() => window.__nookpaneTest.canvas.viewPicture().takes);
           const p0 = await browser.execute(() => performance.now());
-          await startFrameLog(browser);
+          await browser.execute(() => window.__nookpaneTest.canvas.recordFrames(5000));
           const t0 = mainAndRest(pid);
           const r = await inPage(browser, frames, "pan", 120);
           const t1 = mainAndRest(pid);
           const p1 = await browser.execute(() => performance.now());
-          await printFrameLog(browser, `${bin} nodes ${n} pan ${k}`);
+          const log = await browser.execute(() => window.__nookpaneTest.canvas.recordedFrames());
+          if (frameLogOn) printFrames(log, `${bin} nodes ${n} pan ${k}`);
+          const work = frameWork(log);
           const takes = (await browser.execute(() => window.__nookpaneTest.canvas.viewPicture().takes)) - takes0;
           const snapshots = await browser.execute(
             (from, to) => performance.getEntriesByName("recovery-write-start").filter((m) => m.startTime > from && m.startTime < to).length,
@@ -65,9 +84,9 @@ for (let round = 0; round < rounds; round++) {
           const mainCpu = ((t1.main - t0.main) * 10) / r.frames;
           const restCpu = ((t1.rest - t0.rest) * 10) / r.frames;
           const key = `${bin} ${n}`;
-          (results[key] ??= []).push({ ...r, takes, mainCpu, restCpu, snapshots });
+          (results[key] ??= []).push({ ...r, takes, mainCpu, restCpu, snapshots, work });
           console.log(
-            `${key} pan ${k}: median ${r.median.toFixed(1)} p95 ${r.p95.toFixed(1)} ms, over 2× median ${r.long}, pictures ${takes}, snapshots ${snapshots}, cpu ms/frame main ${mainCpu.toFixed(1)} other ${restCpu.toFixed(1)}`,
+            `${key} pan ${k}: median ${r.median.toFixed(1)} p95 ${r.p95.toFixed(1)} ms, over 2× median ${r.long}, canvas work p95 ${work.p95.toFixed(1)} longest ${work.max.toFixed(1)} ms, pictures ${takes}, snapshots ${snapshots}, cpu ms/frame main ${mainCpu.toFixed(1)} other ${restCpu.toFixed(1)}`,
           );
         }
       }
@@ -78,6 +97,6 @@ for (let round = 0; round < rounds; round++) {
 const med = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 for (const [key, rs] of Object.entries(results)) {
   console.log(
-    `${key}: ${rs.length} pans; median of p95 ${med(rs.map((r) => r.p95)).toFixed(1)} ms, of medians ${med(rs.map((r) => r.median)).toFixed(1)}, long frames ${rs.reduce((a, r) => a + r.long, 0)}, pictures ${rs.reduce((a, r) => a + r.takes, 0)}, snapshots ${rs.reduce((a, r) => a + r.snapshots, 0)}, cpu main ${med(rs.map((r) => r.mainCpu)).toFixed(1)} other ${med(rs.map((r) => r.restCpu)).toFixed(1)} ms/frame`,
+    `${key}: ${rs.length} pans; median of p95 ${med(rs.map((r) => r.p95)).toFixed(1)} ms, of medians ${med(rs.map((r) => r.median)).toFixed(1)}, of canvas work p95 ${med(rs.map((r) => r.work.p95)).toFixed(1)} and longest ${med(rs.map((r) => r.work.max)).toFixed(1)}, long frames ${rs.reduce((a, r) => a + r.long, 0)}, pictures ${rs.reduce((a, r) => a + r.takes, 0)}, snapshots ${rs.reduce((a, r) => a + r.snapshots, 0)}, cpu main ${med(rs.map((r) => r.mainCpu)).toFixed(1)} other ${med(rs.map((r) => r.restCpu)).toFixed(1)} ms/frame`,
   );
 }
