@@ -229,21 +229,27 @@ export class FarMeshWriter implements FarPen {
       let nx: number;
       let ny: number;
       let reach = half;
+      // Plain assignments: a pair destructured from an array literal made an array for every point of a dense board.
       if (i === 0) {
-        [nx, ny] = [-outY, outX];
+        nx = -outY;
+        ny = outX;
         x -= outX * half;
         y -= outY * half;
       } else if (i === n - 1) {
-        [nx, ny] = [-inY, inX];
+        nx = -inY;
+        ny = inX;
         x += inX * half;
         y += inY * half;
       } else {
         const mx = -inY - outY;
         const my = inX + outX;
         const ml = Math.sqrt(mx * mx + my * my);
-        if (ml < 1e-9) [nx, ny] = [-inY, inX];
-        else {
-          [nx, ny] = [mx / ml, my / ml];
+        if (ml < 1e-9) {
+          nx = -inY;
+          ny = inX;
+        } else {
+          nx = mx / ml;
+          ny = my / ml;
           reach = Math.min(2 * half, half / (nx * -inY + ny * inX));
         }
       }

@@ -877,7 +877,14 @@ export function createSceneSync(deps: SceneSyncDeps) {
     const renderChanged = renderRect !== lastRender;
     const newRendered = new Set<string>();
     let byIdMap: Map<string, BoardNode> | null = null;
-    const byIdOf = () => (byIdMap ??= new Map(orderOf().map((n) => [n.id, n])));
+    // Filled by a loop: made from pairs, a walk of a large board left an array per node behind.
+    const byIdOf = () => {
+      if (!byIdMap) {
+        byIdMap = new Map();
+        for (const n of orderOf()) byIdMap.set(n.id, n);
+      }
+      return byIdMap;
+    };
     const visited = new Set<string>();
     const desired: Container[] = [];
     const nowMs = now();
