@@ -63,13 +63,14 @@ async function measure(program) {
     await answerNextDialog(browser, file);
     const pid = webProcess();
     await browser.execute(startFrames);
-    // The moment the editor takes the board: what follows is the open's work after the file was read.
+    // The moment the editor takes the board: what follows is the open's work after the file was read. (While the
+    // file is read the editor holds an empty scene in its place.)
     await browser.execute(() => {
       const e = window.__nookpaneTest.editor;
       const serial = e.loadSerial;
       window.__clickAt = performance.now();
       const stop = e.subscribe(() => {
-        if (e.loadSerial === serial) return;
+        if (e.loadSerial === serial || e.getScene().nodes.length === 0) return;
         window.__loadedAt = performance.now();
         // What of the open's work is left once the editor took the board: its synchronous rest (the open goes on
         // in a promise's step, and a step queued now runs after it).
