@@ -617,7 +617,7 @@ describe("board canvas", () => {
     assert.ok(off <= byStrips.length / 2000 && far <= 60, `the strips differ from a whole picture: ${off} channels, ${far} by more than 2`);
   });
 
-  test("a node dragged on a dense board seen whole is drawn over the kept picture, beneath a node stacked above it", async () => {
+  test("a node dragged on a dense board seen whole is drawn over the kept picture, beneath a node stacked above it, and patched into it", async () => {
     serial = 0;
     const nodes = [];
     for (let i = 0; i < 2400; i++) {
@@ -632,7 +632,8 @@ describe("board canvas", () => {
     const origin = await showBoardThroughSeam(app.browser, { version: 1, nodes }, { title: "Dense whole", viewport: v });
     const probe = () => app.browser.execute(() => {
       const c = window.__nookpaneTest.canvas;
-      return { picture: c?.farPicture() === true, lifted: c?.lifted() ?? -1, takes: c?.viewPicture().takes ?? -1 };
+      const p = c?.viewPicture();
+      return { picture: c?.farPicture() === true, lifted: c?.lifted() ?? -1, takes: p?.takes ?? -1, patches: p?.patches ?? -1 };
     });
     // Kept still once the frames have rested: nothing is left to change the layer before the drag.
     await app.browser.waitUntil(() => app.browser.execute(() => window.__nookpaneTest.canvas?.pictureStill() === true), {
@@ -655,11 +656,12 @@ describe("board canvas", () => {
     });
     const whole = { x: 0, y: 0, ...size };
 
-    // Held at an empty spot: the picture taken once more without the red box, which is drawn over it.
+    // Held at an empty spot: the picture retaken once, where the red box was alone, without it; the box is drawn
+    // over it.
     await steps(mouse().move(at(start)).down({ button: 0 }), start, open).perform(true);
     const heldPixels = await settledPixels(app.browser, whole);
     let s = await probe();
-    assert.deepEqual({ picture: s.picture, lifted: s.lifted > 0, takes: s.takes }, { picture: true, lifted: true, takes: before.takes + 1 },
+    assert.deepEqual({ ...s, lifted: s.lifted > 0 }, { picture: true, lifted: true, takes: before.takes + 1, patches: before.patches + 1 },
       "the picture was not kept through the drag");
     assert.ok(near(await canvasPixel(app.browser, ...open), [0xe5, 0x39, 0x35]), "the dragged box is not drawn where it was dragged");
 
@@ -693,6 +695,43 @@ describe("board canvas", () => {
       if (Math.abs(heldPixels[i] - dropped[i]) > 24) off++;
     }
     assert.ok(off <= 8, `the picture held through the drag differs from the one retaken after it: ${off} channels`);
+
+    // Let go of the selection (its handles would cover so small a box), then dragged a little further and let go at
+    // once: lifted and put back, the picture patched where the box was and where it is, and the same as one taken
+    // whole.
+    const empty = screen(6190, 3500);
+    await mouse().move(at(empty)).down({ button: 0 }).up({ button: 0 }).perform();
+    const grab = screen(moved.x + 40, moved.y + 30);
+    const further = screen(moved.x + 40 + 150, moved.y + 30 + 250);
+    s = await probe();
+    await steps(mouse().move(at(grab)).down({ button: 0 }), grab, further).up({ button: 0 }).perform();
+    await app.browser.waitUntil(async () => {
+      const p = await probe();
+      return p.picture && p.lifted === 0 && p.patches === s.patches + 2;
+    }, { timeout: 10000, interval: 100, timeoutMsg: "the second drag did not patch the picture twice" });
+    assert.equal((await probe()).takes, s.takes + 2);
+    const again = await app.browser.execute((id) => window.__nookpaneTest.editor.getNode(id), red.id);
+    assert.deepEqual([again.width, again.height], [80, 60]);
+    const patched = await settledPixels(app.browser, whole);
+    // Another background and back: the board is walked, and its picture taken whole.
+    const taken = (await probe()).takes;
+    const bg = await app.browser.execute(() => window.__nookpaneTest.editor.getMeta().background ?? "grid");
+    await app.browser.execute((b) => window.__nookpaneTest.editor.setBackground(b === "blank" ? "grid" : "blank"), bg);
+    await app.browser.waitUntil(async () => !(await probe()).picture, { timeout: 10000, interval: 50, timeoutMsg: "the picture outlived a walk of the board" });
+    await app.browser.execute((b) => window.__nookpaneTest.editor.setBackground(b), bg);
+    await app.browser.waitUntil(async () => {
+      const p = await probe();
+      return p.picture && p.takes > taken;
+    }, { timeout: 30000, interval: 100, timeoutMsg: "the picture was not taken whole again" });
+    const retaken = await settledPixels(app.browser, whole);
+    let differ = 0;
+    let far = 0;
+    for (let i = 0; i < patched.length; i++) {
+      const d = Math.abs(patched[i] - retaken[i]);
+      if (d > 0) differ++;
+      if (d > 2) far++;
+    }
+    assert.ok(differ <= patched.length / 2000 && far <= 60, `the patched picture differs from one taken whole: ${differ} channels, ${far} by more than 2`);
   });
 
   test("labelled boxes and ink strokes are drawn in a few batches, without a stencil pass", async () => {

@@ -52,9 +52,10 @@ export interface CanvasProbe {
   pictureStill(): boolean;
   /**
    * Whether the content layer is drawn from a picture of the view, how many pictures were taken since the load, how
-   * many of those drew only strips and whether the one shown did.
+   * many of those drew only strips and whether the one shown did, and how many retook the board's picture over a
+   * patch alone (nodes lifted off it or put back).
    */
-  viewPicture(): { showing: boolean; takes: number; strips: number; byStrips: boolean };
+  viewPicture(): { showing: boolean; takes: number; strips: number; byStrips: boolean; patches: number };
   /** What the canvas's textures, and the idle ones pooled for reuse, hold in GL memory. */
   textures(): TextureCensus;
   /** Does the redraws the canvas would do in its next frame now, so what a change did can be read at once. */

@@ -27,6 +27,7 @@ interface SceneOpts {
   chunksOnly?: () => boolean;
   allBuilt?: () => boolean;
   liftedOnly?: () => boolean;
+  liftedAreas?: () => Bounds[];
   painter?: StripPainter;
   still?: PictureStill;
   titleReach?: TitleReach;
@@ -63,6 +64,7 @@ function scene(opts: SceneOpts = {}) {
     chunksOnly: opts.chunksOnly,
     allBuilt: opts.allBuilt,
     liftedOnly: opts.liftedOnly,
+    liftedAreas: opts.liftedAreas,
     painter: opts.painter && (() => opts.painter!),
     still: opts.still && (() => opts.still!),
     settle: (group) => {
@@ -158,27 +160,40 @@ describe("far picture", () => {
     expect([frame(), frame()]).toEqual([false, true]);
   });
 
-  it("retakes the board's picture at once when nodes were only lifted off the layer or put back, and drops it for anything else", () => {
+  it("retakes the board's picture at once when nodes were only lifted off the layer or put back, over their area alone, and drops it for anything else", () => {
     let lifted = false;
-    const { content, chunk, root, picture, frame } = scene({ liftedOnly: () => lifted });
+    let areas: Bounds[] = [];
+    const { plans, painter } = fakePainter();
+    const { content, chunk, root, picture, frame } = scene({ liftedOnly: () => lifted, liftedAreas: () => areas, painter });
     const group = content.renderGroup!;
     expect([frame(), frame(), frame()]).toEqual([false, false, true]);
     const takes = picture.takes();
-    const table: [string, () => void, boolean, boolean, boolean][] = [
-      // what changed in the frame, whether the renderer counts it a lift alone, picture shown after it, retaken
-      ["a node lifted off", () => chunk.removeChild(root), true, true, true],
-      ["nothing", () => {}, false, true, false],
-      ["the node put back", () => chunk.addChild(root), true, true, true],
-      ["a fade", () => void (root.alpha = 0.5), false, false, false],
+    const box = { minX: 20000, minY: 10000, maxX: 20450, maxY: 10320 }; // a few texels at zoom 0.01
+    const table: [string, () => void, boolean, Bounds[], boolean, "patch" | "whole" | null][] = [
+      // what changed in the frame, whether the renderer counts it a lift alone, the areas it noted, picture shown
+      // after it, how it was retaken
+      ["a node lifted off", () => chunk.removeChild(root), true, [box], true, "patch"],
+      ["nothing", () => {}, false, [], true, null],
+      ["put back, over most of the picture", () => chunk.addChild(root), true, [box, { minX: -5000, minY: -5000, maxX: 55000, maxY: 45000 }], true, "whole"],
+      ["lifted off, no area noted", () => chunk.removeChild(root), true, [], true, "whole"],
+      ["put back", () => chunk.addChild(root), true, [box], true, "patch"],
+      ["a fade", () => void (root.alpha = 0.5), false, [box], false, null],
     ];
-    for (const [what, change, only, shown, retaken] of table) {
-      lifted = only;
-      const before = picture.takes();
-      expect({ what, shown: frame(change), retaken: picture.takes() > before }).toEqual({ what, shown, retaken });
+    for (const [what, change, only, noted, shown, retaken] of table) {
+      [lifted, areas] = [only, noted];
+      const [before, planned] = [picture.takes(), plans.length];
+      const now = frame(change);
+      const how = picture.takes() === before ? null : plans.length > planned ? "patch" : "whole";
+      expect({ what, shown: now, how }).toEqual({ what, shown, how: retaken });
     }
     expect(group.isCachedAsTexture).toBe(false);
-    // Both retakes drew the whole board again.
-    expect(picture.takes()).toBe(takes + 2);
+    expect(picture.takes()).toBe(takes + 4);
+    // The patch: the whole picture copied, and a rectangle around the box, a texel or so wider, drawn again.
+    const [plan] = plans;
+    expect(plan.from).toEqual(plan.to);
+    const drawn = plan.stripAreas[0];
+    expect(drawn.minX <= box.minX && drawn.minY <= box.minY && drawn.maxX >= box.maxX && drawn.maxY >= box.maxY).toBe(true);
+    expect(drawn.minX > box.minX - 300 && drawn.minY > box.minY - 300 && drawn.maxX < box.maxX + 300 && drawn.maxY < box.maxY + 300).toBe(true);
   });
 
   it("is kept still after the frame that follows a rest, and drawn multisampled again when retaken", () => {

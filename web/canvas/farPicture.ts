@@ -26,7 +26,7 @@ import { Bounds as PixiBounds, type Container, type RenderGroup, type Texture, T
 import type { Bounds, Viewport } from "../board/types";
 import { LOD_BAND_LOW, MIN_CHAR_ZOOM } from "./lod";
 import type { PictureStill } from "./pictureStill";
-import { type ChunkFilter, type StripPainter, keepPoolSize, onTexelGrid, planStrips } from "./viewStrips";
+import { type ChunkFilter, MAX_STRIP_SHARE, type StripPainter, type StripPlan, keepPoolSize, onTexelGrid, planStrips } from "./viewStrips";
 
 /**
  * Below this zoom every node kind whose texture changes by itself (a playing video) is simplified to a still
@@ -130,6 +130,11 @@ export interface FarPictureDeps {
    * Left out, never.
    */
   liftedOnly?: () => boolean;
+  /**
+   * World rectangles where this frame's lifts and lowerings changed what the layer draws: such a retake draws them
+   * alone and copies the rest from the picture shown. Left out, or empty, the whole picture is drawn.
+   */
+  liftedAreas?: () => readonly Bounds[];
   /** Does the pending work of a render group under the layer without drawing it. */
   settle?: (group: RenderGroup) => void;
   /**
@@ -227,6 +232,29 @@ const snapSlack = (view: Bounds, zoom: number): Bounds => {
 };
 
 /**
+ * How a picture of `area` (whole world units, `scale` texels a unit) is retaken over itself by drawing again only
+ * the rectangle around `changed` (world), a texel wider on each side, the rest copied from the picture shown. Null
+ * when that rectangle misses the picture or would cover more than MAX_STRIP_SHARE of it.
+ */
+export function patchPlan(area: Bounds, changed: readonly Bounds[], scale: number): StripPlan | null {
+  if (changed.length === 0) return null;
+  const w = Math.ceil((area.maxX - area.minX) * scale - 1e-6);
+  const h = Math.ceil((area.maxY - area.minY) * scale - 1e-6);
+  const texel = (v: number, from: number, round: (x: number) => number, size: number) => Math.min(size, Math.max(0, round((v - from) * scale)));
+  const x0 = texel(Math.min(...changed.map((b) => b.minX)), area.minX, Math.floor, w) - 1;
+  const y0 = texel(Math.min(...changed.map((b) => b.minY)), area.minY, Math.floor, h) - 1;
+  const x1 = texel(Math.max(...changed.map((b) => b.maxX)), area.minX, Math.ceil, w) + 1;
+  const y1 = texel(Math.max(...changed.map((b) => b.maxY)), area.minY, Math.ceil, h) + 1;
+  const r = { x: Math.max(0, x0), y: Math.max(0, y0), w: Math.min(w, x1) - Math.max(0, x0), h: Math.min(h, y1) - Math.max(0, y0) };
+  if (r.w <= 0 || r.h <= 0 || r.w * r.h > MAX_STRIP_SHARE * w * h) return null;
+  const whole = { x: 0, y: 0, w, h };
+  return {
+    from: whole, to: whole, strips: [r],
+    stripAreas: [{ minX: area.minX + r.x / scale, minY: area.minY + r.y / scale, maxX: area.minX + (r.x + r.w) / scale, maxY: area.minY + (r.y + r.h) / scale }],
+  };
+}
+
+/**
  * Where the layer sits while a picture with its corner at `origin` (world) is shown: the offset nearest `exact`
  * at which the picture's texels fall on whole device pixels.
  */
@@ -299,6 +327,27 @@ export function createFarPicture(deps: FarPictureDeps) {
     return true;
   }
 
+  /** World rectangles the coming retake of the board's picture may draw alone (see `liftedAreas`). */
+  let patch: readonly Bounds[] | null = null;
+  /** Retakes of the board's picture that drew only a patch. */
+  let patchTakes = 0;
+
+  /** Makes the coming retake of the board's picture draw `patch` alone, copying the rest. Returns whether it does. */
+  function patchRetake(group: RenderGroup, want: Shown): boolean {
+    const changed = patch;
+    patch = null;
+    const same = (a: Bounds, b: Bounds) => a.minX === b.minX && a.minY === b.minY && a.maxX === b.maxX && a.maxY === b.maxY;
+    if (!changed || want.kind !== "board" || shown?.kind !== "board" || shown.resolution !== want.resolution || !same(shown.area, want.area)) return false;
+    const plan = patchPlan(want.area, changed, want.resolution);
+    const p = plan && stripPainter();
+    if (!p || !group.isCachedAsTexture || !p.hold(group)) return false;
+    const reach = FAR_PICTURE_MARGIN_PX * deps.resolution() / want.resolution;
+    const chunks = deps.chunks && ((a: Bounds) => deps.chunks!({ minX: a.minX - reach, minY: a.minY - reach, maxX: a.maxX + reach, maxY: a.maxY + reach }));
+    if (!p.prepare(group, plan!, chunks)) return false;
+    patchTakes++;
+    return true;
+  }
+
   /** `keep`: a picture of the view dropped now stays true to its area (see `kept`). */
   function show(group: RenderGroup, want: Shown | null, keep = false): void {
     const switching = !!want !== !!shown;
@@ -318,7 +367,7 @@ export function createFarPicture(deps: FarPictureDeps) {
         if (want.kind === "view") b.ceil = () => b;
         return b;
       };
-      if (!stripRetake(group, want, shown?.kind === "view" ? shown : kept)) {
+      if (!stripRetake(group, want, shown?.kind === "view" ? shown : kept) && !patchRetake(group, want)) {
         release();
         // Retaken into the texture it has.
         const texture = (group as { texture?: Texture | null }).texture;
@@ -441,7 +490,10 @@ export function createFarPicture(deps: FarPictureDeps) {
     panQuietFrames = !pending || panWork ? panQuietFrames + 1 : 0;
     let want = steady ? wanted(zoom, closerIn, v, quietFrames >= FAR_PICTURE_QUIET_FRAMES, panQuietFrames >= FAR_PICTURE_QUIET_FRAMES) : null;
     // Retaken over the board as it stands: lifted nodes put back where they were dropped may lie past the old area.
-    if (relift && want === shown && want) want = { kind: "board", resolution: want.resolution, area: boardArea(zoom) };
+    if (relift && want === shown && want) {
+      want = { kind: "board", resolution: want.resolution, area: boardArea(zoom) };
+      patch = deps.liftedAreas?.() ?? null;
+    }
     lastOffset = { x: v.x, y: v.y, zoom };
     // Whether the layer changed by nothing but the pan's own work in this frame, and no root changes by itself.
     const panOnlySoFar = () => steady && panQuietFrames > 0 && (deps.viewPicture?.() ?? false);
@@ -452,6 +504,7 @@ export function createFarPicture(deps: FarPictureDeps) {
     // Kept through a pan's work: that work is done now, undrawn, so that whatever is pending when the next
     // frame begins is a change from elsewhere.
     else if (shown && pending) for (const child of group.renderGroupChildren) if (renderGroupPending(child)) deps.settle?.(child);
+    patch = null;
     place(v);
   }
 
@@ -467,6 +520,8 @@ export function createFarPicture(deps: FarPictureDeps) {
     takes: () => takes,
     /** Of those, retakes of the view that drew only strips. */
     stripTakes: () => stripTakes,
+    /** Of those, retakes of the board's picture that drew only a patch. */
+    patchTakes: () => patchTakes,
     /** Whether the picture shown is such a retake. */
     showingStrips: () => !!shown?.strips,
     /** Whether the picture shown is kept without its multisampled buffer. */
@@ -486,6 +541,8 @@ export function createFarPicture(deps: FarPictureDeps) {
       quietFrames = 0;
       takes = 0;
       stripTakes = 0;
+      patchTakes = 0;
+      patch = null;
     },
     dispose(): void {
       boardScreen(null);

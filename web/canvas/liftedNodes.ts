@@ -12,6 +12,7 @@
 // The lifted layer must have the content layer's transform: the renderer copies it every frame.
 
 import { Container } from "pixi.js";
+import type { Bounds } from "../board/types";
 import type { RootStack } from "./rootStack";
 
 export const LIFT_STAND_IN = "nookpane-lift-stand-in";
@@ -47,10 +48,31 @@ export interface LiftedNodes {
   roots(): Container[];
   /** Counts the lifts and lowerings: each changes the content layer's roots and nothing else. */
   changes(): number;
+  /**
+   * World rectangles where the lifts and lowerings since `takeAreas` last ran changed what the content layer draws:
+   * where a lifted object was drawn, where one put back is. Each run cut to lift its nodes is noted by the caller.
+   */
+  areas(): readonly Bounds[];
+  noteArea(area: Bounds | null): void;
+  /** Forgets the areas noted so far. */
+  takeAreas(): void;
   /** Notes that the lifted nodes were edited in this frame. */
   edited(): void;
   /** Runs once a frame; returns the frames in a row, this one included, without an edit of the lifted nodes. */
   tick(): number;
+}
+
+/** World bounds of what a root or a run mesh on the stack draws (the stack's chunks are not moved), or null. */
+export function worldBounds(object: Container): Bounds | null {
+  const b = object.getLocalBounds();
+  if (!(b.maxX >= b.minX && b.maxY >= b.minY)) return null;
+  object.updateLocalTransform();
+  const m = object.localTransform;
+  const xs = [b.minX, b.maxX, b.minX, b.maxX];
+  const ys = [b.minY, b.minY, b.maxY, b.maxY];
+  const wx = xs.map((x, i) => m.a * x + m.c * ys[i] + m.tx);
+  const wy = xs.map((x, i) => m.b * x + m.d * ys[i] + m.ty);
+  return { minX: Math.min(...wx), minY: Math.min(...wy), maxX: Math.max(...wx), maxY: Math.max(...wy) };
 }
 
 export function createLiftedNodes(stack: RootStack, layer = new Container({ label: "nookpane-lifted-layer" })): LiftedNodes {
@@ -60,6 +82,8 @@ export function createLiftedNodes(stack: RootStack, layer = new Container({ labe
   let changes = 0;
   let editedNow = false;
   let restFrames = 0;
+  let areas: Bounds[] = [];
+  const noteArea = (area: Bounds | null) => void (area && areas.push(area));
 
   /** Where a stand-in sits among the stack's roots: its chunk's place on the layer, then its own in the chunk. */
   function stackKey(standIn: Container): number {
@@ -94,6 +118,7 @@ export function createLiftedNodes(stack: RootStack, layer = new Container({ labe
         if (standInOf.has(o)) continue;
         const standIn = new Container({ label: LIFT_STAND_IN });
         standIn.visible = false;
+        const drawn = worldBounds(o);
         if (!stack.replace(o, [standIn])) {
           standIn.destroy();
           all = false;
@@ -102,6 +127,7 @@ export function createLiftedNodes(stack: RootStack, layer = new Container({ labe
         standIns.set(standIn, [o]);
         standInOf.set(o, standIn);
         layer.addChild(o);
+        noteArea(drawn);
         lifted = true;
       }
       if (lifted) {
@@ -132,7 +158,10 @@ export function createLiftedNodes(stack: RootStack, layer = new Container({ labe
       if (standIns.size === 0) return;
       for (const [standIn, objects] of standIns) {
         const back = objects.filter((o) => !o.destroyed && o.parent === layer);
-        for (const o of back) layer.removeChild(o);
+        for (const o of back) {
+          layer.removeChild(o);
+          noteArea(worldBounds(o));
+        }
         // A stand-in whose chunk went (the stack cleared) puts nothing back.
         stack.replace(standIn, back);
         standIn.destroy();
@@ -145,6 +174,11 @@ export function createLiftedNodes(stack: RootStack, layer = new Container({ labe
     standIns: () => standIns.size,
     roots: () => stack.roots().flatMap((r) => standIns.get(r) ?? [r]),
     changes: () => changes,
+    areas: () => areas,
+    noteArea,
+    takeAreas() {
+      areas = [];
+    },
     edited() {
       editedNow = true;
     },

@@ -136,6 +136,7 @@ export function createSceneRenderer(deps: RendererDeps) {
     liftedOnly: () =>
       lift.changes() !== liftsAtFrameStart && sync.layerEdits() === editsAtFrameStart && !motion.active() && !scrollFades.active() &&
       reveal.plan() === null && !lod.running() && sameChildren(otherChildren(), layerAtFrameStart.others),
+    liftedAreas: () => lift.areas(),
     settle: (group) => (app.renderer?.renderGroup as unknown as PendingWork | undefined)?._updateRenderGroups(group),
     painter: () => (app.renderer ? createStripPainter(app.renderer) : null),
     still: () => (app.renderer ? createPictureStill(app.renderer) : null),
@@ -299,7 +300,7 @@ export function createSceneRenderer(deps: RendererDeps) {
     clearTimeout(restTimer);
     if (destroyed) return;
     const logging = frameLog.on();
-    const before = logging ? { takes: farPicture.takes(), strips: farPicture.stripTakes(), rect: sync.renderRect(), built: views.size, batches: batchActivity() } : null;
+    const before = logging ? { takes: farPicture.takes(), strips: farPicture.stripTakes(), patches: farPicture.patchTakes(), rect: sync.renderRect(), built: views.size, batches: batchActivity() } : null;
     if (logging) frameLog.begin(now());
     inFrame = true;
     try {
@@ -310,6 +311,7 @@ export function createSceneRenderer(deps: RendererDeps) {
     if (before) {
       frameLog.count("picture-takes", farPicture.takes() - before.takes);
       frameLog.count("strip-takes", farPicture.stripTakes() - before.strips);
+      frameLog.count("patch-takes", farPicture.patchTakes() - before.patches);
       frameLog.count("render-rect-moves", sync.renderRect() === before.rect ? 0 : 1);
       frameLog.count("roots-built", views.size - before.built);
       if (farPicture.showingView()) frameLog.count("view-picture");
@@ -393,6 +395,7 @@ export function createSceneRenderer(deps: RendererDeps) {
     farPicture.frameStart();
     editsAtFrameStart = sync.layerEdits();
     liftsAtFrameStart = lift.changes();
+    lift.takeAreas();
     layerAtFrameStart = { chunkChanges: stack.chunkChanges(), others: otherChildren() };
     for (const fn of [...beforeFrame]) guarded("frame hook", fn);
     guarded("redraw", flush);
@@ -493,6 +496,7 @@ export function createSceneRenderer(deps: RendererDeps) {
     /** Whether the content layer is drawn from a picture of the view and its margin, and how many were taken. */
     viewPicture: () => ({
       showing: farPicture.showingView(), takes: farPicture.takes(), strips: farPicture.stripTakes(), byStrips: farPicture.showingStrips(),
+      patches: farPicture.patchTakes(),
     }),
     /** What the canvas's textures and the pool's idle ones hold in GL memory (see textureCensus). */
     textures: () => textureCensus(app.renderer),

@@ -32,7 +32,7 @@ import {
 } from "./nodeRoot";
 import { LABEL, findLabel } from "./nodes/common";
 import { type NodeView, type ViewMap, devicePixelRatio, hasHtmlText, safeDestroy } from "./nodeView";
-import type { LiftedNodes } from "./liftedNodes";
+import { type LiftedNodes, worldBounds } from "./liftedNodes";
 import type { OverlayPainter, OverlayValues } from "./overlays";
 import { perfMark } from "./perf";
 import { type RevealRun, type RevealStats, emptyRevealStats } from "./revealRun";
@@ -609,12 +609,15 @@ export function createSceneSync(deps: SceneSyncDeps) {
           if (k === 0 || edited.has(n.id) !== edited.has(live[k - 1].id)) pieces.push([]);
           pieces[pieces.length - 1].push(n);
         });
+        const drawn = worldBounds(batch.meshOf(id)!);
         const swap = batch.redrawRun(id, pieces, batchGeometryZoom);
         if (!swap) return false;
         if (swap.old) {
           if (!stack.replace(swap.old, swap.meshes)) return false;
           safeDestroy(swap.old);
         }
+        // The run's other nodes are drawn again where they were: the picture is retaken over the whole run.
+        lift.noteArea(drawn);
       }
       objects.push(batch.meshOf(id)!);
     }
@@ -629,21 +632,7 @@ export function createSceneSync(deps: SceneSyncDeps) {
   /** World bounds of what is drawn for a node now, or null when nothing is. */
   function drawnExtent(id: string): Bounds | null {
     const view = views.get(id);
-    if (view) {
-      const root = view.root;
-      if (root.destroyed || !root.visible) return null;
-      const b = root.getLocalBounds();
-      if (!(b.maxX > b.minX) && !(b.maxY > b.minY)) return null;
-      root.updateLocalTransform();
-      const m = root.localTransform;
-      const xs: number[] = [];
-      const ys: number[] = [];
-      for (const [x, y] of [[b.minX, b.minY], [b.maxX, b.minY], [b.minX, b.maxY], [b.maxX, b.maxY]]) {
-        xs.push(m.a * x + m.c * y + m.tx);
-        ys.push(m.b * x + m.d * y + m.ty);
-      }
-      return { minX: Math.min(...xs), minY: Math.min(...ys), maxX: Math.max(...xs), maxY: Math.max(...ys) };
-    }
+    if (view) return view.root.destroyed || !view.root.visible ? null : worldBounds(view.root);
     const mesh = batch.meshOf(id);
     return mesh?.visible ? batch.extent(id) : null;
   }

@@ -200,6 +200,15 @@ export function createStripPainter(renderer: Renderer): StripPainter | null {
     r.globalUniforms.push({
       worldTransformMatrix: new Matrix().translate(-g._textureBounds.x, -g._textureBounds.y), worldColor: 0xffffffff, offset: { x: 0, y: 0 },
     });
+    const target = renderTarget.getGpuRenderTarget(renderTarget.getRenderTarget(texture));
+    const source = renderTarget.getGpuRenderTarget(renderTarget.getRenderTarget(old));
+    // The shared part first: a strip inside it (a patch of a picture retaken over itself) is resolved over it after.
+    gl.bindFramebuffer(gl.READ_FRAMEBUFFER, source.resolveTargetFramebuffer);
+    gl.bindFramebuffer(gl.DRAW_FRAMEBUFFER, target.resolveTargetFramebuffer);
+    const { from, to } = plan;
+    gl.blitFramebuffer(from.x, from.y, from.x + from.w, from.y + from.h, to.x, to.y, to.x + to.w, to.y + to.h, gl.COLOR_BUFFER_BIT, gl.NEAREST);
+    // The binding the render-target system recorded for this target.
+    gl.bindFramebuffer(gl.FRAMEBUFFER, target.framebuffer);
     const { instructions, instructionSize } = g.instructionSet;
     gl.enable(gl.SCISSOR_TEST);
     plan.strips.forEach((s, i) => {
@@ -214,19 +223,13 @@ export function createStripPainter(renderer: Renderer): StripPainter | null {
       }
     });
     gl.disable(gl.SCISSOR_TEST);
-    const target = renderTarget.getGpuRenderTarget(renderTarget.getRenderTarget(texture));
-    const source = renderTarget.getGpuRenderTarget(renderTarget.getRenderTarget(old));
-    gl.bindFramebuffer(gl.DRAW_FRAMEBUFFER, target.resolveTargetFramebuffer);
     if (target.msaa) {
       // Only the strips are resolved: the rest of the multisampled buffer holds an older picture.
+      gl.bindFramebuffer(gl.DRAW_FRAMEBUFFER, target.resolveTargetFramebuffer);
       gl.bindFramebuffer(gl.READ_FRAMEBUFFER, target.framebuffer);
       for (const s of plan.strips) gl.blitFramebuffer(s.x, s.y, s.x + s.w, s.y + s.h, s.x, s.y, s.x + s.w, s.y + s.h, gl.COLOR_BUFFER_BIT, gl.NEAREST);
+      gl.bindFramebuffer(gl.FRAMEBUFFER, target.framebuffer);
     }
-    gl.bindFramebuffer(gl.READ_FRAMEBUFFER, source.resolveTargetFramebuffer);
-    const { from, to } = plan;
-    gl.blitFramebuffer(from.x, from.y, from.x + from.w, from.y + from.h, to.x, to.y, to.x + to.w, to.y + to.h, gl.COLOR_BUFFER_BIT, gl.NEAREST);
-    // The binding the render-target system recorded for this target.
-    gl.bindFramebuffer(gl.FRAMEBUFFER, target.framebuffer);
     renderTarget.pop();
     r.globalUniforms.pop();
   }
