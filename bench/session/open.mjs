@@ -87,6 +87,23 @@ async function measure(program) {
     });
     const cpuLoad = mainThreadMs(pid);
     console.log(`${program}: loaded`);
+    if (process.env.BENCH_WALK) {
+      // A change at once and a blur: the recovery snapshot it asks for waits until the clean state's walk of every
+      // node has ended, so its start tells when that was (it moves the figures below).
+      await browser.execute(() => {
+        const e = window.__nookpaneTest.editor;
+        const id = e.getScene().nodes[0].id;
+        e.commit((_d, t) => void (t.node(id).x += 1));
+        window.dispatchEvent(new Event("blur"));
+      });
+      await browser.waitUntil(() => browser.execute(() => performance.getEntriesByName("recovery-write-start").length > 0), {
+        timeout: 10 * 60 * 1000,
+        interval: 100,
+        timeoutMsg: "no snapshot was written",
+      });
+      const walked = await browser.execute(() => performance.getEntriesByName("recovery-write-start")[0].startTime - window.__loadedAt);
+      console.log(`${program}: the first recovery snapshot began ${walked.toFixed(0)} ms after the load`);
+    }
     await browser.waitUntil(() => browser.execute(() => !!window.__nookpaneTest.canvas?.viewComplete()), {
       timeout: 20 * 60 * 1000,
       interval: 100,

@@ -222,6 +222,11 @@ function nextFrame(): Promise<void> {
   });
 }
 
+/** Lets the tasks waiting run, a frame among them when one is due, before the work goes on. */
+function nextTask(): Promise<void> {
+  return new Promise<void>((resolve) => setTimeout(resolve, 0));
+}
+
 function assetBytesInMemory(doc: Pick<BoardDoc, "assets">): number {
   let total = 0;
   for (const bytes of doc.assets.values()) total += bytes.length;
@@ -338,7 +343,9 @@ export function createDocumentSession(deps: DocumentSessionDeps) {
       cleanFromWalk = { walk, finish: boardDigestOf(doc.meta, doc.scene, f.isLazy(doc) ? lazyAssetHashLines(doc) : assetHashLines(doc)) };
     }
     void (async () => {
-      while (digests.foundBy(walk) === undefined && !digests.advance(RECOVERY_SLICE_MS)) await nextFrame();
+      // A slice per task rather than per frame: frames come slowly while a large board is first drawn, and a change
+      // made before the walk ends leaves the board as loaded unknown.
+      while (digests.foundBy(walk) === undefined && !digests.advance(RECOVERY_SLICE_MS)) await nextTask();
       if (cleanFromWalk?.walk === walk) clean();
     })();
   }
