@@ -10,9 +10,14 @@
 // on a large board that can be hundreds of megabytes, and a reading taken just before or just after a full
 // collection differs by as much.
 import { readFileSync } from "node:fs";
-import { largeMaps, loadDenseBoard, pageUntil, settle, textureCensus, webProcess, withProgram } from "./page.mjs";
+import { frames, inPage, largeMaps, loadDenseBoard, pageUntil, settle, textureCensus, webProcess, wholeBoard, withProgram } from "./page.mjs";
 
 const sizes = (process.argv[2] || "0,20000").split(",").map(Number);
+// BENCH_STEPS=1: each board goes through the render benchmark's dense steps instead (a pan in its circle at zoom 1,
+// the fit zoom, a pan there, the rest) and is read where the benchmark reads it, then for 30 s more; a timeline of
+// the resident memory marks the steps and the recovery snapshot's writing, which on a board loaded into an untitled
+// one (unsaved work) falls due about then. BENCH_GC_TRACE=1 adds the engines' latest collections, each second that saw one.
+const steps = !!process.env.BENCH_STEPS;
 
 function regions(pid) {
   const mb = { rss: 0, heap: 0, anon: 0, files: 0, other: 0 };
@@ -71,12 +76,78 @@ function scriptHeap(output) {
   return `js ${mb(runs[runs.length - 1])}, js-live ${mb(full[full.length - 1])}`;
 }
 
+const recoveryMarks = () =>
+  performance.getEntriesByType("mark").filter((m) => m.name.startsWith("recovery")).map((m) => [performance.timeOrigin + m.startTime, m.name]);
+
+/**
+ * The render benchmark's dense steps on the board just loaded, the resident memory sampled every 250 ms meanwhile:
+ * the breakdown where the benchmark reads, then a timeline (seconds since the load: MB) with the steps and the
+ * recovery snapshot's marks in brackets.
+ */
+async function benchmarkSteps(browser, n, pid, breakdown, output) {
+  const t0 = Date.now();
+  const gcAt = [];
+  const gcTimer = setInterval(() => gcAt.push([Date.now(), output.length]), 250);
+  const timeline = [];
+  const events = [];
+  const mark = (name) => events.push([Date.now(), name]);
+  const sampler = setInterval(() => {
+    const m = /VmRSS:\s+(\d+) kB/.exec(readFileSync(`/proc/${pid}/status`, "utf8"));
+    if (m) timeline.push([Date.now(), Number(m[1]) / 1024]);
+  }, 250);
+  try {
+    await pageUntil(browser, () => !window.__nookpaneRenderStats?.revealActive, 20 * 60 * 1000);
+    mark("revealed");
+    await settle(browser);
+    mark("pan");
+    await inPage(browser, frames, "circle", 5000);
+    mark("fit");
+    await wholeBoard(browser);
+    await settle(browser);
+    mark("fit pan");
+    await inPage(browser, frames, "circle", 5000);
+    mark("rest");
+    await settle(browser);
+    await browser.pause(2000);
+    mark("read");
+    console.log(`dense ${n} where the benchmark reads: ${breakdown(pid)} MB; ${await built(browser)} roots built, picture ${await picture(browser)}; ${await textureCensus(browser)}`);
+    if (process.env.BENCH_MAPS) console.log(`  maps: ${largeMaps(pid)}`);
+    await browser.pause(30000);
+  } finally {
+    clearInterval(sampler);
+    clearInterval(gcTimer);
+  }
+  if (process.env.BENCH_GC_TRACE) {
+    let seen = -1;
+    for (const [at, len] of gcAt.filter((_, i) => i % 4 === 0)) {
+      const text = output.slice(0, len).join("");
+      const runs = [...text.matchAll(/\[GC<(\w+)>: START \w (\d+)kb => (\w+)[\s\S]*?=> (\d+)kb, p=/g)];
+      if (runs.length === seen) continue;
+      seen = runs.length;
+      console.log(`  ${((at - t0) / 1000).toFixed(1)} s: ${runs.length} collections; last: ${runs.slice(-3).map((m) => `${m[1]} ${m[3]} ${(m[2] / 1024).toFixed(0)}→${(m[4] / 1024).toFixed(0)}`).join(", ")}`);
+    }
+  }
+  events.push(...(await browser.execute(recoveryMarks)));
+  events.sort((a, b) => a[0] - b[0]);
+  const out = [];
+  let e = 0;
+  for (const [at, mb] of timeline.filter((_, i) => i % 2 === 0)) {
+    while (e < events.length && events[e][0] <= at) out.push(`[${events[e++][1]}]`);
+    out.push(`${((at - t0) / 1000).toFixed(1)}:${mb.toFixed(0)}`);
+  }
+  console.log(`  ${out.join(" ")}`);
+}
+
 await withProgram(async (browser, output) => {
   const pid = webProcess();
   const breakdown = (p) => `${regions(p)}, ${scriptHeap(output)}`;
   console.log(`start: ${breakdown(pid)} MB`);
   for (const n of sizes) {
     await browser.executeAsync(loadDenseBoard, n, "mixed");
+    if (steps) {
+      await benchmarkSteps(browser, n, pid, breakdown, output);
+      continue;
+    }
     await settled(browser);
     console.log(`dense ${n} zoom 1: ${breakdown(pid)} MB; ${await built(browser)} roots built, picture ${await picture(browser)}; ${await textureCensus(browser)}`);
     if (process.env.BENCH_MAPS) console.log(`  maps: ${largeMaps(pid)}`);
