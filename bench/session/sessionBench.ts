@@ -96,8 +96,16 @@ export async function main(board: BoardNode[]): Promise<void> {
     rows.push({ dirty: dirtyMs, undone: undoneMs, tick: tickMs });
   }
   if (process.env.BENCH_ROWS) console.log(rows);
+  // A tab left and come back to, as a person switches tabs: the board's copy, its load, the first dirty check.
+  let snap: Awaited<ReturnType<typeof session.snapshotTab>> = null;
+  const leaveMs = await timed(async () => void (snap = await session.snapshotTab()));
+  const backMs = await timed(() => session.restoreTab(snap!));
+  let backDirty = true;
+  const backDirtyMs = await timed(async () => void (backDirty = await session.isDirty()));
+  if (backDirty) throw new Error("the dirty check answered wrongly");
   const f3 = (v: number) => v.toFixed(3);
   console.log(`nodes ${n}: open ${openMs.toFixed(0)} ms (the load); the nodes' walk after it ${walkMs.toFixed(0)} ms in slices`);
+  console.log(`tab switch: left ${leaveMs.toFixed(0)} ms, back ${backMs.toFixed(0)} ms, the first dirty check after it ${backDirtyMs.toFixed(0)} ms`);
   console.log(`after a live drag of 20 (medians of ${rows.length}): dirty check ${f3(median(rows.map((r) => r.dirty)))} ms; ` +
     `recovery tick on an unchanged board ${f3(median(rows.map((r) => r.tick)))} ms; dirty check after undo ${f3(median(rows.map((r) => r.undone)))} ms`);
   console.log(`dragend-dirty-ms ${f3(median(rows.map((r) => r.dirty)))}`);
