@@ -154,13 +154,21 @@ describe("nodes digest of the editor's board", () => {
     });
   });
 
-  // What a walk begun at a load found is the board as loaded, with no walk of its own; a change before it ended
-  // leaves that unknown, as records change in place and the walk may have read them after.
+  // What a walk begun at a load found is the board as loaded, with no walk of its own. A change to a node it had
+  // walked leaves that known; one to a node ahead of it does not, as records change in place and the walk would
+  // read them after. The first slice walks n0–n63.
   it.each<[string, ((e: BoardEditor) => void) | null, boolean]>([
     ["nothing changed", null, true],
     ["the view panned", (e) => e.setViewport({ x: 40, y: 9, zoom: 2 }), true],
-    ["a node edited", (e) => e.commit((_d, t) => void (t.node("n250")!.x = 1)), false],
-    ["a node edited and undone", (e) => (e.commit((_d, t) => void (t.node("n1")!.x = 1)), e.undo()), false],
+    ["a node walked edited", (e) => e.commit((_d, t) => void (t.node("n1")!.x = 1)), true],
+    ["a node walked edited and undone", (e) => (e.commit((_d, t) => void (t.node("n1")!.x = 1)), e.undo()), true],
+    ["a node walked given another id", (e) => e.commit((_d, t) => void (t.node("n2")!.id = "m2")), false],
+    ["a node walked removed, nodes walked reordered", (e) => {
+      e.commit((_d, t) => void t.remove(["n3"]));
+      e.commit((d) => void (d.nodes = [d.nodes[1], d.nodes[0], ...d.nodes.slice(2)]));
+    }, true],
+    ["a node ahead edited", (e) => e.commit((_d, t) => void (t.node("n250")!.x = 1)), false],
+    ["a node added", (e) => e.commit((_d, t) => t.insert(node("z", 90), 1)), false],
     ["another board loaded", (e) => e.load({ version: 1, nodes: grid(3) }, defaultMeta()), false],
   ])("a walk begun at a load tells the board as loaded: %s during the walk", (_name, edit, told) => {
     const { editor, tracker, visits } = tracked(grid(300));

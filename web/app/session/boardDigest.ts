@@ -46,11 +46,22 @@ export const idOf = (node: unknown): string | null =>
  * the ids' code units: reorders are rare and this is the one walk of every node they cost.
  */
 function orderDigest(nodes: readonly unknown[]): string | null {
-  let a = 0x811c9dc5;
-  let b = 0x9747b28c;
+  const order = new OrderLanes();
   for (const node of nodes) {
     const id = idOf(node);
     if (id === null) return null;
+    order.add(id);
+  }
+  return order.hex();
+}
+
+/** `orderDigest` an id at a time. */
+class OrderLanes {
+  private a = 0x811c9dc5;
+  private b = 0x9747b28c;
+
+  add(id: string): void {
+    let { a, b } = this;
     for (let i = 0; i < id.length; i++) {
       const c = id.charCodeAt(i);
       a = Math.imul(a ^ c, 0x01000193);
@@ -61,8 +72,13 @@ function orderDigest(nodes: readonly unknown[]): string | null {
     a = Math.imul(a ^ 0x10000, 0x01000193);
     b = Math.imul(b ^ 0x10000, 0x5bd1e995);
     b ^= b >>> 13;
+    this.a = a;
+    this.b = b;
   }
-  return (a >>> 0).toString(16).padStart(8, "0") + (b >>> 0).toString(16).padStart(8, "0");
+
+  hex(): string {
+    return (this.a >>> 0).toString(16).padStart(8, "0") + (this.b >>> 0).toString(16).padStart(8, "0");
+  }
 }
 
 /**
@@ -150,13 +166,14 @@ export class NodesDigestTracker {
    * The walk under way, over a copy of the list as it started: the editor changes the list in place, and a node
    * added, removed or moved meanwhile is among the ids reported since, which the next answer digests again.
    */
-  private walk: { nodes: readonly BoardNode[]; next: number } | null = null;
+  private walk: { nodes: readonly BoardNode[]; next: number; order: OrderLanes } | null = null;
   private readonly pending = new Set<string>();
   private orderStale = false;
   /** Walks begun so far: the number of the one under way, or of the last. */
   private walks = 0;
-  /** Whether the editor reported a change while the walk under way went. */
+  /** Whether the editor reported a change while the walk under way went, and one of a node it had not walked yet. */
   private changedInWalk = false;
+  private changedAhead = false;
   /** What the last walk to end found of the nodes as they were when it began; null when a change came meanwhile. */
   private found: { walk: number; digest: string | null } | null = null;
   private readonly stop: () => void;
@@ -167,7 +184,11 @@ export class NodesDigestTracker {
   ) {
     this.stop = source.observeScene((ids, structural) => {
       if (this.whole && !this.walk) return;
-      if (this.walk) this.changedInWalk = true;
+      if (this.walk) {
+        this.changedInWalk = true;
+        // A node walked was digested before the change: the walk still tells the board as it began.
+        if (ids) for (const id of ids) if (!this.entries.has(id)) this.changedAhead = true;
+      }
       if (ids === null) return this.lookAtEverything();
       for (const id of ids) this.pending.add(id);
       if (structural) this.orderStale = true;
@@ -195,8 +216,9 @@ export class NodesDigestTracker {
       const node = nodes[walk.next];
       const id = idOf(node);
       if (id === null || this.entries.has(id)) {
-        // A damaged file: nothing is kept, each answer hashes the whole list.
-        this.ended(() => unkeyedDigest(walk.nodes));
+        // A damaged file: nothing is kept, each answer hashes the whole list (as it is now: changed in place
+        // since the walk began, it no longer tells the board as it was).
+        this.ended(this.changedInWalk ? null : () => unkeyedDigest(walk.nodes));
         this.walk = null;
         this.entries.clear();
         this.sum.reset();
@@ -206,13 +228,15 @@ export class NodesDigestTracker {
       const digest = this.digestNode(node);
       this.sum.add(digest);
       this.entries.set(id, digest);
+      walk.order.add(id);
       if (++walk.next % 64 === 0 && walk.next < nodes.length && performance.now() >= deadline) return false;
     }
     this.walk = null;
-    // Every record has an id, so the order has a digest.
-    this.order = orderDigest(walk.nodes)!;
+    // The ids as walked, before any change in place: a change since is among the ids reported, which mark the
+    // order stale when they came or went.
+    this.order = walk.order.hex();
     this.whole = false;
-    this.ended(() => keyedDigest(walk.nodes.length, this.order, this.sum));
+    this.ended(this.changedAhead ? null : () => keyedDigest(walk.nodes.length, this.order, this.sum));
     return true;
   }
 
@@ -223,11 +247,13 @@ export class NodesDigestTracker {
     this.orderStale = false;
     this.walks++;
     this.changedInWalk = false;
-    this.walk = { nodes: this.source.getScene().nodes.slice(), next: 0 };
+    this.changedAhead = false;
+    this.walk = { nodes: this.source.getScene().nodes.slice(), next: 0, order: new OrderLanes() };
   }
 
-  private ended(digest: () => string): void {
-    this.found = { walk: this.walks, digest: this.changedInWalk ? null : digest() };
+  /** Notes what the walk found; null when it cannot tell the board as it began. */
+  private ended(digest: (() => string) | null): void {
+    this.found = { walk: this.walks, digest: digest && digest() };
   }
 
   /**
@@ -242,8 +268,8 @@ export class NodesDigestTracker {
 
   /**
    * The digest of the nodes as they were when walk `walk` began: undefined while it goes; null when that cannot
-   * be told, as a change was reported before it ended (records change in place, so what it read of them may be
-   * newer), the walk was dropped, or a later one has ended since.
+   * be told, as a change to a node it had not walked yet was reported before it ended (records change in place,
+   * so what it read of them is newer), the walk was dropped, or a later one has ended since.
    */
   foundBy(walk: number): string | null | undefined {
     if (this.found?.walk === walk) return this.found.digest;

@@ -269,8 +269,10 @@ describe("document session: a board's nodes walked after its load", () => {
   it.each<[string, (e: BoardEditor) => void, boolean, boolean]>([
     ["the view panned", (e) => e.setViewport({ x: 200, y: 0, zoom: 2 }), false, false],
     ["a node moved", moveFirstNode, true, true],
-    // Undone before the walk ended: the board as loaded cannot be told any more, so it reads dirty until saved.
-    ["a node moved and put back", (e) => (moveFirstNode(e), e.undo()), true, true],
+    // Undone before the walk ended: known again once it ends when the walk had digested the node first (it walks
+    // from the front), and else not: the board as loaded cannot be told, so it reads dirty until saved.
+    ["a node walked moved and put back", (e) => (moveFirstNode(e), e.undo()), true, false],
+    ["a node ahead moved and put back", (e) => (e.commit((d) => void (d.nodes[N - 1].x += 50)), e.undo()), true, true],
     ["the title changed", (e) => e.setMeta({ title: "Other" }), true, true],
   ])("%s during the walk", async (_name, change, during, after) => {
     boardFile("/home/u/A.nook", many(N));

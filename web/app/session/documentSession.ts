@@ -322,7 +322,8 @@ export function createDocumentSession(deps: DocumentSessionDeps) {
     if (pending) {
       const nodes = tracker().foundBy(pending.walk);
       if (nodes === undefined) return undefined;
-      // A change came before the walk ended, so the board as loaded is not known: it reads dirty until saved.
+      // A node was changed before the walk reached it, so the board as loaded is not known: it reads dirty until
+      // saved.
       setClean(nodes === null ? UNKNOWN_CLEAN : pending.finish(nodes));
     }
     return cleanHash;
