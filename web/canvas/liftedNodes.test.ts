@@ -10,7 +10,11 @@ import { computeDrawOrder } from "./drawOrder";
 import { emptyOverlayValues } from "./overlays";
 import { createSceneRenderer } from "./renderer";
 
+// Pipes that take a node's drawing as PixiJS's would, drawing nothing.
+const pipes = new Proxy({}, { get: () => ({ updateRenderable: () => {} }) });
+
 function rendered(group: RenderGroup): void {
+  (group.instructionSet as { renderPipes: unknown }).renderPipes = pipes;
   updateRenderGroupTransforms(group);
   group.structureDidChange = false;
   group.childrenRenderablesToUpdate.index = 0;
@@ -126,6 +130,37 @@ describe("nodes lifted above the board's picture", () => {
     expect([r.lifted(), lifted.children.length, r.farPictureShowing(), takes()]).toEqual([0, 0, true, before + 2]);
     expect(inOrder()).toBe(true);
     expect(r.viewComplete()).toBe(true);
+  });
+
+  it("redraws a connector the drag bends on the lifted layer, its new root in the old one's place", () => {
+    const nodes = dense(3000);
+    const note = { ...node("sticky", 0, 2400, { text: "note" }), width: 200, height: 200 };
+    const link = { ...node("connector", 200, 2500, { startX: 200, startY: 2500, endX: 4000, endY: 2600, waypoints: [], startId: note.id, stroke: "#37474F", strokeWidth: 2 }), width: 3800, height: 100 };
+    const { editor, r, settle, tick, lifted, overlayValues, takes, inOrder } = setup([...nodes, note, link]);
+    r.redraw();
+    settle();
+    const before = takes();
+    overlayValues.moving = true;
+    const roots = new Set<unknown>();
+    for (let step = 0; step < 4; step++) {
+      // The note moves and the connector's attached end with it.
+      editor.commit((_d, tools) => {
+        tools.node(note.id)!.y += 10;
+        (tools.node(link.id)!.props as { startY: number }).startY += 10;
+      }, { recordHistory: false });
+      r.requestRedraw();
+      tick();
+      roots.add(r.views.get(link.id)!.root);
+      expect([r.farPictureShowing(), lifted.children.includes(r.views.get(link.id)!.root)]).toEqual([true, true]);
+    }
+    expect(roots.size).toBeGreaterThan(1);
+    expect(takes()).toBe(before + 1);
+    overlayValues.moving = false;
+    r.requestRedraw();
+    for (let i = 0; i < 4; i++) tick();
+    expect([r.lifted(), lifted.children.length]).toEqual([0, 0]);
+    expect(r.stackedRoots()).toContain(r.views.get(link.id)!.root);
+    expect(inOrder()).toBe(true);
   });
 
   it("puts the dragged nodes back and draws the layer itself where they would be drawn above what should cover them", () => {

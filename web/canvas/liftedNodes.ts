@@ -32,8 +32,8 @@ export interface LiftedNodes {
   /** The stand-in holding a lifted object's place on the stack, or the object itself. */
   placeHolder(object: Container): Container;
   /**
-   * Puts `by`, in order, where the lifted object `old` stands on the lifted layer (`by` may hold `old` again). False,
-   * changing nothing, when `old` is not lifted.
+   * Puts `by`, in order, where the lifted object `old` stands on the lifted layer (`by` may hold `old` again; those
+   * destroyed are left out). False, changing nothing, when `old` is not lifted.
    */
   replace(old: Container, by: readonly Container[]): boolean;
   /** Takes a lifted object off the lifted layer for good. False when it is not lifted. */
@@ -143,14 +143,13 @@ export function createLiftedNodes(stack: RootStack, layer = new Container({ labe
       const standIn = standInOf.get(old);
       if (!standIn) return false;
       const list = standIns.get(standIn)!;
-      const at = layer.getChildIndex(old);
-      list.splice(list.indexOf(old), 1, ...by);
+      // `old` may have been destroyed meanwhile (a root handed over to its successor): its place in the list holds.
+      const alive = by.filter((o) => !o.destroyed);
+      list.splice(list.indexOf(old), 1, ...alive);
       standInOf.delete(old);
-      layer.removeChild(old);
-      by.forEach((o, k) => {
-        standInOf.set(o, standIn);
-        layer.addChildAt(o, Math.min(at + k, layer.children.length));
-      });
+      if (old.parent === layer) layer.removeChild(old);
+      for (const o of alive) standInOf.set(o, standIn);
+      restack();
       return true;
     },
     remove: (o) => detach(o) !== null,
