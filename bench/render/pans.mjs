@@ -7,7 +7,8 @@
 // a round (default 3). BENCH_BINARIES=a,b names the binaries (default the one bench/in-display points at);
 // BENCH_FRAME_LOG=1 prints each pan's long frames. Each pan also reads the canvas's own time inside its frames
 // (95th percentile and longest): a slow frame whose work is short lost its time outside the canvas (the compositor,
-// the machine's load), one whose work is long is the canvas's. BENCH_PAN_AFTER_LOAD=1 makes each board's first pan
+// the machine's load), one whose work is long is the canvas's; and the frames in which the script engine reported
+// a collection (garbage collection pauses). BENCH_PAN_AFTER_LOAD=1 makes each board's first pan
 // the render benchmark's: at the place the board opens, half a second after the reveal, without waiting for the
 // canvas to settle.
 import { frameLogOn, printFrames } from "./frameLog.mjs";
@@ -43,6 +44,29 @@ function frameWork(log) {
   return { p95: work[Math.min(work.length - 1, Math.round((work.length - 1) * 0.95))], max: work[work.length - 1] };
 }
 
+// Counts, until stopCollections(), the frames in which the script engine reported collected objects: an object
+// made each frame and held by nothing but a finalization registry, so each collection (a young one too) shows up
+// within a frame or two of it.
+function watchCollections() {
+  const watch = { on: true, frames: 0, reported: 0, seen: 0 };
+  const registry = new FinalizationRegistry(() => void watch.reported++);
+  const step = () => {
+    if (!watch.on) return;
+    registry.register({}, 0);
+    if (watch.reported > watch.seen) watch.frames++;
+    watch.seen = watch.reported;
+    requestAnimationFrame(step);
+  };
+  window.__benchCollections = watch;
+  requestAnimationFrame(step);
+}
+
+function stopCollections() {
+  const watch = window.__benchCollections;
+  watch.on = false;
+  return watch.frames;
+}
+
 const results = {};
 for (let round = 0; round < rounds; round++) {
   for (const bin of binaries) {
@@ -68,9 +92,11 @@ for (let round = 0; round < rounds; round++) {
           const takes0 = await browser.execute(() => window.__nookpaneTest.canvas.viewPicture().takes);
           const p0 = await browser.execute(() => performance.now());
           await browser.execute(() => window.__nookpaneTest.canvas.recordFrames(5000));
+          await browser.execute(watchCollections);
           const t0 = mainAndRest(pid);
           const r = await inPage(browser, frames, "pan", 120);
           const t1 = mainAndRest(pid);
+          const collections = await browser.execute(stopCollections);
           const p1 = await browser.execute(() => performance.now());
           const log = await browser.execute(() => window.__nookpaneTest.canvas.recordedFrames());
           if (frameLogOn) printFrames(log, `${bin} nodes ${n} pan ${k}`);
@@ -84,9 +110,9 @@ for (let round = 0; round < rounds; round++) {
           const mainCpu = ((t1.main - t0.main) * 10) / r.frames;
           const restCpu = ((t1.rest - t0.rest) * 10) / r.frames;
           const key = `${bin} ${n}`;
-          (results[key] ??= []).push({ ...r, takes, mainCpu, restCpu, snapshots, work });
+          (results[key] ??= []).push({ ...r, takes, mainCpu, restCpu, snapshots, work, collections });
           console.log(
-            `${key} pan ${k}: median ${r.median.toFixed(1)} p95 ${r.p95.toFixed(1)} ms, over 2× median ${r.long}, canvas work p95 ${work.p95.toFixed(1)} longest ${work.max.toFixed(1)} ms, pictures ${takes}, snapshots ${snapshots}, cpu ms/frame main ${mainCpu.toFixed(1)} other ${restCpu.toFixed(1)}`,
+            `${key} pan ${k}: median ${r.median.toFixed(1)} p95 ${r.p95.toFixed(1)} ms, over 2× median ${r.long}, canvas work p95 ${work.p95.toFixed(1)} longest ${work.max.toFixed(1)} ms, collections ${collections}, pictures ${takes}, snapshots ${snapshots}, cpu ms/frame main ${mainCpu.toFixed(1)} other ${restCpu.toFixed(1)}`,
           );
         }
       }
@@ -97,6 +123,6 @@ for (let round = 0; round < rounds; round++) {
 const med = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 for (const [key, rs] of Object.entries(results)) {
   console.log(
-    `${key}: ${rs.length} pans; median of p95 ${med(rs.map((r) => r.p95)).toFixed(1)} ms, of medians ${med(rs.map((r) => r.median)).toFixed(1)}, of canvas work p95 ${med(rs.map((r) => r.work.p95)).toFixed(1)} and longest ${med(rs.map((r) => r.work.max)).toFixed(1)}, long frames ${rs.reduce((a, r) => a + r.long, 0)}, pictures ${rs.reduce((a, r) => a + r.takes, 0)}, snapshots ${rs.reduce((a, r) => a + r.snapshots, 0)}, cpu main ${med(rs.map((r) => r.mainCpu)).toFixed(1)} other ${med(rs.map((r) => r.restCpu)).toFixed(1)} ms/frame`,
+    `${key}: ${rs.length} pans; median of p95 ${med(rs.map((r) => r.p95)).toFixed(1)} ms, of medians ${med(rs.map((r) => r.median)).toFixed(1)}, of canvas work p95 ${med(rs.map((r) => r.work.p95)).toFixed(1)} and longest ${med(rs.map((r) => r.work.max)).toFixed(1)}, long frames ${rs.reduce((a, r) => a + r.long, 0)}, collections ${rs.reduce((a, r) => a + r.collections, 0)}, pictures ${rs.reduce((a, r) => a + r.takes, 0)}, snapshots ${rs.reduce((a, r) => a + r.snapshots, 0)}, cpu main ${med(rs.map((r) => r.mainCpu)).toFixed(1)} other ${med(rs.map((r) => r.restCpu)).toFixed(1)} ms/frame`,
   );
 }
