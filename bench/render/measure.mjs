@@ -40,6 +40,17 @@ function cpuTicks() {
   return Number(fields[11]) + Number(fields[12]); // utime + stime, in clock ticks (1/100 s)
 }
 
+// Whether the board's recovery snapshot was written before the memory reading: the board is loaded into an
+// untitled one, so it is unsaved work, and its first snapshot digests and writes every node; the resident memory
+// read after it is 80–180 MB higher on the 20,000-item board than the same steps read before it.
+function recoverySince(loadAt) {
+  const marks = performance.getEntriesByType("mark").filter((m) => m.name.startsWith("recovery-write") && m.startTime >= loadAt);
+  const end = marks.filter((m) => m.name === "recovery-write-end").pop();
+  if (marks.length === 0) return "no recovery snapshot written since the load";
+  if (!end || marks[marks.length - 1] !== end) return "a recovery snapshot being written";
+  return `recovery snapshot written ${((performance.now() - end.startTime) / 1000).toFixed(1)} s before`;
+}
+
 // One board's measurements: a failure is reported and the run goes on to the next board, so the figures of the
 // others still print.
 async function part(name, fn) {
@@ -100,7 +111,8 @@ if (parts.has("dense")) await withProgram(async (browser) => {
     await browser.pause(2000);
     const mb = residentMb();
     dense[n] = { shownMs, pan, fit, mb };
-    console.log(`dense ${n}: view shown ${shownMs.toFixed(0)} ms; pan at zoom 1 ${f(pan)}; fit view ${f(fit)}; web process ${mb.toFixed(0)} MB`);
+    const snapshot = await browser.execute(recoverySince, loadAt);
+    console.log(`dense ${n}: view shown ${shownMs.toFixed(0)} ms; pan at zoom 1 ${f(pan)}; fit view ${f(fit)}; web process ${mb.toFixed(0)} MB (${snapshot})`);
     if (process.env.BENCH_MAPS) console.log(`  ${await textureCensus(browser)}; maps: ${largeMaps(webProcess())}`);
   });
 });
