@@ -127,7 +127,7 @@ async function benchmarkSteps(browser, n, pid, breakdown, output) {
       console.log(`  ${((at - t0) / 1000).toFixed(1)} s: ${runs.length} collections; last: ${runs.slice(-3).map((m) => `${m[1]} ${m[3]} ${(m[2] / 1024).toFixed(0)}→${(m[4] / 1024).toFixed(0)}`).join(", ")}`);
     }
   }
-  events.push(...(await browser.execute(recoveryMarks)));
+  events.push(...(await browser.execute(recoveryMarks)).filter(([at]) => at >= t0));
   events.sort((a, b) => a[0] - b[0]);
   const out = [];
   let e = 0;
