@@ -1,10 +1,11 @@
 // The scene renderer: keeps one display tree per node in step with the editor and runs the canvas frame by frame.
 // Its parts each own their state: scene sync (sceneSync.ts), level-of-detail and raster scheduling
 // (lodSchedule.ts), the reveal of an opened board (revealRun.ts), motion (motion.ts), scroll-bar fades
-// (scrollFades.ts) and the nodes lifted above the board's picture while they move (liftedNodes.ts). Editor notifications ask for a redraw; the redraws asked for in one frame are done once, at
-// the start of that frame's single entry point (`frame`). A frame is run and drawn only when something asked for
-// one or is still moving: an untouched board costs nothing. The React component (BoardCanvas) owns the PixiJS
-// application and hands it in, its ticker stopped.
+// (scrollFades.ts) and the nodes lifted above the board's picture while they move (liftedNodes.ts). Editor
+// notifications ask for a redraw; the redraws asked for in one frame are done once, at the start of that frame's
+// single entry point (`frame`). A frame is run and drawn only when something asked for one or is still moving: an
+// untouched board costs nothing. The React component (BoardCanvas) owns the PixiJS application and hands it in, its
+// ticker stopped.
 
 import { type Application, CanvasPool, type Container, type RenderGroup, TexturePool, Ticker } from "pixi.js";
 import type { BoardEditor } from "../board/editor/BoardEditor";
