@@ -177,20 +177,25 @@ describe("scene renderer", () => {
     expect(framesAsked()).toBe(0);
   });
 
-  it("plays the exit of a deleted node and gives an undone deletion a fresh view", () => {
+  // Journalled as on the canvas: the last node's deletion shortens the kept draw order in place, the others make a
+  // new one.
+  it.each([0, 1, 2])("plays the exit of a deleted node (at %i of 3) and gives an undone deletion a fresh view", (at) => {
     const { editor, r, advance } = setup(board(3));
+    const stop = trackSpatialIndex(editor);
     r.redraw();
-    const gone = editor.getScene().nodes[1].id;
+    const gone = editor.getScene().nodes[at].id;
     const oldRoot = r.views.get(gone)!.root;
-    editor.commit((d) => void d.nodes.splice(1, 1));
+    editor.commit((d) => void d.nodes.splice(at, 1));
     r.redraw();
     expect(r.views.has(gone)).toBe(false);
+    expect(r.views.size).toBe(2);
     expect(r.stackedRoots()).toContain(oldRoot); // still fading out
     advance(50);
     editor.undo();
     r.redraw();
     expect(r.views.get(gone)!.root).not.toBe(oldRoot);
     expect(oldRoot.destroyed).toBe(true);
+    stop();
   });
 
   it("lets go of a replaced board: its roots are destroyed and its shared geometry freed, no listener left behind", () => {

@@ -1140,7 +1140,9 @@ export function createSceneSync(deps: SceneSyncDeps) {
     renderedIds = newRendered;
     renderedRev++;
 
-    const byId = byIdOf();
+    // The order's positions hold the ids a map of its nodes would and are kept with the order: on a large board a new
+    // map per full redraw cost a tenth of the first one after a load.
+    const byId = orderPositions(order);
     // Views whose nodes are gone leave, animated unless this redraw came with a load.
     for (const [id, view] of views) {
       if (visited.has(id)) continue;
