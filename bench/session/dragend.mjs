@@ -10,11 +10,11 @@
 // bench/session/dragend [nodes] [drags] [rounds] [snapshots]; BENCH_BINARIES=a,b compares builds taken in turn
 // (default the one bench/in-display points at).
 import path from "node:path";
-import { freshHome, launch } from "../../e2e/harness.mjs";
-import { answerNextDialog, useEnglish, writeBoardFile } from "../../e2e/session_helpers.mjs";
+import { freshHome } from "../../e2e/harness.mjs";
+import { writeBoardFile } from "../../e2e/session_helpers.mjs";
 import { residentMb, webProcess } from "../render/page.mjs";
 import { mixedBoardNodes } from "./board.mjs";
-import { mainThreadMs, startFrames } from "./frames.mjs";
+import { launchWithFile, mainThreadMs, startFrames } from "./frames.mjs";
 
 const n = Number(process.argv[2]) || 100_000;
 const count = (arg, fallback) => (arg === undefined ? fallback : Number(arg));
@@ -93,13 +93,9 @@ async function snapshotCost(browser, pid) {
 }
 
 async function measure(program) {
-  const app = await launch({ home: freshHome("dragend"), mountTimeout: 120000, program });
+  const app = await launchWithFile(freshHome("dragend"), program, file);
   try {
     const { browser } = app;
-    await browser.setTimeout({ script: 30 * 60 * 1000 });
-    await browser.setWindowSize(1280, 800).catch(() => {});
-    await useEnglish(browser);
-    await answerNextDialog(browser, file);
     const t0 = Date.now();
     await (await browser.$('[data-action="open"]')).click();
     await browser.waitUntil(

@@ -8,11 +8,11 @@
 // [watch]; BENCH_BINARIES=a,b compares builds taken in turn (default the one bench/in-display points at).
 import { statSync } from "node:fs";
 import path from "node:path";
-import { freshHome, launch } from "../../e2e/harness.mjs";
-import { answerNextDialog, status, useEnglish, writeBoardFile } from "../../e2e/session_helpers.mjs";
+import { freshHome } from "../../e2e/harness.mjs";
+import { status, writeBoardFile } from "../../e2e/session_helpers.mjs";
 import { webProcess } from "../render/page.mjs";
 import { mixedBoardNodes } from "./board.mjs";
-import { mainThreadMs, startFrames } from "./frames.mjs";
+import { launchWithFile, mainThreadMs, startFrames } from "./frames.mjs";
 
 const n = Number(process.argv[2]) || 100_000;
 const rounds = Number(process.argv[3]) || 2;
@@ -54,13 +54,9 @@ async function measure(program) {
   const home = freshHome("open");
   const file = path.join(home.dirs.home, "Big.nook");
   writeBoardFile(file, "Big", nodes);
-  const app = await launch({ home, mountTimeout: 120000, program });
+  const app = await launchWithFile(home, program, file);
   try {
     const { browser } = app;
-    await browser.setTimeout({ script: 30 * 60 * 1000 });
-    await browser.setWindowSize(1280, 800).catch(() => {});
-    await useEnglish(browser);
-    await answerNextDialog(browser, file);
     const pid = webProcess();
     await browser.execute(startFrames);
     // The moment the editor takes the board: what follows is the open's work after the file was read. (While the
