@@ -6,6 +6,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { BoardEditor } from "../board/editor/BoardEditor";
 import { defaultMeta } from "../board/model";
 import type { BoardNode } from "../board/types";
+import { workingFrames } from "../testing/workingFrames";
 import { FAR_RUN_MAX, FAR_RUN_MIN, FarMeshWriter, batchedAt, farBatchBound, farBatchZoom, splitRuns, writeRun } from "./farBatch";
 import { computeDrawOrder } from "./drawOrder";
 import { FAR_BATCH_PX } from "./farForm";
@@ -215,25 +216,16 @@ function setup(nodes: BoardNode[], zoom: number) {
   editor.load({ version: 1, nodes }, { ...defaultMeta(), viewport: { x: 0, y: 0, zoom } });
   const app = { stage: new Container(), renderer: undefined } as never;
   const content = new Container();
-  let t = 1000;
-  let frames: (() => void)[] = [];
+  // Time passes as work is done, so a frame's build budget runs out.
+  const { now, requestAnimationFrame, tick } = workingFrames();
   const overlayValues = emptyOverlayValues();
   let last: RenderStats | null = null;
   const r = createSceneRenderer({
     app, host: document.createElement("div"), grid: new Container(), content, overlay: new Container(), editor,
     size: () => ({ width: 1280, height: 800 }), editingId: () => null, kanbanEditField: () => "body",
-    // Time passes as work is done, so a frame's build budget runs out.
-    overlayValues, now: () => (t += 0.5), reducedMotion: () => true,
-    requestAnimationFrame: (cb) => void frames.push(cb),
+    overlayValues, now, reducedMotion: () => true, requestAnimationFrame,
     onRenderStats: (s) => void (last = { ...s }),
   });
-  const tick = () => {
-    t += 16;
-    vi.advanceTimersByTime(16);
-    const due = frames;
-    frames = [];
-    for (const f of due) f();
-  };
   const stacked = () => r.stackedRoots();
   const meshes = () => stacked().filter((c) => c.label.length > 0 && !r.views.has(c.label)) as Mesh[];
   return { editor, r, tick, stacked, meshes, overlayValues, stats: () => last! };

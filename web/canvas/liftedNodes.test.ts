@@ -6,6 +6,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { BoardEditor } from "../board/editor/BoardEditor";
 import { defaultMeta } from "../board/model";
 import type { BoardNode } from "../board/types";
+import { workingFrames } from "../testing/workingFrames";
 import { computeDrawOrder } from "./drawOrder";
 import { emptyOverlayValues } from "./overlays";
 import { createSceneRenderer } from "./renderer";
@@ -48,21 +49,15 @@ function setup(nodes: BoardNode[], zoom = 0.1) {
   stage.addChild(content);
   let takes = 0;
   const app = { stage, renderer: { resolution: 1 }, render: () => rendered(stage.renderGroup!) } as never;
-  let t = 1000;
-  let frames: (() => void)[] = [];
+  const clock = workingFrames();
   const overlayValues = emptyOverlayValues();
   const r = createSceneRenderer({
     app, host: document.createElement("div"), grid: new Container(), content, overlay: new Container(), editor,
     size: () => ({ width: 1280, height: 800 }), editingId: () => null, kanbanEditField: () => "body",
-    overlayValues, now: () => (t += 0.5), reducedMotion: () => true,
-    requestAnimationFrame: (cb) => void frames.push(cb),
+    overlayValues, now: clock.now, reducedMotion: () => true, requestAnimationFrame: clock.requestAnimationFrame,
   });
   const tick = () => {
-    t += 16;
-    vi.advanceTimersByTime(16);
-    const due = frames;
-    frames = [];
-    for (const f of due) f();
+    clock.tick();
     takes = r.viewPicture().takes;
   };
   const lifted = stage.children[1];
