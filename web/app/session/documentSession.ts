@@ -368,11 +368,11 @@ export function createDocumentSession(deps: DocumentSessionDeps) {
    * fetched from its file count by their entry in its index, fetched or not.
    */
   function storedAssets(f: SessionFiles, doc: BoardDoc): number {
-    const ids = f.assetEntries().bytes.keys();
+    const stored = f.assetEntries().bytes;
     const index = f.isLazy(doc) ? doc.assetIndex : undefined;
-    if (!index) return f.assetEntries().bytes.size;
+    if (!index) return stored.size;
     let count = 0;
-    for (const id of ids) if (!index.has(id)) count++;
+    for (const id of stored.keys()) if (!index.has(id)) count++;
     return count;
   }
 
