@@ -639,7 +639,6 @@ describe("board canvas", () => {
     await app.browser.waitUntil(() => app.browser.execute(() => window.__nookpaneTest.canvas?.pictureStill() === true), {
       timeout: 60000, interval: 200, timeoutMsg: "the board was never one still picture",
     });
-    const before = await probe();
     const screen = (wx, wy) => [v.x + wx * v.zoom, v.y + wy * v.zoom];
     const at = ([x, y]) => ({ x: Math.round(origin.left + x), y: Math.round(origin.top + y), origin: "viewport" });
     const mouse = () => app.browser.action("pointer", { parameters: { pointerType: "mouse" } });
@@ -656,12 +655,19 @@ describe("board canvas", () => {
     });
     const whole = { x: 0, y: 0, ...size };
 
+    // Pressed on the red box and let rest first: what the press itself changes (the box selected) is taken into the
+    // picture before the count starts, whichever frame it lands in.
+    await mouse().move(at(start)).down({ button: 0 }).perform(true);
+    await app.browser.pause(300);
+    await app.browser.waitUntil(async () => (await probe()).picture, { timeout: 10000, interval: 100, timeoutMsg: "the pressed board was not one picture" });
+    await app.browser.pause(500);
+    const pressed = await probe();
     // Held at an empty spot: the picture retaken once, where the red box was alone, without it; the box is drawn
     // over it.
-    await steps(mouse().move(at(start)).down({ button: 0 }), start, open).perform(true);
+    await steps(mouse(), start, open).perform(true);
     const heldPixels = await settledPixels(app.browser, whole);
     let s = await probe();
-    assert.deepEqual({ ...s, lifted: s.lifted > 0 }, { picture: true, lifted: true, takes: before.takes + 1, patches: before.patches + 1 },
+    assert.deepEqual({ ...s, lifted: s.lifted > 0 }, { picture: true, lifted: true, takes: pressed.takes + 1, patches: pressed.patches + 1 },
       "the picture was not kept through the drag");
     assert.ok(near(await canvasPixel(app.browser, ...open), [0xe5, 0x39, 0x35]), "the dragged box is not drawn where it was dragged");
 
