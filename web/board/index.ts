@@ -19,6 +19,7 @@ export {
   type LoadOptions,
   type Mutator,
   type SceneObserver,
+  prepareLoadedScene,
 } from "./editor/BoardEditor";
 export { deepCopy } from "./editor/recorder";
 export { installKanbanHooks, type KanbanHooks } from "./editor/kanbanHooks";

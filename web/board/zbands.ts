@@ -30,9 +30,9 @@ const zKey = (z: unknown): number => finiteOr(z, 0);
 /**
  * Restores band × 100000 + rank for every node. The sort is stable and keyed on the current
  * zIndex, so equal values keep their array order. Writes in place; a caller inside a commit
- * passes the draft so every rewritten node is recorded.
+ * passes the draft so every rewritten node is recorded. True when a node's zIndex changed.
  */
-export function renumberZBands(scene: Scene): void {
+export function renumberZBands(scene: Scene): boolean {
   const nodes = scene.nodes;
   const members = new Map<ZBand, { pos: number; z: number }[]>();
   for (let i = 0; i < nodes.length; i++) {
@@ -42,13 +42,18 @@ export function renumberZBands(scene: Scene): void {
     if (!list) members.set(band, (list = []));
     list.push({ pos: i, z: zKey(nodes[i].zIndex) });
   }
+  let changed = false;
   for (const [band, list] of members) {
     list.sort((a, b) => a.z - b.z || a.pos - b.pos);
     for (let k = 0; k < list.length; k++) {
       const node = nodes[list[k].pos];
       const z = zIndexFor(band, k);
       // Only write what changes: inside a commit every write counts as a touched node.
-      if (node.zIndex !== z) node.zIndex = z;
+      if (node.zIndex !== z) {
+        node.zIndex = z;
+        changed = true;
+      }
     }
   }
+  return changed;
 }

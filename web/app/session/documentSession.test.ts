@@ -667,6 +667,63 @@ describe("document session: tabs", () => {
     expect(await s.session.isDirty()).toBe(true);
     expect(s.status.at(-1)).toBe('status.switchedUnsaved {"title":"A"}');
   });
+
+  // A board as an older version wrote it: no colour slots, stacking numbers out of their bands. The load changes
+  // both, so a snapshot that held the file's scene as read would differ from the editor's.
+  const oldStyleNodes = (): BoardNode[] => [
+    { ...sticky("s1"), zIndex: 7, props: { text: "s1", fill: "#FFE84A" } },
+    { ...sticky("s2"), zIndex: 3, props: { text: "s2", fill: "#FFE84A" } },
+  ];
+
+  it("a snapshot holds the editor's board as the load left it, and no edit before or after it reaches the other", async () => {
+    boardFile("/home/u/A.nook", oldStyleNodes());
+    boardFile("/home/u/B.nook", [sticky("b")]);
+    const s = setup();
+    const editorScene = () => structuredClone(s.editor.getScene());
+    const cases: Array<[string, () => Promise<void>]> = [
+      ["right after the open", async () => void (await s.session.doOpenPath("/home/u/A.nook"))],
+      ["after an edit", async () => moveFirstNode(s.editor)],
+      ["after an edit undone", async () => s.editor.undo()],
+      ["right after the tab came back", async () => {
+        const snap = (await s.session.snapshotTab())!;
+        await s.session.doOpenPath("/home/u/B.nook", "reset", { keepLock: true });
+        await s.session.restoreTab(snap);
+      }],
+    ];
+    for (const [when, step] of cases) {
+      await step();
+      const expected = editorScene();
+      expect(expected.nodes[0].props).toHaveProperty("fillSlot");
+      const snap = (await s.session.snapshotTab())!;
+      expect(snap.opened.doc.scene, when).toEqual(expected);
+      // Nothing of the snapshot is the editor's: an edit after it leaves it as it was, in records and in order.
+      s.editor.commit((d) => {
+        d.nodes[0].x += 7;
+        (d.nodes[0].props as Record<string, unknown>).text = "edited";
+        d.nodes.reverse();
+      });
+      expect(snap.opened.doc.scene, when).toEqual(expected);
+      s.editor.undo();
+      // …and the other way round: a change to the snapshot's records never reaches the editor.
+      const live = editorScene();
+      snap.opened.doc.scene.nodes[0].x += 1000;
+      expect(s.editor.getScene(), when).toEqual(live);
+      snap.opened.doc.scene.nodes[0].x -= 1000;
+    }
+  });
+
+  it("a change made while the load is announced is in the snapshot", async () => {
+    boardFile("/home/u/A.nook", [sticky("a")]);
+    const s = setup();
+    const serial = s.editor.loadSerial;
+    const stop = s.editor.subscribe(() => {
+      if (s.editor.loadSerial === serial) return;
+      stop();
+      s.editor.commit((d) => void (d.nodes[0].x = 333), false);
+    });
+    await s.session.doOpenPath("/home/u/A.nook");
+    expect((await s.session.snapshotTab())!.opened.doc.scene.nodes[0].x).toBe(333);
+  });
 });
 
 describe("document session: board actions", () => {

@@ -20,7 +20,7 @@
 //   reloads, a dirty one raises the disk-changed question. Events in the quiet time after our own load or save
 //   are ignored.
 
-import type { BoardEditor } from "../../board";
+import { type BoardEditor, deepCopy, prepareLoadedScene } from "../../board";
 import { assetHashLines, lazyAssetHashLines } from "../../board/contentLines";
 import { normalizeBoardPath, parentFolder, recoverySlotKey, samePath, titleFromPath } from "../../board/boardPaths";
 import type { OpenedBoard, SaveOptions, SaveOutcome } from "../../board/files";
@@ -198,10 +198,6 @@ function fileName(path: string): string {
   return titleFromPath(path) ? path.split(/[\\/]/).pop()! : path;
 }
 
-function deepCopy<T>(value: T): T {
-  return structuredClone(value);
-}
-
 /**
  * Lets the next frame through before the work goes on. A page that is not shown draws no frames (and asks for none:
  * it may be hidden because the program is closing), so there it only lets other tasks run.
@@ -264,6 +260,11 @@ export function createDocumentSession(deps: DocumentSessionDeps) {
   let sceneEntries: SceneEntryCache | null = null;
   /** The nodes' digest of scenes copied from the editor, so that a saved copy is digested without a walk. */
   const copiedScenes = new WeakMap<Scene, string>();
+  /**
+   * The scene the last load was given, kept equal to what the editor took (see `loadOpenedBoard`): while the
+   * editor's scene has not changed since, it stands for a copy of it. No one changes it.
+   */
+  let sceneAsLoaded: { serial: number; sceneRev: number; scene: Scene } | null = null;
 
   const files = async () => {
     // Digesting a board's nodes one by one is several times faster with it: it is in place before a board opens.
@@ -292,7 +293,10 @@ export function createDocumentSession(deps: DocumentSessionDeps) {
     const scene = editor.getScene();
     const meta = editor.getMeta();
     if (!copy) return { ...opened.doc, scene, meta, assets, assetExt };
-    const copied = deepCopy(scene);
+    const kept = sceneAsLoaded;
+    // Copying a large board's scene holds the page for most of a second; right after a load it is not needed.
+    const unchanged = kept !== null && kept.serial === editor.loadSerial && kept.sceneRev === editor.sceneRev;
+    const copied = unchanged ? kept.scene : deepCopy(scene);
     const digest = tracker().peek();
     if (digest !== null) copiedScenes.set(copied, digest);
     return { ...opened.doc, scene: copied, meta: deepCopy(meta), assets, assetExt };
@@ -454,7 +458,13 @@ export function createDocumentSession(deps: DocumentSessionDeps) {
     }
     f.hydrateAssets(doc);
     f.setBoardFolder(opened.path ? (opened.kind === "dir" ? opened.path : parentFolder(opened.path)) : null);
-    editor.load(deepCopy(doc.scene), deepCopy(doc.meta), { animate: doc.scene.nodes.length > 0 });
+    // The document's scene goes through the load's own changes first, so that it stays equal to the editor's copy
+    // until the board is edited (a tab snapshot then needs no copy of its own).
+    if (prepareLoadedScene(doc.scene)) copiedScenes.delete(doc.scene);
+    const rev = editor.sceneRev;
+    editor.load(deepCopy(doc.scene), deepCopy(doc.meta), { animate: doc.scene.nodes.length > 0, prepared: true });
+    // A change made while the load was announced is not in the document's scene: then it stands for nothing.
+    sceneAsLoaded = editor.sceneRev === rev + 1 ? { serial: editor.loadSerial, sceneRev: editor.sceneRev, scene: doc.scene } : null;
 
     const board: OpenedBoard = overrides.baselineHash !== undefined ? { ...opened, baselineHash: overrides.baselineHash } : opened;
     // A clean state given is another board's (the file of restored work, a dirty tab's saved board): until the

@@ -29,6 +29,19 @@ export interface Gesture {
 
 export interface LoadOptions {
   animate?: boolean;
+  /** The scene has been through `prepareLoadedScene` already (its owner keeps an equal copy of what the editor holds). */
+  prepared?: boolean;
+}
+
+/**
+ * What a load does to the scene it takes, in place: colour slots for boards saved before slots existed, the
+ * stacking bands renumbered, kanban boards laid out. True when it may have changed anything.
+ */
+export function prepareLoadedScene(scene: Scene): boolean {
+  const migrated = migrateColorSlots(scene.nodes);
+  const renumbered = renumberZBands(scene);
+  const laidOut = kanbanHooks()?.layoutScene(scene) ?? false;
+  return migrated || renumbered || laidOut;
 }
 
 export const HISTORY_LIMIT = 100;
@@ -517,9 +530,7 @@ export class BoardEditor implements EditorPort {
    * renumbering the stacking bands and laying out kanban boards in place on the given scene.
    */
   load(scene: Scene, meta: BoardMeta, options: LoadOptions = {}): void {
-    migrateColorSlots(scene.nodes);
-    renumberZBands(scene);
-    kanbanHooks()?.layoutScene(scene);
+    if (!options.prepared) prepareLoadedScene(scene);
     this.scene = scene;
     this.meta = meta;
     this.index.invalidate();

@@ -8,8 +8,8 @@ import type { DraftTools } from "./recorder";
  * the import direction one-way (kanban → editor). Until it is installed, nothing happens.
  */
 export interface KanbanHooks {
-  /** Lays out every board and free list of a scene in place, without recording (load). */
-  layoutScene(scene: Scene): void;
+  /** Lays out every board and free list of a scene in place, without recording (load); true when there was one. */
+  layoutScene(scene: Scene): boolean;
   /** Lays out every board and free list through an unrecorded commit (after undo/redo). */
   relayoutAll(editor: EditorPort): void;
   cancelAnimations(editor: EditorPort): void;

@@ -36,8 +36,11 @@ export function relayoutWithConnectors(tools: Lookup, nodes: readonly BoardNode[
   putBack();
 }
 
-export function relayoutAllKanban(tools: Lookup, nodes: readonly BoardNode[]): void {
-  for (const id of kanbanRoots(nodes, tools)) relayoutWithConnectors(tools, nodes, id);
+/** True when there was a board or free list to lay out. */
+export function relayoutAllKanban(tools: Lookup, nodes: readonly BoardNode[]): boolean {
+  const roots = kanbanRoots(nodes, tools);
+  for (const id of roots) relayoutWithConnectors(tools, nodes, id);
+  return roots.length > 0;
 }
 
 /** Runs a kanban change in one commit with the layout tools at hand. */
@@ -274,7 +277,7 @@ const LAYOUT_PROPS = new Set(["title", "summary", "fontSize", "fontFamily", "bol
 
 installKanbanHooks({
   layoutScene(scene) {
-    relayoutAllKanban(kanbanNodes(scene.nodes), scene.nodes);
+    return relayoutAllKanban(kanbanNodes(scene.nodes), scene.nodes);
   },
   relayoutAll(editor) {
     commitKanban(editor, (tools, live) => relayoutAllKanban(tools, live), false);
