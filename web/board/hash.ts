@@ -60,22 +60,28 @@ function sha256Portable(data: Uint8Array): string {
   return hex;
 }
 
+// Reused by every hash: a digest walk hashes each node of a board.
+const schedule = new Uint32Array(64);
+const tail = new Uint8Array(128);
+
 function sha256State(data: Uint8Array): Uint32Array {
   const state = new Uint32Array([
     0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19,
   ]);
-  const w = new Uint32Array(64);
   const full = data.length - (data.length % 64);
-  for (let off = 0; off < full; off += 64) compress(state, w, data, off);
+  for (let off = 0; off < full; off += 64) compress(state, schedule, data, off);
   const restLen = data.length - full;
-  const tail = new Uint8Array(restLen < 56 ? 64 : 128);
-  tail.set(data.subarray(full));
+  const tailLen = restLen < 56 ? 64 : 128;
+  tail.fill(0);
+  for (let i = 0; i < restLen; i++) tail[i] = data[full + i];
   tail[restLen] = 0x80;
-  const bitLen = data.length * 8;
-  const view = new DataView(tail.buffer);
-  view.setUint32(tail.length - 8, Math.floor(bitLen / 0x100000000));
-  view.setUint32(tail.length - 4, bitLen >>> 0);
-  for (let off = 0; off < tail.length; off += 64) compress(state, w, tail, off);
+  const high = Math.floor(data.length / 0x20000000);
+  const low = (data.length * 8) >>> 0;
+  for (let i = 0; i < 4; i++) {
+    tail[tailLen - 8 + i] = (high >>> (24 - 8 * i)) & 0xff;
+    tail[tailLen - 4 + i] = (low >>> (24 - 8 * i)) & 0xff;
+  }
+  for (let off = 0; off < tailLen; off += 64) compress(state, schedule, tail, off);
   return state;
 }
 
@@ -143,7 +149,11 @@ let scratch = new Uint8Array(4096);
 /** The first 128 bits of the SHA-256 of the UTF-8 of a text, as four unsigned 32-bit words (big-endian). */
 export function sha256Head128(text: string): [number, number, number, number] {
   if (scratch.length < text.length * 3) scratch = new Uint8Array(text.length * 3);
-  const bytes = scratch.subarray(0, utf8.encodeInto(text, scratch).written);
+  return sha256Head128OfBytes(scratch.subarray(0, utf8.encodeInto(text, scratch).written));
+}
+
+/** `sha256Head128` of bytes. */
+export function sha256Head128OfBytes(bytes: Uint8Array): [number, number, number, number] {
   if (bytes.length >= 4096 && !fastHasher) void preloadFastSha256();
   if (!fastHasher) {
     const state = sha256State(bytes);

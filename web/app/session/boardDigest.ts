@@ -6,15 +6,20 @@
 // the assets), never on the edits that led there, so undoing back to the saved state reads clean again.
 
 import type { BoardMeta, BoardNode, Scene, SceneObserver } from "../../board";
-import { canonicalJson, sha256Head128, sha256Hex } from "../../board/hash";
+import { CanonicalJsonWriter } from "../../board/canonicalBytes";
+import { canonicalJson, sha256Head128OfBytes, sha256Hex } from "../../board/hash";
 
 /** 128 bits of a node's content as four unsigned 32-bit words. */
 export type NodeDigest = readonly [number, number, number, number];
 export type NodeDigester = (node: BoardNode) => NodeDigest;
 
+const nodeText = new CanonicalJsonWriter();
+
 /** The first 128 bits of the SHA-256 of the node's canonical JSON. */
 export function nodeDigest(node: BoardNode): NodeDigest {
-  return sha256Head128(canonicalJson(node));
+  nodeText.reset();
+  nodeText.write(node);
+  return sha256Head128OfBytes(nodeText.view());
 }
 
 /**

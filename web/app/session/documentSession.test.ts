@@ -20,14 +20,14 @@ import {
 } from "./documentSession";
 import { nextNavStack, type NavEntry, type Screen } from "./navigation";
 import { boardFileServices } from "./sessionFiles";
-import { sha256Head128, sha256Hex } from "../../board/hash";
+import { sha256Head128OfBytes, sha256Hex } from "../../board/hash";
 
 // Counted, to tell how many nodes an answer digested.
 vi.mock("../../board/hash", async (original) => {
   const hash = await original<typeof import("../../board/hash")>();
-  return { ...hash, sha256Hex: vi.fn(hash.sha256Hex), sha256Head128: vi.fn(hash.sha256Head128) };
+  return { ...hash, sha256Hex: vi.fn(hash.sha256Hex), sha256Head128OfBytes: vi.fn(hash.sha256Head128OfBytes) };
 });
-const hashes = () => vi.mocked(sha256Hex).mock.calls.length + vi.mocked(sha256Head128).mock.calls.length;
+const hashes = () => vi.mocked(sha256Hex).mock.calls.length + vi.mocked(sha256Head128OfBytes).mock.calls.length;
 
 let host: FakeFileHost;
 
