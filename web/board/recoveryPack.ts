@@ -1,9 +1,10 @@
 // A recovery snapshot's package and its content hash, made where the snapshot is packed: in the recovery worker,
-// or in the page when there is none. The scene's nodes arrive there ahead of the snapshot, in numbered blocks sent
-// between frames, and are written as text there; a snapshot names the blocks its scene is made of, so what crosses
-// to the worker when a snapshot is taken is small (copying 20 MB to a worker is itself a pause of hundreds of
-// milliseconds on a large board).
+// or in the page when there is none. The scene's nodes arrive there ahead of the snapshot, in numbered blocks of
+// their text sent between frames; a snapshot names the blocks its scene is made of, so what crosses to the worker
+// when a snapshot is taken is small (copying 20 MB to a worker is itself a pause of hundreds of milliseconds on a
+// large board).
 
+import { CanonicalJsonWriter } from "./canonicalBytes";
 import { assetHashLines, lazyAssetHashLines } from "./contentLines";
 import { canonicalJson } from "./hash";
 import { carriedEntries, contentHashOfEntry, isLazyDoc, packageEntries, SCENE_ENTRY, zipPackage, type BoardDoc } from "./package";
@@ -41,7 +42,7 @@ export interface PackedSnapshot {
 
 /** Messages to the recovery worker: a scene block to keep, a snapshot to pack (answered by id), or none to keep. */
 export type PackMessage =
-  | { type: "block"; id: number; nodes: readonly unknown[] }
+  | { type: "block"; id: number; bytes: Uint8Array }
   | { type: "pack"; id: number; request: SnapshotPackRequest }
   | { type: "clear" };
 export type PackReply = { id: number } & (PackedSnapshot | { error: string });
@@ -62,12 +63,28 @@ export function snapshotPackRequest(doc: BoardDocWithScene): SnapshotPackRequest
   };
 }
 
-/** Scene blocks by number, where snapshots are packed: the nodes' canonical JSON, comma-separated, as UTF-8. */
+const blockText = new CanonicalJsonWriter(1 << 16);
+
+/**
+ * A scene block's text: the nodes' canonical JSON, comma-separated, as UTF-8, in a buffer of its own (to be
+ * handed over). Written in the page: the nodes cloned to the worker to be written there made the clone's buffers
+ * and the worker's copies of the records, several times the text's size.
+ */
+export function sceneBlockBytes(nodes: readonly unknown[]): Uint8Array {
+  blockText.reset();
+  for (let i = 0; i < nodes.length; i++) {
+    if (i > 0) blockText.byte(COMMA);
+    blockText.write(nodes[i]);
+  }
+  return blockText.copy();
+}
+
+/** Scene blocks by number, where snapshots are packed: the text of `sceneBlockBytes`. */
 export class SceneBlockStore {
   private blocks = new Map<number, Uint8Array>();
 
-  put(id: number, nodes: readonly unknown[]): void {
-    this.blocks.set(id, utf8.encode(nodes.map((node) => canonicalJson(node)).join(",")));
+  put(id: number, bytes: Uint8Array): void {
+    this.blocks.set(id, bytes);
   }
 
   clear(): void {
@@ -111,7 +128,7 @@ export function packSnapshot(request: SnapshotPackRequest, store: SceneBlockStor
 /** The worker's side of a message: keeps blocks, or packs and answers (an error as its text). */
 export function answerPackMessage(store: SceneBlockStore, message: PackMessage): PackReply | null {
   if (message.type === "block") {
-    store.put(message.id, message.nodes);
+    store.put(message.id, message.bytes);
     return null;
   }
   if (message.type === "clear") {

@@ -1,16 +1,16 @@
 // The page's side of the recovery worker, which lives as long as the page: scene blocks go to it as the page walks
-// the scene (a copy of their nodes, written as text there), snapshots are packed there and answered by id. Without
-// a worker, or once it has failed, blocks are written and kept, and snapshots packed, in the page.
+// the scene (their text, handed over), snapshots are packed there and answered by id. Without a worker, or once it
+// has failed, blocks are kept, and snapshots packed, in the page.
 
 import type { UnzipWorkerLike } from "./files";
-import { SceneBlockStore, packSnapshot, type PackMessage, type PackReply, type PackedSnapshot, type SnapshotPackRequest } from "./recoveryPack";
+import { SceneBlockStore, packSnapshot, sceneBlockBytes, type PackMessage, type PackReply, type PackedSnapshot, type SnapshotPackRequest } from "./recoveryPack";
 
 /** What the page needs of a worker (the unzip worker's shape); tests hand in their own. */
 export type WorkerLike = UnzipWorkerLike;
 
 /** Where scene blocks go, ahead of the snapshots that use them. */
 export interface SceneBlockSink {
-  /** Takes the nodes' content as it is now (a copy, or their text). */
+  /** Takes the nodes' content as it is now (their text). */
   put(id: number, nodes: readonly unknown[]): void;
   /** No block handed over so far is wanted again (another board was loaded). */
   clear(): void;
@@ -62,11 +62,12 @@ export class RecoveryPacker implements SceneBlockSink {
   }
 
   put(id: number, nodes: readonly unknown[]): void {
-    // Posted at once: the copy is made now, while the caller still counts its time.
+    // Written at once, while the caller still counts its time.
+    const bytes = sceneBlockBytes(nodes);
     const worker = this.target();
-    if (!worker) return this.local!.put(id, nodes);
-    const message: PackMessage = { type: "block", id, nodes };
-    worker.postMessage(message, []);
+    if (!worker) return this.local!.put(id, bytes);
+    const message: PackMessage = { type: "block", id, bytes };
+    worker.postMessage(message, [bytes.buffer]);
   }
 
   clear(): void {

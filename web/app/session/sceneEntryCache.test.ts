@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { BoardEditor, type BoardNode, type Scene } from "../../board";
 import { canonicalJson } from "../../board/hash";
-import { SceneBlockStore, type SceneLayout } from "../../board/recoveryPack";
+import { SceneBlockStore, sceneBlockBytes, type SceneLayout } from "../../board/recoveryPack";
 import type { SceneBlockSink } from "../../board/recoveryPacker";
 import { BLOCK_NODES, SceneEntryCache } from "./sceneEntryCache";
 
@@ -14,7 +14,7 @@ function blockSink() {
   let store = new SceneBlockStore();
   const lost = new Set<() => void>();
   const sink: SceneBlockSink & { text(layout: SceneLayout | null): string | null; lose(): void } = {
-    put: (id, nodes) => store.put(id, nodes),
+    put: (id, nodes) => store.put(id, sceneBlockBytes(nodes)),
     onLost: (listener) => (lost.add(listener), () => void lost.delete(listener)),
     clear: () => store.clear(),
     text: (layout) => (layout ? new TextDecoder().decode(store.entry(layout)) : null),

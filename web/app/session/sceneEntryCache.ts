@@ -1,9 +1,9 @@
 // A recovery snapshot writes the whole scene as canonical JSON. Written in one go, that held the page for seconds
 // on a board of 100,000 nodes. Here the scene is walked in blocks of consecutive nodes, a slice at a time between
-// frames, and each block's nodes are handed to where snapshots are packed (the recovery worker, which writes their
-// text); a block stands until the editor reports a change to one of its nodes. A snapshot's scene is then laid out
-// from the blocks in one synchronous step, so it is always of one state of the board, and only the layout (block
-// numbers) goes with it: nothing of 20 MB is copied, written or put together here.
+// frames, and each block's text is handed to where snapshots are packed (the recovery worker); a block stands until
+// the editor reports a change to one of its nodes. A snapshot's scene is then laid out from the blocks in one
+// synchronous step, so it is always of one state of the board, and only the layout (block numbers) goes with it:
+// nothing of 20 MB is copied or put together here.
 
 import type { Scene } from "../../board";
 import { canonicalJsonAround } from "../../board/hash";
