@@ -346,6 +346,58 @@ describe("document session: a board's nodes walked after its load", () => {
     s.editor.commit((d) => void (d.nodes[0].x -= 50));
     expect(await s.session.isDirty()).toBe(false);
   });
+
+  // Steps that write the file again with the content it was opened with, taken while the walk after the open goes.
+  const light = { id: 2, memoryKib: 8_192, argonIterations: 1, parallelism: 1 } as const;
+  const keyed: Partial<SessionFiles> = { createBoardKey: (path, password) => files.createBoardKey(path, password, light) };
+  type Setup = ReturnType<typeof setup>;
+  const withVersions = async (s: Setup) => {
+    await s.session.setHistoryEnabled(true);
+    moveFirstNode(s.editor);
+    await s.session.handleSave();
+  };
+  it.each<[string, (s: Setup) => Promise<unknown>, (s: Setup) => Promise<unknown>]>([
+    ["a password set", async () => undefined, (s) => s.session.setBoardPassword("correct horse")],
+    ["a password removed", (s) => s.session.setBoardPassword("correct horse"), (s) => s.session.removeBoardPassword()],
+    ["a history version deleted", withVersions, (s) => s.session.deleteHistorySnapshot(1)],
+    ["history cleaned up", withVersions, (s) => s.session.cleanupHistoryAssets()],
+  ])("%s right after the open digests no node twice, and the board reads clean", async (_name, prepare, step) => {
+    // Titled as its file is named: a save names the board after its file.
+    boardFile("/home/u/A.nook", many(N), "A");
+    const s = setup({ files: keyed });
+    await s.session.doOpenPath("/home/u/A.nook");
+    await prepare(s);
+    const before = hashes();
+    await s.session.doOpenPath("/home/u/A.nook");
+    const mtime = host.files.get("/home/u/A.nook")!.mtime;
+    await step(s);
+    expect(host.files.get("/home/u/A.nook")!.mtime).not.toBe(mtime);
+    expect(await s.session.isDirty()).toBe(false);
+    await turns(20);
+    // The walk after the open digests each node once; the step adds none.
+    expect(hashes() - before).toBeLessThan(N + N / 2);
+    expect(await s.session.isDirty()).toBe(false);
+    moveFirstNode(s.editor);
+    expect(await s.session.isDirty()).toBe(true);
+    s.editor.undo();
+    expect(await s.session.isDirty()).toBe(false);
+  });
+
+  // The file holds the board as opened (or under the title of its name): the board on screen is not that.
+  it.each<[string, string, (e: BoardEditor) => void]>([
+    ["an unsaved move", "A", moveFirstNode],
+    // A save names the board after its file.
+    ["a file whose name is not the board's title", "Other", () => undefined],
+  ])("a password set right after the open on a board with %s leaves it unsaved", async (_name, title, change) => {
+    boardFile("/home/u/A.nook", many(N), title);
+    const s = setup({ files: keyed });
+    await s.session.doOpenPath("/home/u/A.nook");
+    change(s.editor);
+    expect(await s.session.setBoardPassword("correct horse")).toBe(true);
+    expect(await s.session.isDirty()).toBe(true);
+    await turns(20);
+    expect(await s.session.isDirty()).toBe(true);
+  });
 });
 
 describe("document session: saving", () => {

@@ -246,6 +246,11 @@ export function createDocumentSession(deps: DocumentSessionDeps) {
    * large board. The rest of its digest is read at the load.
    */
   let cleanFromWalk: { walk: number; finish: (nodes: string) => string } | null = null;
+  /**
+   * The document whose content the clean state stands for: the one the last load took, or the last one saved;
+   * null when it stands for another board (the file of restored work, a dirty tab's saved board).
+   */
+  let cleanDoc: BoardDoc | null = null;
   /** The last load, and whether the board reads dirty while nothing changed since and its nodes are not walked yet. */
   let loaded: { walk: number; serial: number; rev: number; doc: BoardDoc; assets: number; dirty: boolean } | null = null;
   let lastSavedHash: string | null = null;
@@ -315,9 +320,10 @@ export function createDocumentSession(deps: DocumentSessionDeps) {
     return digestWith(f, doc, copiedScenes.get(doc.scene) ?? nodesDigest(doc.scene.nodes));
   }
 
-  function setClean(hash: string | null): void {
+  function setClean(hash: string | null, doc: BoardDoc | null = null): void {
     cleanHash = hash;
     cleanFromWalk = null;
+    cleanDoc = doc;
   }
 
   /** The clean state's digest (see `cleanHash`); undefined while it waits for the walk after a load. */
@@ -328,7 +334,8 @@ export function createDocumentSession(deps: DocumentSessionDeps) {
       if (nodes === undefined) return undefined;
       // A node was changed before the walk reached it, so the board as loaded is not known: it reads dirty until
       // saved.
-      setClean(nodes === null ? UNKNOWN_CLEAN : pending.finish(nodes));
+      cleanHash = nodes === null ? UNKNOWN_CLEAN : pending.finish(nodes);
+      cleanFromWalk = null;
     }
     return cleanHash;
   }
@@ -345,6 +352,7 @@ export function createDocumentSession(deps: DocumentSessionDeps) {
     if (asLoaded) {
       const doc = docFromEditor(f, opened, false);
       cleanHash = null;
+      cleanDoc = opened.doc;
       cleanFromWalk = { walk, finish: boardDigestOf(doc.meta, doc.scene, f.isLazy(doc) ? lazyAssetHashLines(doc) : assetHashLines(doc)) };
     }
     void (async () => {
@@ -684,8 +692,23 @@ export function createDocumentSession(deps: DocumentSessionDeps) {
     if (title && title !== editor.getMeta().title) editor.setMeta({ title });
   }
 
+  /** Whether two documents digest alike for certain: the same records of meta, scene and assets, read alike. */
+  function sameContent(f: SessionFiles, a: BoardDoc, b: BoardDoc): boolean {
+    return a.scene === b.scene && a.meta === b.meta && a.assets === b.assets && a.assetExt === b.assetExt &&
+      a.assetIndex === b.assetIndex && f.isLazy(a) === f.isLazy(b);
+  }
+
   function keepSaved(f: SessionFiles, saved: OpenedBoard, patch: Partial<SessionState> = {}): void {
-    setClean(docDigest(f, saved.doc));
+    // A file written again with the content the clean state stands for (a password set or removed, a history
+    // version deleted) leaves that state as it is, waiting for the walk after the load if it still goes: a digest
+    // of the file's nodes here held the page for as long as that whole walk. One whose walk could not tell the
+    // board as loaded is digested, so that undoing back to the file reads clean.
+    if (cleanDoc && sameContent(f, cleanDoc, saved.doc) && clean() !== UNKNOWN_CLEAN) {
+      if (loaded?.doc === cleanDoc) loaded = { ...loaded, doc: saved.doc };
+      cleanDoc = saved.doc;
+    } else {
+      setClean(docDigest(f, saved.doc), saved.doc);
+    }
     lastSavedHash = saved.baselineHash;
     lastRecoveryHash = null;
     quietUntil = now() + QUIET_AFTER_LOAD_MS;
