@@ -13,6 +13,7 @@ import { addRelativeCandidates, addRelativeCandidatesInEditor } from "../../web/
 import { createBoardDoc, rehashBoard, type BoardDoc } from "../../web/board/package";
 import { createDocumentSession, type SessionFiles } from "../../web/app/session/documentSession";
 import type { OpenedBoard, SaveOutcome } from "../../web/board/files";
+import { RecoveryPacker } from "../../web/board/recoveryPacker";
 
 const LINKS = 200;
 
@@ -64,6 +65,15 @@ function sessionFiles(doc: BoardDoc, sealed: () => boolean): SessionFiles {
     forgetBoardKey: () => undefined,
     historyWithout: files.docWithoutHistorySnapshot,
     cleanupHistory: files.docWithCleanHistory,
+    // Only so that a recovery tick walks the nodes: a clean board writes nothing.
+    recovery: {
+      write: async () => true,
+      read: async () => null,
+      remove: async () => undefined,
+      removeEntry: async () => undefined,
+      stem: (slot) => slot,
+      blocks: new RecoveryPacker(() => null),
+    },
   };
 }
 
@@ -122,6 +132,7 @@ export async function main(board: BoardNode[]): Promise<void> {
   ];
   const median = (v: number[]) => [...v].sort((a, b) => a - b)[v.length >> 1];
   for (const step of steps) {
+    if (process.env.BENCH_STEP && process.env.BENCH_STEP !== step.name) continue;
     const longest: number[] = [];
     const total: number[] = [];
     for (let r = 0; r < rounds; r++) {
