@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { BoardEditor, type BoardNode } from "../../board";
 import { defaultMeta } from "../../board/model";
-import { NodesDigestTracker, boardDigest, nodeDigest, nodesDigest, nodesDigestInSlices } from "./boardDigest";
+import { NodesDigestTracker, boardDigest, nodeDigest, nodesDigest, nodesDigestInSlices, nodesDigestReplacing } from "./boardDigest";
 
 function node(id: string, x = 0, extra: Partial<BoardNode> = {}): BoardNode {
   return { id, type: "sticky", x, y: 0, width: 10, height: 10, rotation: 0, zIndex: 500000, props: { text: id }, ...extra };
@@ -204,6 +204,32 @@ describe("nodes digest of the editor's board", () => {
     editor.commit((_d, t) => void (t.node("n1")!.x = 99));
     tracker.current();
     expect(visits()).toHaveLength(3);
+  });
+});
+
+describe("nodes digest of a list with records replaced", () => {
+  const before = grid(6);
+  const swapped = (i: number, n: BoardNode) => before.map((m, j) => (j === i ? n : m));
+  // A replacement with the same id digests that record alone and gives what a walk gives; anything else is no
+  // such replacement, and the caller walks the list.
+  it.each<[string, BoardNode[], string | null | "walk"]>([
+    ["nothing replaced", before, "walk"],
+    ["a record changed, same id", swapped(2, node("n2", 999)), "walk"],
+    ["two records changed", swapped(0, node("n0", 1)).map((m, j) => (j === 5 ? node("n5", 7) : m)), "walk"],
+    ["an equal copy", swapped(4, { ...before[4] }), "walk"],
+    ["another id in its place", swapped(2, node("x2", 40)), null],
+    ["a record added", [...before, node("n6")], null],
+    ["a record without an id", swapped(1, { ...before[1], id: undefined } as unknown as BoardNode), null],
+  ])("%s", (_name, after, expected) => {
+    const digested: string[] = [];
+    const digest = nodesDigestReplacing(nodesDigest(before), before, after, (n) => (digested.push(n.id), nodeDigest(n)));
+    expect(digest).toBe(expected === "walk" ? nodesDigest(after) : expected);
+    if (digest !== null) expect(digested.length).toBe(2 * after.filter((n, i) => n !== before[i]).length);
+  });
+
+  it("gives nothing from the digest of a list whose ids repeat", () => {
+    const repeated = [node("a"), node("a", 5)];
+    expect(nodesDigestReplacing(nodesDigest(repeated), repeated, [node("a"), node("a", 6)])).toBeNull();
   });
 });
 

@@ -40,6 +40,12 @@ class DigestSum {
   hex(): string {
     return this.w.map((v) => v.toString(16).padStart(8, "0")).join("");
   }
+
+  static fromHex(hex: string): DigestSum {
+    const sum = new DigestSum();
+    for (let i = 0; i < 4; i++) sum.w[i] = parseInt(hex.slice(i * 8, i * 8 + 8), 16);
+    return sum;
+  }
 }
 
 /** A record's id, or null for an entry that is no record with a string id. */
@@ -116,6 +122,33 @@ export function nodesDigest(nodes: readonly BoardNode[], digestNode: NodeDigeste
   const sum = new DigestSum();
   if (order === null || !digestAll(nodes, digestNode, new Map(), sum)) return unkeyedDigest(nodes);
   return keyedDigest(nodes.length, order, sum);
+}
+
+/**
+ * The digest of `after` from `digest`, that of `before`, when the lists differ only in records put in place of
+ * others with the same id (a save that gives some nodes another path, say): only those are digested. Null when
+ * they differ otherwise or `digest` is not of nodes keyed by id.
+ */
+export function nodesDigestReplacing(
+  digest: string,
+  before: readonly BoardNode[],
+  after: readonly BoardNode[],
+  digestNode: NodeDigester = nodeDigest,
+): string | null {
+  const parts = /^(\d+)\.([0-9a-f]{16})\.([0-9a-f]{32})$/.exec(digest);
+  if (!parts || Number(parts[1]) !== before.length || after.length !== before.length) return null;
+  const sum = DigestSum.fromHex(parts[3]);
+  for (let i = 0; i < after.length; i++) {
+    const was = before[i];
+    const now = after[i];
+    if (now === was) continue;
+    const id = idOf(now);
+    if (id === null || id !== idOf(was)) return null;
+    sum.add(digestNode(was), -1);
+    sum.add(digestNode(now));
+  }
+  // The same ids in the same order: the order's digest holds.
+  return keyedDigest(after.length, parts[2], sum);
 }
 
 const NEUTRAL_VIEWPORT = { x: 0, y: 0, zoom: 1 };

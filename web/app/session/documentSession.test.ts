@@ -20,6 +20,7 @@ import {
 } from "./documentSession";
 import { nextNavStack, type NavEntry, type Screen } from "./navigation";
 import { boardFileServices } from "./sessionFiles";
+import { addRelativeCandidates, addRelativeCandidatesInEditor } from "../../board/links";
 import { sha256Head128OfBytes, sha256Hex } from "../../board/hash";
 
 // Counted, to tell how many nodes an answer digested.
@@ -397,6 +398,29 @@ describe("document session: a board's nodes walked after its load", () => {
     expect(await s.session.isDirty()).toBe(true);
     await turns(20);
     expect(await s.session.isDirty()).toBe(true);
+  });
+
+  it("Save As into another folder digests only the links given a path relative to it", async () => {
+    configureBoardFiles({ host, hooks: { addRelativeCandidates } });
+    const link = {
+      id: "file_1", type: "fileLink", x: 0, y: -200, width: 280, height: 56, rotation: 0, zIndex: 500000,
+      props: { path: "/home/u/docs/a.pdf", paths: ["docs/a.pdf", "/home/u/docs/a.pdf"], name: "a.pdf" },
+    } as BoardNode;
+    boardFile("/home/u/A.nook", [...many(N), link]);
+    const s = setup({ files: { addRelativeCandidatesInEditor } });
+    await s.session.doOpenPath("/home/u/A.nook");
+    await turns(20);
+    host.dialogAnswer = "/home/u/away/A.nook";
+    host.dirs.add("/home/u/away");
+    const before = hashes();
+    expect(await s.session.handleSaveAs()).toBe(true);
+    expect(hashes() - before).toBeLessThan(N / 2);
+    expect(s.editor.getScene().nodes.at(-1)!.props.paths).toEqual(["../docs/a.pdf", "docs/a.pdf", "/home/u/docs/a.pdf"]);
+    expect(await s.session.isDirty()).toBe(false);
+    moveFirstNode(s.editor);
+    expect(await s.session.isDirty()).toBe(true);
+    s.editor.undo();
+    expect(await s.session.isDirty()).toBe(false);
   });
 });
 

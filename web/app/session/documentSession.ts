@@ -31,7 +31,7 @@ import type { RecoveryListEntry, RecoverySnapshotInput } from "../../board/recov
 import type { SceneLayout } from "../../board/recoveryPack";
 import type { SceneBlockSink } from "../../board/recoveryPacker";
 import type { Scene } from "../../board/types";
-import { NodesDigestTracker, boardDigest, boardDigestOf, nodesDigest, nodesDigestInSlices } from "./boardDigest";
+import { NodesDigestTracker, boardDigest, boardDigestOf, nodesDigest, nodesDigestInSlices, nodesDigestReplacing } from "./boardDigest";
 import type { BoardSyncMessage, BoardSyncPort } from "./boardSync";
 import type { NavEntry, NavMode, Screen } from "./navigation";
 import { SceneEntryCache } from "./sceneEntryCache";
@@ -316,8 +316,14 @@ export function createDocumentSession(deps: DocumentSessionDeps) {
     return boardDigest(doc.meta, doc.scene, nodes, f.isLazy(doc) ? lazyAssetHashLines(doc) : assetHashLines(doc));
   }
 
-  function docDigest(f: SessionFiles, doc: BoardDoc): string {
-    return digestWith(f, doc, copiedScenes.get(doc.scene) ?? nodesDigest(doc.scene.nodes));
+  /**
+   * `from`: the scene written, when `doc` is what the save made of it: links given paths relative to a new folder
+   * are new records in a new scene, and only they are digested again.
+   */
+  function docDigest(f: SessionFiles, doc: BoardDoc, from?: Scene): string {
+    const written = from && copiedScenes.get(from);
+    const nodes = copiedScenes.get(doc.scene) ?? (written && nodesDigestReplacing(written, from!.nodes, doc.scene.nodes));
+    return digestWith(f, doc, nodes ?? nodesDigest(doc.scene.nodes));
   }
 
   function setClean(hash: string | null, doc: BoardDoc | null = null): void {
@@ -698,7 +704,8 @@ export function createDocumentSession(deps: DocumentSessionDeps) {
       a.assetIndex === b.assetIndex && f.isLazy(a) === f.isLazy(b);
   }
 
-  function keepSaved(f: SessionFiles, saved: OpenedBoard, patch: Partial<SessionState> = {}): void {
+  /** `written`: the document handed to the save (see `docDigest`). */
+  function keepSaved(f: SessionFiles, saved: OpenedBoard, written: BoardDoc, patch: Partial<SessionState> = {}): void {
     // A file written again with the content the clean state stands for (a password set or removed, a history
     // version deleted) leaves that state as it is, waiting for the walk after the load if it still goes: a digest
     // of the file's nodes here held the page for as long as that whole walk. One whose walk could not tell the
@@ -707,7 +714,7 @@ export function createDocumentSession(deps: DocumentSessionDeps) {
       if (loaded?.doc === cleanDoc) loaded = { ...loaded, doc: saved.doc };
       cleanDoc = saved.doc;
     } else {
-      setClean(docDigest(f, saved.doc), saved.doc);
+      setClean(docDigest(f, saved.doc, written.scene), saved.doc);
     }
     lastSavedHash = saved.baselineHash;
     lastRecoveryHash = null;
@@ -719,9 +726,16 @@ export function createDocumentSession(deps: DocumentSessionDeps) {
    * A save or save-as reached the disk: the editor follows the file, the recovery snapshots of both places go,
    * other instances hear of it and the board trail names it.
    */
-  async function afterSaved(f: SessionFiles, before: OpenedBoard, saved: OpenedBoard, patch: Partial<SessionState>, status: string): Promise<void> {
+  async function afterSaved(
+    f: SessionFiles,
+    before: OpenedBoard,
+    written: BoardDoc,
+    saved: OpenedBoard,
+    patch: Partial<SessionState>,
+    status: string,
+  ): Promise<void> {
     adoptSavedPlace(f, saved);
-    keepSaved(f, saved, patch);
+    keepSaved(f, saved, written, patch);
     if (!samePath(before.path, saved.path)) await deleteRecovery(before.path);
     await deleteRecovery(saved.path);
     setStatus(status);
@@ -749,7 +763,7 @@ export function createDocumentSession(deps: DocumentSessionDeps) {
         return true;
       }
       const saved = outcome.opened;
-      await afterSaved(f, current, saved, { historyBasedOn: null },
+      await afterSaved(f, current, synced.doc, saved, { historyBasedOn: null },
         outcome.historyCapped ? t("status.historyCapped") : t("status.saved", { name: fileName(saved.path) }));
       return true;
     } catch (err) {
@@ -770,7 +784,7 @@ export function createDocumentSession(deps: DocumentSessionDeps) {
       const copy: OpenedBoard = { ...synced, path: "", kind: "nookpane" };
       const outcome = await f.saveBoard(copy, synced.doc, { skipHistoryAppend: !synced.doc.meta.historyEnabled });
       const saved = outcome.opened;
-      await afterSaved(f, current, saved, {}, t("status.savedAs", { name: fileName(saved.path) }));
+      await afterSaved(f, current, synced.doc, saved, {}, t("status.savedAs", { name: fileName(saved.path) }));
       return true;
     } catch (err) {
       setStatus(errorText(err));
@@ -988,7 +1002,7 @@ export function createDocumentSession(deps: DocumentSessionDeps) {
       await deleteRecovery(renamed.path);
       editor.load(deepCopy(renamed.doc.scene), deepCopy(renamed.doc.meta));
       // The file now holds the renamed board: it is the clean state.
-      keepSaved(f, renamed);
+      keepSaved(f, renamed, synced.doc);
       walkLoaded(f, renamed, false, false);
       const shown = renamed.doc.meta.title || title;
       if (renamed.path) {
@@ -1030,7 +1044,7 @@ export function createDocumentSession(deps: DocumentSessionDeps) {
     const board = encrypted === undefined ? current : { ...current, encrypted };
     const outcome = await f.saveBoard(board, doc, { historyBasedOn: null, skipHistoryAppend });
     if (outcome.conflictPath !== undefined) throw new Error(t("status.conflictSaved", { name: fileName(outcome.conflictPath) }));
-    keepSaved(f, outcome.opened);
+    keepSaved(f, outcome.opened, doc);
     return outcome.opened;
   }
 
