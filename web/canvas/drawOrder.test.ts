@@ -46,6 +46,27 @@ describe("drawOrder", () => {
       ],
       want: "l c",
     },
+    {
+      name: "members with equal zIndex keep the order their list names them in",
+      nodes: [
+        n("c1", 7, { type: "kanbanCard" }),
+        n("c2", 7, { type: "kanbanCard" }),
+        n("c3", 3, { type: "kanbanCard" }),
+        n("l", 1, { type: "kanbanGroup", props: { cardIds: ["c2", "c3", "c1"] } }),
+      ],
+      want: "l c3 c2 c1",
+    },
+    {
+      name: "zIndex values that are not whole, huge, negative or missing still sort, ties in scene order",
+      nodes: [n("a", 2 ** 40), n("b", 1.5), n("c", -3), n("d", Number.NaN), n("e", 1.5), n("f", undefined as unknown as number)],
+      want: "c d f b e a",
+    },
+    {
+      // A damaged file: the record of an id met first in stacking order stands for it; its contents follow it.
+      name: "a repeated id appears once",
+      nodes: [n("x", 9), n("k", 4, { parentId: "x" }), n("x", 2), n("y", 5)],
+      want: "x k y",
+    },
   ];
   for (const c of cases) it(c.name, () => expect(ids(computeDrawOrder(c.nodes))).toBe(c.want));
 

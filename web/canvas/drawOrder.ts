@@ -47,74 +47,162 @@ interface BuiltOrder<N extends OrderNode> {
   parents: Set<string>;
   /** Whether nodes reachable only through a cycle were put after the roots' trees. */
   cycleTail: boolean;
+  /** Each placed node's stacking fields as they were when it was placed, by its place in `order`. */
+  keys: OrderKeys;
 }
 
-function buildOrder<N extends OrderNode>(nodes: readonly N[]): BuiltOrder<N> {
-  const byId = new Map<string, N>();
-  for (const n of nodes) if (!byId.has(n.id)) byId.set(n.id, n);
-  const children = new Map<string, N[]>();
+/**
+ * What of each node its place depends on besides the array order and which ids exist, kept by place in the order:
+ * parallel arrays rather than a text per node, which on a 100,000-node board cost more than building the order.
+ */
+interface OrderKeys {
+  types: string[];
+  containers: string[];
+  zs: number[];
+  /** Joined member ids, only of the nodes that list members. */
+  members: Map<string, string>;
+}
+
+// Whole zIndex values below this size sort as one number with their place in the list (see `sortByZ`).
+const PLACE_BITS = 2 ** 21;
+const WHOLE_Z_LIMIT = 2 ** 31;
+
+/**
+ * Sorts array indices by their nodes' zIndex, equal ones kept in the list's order (a stable sort). Whole zIndex
+ * values (every board the editor writes) sort as numbers `z·2²¹ + place` without a comparator, several times
+ * faster on a large board.
+ */
+function sortByZ(nodes: readonly OrderNode[], at: readonly number[]): number[] {
+  let whole = at.length < PLACE_BITS;
+  for (let k = 0; whole && k < at.length; k++) {
+    const z = zOf(nodes[at[k]]);
+    whole = Number.isInteger(z) && Math.abs(z) < WHOLE_Z_LIMIT;
+  }
+  // Array.prototype.sort is stable.
+  if (!whole) return [...at].sort((a, b) => zOf(nodes[a]) - zOf(nodes[b]));
+  const packed = new Float64Array(at.length);
+  for (let k = 0; k < at.length; k++) packed[k] = zOf(nodes[at[k]]) * PLACE_BITS + k;
+  packed.sort();
+  const out = new Array<number>(at.length);
+  for (let k = 0; k < packed.length; k++) {
+    const key = packed[k];
+    out[k] = at[key - Math.floor(key / PLACE_BITS) * PLACE_BITS];
+  }
+  return out;
+}
+
+function emptyKeys(): OrderKeys {
+  return { types: [], containers: [], zs: [], members: new Map() };
+}
+
+function pushKey(keys: OrderKeys, n: OrderNode, container: string | null, members: readonly string[]): void {
+  keys.types.push(String(n.type));
+  keys.containers.push(container ?? "");
+  keys.zs.push(zOf(n));
+  if (members.length > 0) keys.members.set(n.id, members.join("\u0000"));
+}
+
+/** Whether a node's stacking fields are still those kept for its place. */
+function sameKey(keys: OrderKeys, place: number, n: OrderNode): boolean {
+  return (
+    keys.types[place] === String(n.type) &&
+    keys.containers[place] === (containerOf(n) ?? "") &&
+    keys.zs[place] === zOf(n) &&
+    (keys.members.get(n.id) ?? "") === memberIds(n).join("\u0000")
+  );
+}
+
+/** The keys of an order whose nodes' stacking fields are all current. */
+function keysOf(order: readonly OrderNode[]): OrderKeys {
+  const keys = emptyKeys();
+  for (const n of order) pushKey(keys, n, containerOf(n), memberIds(n));
+  return keys;
+}
+
+/**
+ * `firstAt` maps each id to the index of its first record (`scenePositions`). Works on array indices: a record's
+ * id counts as placed through its first record's index, so repeated ids (a damaged file) still appear once.
+ */
+function buildOrder<N extends OrderNode>(nodes: readonly N[], firstAt: ReadonlyMap<string, number>): BuiltOrder<N> {
+  const count = nodes.length;
+  // With unique ids a record's own index is its first; only a damaged file needs the lookup.
+  const unique = firstAt.size === count;
+  const first = (i: number) => (unique ? i : firstAt.get(nodes[i].id)!);
+  const containers: (string | null)[] = new Array(count);
+  const memberLists: (readonly string[])[] = new Array(count);
+  const children = new Map<number, number[]>();
   const seenEdges = new Set<string>();
-  const isTarget = new Set<string>();
+  const isTarget = new Uint8Array(count);
   const named = new Set<string>();
   const addEdge = (from: string, to: string) => {
     if (from === to) return;
-    const target = byId.get(to);
-    if (!target || !byId.has(from)) return;
+    const target = firstAt.get(to);
+    const source = firstAt.get(from);
+    if (target === undefined || source === undefined) return;
     const key = `${from}\u0000${to}`;
     if (seenEdges.has(key)) return;
     seenEdges.add(key);
-    isTarget.add(to);
-    let list = children.get(from);
-    if (!list) children.set(from, (list = []));
+    isTarget[target] = 1;
+    let list = children.get(source);
+    if (!list) children.set(source, (list = []));
     list.push(target);
   };
-  for (const n of nodes) {
+  for (let i = 0; i < count; i++) {
+    const n = nodes[i];
     const c = containerOf(n);
+    containers[i] = c;
     if (c) {
       named.add(c);
       addEdge(c, n.id);
     }
-    for (const id of memberIds(n)) {
+    const members = (memberLists[i] = memberIds(n));
+    for (const id of members) {
       named.add(id);
       addEdge(n.id, id);
     }
   }
-  // Array.prototype.sort is stable, so equal zIndex keeps scene order.
-  const byZ = (a: N, b: N) => zOf(a) - zOf(b);
-  for (const list of children.values()) list.sort(byZ);
-  const roots = nodes.filter((n) => !isTarget.has(n.id)).sort(byZ);
+  for (const [source, list] of children) children.set(source, sortByZ(nodes, list));
+  const rootAt: number[] = [];
+  for (let i = 0; i < count; i++) if (!isTarget[first(i)]) rootAt.push(i);
+  const sortedRoots = sortByZ(nodes, rootAt);
 
   const out: N[] = [];
-  const emitted = new Set<string>();
-  const walk = (start: N) => {
-    if (emitted.has(start.id)) return;
+  const keys = emptyKeys();
+  const placed = new Uint8Array(count);
+  const place = (i: number) => {
+    placed[first(i)] = 1;
+    out.push(nodes[i]);
+    pushKey(keys, nodes[i], containers[i], memberLists[i]);
+  };
+  const walk = (start: number) => {
+    if (placed[first(start)]) return;
     // Most nodes hold nothing: they need no stack of their own.
-    if (!children.has(start.id)) {
-      emitted.add(start.id);
-      out.push(start);
+    if (!children.has(first(start))) {
+      place(start);
       return;
     }
     // Iterative so that deep containment chains cannot overflow the stack.
-    const stack: N[] = [start];
+    const stack: number[] = [start];
     while (stack.length > 0) {
-      const n = stack.pop()!;
-      if (emitted.has(n.id)) continue;
-      emitted.add(n.id);
-      out.push(n);
-      const kids = children.get(n.id);
-      if (kids) for (let i = kids.length - 1; i >= 0; i--) if (!emitted.has(kids[i].id)) stack.push(kids[i]);
+      const i = stack.pop()!;
+      if (placed[first(i)]) continue;
+      place(i);
+      const kids = children.get(first(i));
+      if (kids) for (let k = kids.length - 1; k >= 0; k--) if (!placed[kids[k]]) stack.push(kids[k]);
     }
   };
-  for (const r of roots) walk(r);
+  for (const r of sortedRoots) walk(r);
   const treeEnd = out.length;
   // Nodes reachable only through a cycle have no root; they still appear once.
-  for (const n of nodes) walk(n);
-  return { order: out, roots, named, parents: new Set(children.keys()), cycleTail: out.length > treeEnd };
+  for (let i = 0; i < count; i++) walk(i);
+  const parents = new Set<string>();
+  for (const source of children.keys()) parents.add(nodes[source].id);
+  return { order: out, roots: sortedRoots.map((i) => nodes[i]), named, parents, cycleTail: out.length > treeEnd, keys };
 }
 
 /** Computes the order afresh (no cache). */
 export function computeDrawOrder<N extends OrderNode>(nodes: readonly N[]): N[] {
-  return buildOrder(nodes).order;
+  return buildOrder(nodes, scenePositions(nodes)).order;
 }
 
 const FNV_PRIME = 16777619;
@@ -154,14 +242,9 @@ interface OrderCacheEntry {
   rev: number;
   order: OrderNode[];
   /** With the journal's help: each node's stacking fields and the order's structure, to bring it forward. */
-  built: (BuiltOrder<OrderNode> & { keys: Map<string, string> }) | null;
+  built: BuiltOrder<OrderNode> | null;
   hashA: number;
   hashB: number;
-}
-
-/** Everything of one node that its place in the order depends on, besides the array order and which ids exist. */
-function orderKey(n: OrderNode): string {
-  return `${String(n.type)}\u0000${containerOf(n) ?? ""}\u0000${zOf(n)}\u0000${memberIds(n).join("\u0000")}`;
 }
 
 const orderCache = new WeakMap<readonly OrderNode[], OrderCacheEntry>();
@@ -192,10 +275,9 @@ function carryForward(entry: OrderCacheEntry, nodes: readonly OrderNode[], scene
     const at = scenePos.get(id);
     const live = at === undefined ? undefined : nodes[at];
     const place = drawPos.get(id);
-    const key = built.keys.get(id);
     if (live && live.id !== id) return false;
-    if (live && key !== undefined && place !== undefined) {
-      if (key !== orderKey(live)) return false;
+    if (live && place !== undefined) {
+      if (!sameKey(built.keys, place, live)) return false;
       if (entry.order[place] !== live) swaps.push([place, live]);
     } else if (live) {
       if (built.cycleTail || !standsAlone(live, built.named)) return false;
@@ -234,16 +316,20 @@ function carryForward(entry: OrderCacheEntry, nodes: readonly OrderNode[], scene
         else ahead.set(next.id, [n]);
       }
     }
-    for (const id of gone) built.keys.delete(id);
-    for (const n of came) built.keys.set(n.id, orderKey(n));
     if (atEnd && ahead.size === 0) {
-      // The array and its positions shrink and grow in place.
-      for (const id of gone) drawPos.delete(id);
+      // The array, its positions and its keys shrink and grow in place.
+      const keys = built.keys;
+      for (const id of gone) {
+        drawPos.delete(id);
+        keys.members.delete(id);
+      }
       order.length -= gone.size;
+      keys.types.length = keys.containers.length = keys.zs.length = order.length;
       for (const m of last) {
         drawPos.set(m.id, order.length);
         order.push(m);
         roots.push(m);
+        pushKey(keys, m, containerOf(m), memberIds(m));
       }
       built.roots = roots;
     } else {
@@ -264,6 +350,8 @@ function carryForward(entry: OrderCacheEntry, nodes: readonly OrderNode[], scene
       while (k < came.length) merged.push(came[k++]);
       built.roots = merged;
       built.order = next;
+      // Every node in it was either unchanged or checked above: its fields now are the ones to keep.
+      built.keys = keysOf(next);
       entry.order = next;
     }
   }
@@ -282,10 +370,8 @@ export function drawOrder<N extends OrderNode>(nodes: readonly N[], sceneRev?: n
   if (cached && cached.rev === sceneRev) return cached.order as N[];
   if (cached && carryForward(cached, nodes, sceneRev)) return cached.order as N[];
   if (isJournalled(nodes)) {
-    const built = buildOrder<OrderNode>(nodes);
-    const keys = new Map<string, string>();
-    for (const n of built.order) keys.set(n.id, orderKey(n));
-    orderCache.set(nodes, { rev: sceneRev, order: built.order, built: { ...built, keys }, hashA: 0, hashB: 0 });
+    const built = buildOrder<OrderNode>(nodes, scenePositions(nodes, sceneRev));
+    orderCache.set(nodes, { rev: sceneRev, order: built.order, built, hashA: 0, hashB: 0 });
     return built.order as N[];
   }
   const [hashA, hashB] = orderHashes(nodes);
