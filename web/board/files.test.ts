@@ -169,6 +169,21 @@ describe("opening", () => {
     expect(loaded.doc.assets.size).toBe(1);
   });
 
+  it("takes the file's stored hash as the board's baseline, even a stale one; a file without one is hashed as read", async () => {
+    const doc = boardWith({ img_a: "a" });
+    const cases: Array<[string, string, string]> = [
+      ["current", doc.manifest.contentHash, doc.manifest.contentHash],
+      ["stale", "stale-hash", "stale-hash"],
+      ["none", "", doc.manifest.contentHash],
+    ];
+    for (const [name, stored, baseline] of cases) {
+      host.put(`/d/${name}.nook`, buildPackageZip({ ...doc, manifest: { ...doc.manifest, contentHash: stored } }, true));
+      const opened = await openBoard(`/d/${name}.nook`);
+      expect(opened.baselineHash, name).toBe(baseline);
+      expect(opened.doc.scene, name).toEqual(doc.scene);
+    }
+  });
+
   it("answers the stored hash of the disk copy, or nothing", async () => {
     const doc = boardWith({ img_a: "a" });
     host.put("/d/s.nook", buildPackageZip(doc, true));

@@ -228,19 +228,21 @@ export async function openBoard(path: string): Promise<OpenedBoard> {
   const loaded = await loadBoardFile(p);
   const stored = loaded.doc.manifest.contentHash;
   const lazy = isLazyDoc(loaded.doc);
-  const doc = lazy ? loaded.doc : rehashBoard(loaded.doc);
+  // The file's own hash stands for the content it was read as; hashing the content of a large board holds the page
+  // for a second, so it is done only for a file without one.
+  const doc = lazy || stored ? loaded.doc : rehashBoard(loaded.doc);
   const st = isDesktop() && !p.startsWith("blob:") ? await statOrNull(p) : null;
   const mtime = st?.mtime ?? undefined;
   const size = st?.size;
   if (lazy && doc.assetSource) doc.assetSource = { ...doc.assetSource, mtime, size };
-  const ownHash = lazy ? lazyBoardContentHash(doc) : doc.manifest.contentHash;
+  const ownHash = stored || (lazy ? lazyBoardContentHash(doc) : doc.manifest.contentHash);
   const damaged = [...(doc.damagedAssets?.values() ?? [])].map((d) => d.name);
   if (damaged.length > 0) boardFileHooks().onAssetsDamaged?.(damaged);
   return {
     path: p,
     kind: loaded.kind,
     doc,
-    baselineHash: stored || ownHash,
+    baselineHash: ownHash,
     baselineUpdatedAt: doc.manifest.updatedAt,
     baselineMtime: mtime,
     baselineSize: size,
