@@ -1,8 +1,8 @@
-// Times the session's own share of the file steps a person takes on a large board right after opening it:
-// setting and removing its password, deleting a history version, cleaning history, and Save As into another
-// folder whose file links then gain relative paths (taken once the nodes' walk after the open has ended, as Save
-// As finishes that walk first anyway). The saves themselves are stand-ins that hand back what the real save hands
-// back (the same records, or new ones where links gain relative paths) without rehashing and zipping, so the
+// Times the session's own share of the file steps a person takes on a large board right after opening it: setting
+// and removing its password, deleting a history version, cleaning history, turning history off, and Save As into
+// another folder whose file links then gain relative paths (taken once the nodes' walk after the open has ended, as
+// Save As finishes that walk first anyway). The saves themselves are stand-ins that hand back what the real save
+// hands back (the same records, or new ones where links gain relative paths) without rehashing and zipping, so the
 // figures are the session's. Each step reads the longest time the event loop was held and the step's whole time.
 
 import { BoardEditor, type BoardNode } from "../../web/board";
@@ -127,6 +127,7 @@ export async function main(board: BoardNode[]): Promise<void> {
     { name: "password-remove", sealed: true, run: () => session.removeBoardPassword() },
     { name: "history-delete", run: () => session.deleteHistorySnapshot(1) },
     { name: "history-cleanup", run: () => session.cleanupHistoryAssets() },
+    { name: "history-off", run: () => session.setHistoryEnabled(false) },
     // The walk after the open ends first: Save As would end it at once anyway.
     { name: "saveas-links", before: () => session.recoveryTick(), run: () => session.handleSaveAs() },
   ];
