@@ -384,6 +384,22 @@ describe("document session: a board's nodes walked after its load", () => {
     expect(await s.session.isDirty()).toBe(false);
   });
 
+  it("history turned on right after the open digests no node twice; the board reads clean once the walk ends", async () => {
+    boardFile("/home/u/A.nook", many(N), "A");
+    const s = setup();
+    const before = hashes();
+    await s.session.doOpenPath("/home/u/A.nook");
+    await s.session.setHistoryEnabled(true);
+    expect(readPackageZip(host.get("/home/u/A.nook")!).meta.historyEnabled).toBe(true);
+    await turns(20);
+    expect(hashes() - before).toBeLessThan(N + N / 2);
+    expect(await s.session.isDirty()).toBe(false);
+    moveFirstNode(s.editor);
+    expect(await s.session.isDirty()).toBe(true);
+    s.editor.undo();
+    expect(await s.session.isDirty()).toBe(false);
+  });
+
   // The file holds the board as opened (or under the title of its name): the board on screen is not that.
   it.each<[string, string, (e: BoardEditor) => void]>([
     ["an unsaved move", "A", moveFirstNode],

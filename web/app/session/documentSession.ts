@@ -313,7 +313,11 @@ export function createDocumentSession(deps: DocumentSessionDeps) {
 
   /** A document's digest (boardDigest.ts), what tells a board from its clean state, from its nodes' digest. */
   function digestWith(f: SessionFiles, doc: BoardDoc, nodes: string): string {
-    return boardDigest(doc.meta, doc.scene, nodes, f.isLazy(doc) ? lazyAssetHashLines(doc) : assetHashLines(doc));
+    return boardDigest(doc.meta, doc.scene, nodes, assetLines(f, doc));
+  }
+
+  function assetLines(f: SessionFiles, doc: BoardDoc): string[] {
+    return f.isLazy(doc) ? lazyAssetHashLines(doc) : assetHashLines(doc);
   }
 
   /**
@@ -359,7 +363,7 @@ export function createDocumentSession(deps: DocumentSessionDeps) {
       const doc = docFromEditor(f, opened, false);
       cleanHash = null;
       cleanDoc = opened.doc;
-      cleanFromWalk = { walk, finish: boardDigestOf(doc.meta, doc.scene, f.isLazy(doc) ? lazyAssetHashLines(doc) : assetHashLines(doc)) };
+      cleanFromWalk = { walk, finish: boardDigestOf(doc.meta, doc.scene, assetLines(f, doc)) };
     }
     void (async () => {
       // A slice per task rather than per frame: frames come slowly while a large board is first drawn, and a change
@@ -710,8 +714,15 @@ export function createDocumentSession(deps: DocumentSessionDeps) {
     // version deleted) leaves that state as it is, waiting for the walk after the load if it still goes: a digest
     // of the file's nodes here held the page for as long as that whole walk. One whose walk could not tell the
     // board as loaded is digested, so that undoing back to the file reads clean.
-    if (cleanDoc && sameContent(f, cleanDoc, saved.doc) && clean() !== UNKNOWN_CLEAN) {
+    const known = clean();
+    if (cleanDoc && sameContent(f, cleanDoc, saved.doc) && known !== UNKNOWN_CLEAN) {
       if (loaded?.doc === cleanDoc) loaded = { ...loaded, doc: saved.doc };
+      cleanDoc = saved.doc;
+    } else if (known === undefined && cleanFromWalk && cleanDoc?.scene === saved.doc.scene && sceneAsLoaded?.scene === cleanDoc.scene) {
+      // Written with the scene the editor took at the load, whose nodes the walk since digests (history turned on
+      // or off): the rest is read now.
+      const { meta, scene } = saved.doc;
+      cleanFromWalk = { walk: cleanFromWalk.walk, finish: boardDigestOf(meta, scene, assetLines(f, saved.doc)) };
       cleanDoc = saved.doc;
     } else {
       setClean(docDigest(f, saved.doc, written.scene), saved.doc);
