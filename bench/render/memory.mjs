@@ -18,8 +18,10 @@ const sizes = (process.argv[2] || "0,20000").split(",").map(Number);
 // the resident memory marks the steps and the recovery snapshot's writing, which on a board loaded into an untitled
 // one (unsaved work) falls due about then. BENCH_GC_TRACE=1 adds the engines' latest collections, each second that saw one.
 const steps = !!process.env.BENCH_STEPS;
+// BENCH_SPLIT=1: each point of the timeline also says the main malloc heap and the anonymous maps (rss/heap/anon).
+const split = !!process.env.BENCH_SPLIT;
 
-function regions(pid) {
+function regionMb(pid) {
   const mb = { rss: 0, heap: 0, anon: 0, files: 0, other: 0 };
   let kind = "other";
   for (const line of readFileSync(`/proc/${pid}/smaps`, "utf8").split("\n")) {
@@ -35,7 +37,11 @@ function regions(pid) {
       mb.rss += Number(rss[1]) / 1024;
     }
   }
-  return Object.entries(mb).map(([k, v]) => `${k} ${v.toFixed(0)}`).join(", ");
+  return mb;
+}
+
+function regions(pid) {
+  return Object.entries(regionMb(pid)).map(([k, v]) => `${k} ${v.toFixed(0)}`).join(", ");
 }
 
 // Until the reveal is over, every node in the view is built and at rest and no level-of-detail batch moves any more;
@@ -92,8 +98,13 @@ async function benchmarkSteps(browser, n, pid, breakdown, output) {
   const events = [];
   const mark = (name) => events.push([Date.now(), name]);
   const sampler = setInterval(() => {
+    if (split) {
+      const mb = regionMb(pid);
+      timeline.push([Date.now(), mb.rss, `/${mb.heap.toFixed(0)}/${mb.anon.toFixed(0)}`]);
+      return;
+    }
     const m = /VmRSS:\s+(\d+) kB/.exec(readFileSync(`/proc/${pid}/status`, "utf8"));
-    if (m) timeline.push([Date.now(), Number(m[1]) / 1024]);
+    if (m) timeline.push([Date.now(), Number(m[1]) / 1024, ""]);
   }, 250);
   try {
     await pageUntil(browser, () => !window.__nookpaneRenderStats?.revealActive, 20 * 60 * 1000);
@@ -131,9 +142,9 @@ async function benchmarkSteps(browser, n, pid, breakdown, output) {
   events.sort((a, b) => a[0] - b[0]);
   const out = [];
   let e = 0;
-  for (const [at, mb] of timeline.filter((_, i) => i % 2 === 0)) {
+  for (const [at, mb, parts] of timeline.filter((_, i) => i % 2 === 0)) {
     while (e < events.length && events[e][0] <= at) out.push(`[${events[e++][1]}]`);
-    out.push(`${((at - t0) / 1000).toFixed(1)}:${mb.toFixed(0)}`);
+    out.push(`${((at - t0) / 1000).toFixed(1)}:${mb.toFixed(0)}${parts}`);
   }
   console.log(`  ${out.join(" ")}`);
 }
