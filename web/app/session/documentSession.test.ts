@@ -401,19 +401,23 @@ describe("document session: a board's nodes walked after its load", () => {
   });
 
   // The file holds the board as opened (or under the title of its name): the board on screen is not that.
-  it.each<[string, string, (e: BoardEditor) => void]>([
-    ["an unsaved move", "A", moveFirstNode],
+  it.each<[string, string, (e: BoardEditor) => void, boolean]>([
+    ["an unsaved move", "A", moveFirstNode, false],
     // A save names the board after its file.
-    ["a file whose name is not the board's title", "Other", () => undefined],
-  ])("a password set right after the open on a board with %s leaves it unsaved", async (_name, title, change) => {
+    ["a file whose name is not the board's title", "Other", () => undefined, false],
+    ["a file whose name is not the board's title, once walked", "Other", () => undefined, true],
+  ])("a password set on a board with %s leaves it unsaved, digesting no node twice", async (_name, title, change, walked) => {
     boardFile("/home/u/A.nook", many(N), title);
     const s = setup({ files: keyed });
+    const before = hashes();
     await s.session.doOpenPath("/home/u/A.nook");
+    if (walked) await turns(20);
     change(s.editor);
     expect(await s.session.setBoardPassword("correct horse")).toBe(true);
     expect(await s.session.isDirty()).toBe(true);
     await turns(20);
     expect(await s.session.isDirty()).toBe(true);
+    expect(hashes() - before).toBeLessThan(N + N / 2);
   });
 
   it("Save As into another folder digests only the links given a path relative to it", async () => {

@@ -346,6 +346,8 @@ export function createDocumentSession(deps: DocumentSessionDeps) {
       // saved.
       cleanHash = nodes === null ? UNKNOWN_CLEAN : pending.finish(nodes);
       cleanFromWalk = null;
+      // The walk began on the editor's copy of that scene as loaded: a save of it later needs no walk of its own.
+      if (nodes !== null && cleanDoc && sceneAsLoaded?.scene === cleanDoc.scene) copiedScenes.set(cleanDoc.scene, nodes);
     }
     return cleanHash;
   }
