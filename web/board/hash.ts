@@ -302,6 +302,13 @@ const byteCrcCache = new WeakMap<Uint8Array, number>();
 export function crc32(bytes: Uint8Array): number {
   const cached = byteCrcCache.get(bytes);
   if (cached !== undefined) return cached;
+  const value = crc32Continue(0, bytes);
+  byteCrcCache.set(bytes, value);
+  return value;
+}
+
+/** The CRC-32 of bytes given in parts: `crc` is that of the parts before (0 before the first). */
+export function crc32Continue(crc: number, bytes: Uint8Array): number {
   if (!crcTable) {
     crcTable = new Uint32Array(256);
     for (let i = 0; i < 256; i++) {
@@ -310,9 +317,7 @@ export function crc32(bytes: Uint8Array): number {
       crcTable[i] = c >>> 0;
     }
   }
-  let c = 0xffffffff;
+  let c = (crc ^ 0xffffffff) >>> 0;
   for (let i = 0; i < bytes.length; i++) c = crcTable[(c ^ bytes[i]) & 0xff] ^ (c >>> 8);
-  const value = (c ^ 0xffffffff) >>> 0;
-  byteCrcCache.set(bytes, value);
-  return value;
+  return (c ^ 0xffffffff) >>> 0;
 }

@@ -109,10 +109,16 @@ function hashLines(doc: Pick<BoardDoc, "meta" | "scene">, assetLines: string[]):
  * canonical JSON and the line end) and the asset lines.
  */
 export function contentHashOfEntry(metaJson: string, sceneEntry: Uint8Array, assetLines: readonly string[]): string {
+  return contentHashOfEntryParts(metaJson, [sceneEntry], assetLines);
+}
+
+/** `contentHashOfEntry` of a scene entry given in parts (the last holds its line end). */
+export function contentHashOfEntryParts(metaJson: string, sceneParts: readonly Uint8Array[], assetLines: readonly string[]): string {
   const head = encoder.encode(META_ENTRY + ":" + metaJson + "\n" + SCENE_ENTRY + ":");
   const tail = encoder.encode(assetLines.length ? "\n" + assetLines.join("\n") : "");
+  const last = sceneParts[sceneParts.length - 1];
   // A large board's scene entry is tens of megabytes: hashed in place rather than copied after the head.
-  return sha256HexOfParts([head, sceneEntry.subarray(0, sceneEntry.length - 1), tail]);
+  return sha256HexOfParts([head, ...sceneParts.slice(0, -1), last.subarray(0, last.length - 1), tail]);
 }
 
 /** The content hash of a board's metadata and scene alone, without its assets. */
@@ -207,7 +213,7 @@ export function zipPackage(entries: Map<string, Uint8Array>, carried: ReadonlyMa
   checkZip32Limits(entries);
   const zippable: Zippable = {};
   for (const [name, bytes] of entries) {
-    zippable[name] = [bytes, { level: name.startsWith("assets/") ? 0 : 6 }];
+    zippable[name] = [bytes, { level: name.startsWith("assets/") || carried.has(name) ? 0 : 6 }];
   }
   const zip = zipSync(zippable);
   restoreStoredEntries(zip, carried);

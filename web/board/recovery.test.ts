@@ -1,10 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { FakeFileHost } from "./fakeFileHost";
 import { configureBoardFiles } from "./fileHost";
-import { unzipSync } from "fflate";
 import { viewIndependentHash } from "./files";
 import { canonicalJsonAround } from "./hash";
-import { buildPackageZip, createBoardDoc, type BoardDoc } from "./package";
+import { buildPackageZip, createBoardDoc, unzipPackage, type BoardDoc } from "./package";
 import { SceneBlockStore, answerPackMessage, type BoardDocWithScene, type PackMessage, type PackReply } from "./recoveryPack";
 import { RecoveryPacker, type WorkerLike } from "./recoveryPacker";
 import {
@@ -156,10 +155,15 @@ describe("recovery snapshots packed off the page's thread", () => {
     ["notes with text beyond ASCII", board([note("a", "naïve ✓ 😀"), note("b", 'quote " and \\')])],
     ["a board with assets", board([note("a", "x")], [["img_b", ".png", [1, 2, 3]], ["img_a", "", [9]], ["doc_ü", ".pdf", [0, 255]]])],
     ["a board with history, which stays out", board([note("a", "x")], [], true)],
+    // Its second block is larger than the compressor's window, which then grows; the entry spans many of its chunks.
+    ["a scene of many compressor chunks", board(Array.from({ length: 3000 }, (_, i) => note("n" + i, ((i * 2654435761) >>> 0).toString(36).repeat(1 + (i % 5)))))],
   ];
 
-  /** What the whole-board writer writes: the package entries in order, each one's bytes. */
-  const entriesOf = (zip: Uint8Array) => Object.entries(unzipSync(zip)).map(([name, bytes]) => [name, [...bytes]]);
+  /** What the whole-board writer writes: the package entries in order, each one's bytes, and none damaged. */
+  const entriesOf = (zip: Uint8Array) => {
+    const { entries, damaged } = unzipPackage(zip);
+    return { entries: [...entries].map(([name, bytes]) => [name, bytes && [...bytes]]), damaged: [...damaged.keys()] };
+  };
   const written = () => host.get(`${folder}/${recoveryFileStem("untitled:i")}.nook`)!;
   const writtenMeta = () => JSON.parse(new TextDecoder().decode(host.get(`${folder}/${recoveryFileStem("untitled:i")}.json`)!));
   const snapshotOf = (doc: BoardDocWithScene) => ({ slot: "untitled:i", path: "", title: "Plan", doc, baseHash: "" });

@@ -4,10 +4,12 @@
 // when a snapshot is taken is small (copying 20 MB to a worker is itself a pause of hundreds of milliseconds on a
 // large board).
 
+import { Deflate } from "fflate";
+
 import { CanonicalJsonWriter } from "./canonicalBytes";
 import { assetHashLines, lazyAssetHashLines } from "./contentLines";
-import { canonicalJson } from "./hash";
-import { carriedEntries, contentHashOfEntry, isLazyDoc, packageEntries, SCENE_ENTRY, zipPackage, type BoardDoc } from "./package";
+import { canonicalJson, crc32Continue } from "./hash";
+import { carriedEntries, contentHashOfEntry, contentHashOfEntryParts, isLazyDoc, packageEntries, SCENE_ENTRY, zipPackage, type BoardDoc } from "./package";
 import type { Scene } from "./types";
 import type { StoredEntry } from "./zipEntries";
 
@@ -50,6 +52,7 @@ export type PackReply = { id: number } & (PackedSnapshot | { error: string });
 const NEUTRAL_VIEWPORT = { x: 0, y: 0, zoom: 1 };
 const utf8 = new TextEncoder();
 const COMMA = 0x2c;
+const COMMA_BYTES = new Uint8Array([COMMA]);
 
 export function snapshotPackRequest(doc: BoardDocWithScene): SnapshotPackRequest {
   const { assetIndex: _i, assetSource: _s, scene, sceneLayout, ...plain } = doc;
@@ -91,38 +94,74 @@ export class SceneBlockStore {
     this.blocks.clear();
   }
 
-  /** The scene's entry; the blocks it does not use are dropped (the page has dropped them too). */
-  entry(layout: SceneLayout): Uint8Array {
-    const head = utf8.encode(layout.head);
-    const tail = utf8.encode(layout.tail);
-    const parts = layout.blocks.map((id) => {
+  /**
+   * The scene's entry in parts, in order: the head, the blocks with a comma between two, the tail. The blocks it
+   * does not use are dropped (the page has dropped them too).
+   */
+  parts(layout: SceneLayout): Uint8Array[] {
+    const parts: Uint8Array[] = [utf8.encode(layout.head)];
+    layout.blocks.forEach((id, i) => {
       const bytes = this.blocks.get(id);
       if (!bytes) throw new Error("recovery: scene block " + id + " is missing");
-      return bytes;
+      if (i > 0) parts.push(COMMA_BYTES);
+      parts.push(bytes);
     });
-    let size = head.length + tail.length + Math.max(0, parts.length - 1);
-    for (const part of parts) size += part.length;
-    const out = new Uint8Array(size);
-    out.set(head);
-    let at = head.length;
-    parts.forEach((part, i) => {
-      if (i > 0) out[at++] = COMMA;
-      out.set(part, at);
-      at += part.length;
-    });
-    out.set(tail, at);
+    parts.push(utf8.encode(layout.tail));
     const used = new Set(layout.blocks);
     for (const id of this.blocks.keys()) if (!used.has(id)) this.blocks.delete(id);
+    return parts;
+  }
+
+  /** The scene's entry whole (see `parts`). */
+  entry(layout: SceneLayout): Uint8Array {
+    const parts = this.parts(layout);
+    const out = new Uint8Array(parts.reduce((n, part) => n + part.length, 0));
+    let at = 0;
+    for (const part of parts) {
+      out.set(part, at);
+      at += part.length;
+    }
     return out;
   }
 }
 
+/**
+ * A scene entry given in parts, deflated part by part: put together first, a large board's entry and the
+ * compressor's output buffer as large were each tens of megabytes more to hold while packing, and the worker's
+ * engine kept them until its next collection, which an idle worker may not have for long.
+ */
+function deflatedEntry(parts: readonly Uint8Array[]): StoredEntry {
+  const out: Uint8Array[] = [];
+  const deflate = new Deflate({ level: 6 }, (chunk) => void out.push(chunk));
+  let crc = 0;
+  let size = 0;
+  for (const part of parts) {
+    crc = crc32Continue(crc, part);
+    size += part.length;
+    deflate.push(part);
+  }
+  deflate.push(new Uint8Array(0), true);
+  const data = new Uint8Array(out.reduce((n, chunk) => n + chunk.length, 0));
+  let at = 0;
+  for (const chunk of out) {
+    data.set(chunk, at);
+    at += chunk.length;
+  }
+  return { method: 8, crc, size, data };
+}
+
 export function packSnapshot(request: SnapshotPackRequest, store: SceneBlockStore): PackedSnapshot {
   const entries = new Map(request.entries);
-  const sceneEntry = request.scene instanceof Uint8Array ? request.scene : store.entry(request.scene);
-  entries.set(SCENE_ENTRY, sceneEntry);
-  const docHash = contentHashOfEntry(request.neutralMeta, sceneEntry, request.assetLines);
-  return { zip: zipPackage(entries, request.carried), docHash };
+  if (request.scene instanceof Uint8Array) {
+    entries.set(SCENE_ENTRY, request.scene);
+    const docHash = contentHashOfEntry(request.neutralMeta, request.scene, request.assetLines);
+    return { zip: zipPackage(entries, request.carried), docHash };
+  }
+  const parts = store.parts(request.scene);
+  const docHash = contentHashOfEntryParts(request.neutralMeta, parts, request.assetLines);
+  // Written as an entry carried over, already deflated: the package's entries keep their order.
+  const carried = new Map(request.carried).set(SCENE_ENTRY, deflatedEntry(parts));
+  return { zip: zipPackage(entries, carried), docHash };
 }
 
 /** The worker's side of a message: keeps blocks, or packs and answers (an error as its text). */
