@@ -317,6 +317,15 @@ describe("board canvas", () => {
     );
   });
 
+  test("the board is drawn with smoothed edges and a stencil for clip masks, into a buffer without depth", async () => {
+    const attributes = await app.browser.execute(() => {
+      const canvas = document.querySelector(".nookpane-canvas-host canvas");
+      const { antialias, stencil, depth, alpha } = canvas.getContext("webgl2")?.getContextAttributes() ?? {};
+      return { antialias, stencil, depth, alpha };
+    });
+    assert.deepEqual(attributes, { antialias: true, stencil: true, depth: false, alpha: false });
+  });
+
   test("a code block shows its code coloured by its language, with line numbers", async () => {
     serial = 0;
     const text = "return 1\nreturn 2";
