@@ -31,7 +31,9 @@ interface IndexEntry {
 const cache = new WeakMap<readonly BoardNode[], IndexEntry>();
 
 function itemOf(node: BoardNode): IndexItem {
-  return { ...nodeBox(node), node };
+  // Written out rather than spread: a board's load builds one per node, and the spread cost twice the rest.
+  const box = nodeBox(node);
+  return { minX: box.minX, minY: box.minY, maxX: box.maxX, maxY: box.maxY, node };
 }
 
 function sameBox(a: Bounds, b: Bounds): boolean {
