@@ -16,7 +16,7 @@ const sizes = (process.argv[2] || "0,20000").split(",").map(Number);
 // BENCH_STEPS=1: each board goes through the render benchmark's dense steps instead (a pan in its circle at zoom 1,
 // the fit zoom, a pan there, the rest) and is read where the benchmark reads it, then for 30 s more; a timeline of
 // the resident memory marks the steps and the recovery snapshot's writing, which on a board loaded into an untitled
-// one (unsaved work) falls due about then. BENCH_GC_TRACE=1 adds the engines' latest collections, each second that saw one.
+// one (unsaved work) falls due about then, and the breakdown at its end says what stayed. BENCH_GC_TRACE=1 adds the engines' latest collections, each second that saw one.
 const steps = !!process.env.BENCH_STEPS;
 // BENCH_SPLIT=1: each point of the timeline also says the main malloc heap and the anonymous maps (rss/heap/anon).
 const split = !!process.env.BENCH_SPLIT;
@@ -124,6 +124,9 @@ async function benchmarkSteps(browser, n, pid, breakdown, output) {
     console.log(`dense ${n} where the benchmark reads: ${breakdown(pid)} MB; ${await built(browser)} roots built, picture ${await picture(browser)}; ${await textureCensus(browser)}`);
     if (process.env.BENCH_MAPS) console.log(`  maps: ${largeMaps(pid)}`);
     await browser.pause(30000);
+    // What stays after the recovery snapshot, by kind of mapping.
+    console.log(`dense ${n} 30 s later: ${breakdown(pid)} MB`);
+    if (process.env.BENCH_MAPS) console.log(`  maps: ${largeMaps(pid)}`);
   } finally {
     clearInterval(sampler);
     clearInterval(gcTimer);
