@@ -73,14 +73,19 @@ const blockText = new CanonicalJsonWriter(1 << 16);
  * handed over). Written in the page: the nodes cloned to the worker to be written there made the clone's buffers
  * and the worker's copies of the records, several times the text's size.
  */
-export function sceneBlockBytes(nodes: readonly unknown[]): Uint8Array {
+export function sceneBlockBytes(nodes: readonly unknown[], onNodeText?: NodeTextListener): Uint8Array {
   blockText.reset();
   for (let i = 0; i < nodes.length; i++) {
     if (i > 0) blockText.byte(COMMA);
+    const start = blockText.length;
     blockText.write(nodes[i]);
+    onNodeText?.(i, blockText.view().subarray(start));
   }
   return blockText.copy();
 }
+
+/** Told each node's canonical JSON as it is written into its block: `text` is valid during the call only. */
+export type NodeTextListener = (index: number, text: Uint8Array) => void;
 
 /** Scene blocks by number, where snapshots are packed: the text of `sceneBlockBytes`. */
 export class SceneBlockStore {

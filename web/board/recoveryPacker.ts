@@ -3,15 +3,15 @@
 // has failed, blocks are kept, and snapshots packed, in the page.
 
 import type { UnzipWorkerLike } from "./files";
-import { SceneBlockStore, packSnapshot, sceneBlockBytes, type PackMessage, type PackReply, type PackedSnapshot, type SnapshotPackRequest } from "./recoveryPack";
+import { SceneBlockStore, packSnapshot, sceneBlockBytes, type NodeTextListener, type PackMessage, type PackReply, type PackedSnapshot, type SnapshotPackRequest } from "./recoveryPack";
 
 /** What the page needs of a worker (the unzip worker's shape); tests hand in their own. */
 export type WorkerLike = UnzipWorkerLike;
 
 /** Where scene blocks go, ahead of the snapshots that use them. */
 export interface SceneBlockSink {
-  /** Takes the nodes' content as it is now (their text). */
-  put(id: number, nodes: readonly unknown[]): void;
+  /** Takes the nodes' content as it is now (their text), telling `onNodeText` each node's text as written. */
+  put(id: number, nodes: readonly unknown[], onNodeText?: NodeTextListener): void;
   /** No block handed over so far is wanted again (another board was loaded). */
   clear(): void;
   /** `listener` runs when kept blocks were lost (the worker failed): every block is to be written again. */
@@ -61,9 +61,9 @@ export class RecoveryPacker implements SceneBlockSink {
     return this.worker;
   }
 
-  put(id: number, nodes: readonly unknown[]): void {
+  put(id: number, nodes: readonly unknown[], onNodeText?: NodeTextListener): void {
     // Written at once, while the caller still counts its time.
-    const bytes = sceneBlockBytes(nodes);
+    const bytes = sceneBlockBytes(nodes, onNodeText);
     const worker = this.target();
     if (!worker) return this.local!.put(id, bytes);
     const message: PackMessage = { type: "block", id, bytes };

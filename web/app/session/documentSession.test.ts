@@ -21,6 +21,7 @@ import {
 import { nextNavStack, type NavEntry, type Screen } from "./navigation";
 import { boardFileServices } from "./sessionFiles";
 import { addRelativeCandidates, addRelativeCandidatesInEditor } from "../../board/links";
+import { CanonicalJsonWriter } from "../../board/canonicalBytes";
 import { sha256Head128OfBytes, sha256Hex } from "../../board/hash";
 
 // Counted, to tell how many nodes an answer digested.
@@ -646,6 +647,49 @@ describe("document session: recovery", () => {
     await s.session.recoveryTick();
     expect(ends(slots.get(slot)!.doc)).toEqual([11, 5_999 + 11]);
     expect(slots.get(slot)!.doc.scene).toEqual(s.editor.getScene());
+  });
+
+  it("a snapshot that digests every node digests each from the text it writes of it, and a node changed after its text was written anew", async () => {
+    const { store, slots } = memoryRecovery();
+    boardFile("/home/u/A.nook", manyNotes());
+    const s = setup({ files: { recovery: store } });
+    await s.session.doOpenPath("/home/u/A.nook");
+    expect(await s.session.isDirty()).toBe(false);
+    // Taken in by the editor's own load, as a board generated into it is: every node is to be digested again.
+    const loadWith = (id: string, dx: number) => {
+      const scene = structuredClone(s.editor.getScene());
+      scene.nodes.find((n) => n.id === id)!.x += dx;
+      s.editor.load(scene, s.editor.getMeta());
+    };
+    let t = 0;
+    // Each slice of the scene's text ends after its first block.
+    vi.spyOn(performance, "now").mockImplementation(() => (t += 1000));
+    const texts = vi.spyOn(CanonicalJsonWriter.prototype, "write");
+    try {
+      const slot = recoverySlotKey("/home/u/A.nook", "me");
+      loadWith("n5", 1);
+      const tick = s.session.recoveryTick();
+      // n5's block is written: moved back now, n5 must not count as it was, or the snapshot's digest would be the
+      // board's with n5 moved, and moving it again would read as no change since that snapshot.
+      s.editor.commit((d) => void (d.nodes[5].x -= 1));
+      await tick;
+      expect(slots.get(slot)!.doc.scene.nodes[5].x).toBe(5);
+      s.editor.commit((d) => void (d.nodes[5].x += 1));
+      await s.session.recoveryTick();
+      expect(store.write).toHaveBeenCalledTimes(2);
+      expect(slots.get(slot)!.doc.scene.nodes[5].x).toBe(6);
+
+      loadWith("n7", 3);
+      texts.mockClear();
+      await s.session.recoveryTick();
+      expect(slots.get(slot)!.doc.scene).toEqual(s.editor.getScene());
+      // Each node's text once (the block the entry rewrites aside), not once for its digest and once for the scene.
+      expect(texts.mock.calls.length).toBeLessThan(6000 * 1.5);
+      expect(await s.session.isDirty()).toBe(true);
+    } finally {
+      vi.mocked(performance.now).mockRestore();
+      texts.mockRestore();
+    }
   });
 
   it("a change made while a snapshot is being packed stays out of it and goes into the next one", async () => {

@@ -31,7 +31,7 @@ import type { RecoveryListEntry, RecoverySnapshotInput } from "../../board/recov
 import type { SceneLayout } from "../../board/recoveryPack";
 import type { SceneBlockSink } from "../../board/recoveryPacker";
 import type { Scene } from "../../board/types";
-import { NodesDigestTracker, boardDigest, boardDigestOf, nodesDigest, nodesDigestInSlices, nodesDigestReplacing } from "./boardDigest";
+import { NodesDigestTracker, boardDigest, boardDigestOf, nodeDigest, nodesDigest, nodesDigestInSlices, nodesDigestReplacing } from "./boardDigest";
 import type { BoardSyncMessage, BoardSyncPort } from "./boardSync";
 import type { NavEntry, NavMode, Screen } from "./navigation";
 import { SceneEntryCache } from "./sceneEntryCache";
@@ -261,7 +261,8 @@ export function createDocumentSession(deps: DocumentSessionDeps) {
   let recovering = false;
   let filesModule: SessionFiles | null = null;
   let nodesTracker: NodesDigestTracker | null = null;
-  const tracker = () => (nodesTracker ??= new NodesDigestTracker(editor));
+  // Digests a recovery snapshot's scene text told are taken as they are (see `recoveryTick`).
+  const tracker = () => (nodesTracker ??= new NodesDigestTracker(editor, (node) => sceneEntries?.digestOf(node) ?? nodeDigest(node)));
   let sceneEntries: SceneEntryCache | null = null;
   /** The nodes' digest of scenes copied from the editor, so that a saved copy is digested without a walk. */
   const copiedScenes = new WeakMap<Scene, string>();
@@ -950,16 +951,27 @@ export function createDocumentSession(deps: DocumentSessionDeps) {
         if (hash === known) lastRecoveryHash = null;
         return hash === known || hash === lastRecoveryHash ? null : hash;
       };
-      // After a load the board's digest walks every node: between frames here, not in one task of seconds.
       const digests = tracker();
+      const texts = (sceneEntries ??= new SceneEntryCache(editor, recovery.blocks));
+      // A node's digest is that of its canonical JSON, the text a snapshot writes of it. When every node is still
+      // to be digested, their text is written first and each digested from it, instead of made twice: on a large
+      // board the texts of its numbers alone were tens of megabytes more for the page's engine to collect.
+      if (!digests.ready && assetBytesInMemory(docFromEditor(f, opened, false)) <= RECOVERY_ASSET_LIMIT_BYTES) {
+        texts.keepDigests(true);
+        while (!texts.fill(RECOVERY_SLICE_MS)) {
+          await nextFrame();
+          if (gone()) return;
+        }
+      }
+      // After a load the board's digest walks every node: between frames here, not in one task of seconds.
       while (!digests.advance(RECOVERY_SLICE_MS)) {
         await nextFrame();
         if (gone()) return;
       }
+      texts.keepDigests(false);
       if (due() === null) return;
       performance.mark?.("recovery-write-start");
       started = true;
-      const texts = (sceneEntries ??= new SceneEntryCache(editor, recovery.blocks));
       let sceneLayout: SceneLayout | null = null;
       for (let allowed = RECOVERY_FINAL_TEXTS; ; allowed *= 2) {
         while (!texts.fill(RECOVERY_SLICE_MS)) {
@@ -990,6 +1002,7 @@ export function createDocumentSession(deps: DocumentSessionDeps) {
       lastRecoveryHash = null;
       console.warn("recovery snapshot failed:", err);
     } finally {
+      sceneEntries?.keepDigests(false);
       if (started) performance.mark?.("recovery-write-end");
       recovering = false;
     }

@@ -3,6 +3,7 @@ import { BoardEditor, type BoardNode, type Scene } from "../../board";
 import { canonicalJson } from "../../board/hash";
 import { SceneBlockStore, sceneBlockBytes, type SceneLayout } from "../../board/recoveryPack";
 import type { SceneBlockSink } from "../../board/recoveryPacker";
+import { nodeDigest } from "./boardDigest";
 import { BLOCK_NODES, SceneEntryCache } from "./sceneEntryCache";
 
 function node(id: string, x = 0, text = id): BoardNode {
@@ -14,7 +15,7 @@ function blockSink() {
   let store = new SceneBlockStore();
   const lost = new Set<() => void>();
   const sink: SceneBlockSink & { text(layout: SceneLayout | null): string | null; lose(): void } = {
-    put: (id, nodes) => store.put(id, sceneBlockBytes(nodes)),
+    put: (id, nodes, onNodeText) => store.put(id, sceneBlockBytes(nodes, onNodeText)),
     onLost: (listener) => (lost.add(listener), () => void lost.delete(listener)),
     clear: () => store.clear(),
     text: (layout) => (layout ? new TextDecoder().decode(store.entry(layout)) : null),
@@ -82,6 +83,22 @@ describe("the scene's entry from kept node texts", () => {
     sink.lose();
     expect(cache.entry(BLOCK_NODES)).toBeNull();
     expect(sink.text(cache.entry(Infinity))).toBe(expected(editor));
+  });
+
+  it("tells, while asked to, each node's digest as its text was written, until the node is reported changed", () => {
+    const editor = editorWith([...Array.from({ length: 2 * BLOCK_NODES }, (_, i) => node("n" + i, i + 0.1, "ü" + i)), node("d"), node("d", 1)]);
+    const cache = new SceneEntryCache(editor, blockSink());
+    cache.keepDigests(true);
+    expect(cache.fill(1e9)).toBe(true);
+    const nodes = editor.getScene().nodes;
+    for (const n of nodes.slice(0, -2)) expect(cache.digestOf(n), n.id).toEqual(nodeDigest(n));
+    // Of twins, only the one written last is told.
+    expect([cache.digestOf(nodes.at(-2)), cache.digestOf(nodes.at(-1))]).toEqual([undefined, nodeDigest(nodes.at(-1)!)]);
+    editor.commit((_d, t) => void (t.node("n3")!.x = 50));
+    expect(cache.digestOf(editor.getNode("n3"))).toBeUndefined();
+    expect(cache.digestOf(editor.getNode("n4"))).toEqual(nodeDigest(editor.getNode("n4")!));
+    cache.keepDigests(false);
+    expect(cache.digestOf(editor.getNode("n4"))).toBeUndefined();
   });
 
   it("writes damaged scenes as the whole-scene writer does: repeated ids, a record without one", () => {

@@ -6,10 +6,10 @@
 // nothing of 20 MB is copied or put together here.
 
 import type { Scene } from "../../board";
-import { canonicalJsonAround } from "../../board/hash";
+import { canonicalJsonAround, sha256Head128OfBytes } from "../../board/hash";
 import type { SceneLayout } from "../../board/recoveryPack";
 import type { SceneBlockSink } from "../../board/recoveryPacker";
-import { idOf, type DigestSource } from "./boardDigest";
+import { idOf, type DigestSource, type NodeDigest } from "./boardDigest";
 
 /** Nodes per block: a block is handed over in about a millisecond, and a change hands one block over again. */
 export const BLOCK_NODES = 128;
@@ -35,6 +35,12 @@ export class SceneEntryCache {
   private walk = 0;
   private cursor = 0;
   private readonly stops: (() => void)[];
+  /**
+   * While kept (`keepDigests`), the digest of each node whose text a block was written from, by id, dropped when
+   * the node is reported changed: a walk of every node's digest after this one needs no text of its own. A node
+   * is digested from its canonical JSON, the very text a block holds.
+   */
+  private digests: Map<string, { node: unknown; digest: NodeDigest }> | null = null;
 
   constructor(
     private readonly source: DigestSource,
@@ -45,11 +51,13 @@ export class SceneEntryCache {
         // Another board (or changes that cannot be told apart): the blocks held where snapshots are packed go too.
         if (ids === null) {
           this.forget();
+          this.digests?.clear();
           return this.sink.clear();
         }
         for (const id of ids) {
           const block = this.byId.get(id);
           if (block) block.stale = true;
+          this.digests?.delete(id);
         }
       }),
       sink.onLost(() => this.forget()),
@@ -77,7 +85,17 @@ export class SceneEntryCache {
     while (end < nodes.length && end - i < BLOCK_NODES && !this.byFirst.has(nodes[end])) end++;
     const part = nodes.slice(i, end);
     const block: Block = { id: ++blockNumbers, nodes: part, stale: false, walk: this.walk };
-    this.sink.put(block.id, part);
+    const digests = this.digests;
+    this.sink.put(
+      block.id,
+      part,
+      digests
+        ? (k, text) => {
+            const id = idOf(part[k]);
+            if (id !== null) digests.set(id, { node: part[k], digest: sha256Head128OfBytes(text) });
+          }
+        : undefined,
+    );
     for (const node of part) {
       const id = idOf(node);
       if (id === null) {
@@ -153,6 +171,18 @@ export class SceneEntryCache {
     }
     this.dropUnused();
     return { head: before + "[", blocks, tail: "]" + after + "\n" };
+  }
+
+  /** Keeps the digests of the nodes written from now on (true), or drops those kept and keeps none (false). */
+  keepDigests(keep: boolean): void {
+    this.digests = keep ? (this.digests ?? new Map()) : null;
+  }
+
+  /** The digest of a node as a block was last written from it, unless it was reported changed since. */
+  digestOf(node: unknown): NodeDigest | undefined {
+    const id = idOf(node);
+    const kept = id === null ? undefined : this.digests?.get(id);
+    return kept && kept.node === node ? kept.digest : undefined;
   }
 
   dispose(): void {
