@@ -1,6 +1,7 @@
 // @vitest-environment happy-dom
 // The redraw paths on real display objects, without a GPU: the application is a stage and a ticker.
 import { Container, type Graphics, type Mesh, TexturePool } from "pixi.js";
+import RBush from "rbush";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { BoardEditor } from "../board/editor/BoardEditor";
 import { defaultMeta } from "../board/model";
@@ -152,6 +153,37 @@ describe("scene renderer", () => {
     r.flush();
     expect(history()).toBe(before + 3);
     expect(stats().nodeVisits).toBe(0);
+  });
+
+  it("bulk-loads a loaded board's spatial index in a task after its first frame, once, and not for a canvas gone", async () => {
+    const nextTask = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
+    // The tasks other tests' canvases left go first.
+    await nextTask();
+    const bulkLoads = vi.spyOn(RBush.prototype, "load");
+    try {
+      const { editor, r, tick } = setup(board(2000));
+      r.redraw();
+      tick();
+      expect(r.views.size).toBeGreaterThan(0);
+      expect(bulkLoads).not.toHaveBeenCalled();
+      await nextTask();
+      expect(bulkLoads).toHaveBeenCalledTimes(1);
+      expect(bulkLoads.mock.calls[0][0]).toHaveLength(2000);
+      // Frames after it, an edit among them, keep the index it built.
+      editor.commit((d) => void (d.nodes[3].x += 10));
+      r.requestRedraw();
+      tick();
+      await nextTask();
+      expect(bulkLoads).toHaveBeenCalledTimes(1);
+      editor.load({ version: 1, nodes: board(30) }, editor.getMeta());
+      r.requestRedraw();
+      tick();
+      r.destroy();
+      await nextTask();
+      expect(bulkLoads).toHaveBeenCalledTimes(1);
+    } finally {
+      bulkLoads.mockRestore();
+    }
   });
 
   it("asks for frames while something moves and for none once the board is still", () => {

@@ -286,6 +286,8 @@ export function createSceneRenderer(deps: RendererDeps) {
   /** Set while the frames have stopped, until they have been stopped long enough to rest (see `rest`). */
   let restTimer: ReturnType<typeof setTimeout> | undefined;
   let inFrame = false;
+  /** Set while the task that builds a loaded board's spatial index is due. */
+  let indexAsked = false;
   /** Whether the last frame's overlay fades were still running. */
   let overlaysMoving = false;
 
@@ -331,6 +333,19 @@ export function createSceneRenderer(deps: RendererDeps) {
       frameLog.count("batch-builds", b.builds - before.batches.builds);
       frameLog.count("batch-floats", b.floats - before.batches.floats);
       frameLog.count("batch-trims", b.trims - before.batches.trims);
+    }
+    if (sync.indexWanted() && !indexAsked) {
+      indexAsked = true;
+      // A task of its own rather than a part of a frame: it is no frame's work.
+      setTimeout(() => {
+        indexAsked = false;
+        if (destroyed) return;
+        try {
+          sync.warmIndex();
+        } catch (err) {
+          console.warn("[nookpane] canvas spatial index failed:", err);
+        }
+      }, 0);
     }
     if (moving()) requestFrame();
     else {

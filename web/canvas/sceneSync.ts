@@ -666,6 +666,9 @@ export function createSceneSync(deps: SceneSyncDeps) {
    * `revealed` names nodes the reveal step has just marked as built: when nothing else changed they are built
    * and slotted into the stack by draw-order position, without walking the board.
    */
+  /** Whether a board was loaded whose spatial index is not built yet. */
+  let indexWanted = false;
+
   function redraw(ids?: readonly string[], revealed?: readonly string[]): void {
     perfMark("redraw-start");
     // A batched node has no root to re-sign: its run is redrawn when its record changes.
@@ -694,7 +697,9 @@ export function createSceneSync(deps: SceneSyncDeps) {
         const order = z < FAR_SKETCH_MAX_ZOOM ? [] : computeDrawOrder(nodes.filter((n) => boxesMeet(nodeBox(n), near) && !batchedAt(n, z)));
         reveal.start(order, (n) => isVisibleNode(n, rect));
       }
-      warmSpatialIndex(nodes, editor.sceneRev);
+      // Bulk-loaded in a task of its own after this frame (see `warmIndex`): the first frame never searches it, and
+      // on a 100,000-node board the load was a third of that frame.
+      indexWanted = true;
     } else suppressEnter = editor.consumeSuppressNodeEnter() || false;
     const bg = editor.getMeta().background ?? "grid";
     if (deps.host.dataset.bg !== bg) deps.host.dataset.bg = bg;
@@ -1239,6 +1244,17 @@ export function createSceneSync(deps: SceneSyncDeps) {
     sketching: () => sketch.showing(),
     /** Whether nodes that came near the view wait to be built. */
     lateWaiting: () => lateQueue.size > 0,
+    /** Whether the loaded board's spatial index waits to be built (see `warmIndex`). */
+    indexWanted: () => indexWanted,
+    /**
+     * Builds the loaded board's spatial index, so that the first pan, hover or click does not pay for it; a search
+     * before then builds it at once.
+     */
+    warmIndex(): void {
+      if (!indexWanted) return;
+      indexWanted = false;
+      warmSpatialIndex(editor.getScene().nodes, editor.sceneRev);
+    },
     /** Redraws that changed how a root looks or where it stands (see `layerEdits`). */
     layerEdits: () => layerEdits,
     countLodSlice(): void {

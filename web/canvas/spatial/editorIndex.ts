@@ -1,7 +1,6 @@
 // Keeps the spatial index of an editor's board current as the board changes: updated from the ids the editor
 // names as changed since the last sync (live drag steps, undo and several steps at once included). A loaded
-// board's index is bulk-loaded by the canvas's first frame, once the reveal is planned (the reveal's clock runs
-// from then), or else by the first search.
+// board's index is bulk-loaded in a task right after the canvas's first frame, or else by the first search.
 
 import type { BoardEditor } from "../../board/editor/BoardEditor";
 import { journalScene } from "../sceneJournal";
