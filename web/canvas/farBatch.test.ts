@@ -360,13 +360,17 @@ describe("far batch in the renderer", () => {
     r.redraw();
     expect(r.views.size).toBe(0);
     expect(r.viewComplete()).toBe(true);
-    // Another board: nothing of the runs is left.
+    // Another board: nothing of the runs is left, their buffers included (PixiJS's renderer would otherwise keep
+    // them, and their GL copies, for a minute more).
     const old = meshes();
+    const oldBuffers = old.flatMap((m) => m.geometry.buffers);
+    expect(oldBuffers.length).toBeGreaterThan(0);
     editor.load({ version: 1, nodes: [rect(0, 0)] }, { ...defaultMeta(), viewport: { x: 0, y: 0, zoom: 0.1 } });
     r.redraw();
     for (let i = 0; i < 20; i++) tick();
     expect(meshes().length).toBe(0);
     expect(old.every((m) => m.destroyed)).toBe(true);
+    expect(oldBuffers.every((b) => b.destroyed)).toBe(true);
     expect(r.views.size).toBe(1);
   });
 });

@@ -410,14 +410,19 @@ export function writeRun(nodes: readonly BoardNode[], geometryZoom: number, exte
   return out;
 }
 
-/** A run's mesh, which lets go of its geometry and palette with itself however it is destroyed. */
+/**
+ * A run's mesh, which lets go of its geometry and palette with itself however it is destroyed. The geometry's
+ * buffers go with it: a geometry destroyed alone leaves its buffers, their data and their GL copies, to PixiJS's
+ * collector, which lets go of them only after a minute unused, so a board replaced or zoomed held every run it had
+ * drawn meanwhile.
+ */
 class FarRunMesh extends Mesh {
   override destroy(options?: Parameters<Mesh["destroy"]>[0]): void {
     if (this.destroyed) return;
     const geometry = this.geometry;
     const texture = this.texture;
     super.destroy(options);
-    geometry?.destroy();
+    geometry?.destroy(true);
     texture?.destroy(true);
   }
 }

@@ -56,6 +56,7 @@ describe("far sketch", () => {
     const far = FAR_SKETCH_MAX_ZOOM / 2;
     sketch.update(far, nodes, () => false, 1, "0");
     const first = sketch.graphic() as Mesh;
+    const firstBuffers = [...first.geometry.buffers];
     content.addChild(new Graphics());
     sketch.update(far, nodes, () => false, 1, "0");
     expect(sketch.graphic()).toBe(first);
@@ -63,6 +64,8 @@ describe("far sketch", () => {
     const second = sketch.graphic() as Mesh;
     expect(second).not.toBe(first);
     expect(first.destroyed).toBe(true);
+    // Its buffers with it: PixiJS's renderer would otherwise keep them, and their GL copies, for a minute more.
+    expect(firstBuffers.map((b) => b.destroyed)).toEqual(firstBuffers.map(() => true));
     expect(content.getChildIndex(second)).toBe(0);
     expect(second.geometry.positions.length).toBe(8);
     sketch.update(far, nodes, () => true, 1, "2");

@@ -115,7 +115,8 @@ export function createFarSketch(content: Container) {
 
   function release(m: Mesh): void {
     const texture = m.texture;
-    m.geometry.destroy();
+    // With its buffers: see FarRunMesh.
+    m.geometry.destroy(true);
     m.destroy();
     texture.destroy(true);
   }
