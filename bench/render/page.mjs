@@ -300,7 +300,7 @@ export const textureCensus = (browser) =>
     const t = window.__nookpaneTest.canvas?.textures?.();
     if (!t) return "textures unknown";
     const sizes = largest ? ` [${t.largest.join(", ")}]` : "";
-    return `textures ${t.live} ${t.liveMb.toFixed(0)} MB + multisampled ${t.multisampled} ${t.multisampledMb.toFixed(0)} MB, pooled ${t.pooled} ${t.pooledMb.toFixed(0)} MB${sizes}`;
+    return `textures ${t.live} ${t.liveMb.toFixed(0)} MB + multisampled ${t.multisampled} ${t.multisampledMb.toFixed(0)} MB, pooled ${t.pooled} ${t.pooledMb.toFixed(0)} MB${sizes}${t.buffers === undefined ? "" : `; GL buffers ${t.buffers} ${t.buffersMb.toFixed(0)} MB`}`;
   }, !!process.env.BENCH_MAPS);
 
 // Polls a page function until it answers true. Unlike webdriverio's waitUntil it gives up at once when the

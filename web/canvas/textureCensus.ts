@@ -10,6 +10,11 @@ interface GlTextureInternals {
     _managedTextures?: { items: Record<number, TextureSource | null> };
   };
 }
+interface GlBufferInternals {
+  buffer?: {
+    _managedBuffers?: { items: Record<number, { data?: ArrayBufferView | null } | null> };
+  };
+}
 interface PoolInternals {
   _buckets: Map<number, Texture[]>;
 }
@@ -30,12 +35,18 @@ export interface TextureCensus {
   pooledMb: number;
   /** The largest live textures, "W×H" with "×4" for a multisampled one, largest first (at most eight). */
   largest: string[];
+  /**
+   * Vertex and index buffers uploaded to GL and the megabytes of their data (held twice: by the buffer and by GL),
+   * those of meshes already destroyed included until PixiJS's collector lets go of them.
+   */
+  buffers: number;
+  buffersMb: number;
 }
 
 const texelMb = (s: { pixelWidth: number; pixelHeight: number }) => (s.pixelWidth * s.pixelHeight * 4) / MB;
 
 export function textureCensus(renderer: Renderer | undefined): TextureCensus {
-  const census: TextureCensus = { live: 0, liveMb: 0, multisampled: 0, multisampledMb: 0, pooled: 0, pooledMb: 0, largest: [] };
+  const census: TextureCensus = { live: 0, liveMb: 0, multisampled: 0, multisampledMb: 0, pooled: 0, pooledMb: 0, largest: [], buffers: 0, buffersMb: 0 };
   const sizes: { mb: number; name: string }[] = [];
   const items = (renderer as GlTextureInternals | undefined)?.texture?._managedTextures?.items ?? {};
   for (const source of Object.values(items)) {
@@ -58,5 +69,10 @@ export function textureCensus(renderer: Renderer | undefined): TextureCensus {
     }
   }
   census.largest = sizes.sort((a, b) => b.mb - a.mb).slice(0, 8).map((s) => s.name);
+  for (const buffer of Object.values((renderer as GlBufferInternals | undefined)?.buffer?._managedBuffers?.items ?? {})) {
+    if (!buffer) continue;
+    census.buffers++;
+    census.buffersMb += (buffer.data?.byteLength ?? 0) / MB;
+  }
   return census;
 }
