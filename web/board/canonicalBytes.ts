@@ -4,29 +4,12 @@
 // engine kept resident until its next full collection. Here a plain record costs next to nothing but the text of
 // its non-integer numbers; anything else is written by `canonicalJson` and encoded, the same text either way.
 
-import { canonicalJson } from "./hash";
+import { canonicalJson, compareKeys } from "./hash";
 
 const utf8 = new TextEncoder();
 const HEX = "0123456789abcdef";
-const MAX_ARRAY_INDEX = 4294967295;
 /** What an emptied place of the stack holds, so that it keeps no record alive. */
 const EMPTY = {};
-
-/** Whether a key names an array index, which the canonical order puts first, by number. */
-function isArrayIndexKey(key: string): boolean {
-  const first = key.charCodeAt(0);
-  if (!(first >= 0x30 && first <= 0x39)) return false;
-  if (!/^(0|[1-9][0-9]*)$/.test(key)) return false;
-  return Number(key) < MAX_ARRAY_INDEX;
-}
-
-function keyBefore(a: string, b: string): boolean {
-  const ai = isArrayIndexKey(a);
-  const bi = isArrayIndexKey(b);
-  if (ai && bi) return Number(a) < Number(b);
-  if (ai !== bi) return ai;
-  return a < b;
-}
 
 export class CanonicalJsonWriter {
   private buf: Uint8Array;
@@ -153,7 +136,7 @@ export class CanonicalJsonWriter {
       if (!Object.hasOwn(r, key)) return false;
       // Records hold a handful of keys: an insertion sort in place makes no array of its own.
       let i = count++;
-      while (i > 0 && keyBefore(key, keys[i - 1])) {
+      while (i > 0 && compareKeys(key, keys[i - 1]) < 0) {
         keys[i] = keys[i - 1];
         i--;
       }

@@ -193,7 +193,8 @@ function isArrayIndexKey(key: string): boolean {
   return Number(key) < MAX_ARRAY_INDEX;
 }
 
-function compareKeys(a: string, b: string): number {
+/** The canonical order of two keys: array indices first, by number, then the rest by UTF-16 code units. */
+export function compareKeys(a: string, b: string): number {
   const ai = isArrayIndexKey(a);
   const bi = isArrayIndexKey(b);
   if (ai && bi) return Number(a) - Number(b);

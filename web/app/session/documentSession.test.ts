@@ -125,6 +125,14 @@ const moveFirstNode = (editor: BoardEditor) =>
     d.nodes[0].x += 50;
   });
 
+/** A move reads dirty and its undo clean again: the clean state is the board as it is. */
+async function expectDirtyUntilUndone(session: { isDirty(): Promise<boolean> }, editor: BoardEditor): Promise<void> {
+  moveFirstNode(editor);
+  expect(await session.isDirty()).toBe(true);
+  editor.undo();
+  expect(await session.isDirty()).toBe(false);
+}
+
 describe("document session: opening", () => {
   it("loads the board clean, remembers it and tells the other instances", async () => {
     boardFile("/home/u/A.nook", [sticky("n1")]);
@@ -228,10 +236,7 @@ describe("document session: dirty state", () => {
     expect(await s.session.isDirty()).toBe(true);
     await s.session.doOpenPath("/home/u/B.nook");
     expect(await s.session.isDirty()).toBe(false);
-    moveFirstNode(s.editor);
-    expect(await s.session.isDirty()).toBe(true);
-    s.editor.undo();
-    expect(await s.session.isDirty()).toBe(false);
+    await expectDirtyUntilUndone(s.session, s.editor);
   });
 });
 
@@ -261,10 +266,7 @@ describe("document session: a board's nodes walked after its load", () => {
     await turns(20);
     expect(hashes() - before).toBeGreaterThanOrEqual(N);
     expect(hashes() - before).toBeLessThan(N + N / 2);
-    moveFirstNode(s.editor);
-    expect(await s.session.isDirty()).toBe(true);
-    s.editor.undo();
-    expect(await s.session.isDirty()).toBe(false);
+    await expectDirtyUntilUndone(s.session, s.editor);
   });
 
   // What the board reads when told during the walk, after it, and once saved (a save ends the walk at once).
@@ -290,10 +292,7 @@ describe("document session: a board's nodes walked after its load", () => {
     expect(await s.session.handleSave()).toBe(true);
     expect(host.files.get("/home/u/A.nook")!.mtime !== mtime).toBe(after);
     expect(await s.session.isDirty()).toBe(false);
-    moveFirstNode(s.editor);
-    expect(await s.session.isDirty()).toBe(true);
-    s.editor.undo();
-    expect(await s.session.isDirty()).toBe(false);
+    await expectDirtyUntilUndone(s.session, s.editor);
   });
 
   it("a lazy board's assets fetched during the walk leave it clean; one of its own added makes it dirty", async () => {
@@ -379,10 +378,7 @@ describe("document session: a board's nodes walked after its load", () => {
     // The walk after the open digests each node once; the step adds none.
     expect(hashes() - before).toBeLessThan(N + N / 2);
     expect(await s.session.isDirty()).toBe(false);
-    moveFirstNode(s.editor);
-    expect(await s.session.isDirty()).toBe(true);
-    s.editor.undo();
-    expect(await s.session.isDirty()).toBe(false);
+    await expectDirtyUntilUndone(s.session, s.editor);
   });
 
   it("history turned on right after the open digests no node twice; the board reads clean once the walk ends", async () => {
@@ -395,10 +391,7 @@ describe("document session: a board's nodes walked after its load", () => {
     await turns(20);
     expect(hashes() - before).toBeLessThan(N + N / 2);
     expect(await s.session.isDirty()).toBe(false);
-    moveFirstNode(s.editor);
-    expect(await s.session.isDirty()).toBe(true);
-    s.editor.undo();
-    expect(await s.session.isDirty()).toBe(false);
+    await expectDirtyUntilUndone(s.session, s.editor);
   });
 
   // The file holds the board as opened (or under the title of its name): the board on screen is not that.
@@ -438,10 +431,7 @@ describe("document session: a board's nodes walked after its load", () => {
     expect(hashes() - before).toBeLessThan(N / 2);
     expect(s.editor.getScene().nodes.at(-1)!.props.paths).toEqual(["../docs/a.pdf", "docs/a.pdf", "/home/u/docs/a.pdf"]);
     expect(await s.session.isDirty()).toBe(false);
-    moveFirstNode(s.editor);
-    expect(await s.session.isDirty()).toBe(true);
-    s.editor.undo();
-    expect(await s.session.isDirty()).toBe(false);
+    await expectDirtyUntilUndone(s.session, s.editor);
   });
 });
 
