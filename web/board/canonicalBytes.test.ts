@@ -58,6 +58,26 @@ describe("CanonicalJsonWriter", () => {
     expect(decoded(written(new CanonicalJsonWriter(), value))).toBe(canonicalJson(value));
   });
 
+  it("writes every number as the engine does, decimals of every length and size included", () => {
+    const writer = new CanonicalJsonWriter();
+    const check = (n: number) => expect(decoded(written(writer, n)), String(n)).toBe(JSON.stringify(n));
+    const edges = [0.1 + 0.2, 1e-6, 1.5e-6, 9.99e-7, 5e-7, 999999999.999999, 999999999.5, 1e9 + 0.5, 123.456789, 1.0000001, 0.000015, 2 ** 30 - 0.25, 4.35, 1.005, 0.1 * 3];
+    for (const n of edges) {
+      check(n);
+      check(-n);
+    }
+    // Numbers as ink points and positions hold them: whole parts of every size, up to eight decimals.
+    fc.assert(
+      fc.property(fc.integer({ min: -1e9, max: 1e9 }), fc.integer({ min: 0, max: 8 }), fc.integer({ min: 1, max: 99_999_999 }), (whole, decimals, part) => {
+        check(whole + (part % 10 ** decimals) / 10 ** decimals);
+        check(whole / 10 ** decimals);
+      }),
+      { numRuns: 20_000 },
+    );
+    fc.assert(fc.property(fc.double({ noNaN: true }), (n) => void check(n)), { numRuns: 20_000 });
+    for (let i = 1; i < 100_000; i++) check(i / 1000 - 37);
+  });
+
   it("writes own keys only when every record's prototype has a key of its own", () => {
     const proto = Object.prototype as Record<string, unknown>;
     proto.added = 1;

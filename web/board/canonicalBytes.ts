@@ -166,22 +166,50 @@ export class CanonicalJsonWriter {
 
   private number(n: number): void {
     if (!Number.isFinite(n)) return this.ascii("null");
-    if (!Number.isSafeInteger(n)) return this.ascii(String(n));
-    // Integers are written digit by digit: no text made for the coordinates and sizes that most numbers are.
-    this.room(17);
-    if (n < 0) {
-      this.buf[this.at++] = 0x2d;
-      n = -n;
+    if (Number.isSafeInteger(n)) {
+      // Integers are written digit by digit: no text made for the coordinates and sizes that most numbers are.
+      if (n < 0) this.byte(0x2d);
+      return this.digits(Math.abs(n), 0);
     }
+    if (!this.shortDecimal(n)) this.ascii(String(n));
+  }
+
+  /**
+   * Writes a number of up to six decimals below a billion, such as the points of ink, as the engine does (the
+   * fewest decimals that read back as the number) without a text of its own; false for any other. Dividing an
+   * integer by a power of ten rounds correctly, so a candidate that divides back to the number reads back as it;
+   * below a billion two candidates of one length are further apart than two neighbouring numbers, so the first
+   * found is the one; and the product rounded finds it, being off by less than an eighth.
+   */
+  private shortDecimal(n: number): boolean {
+    const a = Math.abs(n);
+    if (a >= 1e9 || a < 1e-6) return false;
+    for (let decimals = 1, scale = 10; decimals <= 6; decimals++, scale *= 10) {
+      const m = Math.round(a * scale);
+      if (m / scale !== a) continue;
+      const whole = Math.floor(a);
+      if (n < 0) this.byte(0x2d);
+      this.digits(whole, 0);
+      this.byte(0x2e);
+      this.digits(m - whole * scale, decimals);
+      return true;
+    }
+    return false;
+  }
+
+  /** Writes a non-negative safe integer in decimal, padded with leading zeros to `width` digits. */
+  private digits(n: number, width: number): void {
     let digits = 1;
     for (let m = n; m >= 10; m = (m - (m % 10)) / 10) digits++;
+    digits = Math.max(digits, width);
+    this.room(digits);
     let end = this.at + digits;
     this.at = end;
-    do {
+    for (let i = 0; i < digits; i++) {
       const d = n % 10;
       this.buf[--end] = 0x30 + d;
       n = (n - d) / 10;
-    } while (n > 0);
+    }
   }
 
   /** A JSON string as the engine writes it: `"`, `\` and control characters escaped, lone surrogates as \uXXXX. */
