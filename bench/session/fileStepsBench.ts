@@ -11,9 +11,9 @@ import * as files from "../../web/board/files";
 import { appendHistorySnapshot } from "../../web/board/historyBundle";
 import { addRelativeCandidates, addRelativeCandidatesInEditor } from "../../web/board/links";
 import { createBoardDoc, rehashBoard, type BoardDoc } from "../../web/board/package";
-import { createDocumentSession, type SessionFiles } from "../../web/app/session/documentSession";
+import type { SessionFiles } from "../../web/app/session/documentSession";
 import type { OpenedBoard, SaveOutcome } from "../../web/board/files";
-import { RecoveryPacker } from "../../web/board/recoveryPacker";
+import { benchFiles, benchSession } from "./benchSession";
 
 const LINKS = 200;
 
@@ -33,7 +33,6 @@ function fileLinks(n: number): BoardNode[] {
 }
 
 function sessionFiles(doc: BoardDoc, sealed: () => boolean): SessionFiles {
-  const store = { bytes: new Map<string, Uint8Array>(), ext: new Map<string, string>() };
   // What the real save hands back: the document as written, its links given paths relative to the new folder.
   const saveBoard = async (opened: OpenedBoard, written: BoardDoc): Promise<SaveOutcome> => {
     const target = opened.path || "/bench/elsewhere/B.nook";
@@ -42,39 +41,16 @@ function sessionFiles(doc: BoardDoc, sealed: () => boolean): SessionFiles {
     const whole = scene === plain.scene ? plain : { ...plain, scene };
     return { opened: { ...opened, path: target, kind: "nookpane", doc: whole, baselineHash: "saved", baselineUpdatedAt: "" }, historyCapped: false };
   };
-  return {
+  // A recovery tick only walks the nodes here: a clean board writes nothing.
+  return benchFiles({
     openBoard: async (path) => ({ path, kind: "nookpane", doc, baselineHash: doc.manifest.contentHash, baselineUpdatedAt: "", readOnly: false, encrypted: sealed() }),
     saveBoard,
-    newUntitledBoard: files.newUntitledBoard,
-    pickBoardFile: async () => null,
-    releaseBoardLock: async () => undefined,
-    readDiskContentHash: async () => undefined,
-    exportLooseFolder: async () => false,
-    viewHash: files.viewIndependentHash,
-    isLazy: files.isLazyDoc,
-    loadLazyAsset: async () => null,
-    exists: async () => true,
-    assetEntries: () => store,
-    hydrateAssets: () => undefined,
-    setAssetLoader: () => undefined,
-    storeAsset: () => undefined,
-    dropTextures: () => undefined,
-    setBoardFolder: () => undefined,
     addRelativeCandidatesInEditor: (editor, folder) => addRelativeCandidatesInEditor(editor, folder),
     createBoardKey: async () => undefined,
     forgetBoardKey: () => undefined,
     historyWithout: files.docWithoutHistorySnapshot,
     cleanupHistory: files.docWithCleanHistory,
-    // Only so that a recovery tick walks the nodes: a clean board writes nothing.
-    recovery: {
-      write: async () => true,
-      read: async () => null,
-      remove: async () => undefined,
-      removeEntry: async () => undefined,
-      stem: (slot) => slot,
-      blocks: new RecoveryPacker(() => null),
-    },
-  };
+  });
 }
 
 /** The longest time the event loop was held while `run` went, and its whole time. */
@@ -108,18 +84,7 @@ export async function main(board: BoardNode[]): Promise<void> {
   const withHistory = { ...hashed, history: appendHistorySnapshot(hashed, null).bundle };
   const editor = new BoardEditor();
   let sealed = false;
-  const session = createDocumentSession({
-    editor,
-    files: async () => sessionFiles(withHistory, () => sealed),
-    nav: { setScreen: () => undefined, screen: () => "board", applyNavEntry: () => undefined, clearNav: () => undefined },
-    setStatus: () => undefined,
-    t: (key) => key,
-    remember: () => undefined,
-    forget: () => undefined,
-    refreshRecent: () => undefined,
-    sync: { post: () => undefined, subscribe: () => () => undefined },
-    instanceId: "bench",
-  });
+  const session = benchSession(editor, () => sessionFiles(withHistory, () => sealed));
   const rounds = Number(process.env.BENCH_ROUNDS) || 3;
   // Each step right after an open of its board; `before` runs first, untimed.
   const steps: { name: string; sealed?: boolean; before?: () => Promise<unknown>; run: () => Promise<unknown> }[] = [

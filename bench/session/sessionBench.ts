@@ -5,45 +5,18 @@
 // drags begin once its nodes are walked. Medians of repeated drags; the last line is the headline figure.
 
 import { BoardEditor, type BoardNode } from "../../web/board";
-import * as files from "../../web/board/files";
 import { createBoardDoc, rehashBoard } from "../../web/board/package";
-import { createDocumentSession, type SessionFiles } from "../../web/app/session/documentSession";
-import { RecoveryPacker } from "../../web/board/recoveryPacker";
+import type { SessionFiles } from "../../web/app/session/documentSession";
+import { benchFiles, benchSession } from "./benchSession";
 
 function sessionFiles(nodes: BoardNode[]): SessionFiles {
   const doc = createBoardDoc("Bench");
   doc.scene = { version: 1, nodes };
   const hashed = rehashBoard(doc);
-  const store = { bytes: new Map<string, Uint8Array>(), ext: new Map<string, string>() };
-  let snapshots = 0;
-  return {
+  return benchFiles({
     openBoard: async (path) => ({ path, kind: "nookpane", doc: hashed, baselineHash: hashed.manifest.contentHash, baselineUpdatedAt: "", readOnly: false, encrypted: false }),
     saveBoard: async () => { throw new Error("not in this benchmark"); },
-    newUntitledBoard: files.newUntitledBoard,
-    pickBoardFile: async () => null,
-    releaseBoardLock: async () => undefined,
-    readDiskContentHash: async () => undefined,
-    exportLooseFolder: async () => false,
-    viewHash: files.viewIndependentHash,
-    isLazy: files.isLazyDoc,
-    loadLazyAsset: async () => null,
-    exists: async () => true,
-    assetEntries: () => store,
-    hydrateAssets: () => undefined,
-    setAssetLoader: () => undefined,
-    storeAsset: () => undefined,
-    dropTextures: () => undefined,
-    setBoardFolder: () => undefined,
-    addRelativeCandidatesInEditor: () => undefined,
-    recovery: {
-      write: async () => (snapshots++, true),
-      read: async () => null,
-      remove: async () => undefined,
-      removeEntry: async () => undefined,
-      stem: (slot) => slot,
-      blocks: new RecoveryPacker(() => null),
-    },
-  };
+  });
 }
 
 const median = (values: number[]) => {
@@ -62,18 +35,7 @@ export async function main(board: BoardNode[]): Promise<void> {
   const n = board.length;
   const editor = new BoardEditor();
   const f = sessionFiles(board);
-  const session = createDocumentSession({
-    editor,
-    files: async () => f,
-    nav: { setScreen: () => undefined, screen: () => "board", applyNavEntry: () => undefined, clearNav: () => undefined },
-    setStatus: () => undefined,
-    t: (key) => key,
-    remember: () => undefined,
-    forget: () => undefined,
-    refreshRecent: () => undefined,
-    sync: { post: () => undefined, subscribe: () => () => undefined },
-    instanceId: "bench",
-  });
+  const session = benchSession(editor, () => f);
   const openMs = await timed(() => session.doOpenPath("/bench/A.nook"));
   // The walk of every node after the load, a slice at a time; a recovery tick on the board as opened drives it.
   const walkMs = await timed(() => session.recoveryTick());
