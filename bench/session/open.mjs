@@ -12,7 +12,7 @@ import { freshHome } from "../../e2e/harness.mjs";
 import { status, writeBoardFile } from "../../e2e/session_helpers.mjs";
 import { webProcess } from "../render/page.mjs";
 import { mixedBoardNodes } from "./board.mjs";
-import { launchWithFile, mainThreadMs, startFrames } from "./frames.mjs";
+import { framesSince, launchWithFile, mainThreadMs, markNextLoad, openThroughWindow, startFrames } from "./frames.mjs";
 
 const n = Number(process.argv[2]) || 100_000;
 const rounds = Number(process.argv[3]) || 2;
@@ -39,12 +39,6 @@ for (const program of binaries) {
   console.log(`${program}: save-longest-frame-ms ${medianOf(save).toFixed(0)} (median of ${save.length})`);
 }
 
-// Page function: the frames recorded since `from` (a page time), summed up.
-function framesSince(from) {
-  const after = window.__frames.filter(([t]) => t >= from).map(([, d]) => d);
-  return { longest: Math.max(0, ...after), over100: after.filter((d) => d > 100).reduce((a, d) => a + d, 0), count: after.length };
-}
-
 function figures(f, main) {
   return `longest frame ${f.longest.toFixed(0)} ms, ${f.over100.toFixed(0)} ms in frames over 100 ms, main thread ${main} ms`;
 }
@@ -59,28 +53,10 @@ async function measure(program) {
     const { browser } = app;
     const pid = webProcess();
     await browser.execute(startFrames);
-    // The moment the editor takes the board: what follows is the open's work after the file was read. (While the
-    // file is read the editor holds an empty scene in its place.)
-    await browser.execute(() => {
-      const e = window.__nookpaneTest.editor;
-      const serial = e.loadSerial;
-      window.__clickAt = performance.now();
-      const stop = e.subscribe(() => {
-        if (e.loadSerial === serial || e.getScene().nodes.length === 0) return;
-        window.__loadedAt = performance.now();
-        // What of the open's work is left once the editor took the board: its synchronous rest (the open goes on
-        // in a promise's step, and a step queued now runs after it).
-        queueMicrotask(() => void (window.__loadTaskMs = performance.now() - window.__loadedAt));
-        stop();
-      });
-    });
+    // The moment the editor takes the board: what follows is the open's work after the file was read.
+    await browser.execute(markNextLoad);
     const cpu0 = mainThreadMs(pid);
-    await (await browser.$('[data-action="open"]')).click();
-    await browser.waitUntil(() => browser.execute(() => window.__loadedAt !== undefined), {
-      timeout: 20 * 60 * 1000,
-      interval: 100,
-      timeoutMsg: "the board was not loaded",
-    });
+    await openThroughWindow(browser);
     const cpuLoad = mainThreadMs(pid);
     console.log(`${program}: loaded`);
     if (process.env.BENCH_WALK) {

@@ -10,7 +10,7 @@ import { freshHome, typeText } from "../../e2e/harness.mjs";
 import { status, waitFor, waitForStatus, writeBoardFile } from "../../e2e/session_helpers.mjs";
 import { webProcess } from "../render/page.mjs";
 import { mixedBoardNodes } from "./board.mjs";
-import { launchWithFile, mainThreadMs, startFrames } from "./frames.mjs";
+import { framesSince, launchWithFile, mainThreadMs, markNextLoad, openThroughWindow, startFrames } from "./frames.mjs";
 
 const n = Number(process.argv[2]) || 100_000;
 const rounds = Number(process.argv[3]) || 2;
@@ -33,12 +33,6 @@ for (const program of binaries) {
   console.log(`${program}: password-longest-frame-ms ${medianOf(longest.get(program)).toFixed(0)} (median of ${rounds})`);
 }
 
-// Page function: the frames recorded since `from` (a page time), summed up.
-function framesSince(from) {
-  const after = window.__frames.filter(([t]) => t >= from).map(([, d]) => d);
-  return { longest: Math.max(0, ...after), over100: after.filter((d) => d > 100).reduce((a, d) => a + d, 0) };
-}
-
 async function openMenuEntry(browser, label) {
   await (await browser.$(".nookpane-brand")).click();
   const entry = await browser.$(`//button[contains(@class, "nookpane-menu-item")][contains(., "${label}")]`);
@@ -56,21 +50,8 @@ async function measure(program) {
     const { browser } = app;
     const pid = webProcess();
     await browser.execute(startFrames);
-    await browser.execute(() => {
-      const e = window.__nookpaneTest.editor;
-      const serial = e.loadSerial;
-      const stop = e.subscribe(() => {
-        if (e.loadSerial === serial || e.getScene().nodes.length === 0) return;
-        window.__loadedAt = performance.now();
-        stop();
-      });
-    });
-    await (await browser.$('[data-action="open"]')).click();
-    await browser.waitUntil(() => browser.execute(() => window.__loadedAt !== undefined), {
-      timeout: 20 * 60 * 1000,
-      interval: 100,
-      timeoutMsg: "the board was not loaded",
-    });
+    await browser.execute(markNextLoad);
+    await openThroughWindow(browser);
     await openMenuEntry(browser, "Encrypt");
     await (await browser.$("[data-password-dialog=set]")).waitForDisplayed({ timeout: 60000 });
     for (const field of await browser.$$("[data-password-dialog=set] input")) {
