@@ -127,17 +127,20 @@ function digest(bytes: Uint8Array): string {
   return sha256Portable(bytes);
 }
 
+/** Bytes given in parts, put together in one buffer. */
+export function joinedBytes(parts: readonly Uint8Array[]): Uint8Array {
+  const whole = new Uint8Array(parts.reduce((n, part) => n + part.length, 0));
+  let at = 0;
+  for (const part of parts) {
+    whole.set(part, at);
+    at += part.length;
+  }
+  return whole;
+}
+
 /** Lower-case hex SHA-256 of bytes given in parts, without putting them together when the fast hasher is loaded. */
 export function sha256HexOfParts(parts: readonly Uint8Array[]): string {
-  if (!fastHasher) {
-    const whole = new Uint8Array(parts.reduce((n, part) => n + part.length, 0));
-    let at = 0;
-    for (const part of parts) {
-      whole.set(part, at);
-      at += part.length;
-    }
-    return digest(whole);
-  }
+  if (!fastHasher) return digest(joinedBytes(parts));
   fastHasher.init();
   for (const part of parts) fastHasher.update(part);
   return fastHasher.digest("hex");

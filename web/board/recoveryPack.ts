@@ -8,7 +8,7 @@ import { Deflate } from "fflate";
 
 import { CanonicalJsonWriter } from "./canonicalBytes";
 import { assetHashLines, lazyAssetHashLines } from "./contentLines";
-import { canonicalJson, crc32Continue } from "./hash";
+import { canonicalJson, crc32Continue, joinedBytes } from "./hash";
 import { carriedEntries, contentHashOfEntry, contentHashOfEntryParts, isLazyDoc, packageEntries, SCENE_ENTRY, zipPackage, type BoardDoc } from "./package";
 import type { Scene } from "./types";
 import type { StoredEntry } from "./zipEntries";
@@ -119,14 +119,7 @@ export class SceneBlockStore {
 
   /** The scene's entry whole (see `parts`). */
   entry(layout: SceneLayout): Uint8Array {
-    const parts = this.parts(layout);
-    const out = new Uint8Array(parts.reduce((n, part) => n + part.length, 0));
-    let at = 0;
-    for (const part of parts) {
-      out.set(part, at);
-      at += part.length;
-    }
-    return out;
+    return joinedBytes(this.parts(layout));
   }
 }
 
@@ -146,13 +139,7 @@ function deflatedEntry(parts: readonly Uint8Array[]): StoredEntry {
     deflate.push(part);
   }
   deflate.push(new Uint8Array(0), true);
-  const data = new Uint8Array(out.reduce((n, chunk) => n + chunk.length, 0));
-  let at = 0;
-  for (const chunk of out) {
-    data.set(chunk, at);
-    at += chunk.length;
-  }
-  return { method: 8, crc, size, data };
+  return { method: 8, crc, size, data: joinedBytes(out) };
 }
 
 export function packSnapshot(request: SnapshotPackRequest, store: SceneBlockStore): PackedSnapshot {
