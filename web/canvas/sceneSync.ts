@@ -662,13 +662,13 @@ export function createSceneSync(deps: SceneSyncDeps) {
 
   // ---- the redraw ----
 
+  /** Whether a board was loaded whose spatial index is not built yet. */
+  let indexWanted = false;
+
   /**
    * `revealed` names nodes the reveal step has just marked as built: when nothing else changed they are built
    * and slotted into the stack by draw-order position, without walking the board.
    */
-  /** Whether a board was loaded whose spatial index is not built yet. */
-  let indexWanted = false;
-
   function redraw(ids?: readonly string[], revealed?: readonly string[]): void {
     perfMark("redraw-start");
     // A batched node has no root to re-sign: its run is redrawn when its record changes.
