@@ -318,6 +318,27 @@ describe("saving whole", () => {
     expect(saved.baselineMtime).toBe(host.files.get("/d/s.nook")!.mtime);
   });
 
+  it("writes the scene between pauses into the same entries and content hash as written at once", async () => {
+    const opened = await openSmall("/d/s.nook", boardWith({ img_a: "a" }));
+    const nodes = Array.from({ length: 300 }, (_, i) => ({
+      id: `n_${i}`, type: "shape", x: i / 7, y: -i - 1, width: 10, height: 10, rotation: 0, zIndex: i, props: { text: `ü ${i} 😀`, z: [1, { b: 2, a: null }] },
+    }));
+    const doc = { ...opened.doc, scene: { version: 1 as const, nodes } as BoardDoc["scene"] };
+    let pauses = 0;
+    // A clock that moves 10 ms per look: the scene is written and deflated in many slices.
+    let clock = 0;
+    vi.spyOn(performance, "now").mockImplementation(() => (clock += 10));
+    const { opened: saved } = await saveBoard(opened, doc, { pause: async () => void pauses++ });
+    vi.mocked(performance.now).mockRestore();
+    expect(pauses).toBeGreaterThan(4);
+    const written = unzipPackage(host.get("/d/s.nook")!).entries;
+    const atOnce = unzipPackage(buildPackageZip(saved.doc, true)).entries;
+    expect([...written.keys()]).toEqual([...atOnce.keys()]);
+    for (const [name, bytes] of atOnce) expect(written.get(name), name).toEqual(bytes);
+    expect(saved.baselineHash).toBe(boardContentHash(saved.doc));
+    expect(readPackageZip(host.get("/d/s.nook")!).scene).toEqual(doc.scene);
+  });
+
   it("is no conflict when the disk copy was changed to the same content", async () => {
     const doc = boardWith({ img_a: "a" });
     const opened = await openSmall("/d/s.nook", doc);

@@ -44,11 +44,13 @@ import {
 import { readFolderEntries, writeFolderEntries } from "./folderBoard";
 import { claimFreeName } from "./freeName";
 import { appendHistorySnapshot } from "./historyBundle";
-import { canonicalJson, crc32 } from "./hash";
+import { canonicalJson, crc32, joinedBytes } from "./hash";
 import {
   CONTENT_HASH_PLACEHOLDER,
+  SCENE_ENTRY,
   boardContentHash,
   buildPackageZip,
+  carriedEntries,
   createBoardDoc,
   isLazyDoc,
   lazyBoardContentHash,
@@ -58,11 +60,13 @@ import {
   readPackageZip,
   rehashBoard,
   withNeutralViewport,
+  zipPackage,
   type BoardDoc,
   type BoardManifest,
   type DamagedAsset,
   type LazyAssetInfo,
 } from "./package";
+import { type Pause, deflatedParts, sceneEntryParts } from "./sceneEntry";
 import type { BoardMeta, Scene } from "./types";
 import type { DamagedEntry } from "./zipEntries";
 
@@ -356,6 +360,8 @@ export async function loadLazyAssets(doc: BoardDoc): Promise<void> {
 export interface SaveOptions {
   skipHistoryAppend?: boolean;
   historyBasedOn?: number | null;
+  /** Awaited between slices of the scene's writing (see sceneEntry.ts); without it the scene is written at once. */
+  pause?: Pause;
 }
 
 export type SaveOutcome =
@@ -521,6 +527,14 @@ function writeConflictCopy(target: string, bytes: Uint8Array): Promise<string> {
   });
 }
 
+/** The package's ZIP with the scene's entry as written for the hash, deflated a part at a time. */
+async function packageZipWith(doc: BoardDoc, sceneEntry: readonly Uint8Array[], pause?: Pause): Promise<Uint8Array> {
+  const carried = carriedEntries(doc);
+  // Carried over already deflated, the entry keeps its place among the others.
+  carried.set(SCENE_ENTRY, await deflatedParts(sceneEntry, pause));
+  return zipPackage(packageEntries(doc, true, new Uint8Array(0)), carried);
+}
+
 export async function saveBoard(opened: OpenedBoard, doc: BoardDoc, options: SaveOptions = {}): Promise<SaveOutcome> {
   let target = opened.path;
   if (!target || target.startsWith("blob:")) {
@@ -555,7 +569,10 @@ export async function saveBoard(opened: OpenedBoard, doc: BoardDoc, options: Sav
   // Whole save.
   if (isLazyDoc(doc)) await loadLazyAssets(doc);
   const { assetIndex: _index, assetSource: _source, ...plain } = doc;
-  let whole: BoardDoc = rehashBoard(withRelativeCandidates(withTitleFromPath(plain, target), folder));
+  const prepared = withRelativeCandidates(withTitleFromPath(plain, target), folder);
+  // Written once for the content hash and the package.
+  const sceneEntry = await sceneEntryParts(prepared.scene, options.pause);
+  let whole: BoardDoc = rehashBoard(prepared, sceneEntry);
 
   let historyCapped = false;
   if (wantHistory) {
@@ -566,7 +583,7 @@ export async function saveBoard(opened: OpenedBoard, doc: BoardDoc, options: Sav
 
   if (isDesktop() && opened.path && !opened.path.startsWith("blob:")) {
     if (await detectConflict(opened, whole.manifest.contentHash)) {
-      let bytes = buildPackageZip(whole, true);
+      let bytes = await packageZipWith(whole, sceneEntry, options.pause);
       if (opened.encrypted) bytes = await encryptForPath(opened.path, bytes);
       const conflictPath = await writeConflictCopy(target, bytes);
       return { opened, conflictPath };
@@ -574,9 +591,9 @@ export async function saveBoard(opened: OpenedBoard, doc: BoardDoc, options: Sav
   }
 
   if (opened.kind === "dir") {
-    await writeFolderEntries(target, packageEntries(whole, true), { prune: true });
+    await writeFolderEntries(target, packageEntries(whole, true, joinedBytes(sceneEntry)), { prune: true });
   } else {
-    let bytes = buildPackageZip(whole, true);
+    let bytes = await packageZipWith(whole, sceneEntry, options.pause);
     if (opened.encrypted) bytes = await encryptForPath(target, bytes);
     await writeLocalFile(target, bytes);
   }

@@ -141,20 +141,22 @@ export function withNeutralViewport(doc: BoardDoc): BoardDoc {
   return { ...doc, meta: { ...doc.meta, viewport: { x: 0, y: 0, zoom: 1 } } };
 }
 
-export function rehashBoard(doc: BoardDoc): BoardDoc {
-  return {
-    ...doc,
-    manifest: { ...doc.manifest, updatedAt: new Date().toISOString(), contentHash: boardContentHash(doc) },
-  };
+/** `sceneEntry`: the scene's entry already written (see sceneEntry.ts), so that it is not written again. */
+export function rehashBoard(doc: BoardDoc, sceneEntry?: readonly Uint8Array[]): BoardDoc {
+  const contentHash = sceneEntry ? contentHashOfEntryParts(canonicalJson(doc.meta), sceneEntry, assetHashLines(doc)) : boardContentHash(doc);
+  return { ...doc, manifest: { ...doc.manifest, updatedAt: new Date().toISOString(), contentHash } };
 }
 
-/** Entry name → bytes in package order: documents, assets in map order, then the history entries. */
-export function packageEntries(doc: BoardDoc, skipHash = false): Map<string, Uint8Array> {
+/**
+ * Entry name → bytes in package order: documents, assets in map order, then the history entries. `sceneEntry`
+ * stands in for the scene's entry (a caller that writes it its own way gives an empty one to keep its place).
+ */
+export function packageEntries(doc: BoardDoc, skipHash = false, sceneEntry?: Uint8Array): Map<string, Uint8Array> {
   const d = skipHash ? doc : rehashBoard(doc);
   const out = new Map<string, Uint8Array>();
   out.set(MANIFEST_ENTRY, encoder.encode(canonicalJson(d.manifest) + "\n"));
   out.set(META_ENTRY, encoder.encode(canonicalJson(d.meta) + "\n"));
-  out.set(SCENE_ENTRY, encoder.encode(canonicalJson(d.scene) + "\n"));
+  out.set(SCENE_ENTRY, sceneEntry ?? encoder.encode(canonicalJson(d.scene) + "\n"));
   for (const [id, bytes] of d.assets) out.set(assetEntryName(id, d.assetExt.get(id) ?? ""), bytes);
   if (d.history) for (const [name, bytes] of historyEntries(d.history)) out.set(name, bytes);
   return out;

@@ -4,12 +4,11 @@
 // when a snapshot is taken is small (copying 20 MB to a worker is itself a pause of hundreds of milliseconds on a
 // large board).
 
-import { Deflate } from "fflate";
-
 import { CanonicalJsonWriter } from "./canonicalBytes";
 import { assetHashLines, lazyAssetHashLines } from "./contentLines";
-import { canonicalJson, crc32Continue, joinedBytes } from "./hash";
+import { canonicalJson, joinedBytes } from "./hash";
 import { carriedEntries, contentHashOfEntry, contentHashOfEntryParts, isLazyDoc, packageEntries, SCENE_ENTRY, zipPackage, type BoardDoc } from "./package";
+import { EntryDeflater } from "./sceneEntry";
 import type { Scene } from "./types";
 import type { StoredEntry } from "./zipEntries";
 
@@ -129,17 +128,9 @@ export class SceneBlockStore {
  * engine kept them until its next collection, which an idle worker may not have for long.
  */
 function deflatedEntry(parts: readonly Uint8Array[]): StoredEntry {
-  const out: Uint8Array[] = [];
-  const deflate = new Deflate({ level: 6 }, (chunk) => void out.push(chunk));
-  let crc = 0;
-  let size = 0;
-  for (const part of parts) {
-    crc = crc32Continue(crc, part);
-    size += part.length;
-    deflate.push(part);
-  }
-  deflate.push(new Uint8Array(0), true);
-  return { method: 8, crc, size, data: joinedBytes(out) };
+  const deflater = new EntryDeflater();
+  for (const part of parts) deflater.push(part);
+  return deflater.end();
 }
 
 export function packSnapshot(request: SnapshotPackRequest, store: SceneBlockStore): PackedSnapshot {

@@ -771,7 +771,8 @@ export function createDocumentSession(deps: DocumentSessionDeps) {
         setStatus(t("status.noChanges"));
         return true;
       }
-      const outcome = await f.saveBoard(synced, synced.doc, { historyBasedOn: state.historyBasedOn });
+      // The copy is the session's own: the scene's entry is written between frames.
+      const outcome = await f.saveBoard(synced, synced.doc, { historyBasedOn: state.historyBasedOn, pause: nextFrame });
       if (outcome.conflictPath !== undefined) {
         setStatus(t("status.conflictSaved", { name: fileName(outcome.conflictPath) }));
         return true;
@@ -796,7 +797,7 @@ export function createDocumentSession(deps: DocumentSessionDeps) {
       const synced = syncDocFromEditorWith(f, current);
       // No path makes the save ask for the target; the result is always a package file.
       const copy: OpenedBoard = { ...synced, path: "", kind: "nookpane" };
-      const outcome = await f.saveBoard(copy, synced.doc, { skipHistoryAppend: !synced.doc.meta.historyEnabled });
+      const outcome = await f.saveBoard(copy, synced.doc, { skipHistoryAppend: !synced.doc.meta.historyEnabled, pause: nextFrame });
       const saved = outcome.opened;
       await afterSaved(f, current, synced.doc, saved, {}, t("status.savedAs", { name: fileName(saved.path) }));
       return true;
