@@ -1,13 +1,14 @@
 // @vitest-environment happy-dom
 // The batched far form: which nodes batch, how runs are cut and kept, and the renderer drawing them in place of
 // roots through edits, undo, zoom and loads, on real display objects without a GPU.
-import { type BufferImageSource, Container, type Mesh } from "pixi.js";
+import { Container, type Mesh } from "pixi.js";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { BoardEditor } from "../board/editor/BoardEditor";
 import { defaultMeta } from "../board/model";
 import type { BoardNode } from "../board/types";
 import { workingFrames } from "../testing/workingFrames";
 import { FAR_RUN_MAX, FAR_RUN_MIN, FarMeshWriter, batchedAt, farBatchBound, farBatchZoom, splitRuns, writeRun } from "./farBatch";
+import { geometryColours, rgbOfVertexColour } from "./colourMesh";
 import { computeDrawOrder } from "./drawOrder";
 import { FAR_BATCH_PX } from "./farForm";
 import { FAR_SKETCH_MAX_ZOOM } from "./farSketch";
@@ -38,31 +39,21 @@ function triangleArea(positions: Float32Array, indices: Uint16Array | Uint32Arra
 
 /** The colour drawn last at a point of a run's geometry (null: nothing there), its triangles drawn in order. */
 function colourAt(g: ReturnType<ReturnType<typeof writeRun>["finish"]>, x: number, y: number): number | null {
-  const { positions: p, indices, uvs, palette, side } = g;
+  const { positions: p, indices, colours } = g;
   let colour: number | null = null;
   for (let i = 0; i < indices.length; i += 3) {
     const [a, b, c] = [indices[i], indices[i + 1], indices[i + 2]];
     const cross = (u: number, v: number) => (p[v * 2] - p[u * 2]) * (y - p[u * 2 + 1]) - (p[v * 2 + 1] - p[u * 2 + 1]) * (x - p[u * 2]);
     const s = [cross(a, b), cross(b, c), cross(c, a)];
     if (!(s.every((d) => d >= 0) || s.every((d) => d <= 0))) continue;
-    const t = (Math.floor(uvs[a * 2 + 1] * side) * side + Math.floor(uvs[a * 2] * side)) * 4;
-    colour = (palette[t] << 16) | (palette[t + 1] << 8) | palette[t + 2];
+    colour = rgbOfVertexColour(colours[a]);
   }
   return colour;
 }
 
-/** The colours a mesh's vertices take from its palette. */
+/** The colours of a mesh's vertices. */
 function meshColours(mesh: Mesh): Set<number> {
-  const source = mesh.texture.source as BufferImageSource;
-  const palette = source.resource as Uint8Array;
-  const side = source.width;
-  const uvs = mesh.geometry.getBuffer("aUV").data as Float32Array;
-  const out = new Set<number>();
-  for (let i = 0; i < uvs.length; i += 2) {
-    const t = (Math.floor(uvs[i + 1] * side) * side + Math.floor(uvs[i] * side)) * 4;
-    out.add((palette[t] << 16) | (palette[t + 1] << 8) | palette[t + 2]);
-  }
-  return out;
+  return new Set([...geometryColours(mesh.geometry)].map(rgbOfVertexColour));
 }
 
 describe("far form", () => {
@@ -270,7 +261,7 @@ describe("far batch in the renderer", () => {
     expect(r.viewComplete()).toBe(true);
   });
 
-  it("rebuilds only the run of an edited node, shows undo, and keeps short stretches as roots", () => {
+  it("redraws only the run of an edited node, in its own mesh when only a colour changed, shows undo, and keeps short stretches as roots", () => {
     const nodes = dense(1000);
     const { editor, r, meshes } = setup(nodes, 0.1);
     r.redraw();
@@ -283,10 +274,17 @@ describe("far batch in the renderer", () => {
     });
     r.redraw();
     const after = meshes();
-    const changed = after.filter((m) => !before.includes(m));
+    expect(after).toEqual(before);
+    expect(after.filter((m) => meshColours(m).has(0xff0000)).length).toBe(1);
+    // A change of size is a new mesh for that run alone.
+    editor.commit((d) => void (d.nodes.find((n) => n.id === target)!.props.kind = "ellipse"));
+    r.redraw();
+    const resized = meshes();
+    const changed = resized.filter((m) => !before.includes(m));
     expect(changed.length).toBe(1);
     expect(meshColours(changed[0]).has(0xff0000)).toBe(true);
-    expect(before.filter((m) => !after.includes(m)).every((m) => m.destroyed)).toBe(true);
+    expect(before.filter((m) => !resized.includes(m)).every((m) => m.destroyed)).toBe(true);
+    editor.undo();
     editor.undo();
     r.redraw();
     expect([...meshes()].some((m) => meshColours(m).has(0xff0000))).toBe(false);

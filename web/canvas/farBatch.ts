@@ -4,8 +4,7 @@
 // A root is a container, a body and a graphic (some 2.75 display objects a node), each with its bounds, transforms
 // and batch records; on a dense board seen whole that was tens of thousands of objects and over a hundred megabytes
 // of script memory for a picture of specks. Kinds with a far form (see farForm) write their fill and strokes
-// straight into typed arrays instead, each vertex taking its colour from a small palette texture, as the far sketch
-// does. A run of such nodes is one mesh on the root stack, in the place its nodes hold in the draw order, so a
+// straight into typed arrays instead, each vertex carrying its colour (see colourMesh). A run of such nodes is one mesh on the root stack, in the place its nodes hold in the draw order, so a
 // node between two runs that keeps its root is still drawn between them.
 //
 // Runs are cut where the draw order reaches a node without a far form, and inside a long stretch after nodes whose
@@ -14,8 +13,9 @@
 // changes records in place and names them), and the style key (colours, the zoom curves are stepped for) is the
 // same.
 
-import { BufferImageSource, Mesh, MeshGeometry, Texture } from "pixi.js";
+import { type Geometry, Mesh, type Shader } from "pixi.js";
 import type { BoardNode, Bounds, Point } from "../board/types";
+import { colourGeometry, colourMeshShader, geometryColours, vertexColour } from "./colourMesh";
 import { FAR_SKETCH_MAX_ZOOM } from "./farSketch";
 import { type FarPen, sizedBatchZoom } from "./farForm";
 import { kindDisplay } from "./kindDisplay";
@@ -83,17 +83,13 @@ export function splitRuns<T extends { id: string }>(stretch: readonly T[]): T[][
   return runs;
 }
 
-const NEUTRAL = 0xc8ccd2;
-const MAX_PALETTE_SIDE = 64;
-
-/** Geometry of one run: positions and palette slots per vertex, triangles, the colours met. */
+/** Geometry of one run: positions and colours (see vertexColour) per vertex, triangles. */
 export class FarMeshWriter implements FarPen {
   positions = new Float32Array(2048);
-  slots = new Uint32Array(1024);
+  colours = new Uint32Array(1024);
   indices = new Uint32Array(3072);
   vertexCount = 0;
   indexCount = 0;
-  readonly colours = new Map<number, number>([[NEUTRAL, 0]]);
   private a = 1;
   private b = 0;
   private c = 0;
@@ -127,25 +123,16 @@ export class FarMeshWriter implements FarPen {
     }
   }
 
-  private slot(colour: number): number {
-    let s = this.colours.get(colour);
-    if (s === undefined) {
-      s = this.colours.size < MAX_PALETTE_SIDE * MAX_PALETTE_SIDE ? this.colours.size : 0;
-      if (s > 0) this.colours.set(colour, s);
-    }
-    return s;
-  }
-
   private room(vertices: number, indices: number): void {
-    if (this.vertexCount + vertices > this.slots.length) {
-      let size = this.slots.length * 2;
+    if (this.vertexCount + vertices > this.colours.length) {
+      let size = this.colours.length * 2;
       while (size < this.vertexCount + vertices) size *= 2;
       const p = new Float32Array(size * 2);
       p.set(this.positions.subarray(0, this.vertexCount * 2));
       this.positions = p;
-      const s = new Uint32Array(size);
-      s.set(this.slots.subarray(0, this.vertexCount));
-      this.slots = s;
+      const c = new Uint32Array(size);
+      c.set(this.colours.subarray(0, this.vertexCount));
+      this.colours = c;
     }
     if (this.indexCount + indices > this.indices.length) {
       let size = this.indices.length * 2;
@@ -156,11 +143,11 @@ export class FarMeshWriter implements FarPen {
     }
   }
 
-  private vertex(x: number, y: number, slot: number): void {
+  private vertex(x: number, y: number, colour: number): void {
     const v = this.vertexCount++;
     this.positions[v * 2] = this.a * x + this.c * y + this.tx;
     this.positions[v * 2 + 1] = this.b * x + this.d * y + this.ty;
-    this.slots[v] = slot;
+    this.colours[v] = colour;
   }
 
   fillConvex(points: readonly Point[], colour: number): void {
@@ -169,7 +156,7 @@ export class FarMeshWriter implements FarPen {
     if (n > 1 && points[n - 1].x === points[0].x && points[n - 1].y === points[0].y) n--;
     if (n < 3) return;
     this.room(n, (n - 2) * 3);
-    const s = this.slot(colour);
+    const s = vertexColour(colour);
     const first = this.vertexCount;
     for (let i = 0; i < n; i++) this.vertex(points[i].x, points[i].y, s);
     for (let i = 1; i < n - 1; i++) {
@@ -181,7 +168,7 @@ export class FarMeshWriter implements FarPen {
 
   line(points: readonly Point[], width: number, colour: number, tolerance = 0): void {
     if (points.length === 0 || !(width > 0)) return;
-    const s = this.slot(colour);
+    const s = vertexColour(colour);
     const half = width / 2;
     const kept = tolerance > 0 && points.length > 2 ? this.simplified(points, tolerance) : null;
     const count = kept ? kept.length : points.length;
@@ -323,50 +310,30 @@ export class FarMeshWriter implements FarPen {
   reset(): void {
     this.vertexCount = 0;
     this.indexCount = 0;
-    this.colours.clear();
-    this.colours.set(NEUTRAL, 0);
-  }
-
-  /** The colours met, in the order of their palette slots: runs with the same key have the same palette. */
-  colourKey(): string {
-    return [...this.colours.keys()].join(",");
   }
 
   /**
-   * Writes the finished run into arrays of exactly its sizes (a mesh's own, to redraw it in place), the uvs for a
-   * palette `side` texels square; false, writing nothing, when the sizes differ.
+   * Writes the finished run into arrays of exactly its sizes (a mesh's own, to redraw it in place); false, writing
+   * nothing, when the sizes differ.
    */
-  finishInto(positions: Float32Array, uvs: Float32Array, indices: Uint16Array | Uint32Array, side: number): boolean {
+  finishInto(positions: Float32Array, colours: Uint32Array, indices: Uint16Array | Uint32Array): boolean {
     const n = this.vertexCount;
-    if (positions.length !== n * 2 || uvs.length !== n * 2 || indices.length !== this.indexCount) return false;
+    if (positions.length !== n * 2 || colours.length !== n || indices.length !== this.indexCount) return false;
     positions.set(this.positions.subarray(0, n * 2));
+    colours.set(this.colours.subarray(0, n));
     indices.set(this.indices.subarray(0, this.indexCount));
-    for (let v = 0; v < n; v++) {
-      const s = this.slots[v];
-      uvs[v * 2] = ((s % side) + 0.5) / side;
-      uvs[v * 2 + 1] = (Math.floor(s / side) + 0.5) / side;
-    }
     return true;
   }
 
   /**
-   * The finished arrays, trimmed, with the uvs of each vertex's colour in a palette `side` texels square. Indices
-   * take two bytes where the vertices allow, as in nearly every run: the GL driver and the page each keep a copy.
+   * The finished arrays, trimmed. Indices take two bytes where the vertices allow, as in nearly every run: the GL
+   * driver and the page each keep a copy.
    */
-  finish(): { positions: Float32Array; uvs: Float32Array; indices: Uint16Array | Uint32Array; palette: Uint8Array; side: number } {
-    const side = 2 ** Math.ceil(Math.log2(Math.max(1, Math.ceil(Math.sqrt(this.colours.size)))));
-    const palette = new Uint8Array(side * side * 4);
-    for (const [c, s] of this.colours) palette.set([(c >> 16) & 255, (c >> 8) & 255, c & 255, 255], s * 4);
+  finish(): { positions: Float32Array; colours: Uint32Array; indices: Uint16Array | Uint32Array } {
     const n = this.vertexCount;
-    const uvs = new Float32Array(n * 2);
-    for (let v = 0; v < n; v++) {
-      const s = this.slots[v];
-      uvs[v * 2] = ((s % side) + 0.5) / side;
-      uvs[v * 2 + 1] = (Math.floor(s / side) + 0.5) / side;
-    }
     const indices = n <= 0x10000 ? new Uint16Array(this.indexCount) : new Uint32Array(this.indexCount);
     indices.set(this.indices.subarray(0, this.indexCount));
-    return { positions: this.positions.slice(0, n * 2), uvs, indices, palette, side };
+    return { positions: this.positions.slice(0, n * 2), colours: this.colours.slice(0, n), indices };
   }
 }
 
@@ -411,19 +378,20 @@ export function writeRun(nodes: readonly BoardNode[], geometryZoom: number, exte
 }
 
 /**
- * A run's mesh, which lets go of its geometry and palette with itself however it is destroyed. The geometry's
+ * A run's mesh, which lets go of its geometry with itself however it is destroyed. The geometry's
  * buffers go with it: a geometry destroyed alone leaves its buffers, their data and their GL copies, to PixiJS's
  * collector, which lets go of them only after a minute unused, so a board replaced or zoomed held every run it had
  * drawn meanwhile.
  */
-class FarRunMesh extends Mesh {
+/** What draws a run: a mesh of vertex colours (see colourMesh). */
+export type RunMesh = Mesh<Geometry, Shader>;
+
+class FarRunMesh extends Mesh<Geometry, Shader> {
   override destroy(options?: Parameters<Mesh["destroy"]>[0]): void {
     if (this.destroyed) return;
     const geometry = this.geometry;
-    const texture = this.texture;
     super.destroy(options);
     geometry?.destroy(true);
-    texture?.destroy(true);
   }
 }
 
@@ -432,9 +400,6 @@ interface FarRun {
   nodes: readonly BoardNode[];
   styleKey: string;
   bounds: Bounds;
-  /** The palette's colours (see FarMeshWriter.colourKey) and side. */
-  colourKey: string;
-  side: number;
   geometryZoom: number;
   /** Each node's drawn bounds (see writeRun) and its place in the run, taken when first asked for. */
   extents: { bounds: Float32Array; at: Map<string, number> } | null;
@@ -475,41 +440,32 @@ export function createFarBatch() {
   let rewrites = 0;
 
   const shown = (r: FarRun) =>
-    r.mesh.geometry.indices.length > 0 &&
+    r.mesh.geometry.indexBuffer.data.length > 0 &&
     (!cullRect || (r.bounds.minX <= cullRect.maxX && r.bounds.maxX >= cullRect.minX && r.bounds.minY <= cullRect.maxY && r.bounds.maxY >= cullRect.minY));
 
   function build(nodes: readonly BoardNode[], styleKey: string, geometryZoom: number): FarRun {
     builds++;
-    const writer = writeRun(nodes, geometryZoom);
-    const colourKey = writer.colourKey();
-    const g = writer.finish();
-    const source = new BufferImageSource({ resource: g.palette, width: g.side, height: g.side, format: "rgba8unorm", scaleMode: "nearest" });
-    const mesh = new FarRunMesh({
-      label: nodes[0].id,
-      // PixiJS draws an index buffer of two-byte indices as such, though its options name four.
-      geometry: new MeshGeometry({ positions: g.positions, uvs: g.uvs, indices: g.indices as Uint32Array }),
-      texture: new Texture({ source }),
-    });
+    const g = writeRun(nodes, geometryZoom).finish();
+    const mesh = new FarRunMesh({ label: nodes[0].id, geometry: colourGeometry(g.positions, g.colours, g.indices), shader: colourMeshShader() });
     mesh.visible = g.indices.length > 0;
-    return { mesh, nodes, styleKey, bounds: runBounds(nodes), colourKey, side: g.side, geometryZoom, extents: null };
+    return { mesh, nodes, styleKey, bounds: runBounds(nodes), geometryZoom, extents: null };
   }
 
   /**
-   * Writes a run's nodes, the same ids as before, into its mesh's own buffers when they come out the same size in the
-   * same colours (a move, most edits of shape or stroke): the mesh stays where it stands, and a live drag allocates
-   * no mesh, palette or GPU buffer a frame. False when the run must be built anew.
+   * Writes a run's nodes, the same ids as before, into its mesh's own buffers when they come out the same size (a
+   * move, most edits of shape, stroke or colour): the mesh stays where it stands, and a live drag allocates no mesh
+   * or GPU buffer a frame. False when the run must be built anew.
    */
   function rewrite(run: FarRun, nodes: readonly BoardNode[], geometryZoom: number): boolean {
     if (nodes.length !== run.nodes.length || nodes.some((n, i) => n.id !== run.nodes[i].id)) return false;
     const writer = writeRun(nodes, geometryZoom);
     const geometry = run.mesh.geometry;
     const positions = geometry.getBuffer("aPosition");
-    const uvs = geometry.getBuffer("aUV");
+    const colours = geometry.getBuffer("aColor");
     const indices = geometry.indexBuffer;
-    if (writer.colourKey() !== run.colourKey) return false;
-    if (!writer.finishInto(positions.data as Float32Array, uvs.data as Float32Array, indices.data as Uint16Array | Uint32Array, run.side)) return false;
+    if (!writer.finishInto(positions.data as Float32Array, geometryColours(geometry), indices.data as Uint16Array | Uint32Array)) return false;
     positions.update();
-    uvs.update();
+    colours.update();
     indices.update();
     run.nodes = nodes;
     run.bounds = runBounds(nodes);
@@ -526,7 +482,7 @@ export function createFarBatch() {
       nextRunOf = new Map();
     },
     /** The mesh drawing this run: the one it had when its nodes and style are unchanged, else a new one. */
-    run(nodes: readonly BoardNode[], styleKey: string, geometryZoom: number, changed: (id: string) => boolean): Mesh {
+    run(nodes: readonly BoardNode[], styleKey: string, geometryZoom: number, changed: (id: string) => boolean): RunMesh {
       const id = nodes[0].id;
       let run = runs.get(id);
       if (!run || run.styleKey !== styleKey || !sameNodes(run.nodes, nodes) || next.has(id) || nodes.some((n) => changed(n.id)))
@@ -537,8 +493,8 @@ export function createFarBatch() {
       return run.mesh;
     },
     /** Ends the pass; returns the meshes of the runs it did not hand over. */
-    endPass(): Mesh[] {
-      const gone = [...runs.values()].map((r) => r.mesh as Mesh);
+    endPass(): RunMesh[] {
+      const gone = [...runs.values()].map((r) => r.mesh);
       runs = next;
       runOf = nextRunOf;
       next = new Map();
@@ -548,7 +504,7 @@ export function createFarBatch() {
     /** Whether the node is drawn in a run. */
     has: (id: string) => runOf.has(id),
     /** The mesh drawing the node, if it is batched. */
-    meshOf: (id: string): Mesh | undefined => runOf.get(id)?.mesh,
+    meshOf: (id: string): RunMesh | undefined => runOf.get(id)?.mesh,
     /**
      * World bounds of what the node's run draws for it (its vertices), or null when it is not batched or draws
      * nothing. Taken for the whole run the first time one of its nodes is asked for, from the records as they are
@@ -575,7 +531,7 @@ export function createFarBatch() {
      * meshes that take its place, for the caller to swap on the stack and destroy the old one; `old` is null when
      * the run was redrawn in its own mesh.
      */
-    redrawRun(id: string, pieces: readonly (readonly BoardNode[])[], geometryZoom: number): { old: Mesh | null; meshes: Mesh[] } | null {
+    redrawRun(id: string, pieces: readonly (readonly BoardNode[])[], geometryZoom: number): { old: RunMesh | null; meshes: RunMesh[] } | null {
       const run = runOf.get(id);
       if (!run) return null;
       const whole = pieces.filter((p) => p.length > 0);
@@ -586,7 +542,7 @@ export function createFarBatch() {
       }
       runs.delete(run.nodes[0].id);
       for (const n of run.nodes) runOf.delete(n.id);
-      const meshes: Mesh[] = [];
+      const meshes: RunMesh[] = [];
       for (const piece of pieces) {
         if (piece.length === 0) continue;
         const r = build(piece, run.styleKey, geometryZoom);
@@ -597,7 +553,7 @@ export function createFarBatch() {
       }
       return { old: run.mesh, meshes };
     },
-    meshes: (): Mesh[] => [...runs.values()].map((r) => r.mesh),
+    meshes: (): RunMesh[] => [...runs.values()].map((r) => r.mesh),
     runCount: () => runs.size,
     nodeCount: () => runOf.size,
     /** Meshes built so far (a measure of how much an edit rebuilt). */
@@ -613,8 +569,8 @@ export function createFarBatch() {
       }
     },
     /** Forgets every run; returns their meshes for the caller to destroy. */
-    clear(): Mesh[] {
-      const all = [...runs.values()].map((r) => r.mesh as Mesh);
+    clear(): RunMesh[] {
+      const all = [...runs.values()].map((r) => r.mesh);
       runs = new Map();
       runOf = new Map();
       return all;
