@@ -295,6 +295,30 @@ describe("document session: a board's nodes walked after its load", () => {
     await expectDirtyUntilUndone(s.session, s.editor);
   });
 
+  it("a save right after the open ends the walk between frames, and writes nothing once another board was loaded meanwhile", async () => {
+    boardFile("/home/u/A.nook", many(N));
+    const s = setup();
+    await s.session.doOpenPath("/home/u/A.nook");
+    moveFirstNode(s.editor);
+    const mtime = host.files.get("/home/u/A.nook")!.mtime;
+    const before = hashes();
+    const saved = s.session.handleSave();
+    for (let i = 0; i < 20; i++) await Promise.resolve();
+    expect(hashes() - before).toBeLessThan(N / 2);
+    expect(await saved).toBe(true);
+    expect(host.files.get("/home/u/A.nook")!.mtime).not.toBe(mtime);
+    expect(await s.session.isDirty()).toBe(false);
+
+    await s.session.doOpenPath("/home/u/A.nook");
+    moveFirstNode(s.editor);
+    const again = host.files.get("/home/u/A.nook")!.mtime;
+    const left = s.session.handleSave();
+    await turns(1);
+    s.editor.load({ version: 1, nodes: [sticky("other")] }, s.editor.getMeta());
+    expect(await left).toBe(false);
+    expect(host.files.get("/home/u/A.nook")!.mtime).toBe(again);
+  });
+
   it("a lazy board's assets fetched during the walk leave it clean; one of its own added makes it dirty", async () => {
     boardFile("/home/u/A.nook", many(N));
     // Opened without its assets, as a large file is: they come from the file when shown.

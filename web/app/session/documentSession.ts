@@ -402,13 +402,19 @@ export function createDocumentSession(deps: DocumentSessionDeps) {
   }
 
   /**
-   * Ends the walk after a load at once, for a save: its copy is then digested from the walk's digests, where
-   * without them the copy was walked again, and the walk's slices between frames take long on a board that is
-   * slow to draw.
+   * Ends the walk after a load before a save, a slice per frame: its copy is then digested from the walk's digests
+   * (without them the copy was walked again), where the rest of the walk in one task held the page for up to a
+   * second on a large board. False when the board was left or another one loaded meanwhile: the save asked for
+   * is not to be made of what the editor holds now.
    */
-  function endWalk(): void {
-    tracker().advance(Infinity);
+  async function endWalk(opened: OpenedBoard): Promise<boolean> {
+    const serial = editor.loadSerial;
+    while (!tracker().advance(RECOVERY_SLICE_MS)) {
+      await nextFrame();
+      if (state.opened !== opened || editor.loadSerial !== serial) return false;
+    }
     clean();
+    return true;
   }
 
   /**
@@ -764,7 +770,7 @@ export function createDocumentSession(deps: DocumentSessionDeps) {
     try {
       const f = await files();
       deps.beforeLeave?.();
-      endWalk();
+      if (!(await endWalk(current))) return false;
       const synced = syncDocFromEditorWith(f, current);
       const known = clean();
       if (known != null ? docDigest(f, synced.doc) === known : f.viewHash(synced.doc) === current.baselineHash) {
@@ -793,7 +799,7 @@ export function createDocumentSession(deps: DocumentSessionDeps) {
     try {
       const f = await files();
       deps.beforeLeave?.();
-      endWalk();
+      if (!(await endWalk(current))) return false;
       const synced = syncDocFromEditorWith(f, current);
       // No path makes the save ask for the target; the result is always a package file.
       const copy: OpenedBoard = { ...synced, path: "", kind: "nookpane" };
@@ -1021,7 +1027,7 @@ export function createDocumentSession(deps: DocumentSessionDeps) {
     try {
       const f = await files();
       if (!f.renameBoard) throw unavailable("rename");
-      endWalk();
+      if (!(await endWalk(current))) return;
       const synced = syncDocFromEditorWith(f, current);
       const renamed = await f.renameBoard(synced, synced.doc, title);
       const pathChanged = !samePath(renamed.path, current.path);
