@@ -106,13 +106,8 @@ function hashLines(doc: Pick<BoardDoc, "meta" | "scene">, assetLines: string[]):
 
 /**
  * The same hash from the texts already written: the meta's canonical JSON, the scene's package entry (its
- * canonical JSON and the line end) and the asset lines.
+ * canonical JSON and the line end) in parts, the last holding the line end, and the asset lines.
  */
-export function contentHashOfEntry(metaJson: string, sceneEntry: Uint8Array, assetLines: readonly string[]): string {
-  return contentHashOfEntryParts(metaJson, [sceneEntry], assetLines);
-}
-
-/** `contentHashOfEntry` of a scene entry given in parts (the last holds its line end). */
 export function contentHashOfEntryParts(metaJson: string, sceneParts: readonly Uint8Array[], assetLines: readonly string[]): string {
   const head = encoder.encode(META_ENTRY + ":" + metaJson + "\n" + SCENE_ENTRY + ":");
   const tail = encoder.encode(assetLines.length ? "\n" + assetLines.join("\n") : "");

@@ -186,8 +186,9 @@ describe("recovery snapshots packed off the page's thread", () => {
           if (copy.type === "pack") worker.packs++;
           if (copy.type === "pack" && fault === "crash") return worker.onerror?.({ message: "worker crashed" } as ErrorEvent);
           if (copy.type === "pack" && fault === "silent") return;
-          const reply: PackReply | null = copy.type === "pack" && fault === "error" ? { id: copy.id, error: "out of memory" } : answerPackMessage(store, copy);
-          if (reply) worker.onmessage?.({ data: reply } as MessageEvent);
+          const reply: Promise<PackReply | null> =
+            copy.type === "pack" && fault === "error" ? Promise.resolve({ id: copy.id, error: "out of memory" }) : answerPackMessage(store, copy);
+          void reply.then((r) => r && worker.onmessage?.({ data: r } as MessageEvent));
         }, 0);
       },
     };
@@ -221,6 +222,19 @@ describe("recovery snapshots packed off the page's thread", () => {
     }
     expect(worker.packs).toBe(2);
     expect(worker.ended).toBe(false);
+  });
+
+  it("where the engine has no compressor of its own, the script's writes the same entries", async () => {
+    vi.stubGlobal("CompressionStream", undefined);
+    try {
+      for (const [way, doc] of [boards[1], boards[4]]) {
+        const packer = new RecoveryPacker(() => null);
+        expect(await writeRecoverySnapshot(snapshotOf(sentAhead(doc, packer)), packer), way).toBe(true);
+        expect(entriesOf(written()), way).toEqual(entriesOf(buildPackageZip({ ...doc, history: null }, true)));
+      }
+    } finally {
+      vi.unstubAllGlobals();
+    }
   });
 
   it.each(["error", "crash", "silent"] as const)(

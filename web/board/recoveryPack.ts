@@ -6,8 +6,8 @@
 
 import { CanonicalJsonWriter } from "./canonicalBytes";
 import { assetHashLines, lazyAssetHashLines } from "./contentLines";
-import { canonicalJson, joinedBytes } from "./hash";
-import { carriedEntries, contentHashOfEntry, contentHashOfEntryParts, isLazyDoc, packageEntries, SCENE_ENTRY, zipPackage, type BoardDoc } from "./package";
+import { canonicalJson, crc32Continue, joinedBytes } from "./hash";
+import { carriedEntries, contentHashOfEntryParts, isLazyDoc, packageEntries, SCENE_ENTRY, zipPackage, type BoardDoc } from "./package";
 import { EntryDeflater } from "./sceneEntry";
 import type { Scene } from "./types";
 import type { StoredEntry } from "./zipEntries";
@@ -123,32 +123,62 @@ export class SceneBlockStore {
 }
 
 /**
- * A scene entry given in parts, deflated part by part: put together first, a large board's entry and the
- * compressor's output buffer as large were each tens of megabytes more to hold while packing, and the worker's
- * engine kept them until its next collection, which an idle worker may not have for long.
+ * A scene entry given in parts, deflated part by part by the engine's own compressor, which works in buffers of
+ * its own outside the script heap and hands back only what it wrote. The script compressor, even fed part by part,
+ * made an output buffer and a symbol table of about 100 KB for every 64 KB it took in: some 40 MB on a
+ * 20,000-item board for a package of half a megabyte, which the packing engine (the recovery worker's, seldom
+ * collected while idle) kept until its next collection and which stayed resident after it.
  */
-function deflatedEntry(parts: readonly Uint8Array[]): StoredEntry {
-  const deflater = new EntryDeflater();
-  for (const part of parts) deflater.push(part);
-  return deflater.end();
+async function deflatedEntry(parts: readonly Uint8Array[]): Promise<StoredEntry> {
+  const stream = nativeDeflate();
+  if (!stream) {
+    const deflater = new EntryDeflater();
+    for (const part of parts) deflater.push(part);
+    return deflater.end();
+  }
+  let crc = 0;
+  let size = 0;
+  for (const part of parts) {
+    crc = crc32Continue(crc, part);
+    size += part.length;
+  }
+  const writer = stream.writable.getWriter();
+  const reader = stream.readable.getReader();
+  const out: Uint8Array[] = [];
+  // Written while read: the stream takes a part only once what it made of the one before was read.
+  await Promise.all([
+    (async () => {
+      for (const part of parts) await writer.write(part as Uint8Array<ArrayBuffer>);
+      await writer.close();
+    })(),
+    (async () => {
+      for (let next = await reader.read(); !next.done; next = await reader.read()) out.push(next.value);
+    })(),
+  ]);
+  return { method: 8, crc, size, data: joinedBytes(out) };
 }
 
-export function packSnapshot(request: SnapshotPackRequest, store: SceneBlockStore): PackedSnapshot {
-  const entries = new Map(request.entries);
-  if (request.scene instanceof Uint8Array) {
-    entries.set(SCENE_ENTRY, request.scene);
-    const docHash = contentHashOfEntry(request.neutralMeta, request.scene, request.assetLines);
-    return { zip: zipPackage(entries, request.carried), docHash };
+/** The engine's raw DEFLATE stream; null where there is none. */
+function nativeDeflate(): CompressionStream | null {
+  if (typeof CompressionStream !== "function") return null;
+  try {
+    return new CompressionStream("deflate-raw");
+  } catch {
+    return null;
   }
-  const parts = store.parts(request.scene);
+}
+
+export async function packSnapshot(request: SnapshotPackRequest, store: SceneBlockStore): Promise<PackedSnapshot> {
+  const entries = new Map(request.entries);
+  const parts = request.scene instanceof Uint8Array ? [request.scene] : store.parts(request.scene);
   const docHash = contentHashOfEntryParts(request.neutralMeta, parts, request.assetLines);
   // Written as an entry carried over, already deflated: the package's entries keep their order.
-  const carried = new Map(request.carried).set(SCENE_ENTRY, deflatedEntry(parts));
+  const carried = new Map(request.carried).set(SCENE_ENTRY, await deflatedEntry(parts));
   return { zip: zipPackage(entries, carried), docHash };
 }
 
 /** The worker's side of a message: keeps blocks, or packs and answers (an error as its text). */
-export function answerPackMessage(store: SceneBlockStore, message: PackMessage): PackReply | null {
+export async function answerPackMessage(store: SceneBlockStore, message: PackMessage): Promise<PackReply | null> {
   if (message.type === "block") {
     store.put(message.id, message.bytes);
     return null;
@@ -158,7 +188,7 @@ export function answerPackMessage(store: SceneBlockStore, message: PackMessage):
     return null;
   }
   try {
-    return { id: message.id, ...packSnapshot(message.request, store) };
+    return { id: message.id, ...(await packSnapshot(message.request, store)) };
   } catch (err) {
     return { id: message.id, error: err instanceof Error ? err.message : String(err) };
   }

@@ -78,7 +78,7 @@ export class RecoveryPacker implements SceneBlockSink {
 
   pack(request: SnapshotPackRequest): Promise<PackedSnapshot> {
     const worker = this.target();
-    if (!worker) return new Promise((resolve) => resolve(packSnapshot(request, this.local!)));
+    if (!worker) return packSnapshot(request, this.local!);
     return new Promise<PackedSnapshot>((resolve, reject) => {
       const id = ++this.nextId;
       const timer = setTimeout(() => this.fail(new Error("recovery pack timeout")), this.timeoutMs);

@@ -18,7 +18,7 @@ let queue: Promise<void> = Promise.resolve();
 scope.onmessage = (event) => {
   queue = queue.then(async () => {
     if (event.data.type === "pack") await hasher;
-    const reply = answerPackMessage(store, event.data);
+    const reply = await answerPackMessage(store, event.data);
     if (reply) scope.postMessage(reply, "zip" in reply ? [reply.zip.buffer] : []);
   });
 };
