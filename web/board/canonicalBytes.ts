@@ -41,6 +41,11 @@ export class CanonicalJsonWriter {
     return this.buf.subarray(0, this.at);
   }
 
+  /** The buffer written into, whole: what was written is its first `length` bytes, valid until the next write. */
+  get buffer(): Uint8Array {
+    return this.buf;
+  }
+
   /** What was written since the last `reset`, copied. */
   copy(): Uint8Array {
     return this.buf.slice(0, this.at);

@@ -64,25 +64,38 @@ function sha256Portable(data: Uint8Array): string {
 const schedule = new Uint32Array(64);
 const tail = new Uint8Array(128);
 
-function sha256State(data: Uint8Array): Uint32Array {
-  const state = new Uint32Array([
-    0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19,
-  ]);
-  const full = data.length - (data.length % 64);
-  for (let off = 0; off < full; off += 64) compress(state, schedule, data, off);
-  const restLen = data.length - full;
+function sha256State(data: Uint8Array, start = 0, end = data.length, state = new Uint32Array(8)): Uint32Array {
+  state.set(INITIAL_STATE);
+  const length = end - start;
+  const full = start + length - (length % 64);
+  for (let off = start; off < full; off += 64) compress(state, schedule, data, off);
+  const restLen = end - full;
   const tailLen = restLen < 56 ? 64 : 128;
   tail.fill(0);
   for (let i = 0; i < restLen; i++) tail[i] = data[full + i];
   tail[restLen] = 0x80;
-  const high = Math.floor(data.length / 0x20000000);
-  const low = (data.length * 8) >>> 0;
+  const high = Math.floor(length / 0x20000000);
+  const low = (length * 8) >>> 0;
   for (let i = 0; i < 4; i++) {
     tail[tailLen - 8 + i] = (high >>> (24 - 8 * i)) & 0xff;
     tail[tailLen - 4 + i] = (low >>> (24 - 8 * i)) & 0xff;
   }
   for (let off = 0; off < tailLen; off += 64) compress(state, schedule, tail, off);
   return state;
+}
+
+const INITIAL_STATE = new Uint32Array([0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19]);
+/** Reused by `sha256Head128OfRange`, which makes nothing but the digest it answers. */
+const rangeState = new Uint32Array(8);
+
+/**
+ * `sha256Head128OfBytes` of `data[start, end)`, hashed in place by the script. The WebAssembly hasher is faster, but
+ * the views it takes its input through and hands its digest back in left some 800 bytes of garbage per call in the
+ * page's engine: 16 MB for the digests of a 20,000-node board's nodes, kept resident until its next collection.
+ */
+export function sha256Head128OfRange(data: Uint8Array, start: number, end: number): [number, number, number, number] {
+  const state = sha256State(data, start, end, rangeState);
+  return [state[0], state[1], state[2], state[3]];
 }
 
 // The WebAssembly hasher is several times faster on large assets; once loaded it is used synchronously.

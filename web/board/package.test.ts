@@ -7,7 +7,7 @@ import { unzipSync, zipSync } from "fflate";
 import { describe, expect, it } from "vitest";
 
 import { EncryptedBoardError } from "./encryption";
-import { canonicalJson, compareCodePoints, preloadFastSha256, sha256Head128, sha256Hex, sha256HexOfParts } from "./hash";
+import { canonicalJson, compareCodePoints, preloadFastSha256, sha256Head128, sha256Head128OfRange, sha256Hex, sha256HexOfParts } from "./hash";
 import type { HistoryBundle } from "./historyBundle";
 import {
   BoardTooLargeError,
@@ -113,6 +113,16 @@ describe("sha256Hex", () => {
     check();
     await preloadFastSha256();
     check();
+  });
+
+  it("the head of a range's hash, hashed in place, is that of the range alone at any offset and padding length", () => {
+    const data = new Uint8Array(2000).map((_, i) => (i * 131 + 17) & 0xff);
+    for (const start of [0, 3, 64, 700])
+      for (const length of [0, 1, 55, 56, 63, 64, 65, 119, 120, 1000]) {
+        const hex = createHash("sha256").update(data.subarray(start, start + length)).digest("hex");
+        const head = [0, 8, 16, 24].map((i) => parseInt(hex.slice(i, i + 8), 16));
+        expect(sha256Head128OfRange(data, start, start + length), `${length} bytes from ${start}`).toEqual(head);
+      }
   });
 });
 

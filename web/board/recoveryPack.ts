@@ -78,13 +78,16 @@ export function sceneBlockBytes(nodes: readonly unknown[], onNodeText?: NodeText
     if (i > 0) blockText.byte(COMMA);
     const start = blockText.length;
     blockText.write(nodes[i]);
-    onNodeText?.(i, blockText.view().subarray(start));
+    onNodeText?.(i, blockText.buffer, start, blockText.length);
   }
   return blockText.copy();
 }
 
-/** Told each node's canonical JSON as it is written into its block: `text` is valid during the call only. */
-export type NodeTextListener = (index: number, text: Uint8Array) => void;
+/**
+ * Told each node's canonical JSON as it is written into its block: `bytes[start, end)`, valid during the call only.
+ * Given as a range rather than a view of it: a view for each node of a large board was garbage the page kept.
+ */
+export type NodeTextListener = (index: number, bytes: Uint8Array, start: number, end: number) => void;
 
 /** Scene blocks by number, where snapshots are packed: the text of `sceneBlockBytes`. */
 export class SceneBlockStore {

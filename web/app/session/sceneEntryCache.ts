@@ -6,7 +6,7 @@
 // nothing of 20 MB is copied or put together here.
 
 import type { Scene } from "../../board";
-import { canonicalJsonAround, sha256Head128OfBytes } from "../../board/hash";
+import { canonicalJsonAround, sha256Head128OfRange } from "../../board/hash";
 import type { SceneLayout } from "../../board/recoveryPack";
 import type { SceneBlockSink } from "../../board/recoveryPacker";
 import { idOf, type DigestSource, type NodeDigest } from "./boardDigest";
@@ -90,9 +90,9 @@ export class SceneEntryCache {
       block.id,
       part,
       digests
-        ? (k, text) => {
+        ? (k, bytes, start, end) => {
             const id = idOf(part[k]);
-            if (id !== null) digests.set(id, { node: part[k], digest: sha256Head128OfBytes(text) });
+            if (id !== null) digests.set(id, { node: part[k], digest: sha256Head128OfRange(bytes, start, end) });
           }
         : undefined,
     );
