@@ -134,8 +134,12 @@ export function createSceneSync(deps: SceneSyncDeps) {
   const batch = createFarBatch();
   /** Zooms at which some node enters or leaves the batch, as of the last full pass. */
   let batchZooms: Float64Array = new Float64Array(0);
-  /** Each node's batch zoom (see farBatchZoom), forgotten when the node changes, and the settings it was taken with. */
-  const batchZoomOf = new Map<string, number>();
+  /**
+   * Each node's batch zoom (see farBatchZoom), forgotten when the node changes, and the settings it was taken with.
+   * Kept by record rather than by id: seen whole, every node of a dense board has one, and an id-keyed map of them
+   * cost the page's engine several times a weak one (records changed in place are named by id, and forgotten here).
+   */
+  let batchZoomOf = new WeakMap<BoardNode, number>();
   let batchZoomPx = "";
   /** The zoom the runs' curves are stepped for. */
   let batchGeometryZoom = Number.NaN;
@@ -158,12 +162,16 @@ export function createSceneSync(deps: SceneSyncDeps) {
       motion.forget(id);
       liveIds.delete(id);
     }
-    unbuilt.add(id);
+    // A run draws it: it waits for no build until it leaves the batch, which puts it back among the unbuilt.
+    unbuilt.delete(id);
     lateQueue.delete(id);
     lod.deferred.delete(id);
   }
   const lineJumps = createLineJumps();
-  /** Nodes never built because they were far from the view; each is built when it comes near. */
+  /**
+   * Nodes never built because they were far from the view; each is built when it comes near. A node drawn from a run
+   * is not among them (`batch.has` tells it): seen whole, a dense board would otherwise hold every id here.
+   */
   const unbuilt = new Set<string>();
   /**
    * Counts the redraws that changed how a root looks or where it stands. Culling roots as the view moves and
@@ -530,10 +538,10 @@ export function createSceneSync(deps: SceneSyncDeps) {
 
   /** Whether a node is drawn from a batch at this zoom, as the full pass decides it; keeps the node's batch zoom. */
   function batchesAt(node: BoardNode, zoom: number, editingId: string | null): boolean {
-    let z = batchZoomOf.get(node.id);
+    let z = batchZoomOf.get(node);
     if (z === undefined) {
       const bound = farBatchBound(node);
-      if (zoom < bound) batchZoomOf.set(node.id, (z = farBatchZoom(node)));
+      if (zoom < bound) batchZoomOf.set(node, (z = farBatchZoom(node)));
       else z = bound;
     }
     return zoom >= FAR_SKETCH_MAX_ZOOM && zoom < z && node.id !== editingId && !reveal.waiting(node.id);
@@ -558,7 +566,7 @@ export function createSceneSync(deps: SceneSyncDeps) {
         const node = editor.getNode(old.id) ?? old;
         if (batchesAt(node, zoom, editingId)) {
           pieces[pieces.length - 1].push(node);
-          const z = batchZoomOf.get(node.id);
+          const z = batchZoomOf.get(node);
           if (z !== undefined && !batchZooms.includes(z)) (zooms ??= new Set(batchZooms)).add(z);
         } else {
           left.push(node.id);
@@ -725,9 +733,15 @@ export function createSceneSync(deps: SceneSyncDeps) {
     const dirty = new Set<string>(told);
     const px = getLodPixels();
     if (everything || `${px.charPx}|${px.rowPx}` !== batchZoomPx) {
-      batchZoomOf.clear();
+      batchZoomOf = new WeakMap();
       batchZoomPx = `${px.charPx}|${px.rowPx}`;
-    } else for (const id of dirty) batchZoomOf.delete(id);
+    } else {
+      // A record replaced by another of its id has no value yet; one gone takes its value with it.
+      for (const id of dirty) {
+        const node = editor.getNode(id);
+        if (node) batchZoomOf.delete(node);
+      }
+    }
     if (ids) for (const id of ids) dirty.add(id);
     const around = (box: Bounds) => spatialSearch(nodes, box, sceneRev).map((item) => item.node);
     // A connector with line jumps is drawn from the connectors it crosses: those near a changed connector, before
@@ -1115,12 +1129,12 @@ export function createSceneSync(deps: SceneSyncDeps) {
     };
     const changedNow = (id: string) => everything || dirty.has(id);
     for (const node of order) {
-      let z = batchZoomOf.get(node.id);
+      let z = batchZoomOf.get(node);
       if (z === undefined) {
         // Close in, most nodes are too large on screen to batch: their bound stands for their threshold until a
         // zoom below it asks for the real one.
         const bound = farBatchBound(node);
-        if (v.zoom < bound) batchZoomOf.set(node.id, (z = farBatchZoom(node)));
+        if (v.zoom < bound) batchZoomOf.set(node, (z = farBatchZoom(node)));
         else z = bound;
       }
       if (z > 0) zooms.add(z);
@@ -1164,7 +1178,6 @@ export function createSceneSync(deps: SceneSyncDeps) {
     for (const id of lodState.level.keys()) if (!byId.has(id)) lodState.level.delete(id);
     for (const id of lodState.geometry.keys()) if (!byId.has(id)) lodState.geometry.delete(id);
     for (const id of lodState.cooldownUntil.keys()) if (!byId.has(id)) lodState.cooldownUntil.delete(id);
-    if (batchZoomOf.size > byId.size) for (const id of batchZoomOf.keys()) if (!byId.has(id)) batchZoomOf.delete(id);
 
     // Kanban drop line and raised cards during a move.
     const selection = new Set(editor.getSelection());
@@ -1279,7 +1292,7 @@ export function createSceneSync(deps: SceneSyncDeps) {
       // The stack hands the run meshes over to be destroyed with the roots.
       batch.clear();
       walkedOrder = null;
-      batchZoomOf.clear();
+      batchZoomOf = new WeakMap();
       batchZooms = new Float64Array(0);
       batchGeometryZoom = Number.NaN;
       last = { ...last, sceneRev: -1, viewportKey: "", zoom: Number.NaN, editingId: null, paletteRev: -1, lookKey: "" };
