@@ -110,6 +110,7 @@ export function createSceneSync(deps: SceneSyncDeps) {
   const now = deps.now;
   const dpr = devicePixelRatio;
 
+  /** The built nodes meeting the view. */
   let visibleIds = new Set<string>();
   /** The rectangle `visibleIds` was taken for, so a pan looks only at the strips it uncovered or left. */
   let visibleRect: Bounds | null = null;
@@ -334,9 +335,11 @@ export function createSceneSync(deps: SceneSyncDeps) {
       }
     }
     for (const id of seen.entered) {
-      visibleIds.add(id);
+      // Only roots are shown or hidden by it: a node without one is looked at when it is built, and seen whole a
+      // dense board would otherwise leave every id it panned over here.
       const view = views.get(id);
       if (!view) continue;
+      visibleIds.add(id);
       if (!view.visible && lod.applyTextRes(view.root)) layerEdits++;
       view.visible = true;
     }
