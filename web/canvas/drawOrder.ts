@@ -2,6 +2,7 @@
 // Serves stacking, hit testing from the top, the reveal order and line jumps. Pure: no PixiJS here.
 
 import { containerOf } from "../board/containment";
+import { livePositions, type NodePositions } from "../board/editor/nodeIndex";
 import { finiteOr } from "../board/geometry";
 import { kanbanPart } from "../board/kinds/registry";
 import { isJournalled, sceneDelta } from "./sceneJournal";
@@ -123,7 +124,7 @@ function keysOf(order: readonly OrderNode[]): OrderKeys {
  * `firstAt` maps each id to the index of its first record (`scenePositions`). Works on array indices: a record's
  * id counts as placed through its first record's index, so repeated ids (a damaged file) still appear once.
  */
-function buildOrder<N extends OrderNode>(nodes: readonly N[], firstAt: ReadonlyMap<string, number>): BuiltOrder<N> {
+function buildOrder<N extends OrderNode>(nodes: readonly N[], firstAt: NodePositions): BuiltOrder<N> {
   const count = nodes.length;
   // With unique ids a record's own index is its first; only a damaged file needs the lookup.
   const unique = firstAt.size === count;
@@ -403,70 +404,20 @@ export function orderPositions(order: readonly OrderNode[]): Map<string, number>
   return map;
 }
 
-const sceneCache = new WeakMap<readonly OrderNode[], { rev: number } & ScenePlaces>();
+const sceneCache = new WeakMap<readonly OrderNode[], { rev: number; map: Map<string, number> }>();
 
 /**
- * Place of each id in the node array itself (the first of repeated ids), cached per revision and kept over
- * journalled revisions that only changed records where they stood, appended new ones or cut some off the end.
+ * Place of each id in the node array itself (the first of repeated ids). An editor's own array is answered by the
+ * editor's index (which the editor keeps up to date over its edits); any other array is walked, and cached per
+ * revision when one is given.
  */
-export function scenePositions(nodes: readonly OrderNode[], rev?: number): Map<string, number> {
+export function scenePositions(nodes: readonly OrderNode[], rev?: number): NodePositions {
+  const live = livePositions(nodes);
+  if (live) return live;
   const hit = rev === undefined ? undefined : sceneCache.get(nodes);
   if (hit && hit.rev === rev) return hit.map;
-  if (hit && rev !== undefined) {
-    const delta = sceneDelta(nodes, hit.rev, rev);
-    if (delta && (!delta.structural || (!delta.reordered && (grewAtEnd(hit, nodes, delta.ids) || shrankAtEnd(hit, nodes, delta.ids))))) {
-      hit.rev = rev;
-      return hit.map;
-    }
-  }
   const map = new Map<string, number>();
   for (let i = nodes.length - 1; i >= 0; i--) map.set(nodes[i].id, i);
-  if (rev !== undefined) sceneCache.set(nodes, { rev, map, length: nodes.length });
+  if (rev !== undefined) sceneCache.set(nodes, { rev, map });
   return map;
-}
-
-interface ScenePlaces {
-  map: Map<string, number>;
-  length: number;
-}
-
-/**
- * When the array only grew at its end by new ids (no record gone, none moved), notes their places and answers true.
- * Those that stayed are then exactly the old ones: as many as before, in the same order.
- */
-function grewAtEnd(cached: ScenePlaces, nodes: readonly OrderNode[], ids: ReadonlySet<string>): boolean {
-  const { map, length } = cached;
-  if (map.size !== length || nodes.length <= length) return false;
-  let fresh = 0;
-  for (const id of ids) if (!map.has(id)) fresh++;
-  if (nodes.length - length !== fresh) return false;
-  const tail = new Set<string>();
-  for (let i = length; i < nodes.length; i++) {
-    const id = nodes[i]?.id;
-    if (map.has(id) || !ids.has(id) || tail.has(id)) return false;
-    tail.add(id);
-  }
-  for (let i = length; i < nodes.length; i++) map.set(nodes[i].id, i);
-  cached.length = nodes.length;
-  return true;
-}
-
-/**
- * When the array only lost records at its end (every changed id either went from a place past the new end or
- * stands where it stood, none is new), forgets them and answers true.
- */
-function shrankAtEnd(cached: ScenePlaces, nodes: readonly OrderNode[], ids: ReadonlySet<string>): boolean {
-  const { map, length } = cached;
-  if (map.size !== length || nodes.length >= length) return false;
-  let gone = 0;
-  for (const id of ids) {
-    const at = map.get(id);
-    if (at === undefined) return false;
-    if (at >= nodes.length) gone++;
-    else if (nodes[at]?.id !== id) return false;
-  }
-  if (gone !== length - nodes.length) return false;
-  for (const id of ids) if (map.get(id)! >= nodes.length) map.delete(id);
-  cached.length = nodes.length;
-  return true;
 }

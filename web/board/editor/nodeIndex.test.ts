@@ -1,6 +1,8 @@
 import { describe, expect, it } from "vitest";
+import { defaultMeta } from "../model";
 import type { BoardNode } from "../types";
-import { NodeIndex } from "./nodeIndex";
+import { BoardEditor } from "./BoardEditor";
+import { livePositions, NodeIndex } from "./nodeIndex";
 
 const rec = (id: string) => ({ id }) as BoardNode;
 
@@ -25,8 +27,26 @@ describe("NodeIndex", () => {
     const [prefix, removed, suffix] = edit(nodes);
     index.invalidate();
     index.repair(mark, prefix, removed, suffix);
+    // The id count is read first, before any lookup could have rebuilt the map.
+    expect(index.positions().size).toBe(new Set(nodes.map((n) => n.id)).size);
     for (const id of ["a", "b", "c", "d", "e", "f", "g", "h", "n1", "n2", "m", "front", "zz"]) {
       expect(index.indexOf(id)).toBe(nodes.findIndex((n) => n.id === id));
     }
+  });
+
+  it("gives places for an editor's own node array alone, as it is after each edit", () => {
+    const editor = new BoardEditor();
+    const node = (id: string, x: number) => ({ id, type: "shape", x, y: 0, width: 10, height: 10, rotation: 0, zIndex: x, props: { kind: "rect" } }) as BoardNode;
+    editor.load({ version: 1, nodes: [node("a", 0), node("b", 1), node("c", 2)] }, defaultMeta());
+    const nodes = editor.getScene().nodes;
+    expect(livePositions(nodes)?.get("c")).toBe(2);
+    // A copy, or any other array, is nobody's: its caller walks it.
+    expect(livePositions([...nodes])).toBeNull();
+    editor.commit((d) => void d.nodes.splice(0, 1));
+    const at = livePositions(editor.getScene().nodes)!;
+    expect([at.size, at.get("a"), at.get("c"), at.has("b")]).toEqual([2, undefined, 1, true]);
+    editor.load({ version: 1, nodes: [node("x", 0)] }, defaultMeta());
+    expect(livePositions(nodes)).toBeNull();
+    expect(livePositions(editor.getScene().nodes)?.get("x")).toBe(0);
   });
 });

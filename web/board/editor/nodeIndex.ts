@@ -1,5 +1,29 @@
 import type { BoardNode } from "../types";
 
+/** Place of each id in a node array (the first of repeated ids), and how many ids it holds. */
+export interface NodePositions {
+  get(id: string): number | undefined;
+  has(id: string): boolean;
+  readonly size: number;
+}
+
+/**
+ * The indexes of the editors alive, so that code given an editor's node array (the canvas's draw order, spatial
+ * index, sketch) reads places from the editor's own map instead of keeping another: on a large board each map of
+ * every id is megabytes of script heap.
+ */
+const liveIndexes = new Set<WeakRef<NodeIndex>>();
+
+/** The places in `nodes` when it is the node array of a live editor, else null. */
+export function livePositions(nodes: readonly unknown[]): NodePositions | null {
+  for (const ref of liveIndexes) {
+    const index = ref.deref();
+    if (!index) liveIndexes.delete(ref);
+    else if (index.holds(nodes)) return index.positions();
+  }
+  return null;
+}
+
 /**
  * id → array position, so that a one-node edit on a large board costs O(1) to find its node.
  * Every answer is checked against the array; a stale map is rebuilt on the first miss, so
@@ -13,7 +37,28 @@ export class NodeIndex {
   /** Counts rebuilds, so that a repair can tell the map is still the one its mark saw. */
   private generation = 0;
 
-  constructor(private readonly nodes: () => BoardNode[]) {}
+  constructor(private readonly nodes: () => BoardNode[]) {
+    liveIndexes.add(new WeakRef(this));
+  }
+
+  /** Whether `nodes` is the array this index stands for. */
+  holds(nodes: readonly unknown[]): boolean {
+    return this.nodes() === nodes;
+  }
+
+  /** The places as they are now; lookups answer from the array as it is when asked, as `indexOf` does. */
+  positions(): NodePositions {
+    return (this.view ??= new IndexPositions(this));
+  }
+
+  private view: NodePositions | null = null;
+
+  /** How many ids the array holds, repeated ones once. */
+  idCount(): number {
+    const nodes = this.nodes();
+    if (this.builtFor !== nodes || this.dirty || this.builtLength !== nodes.length) this.rebuild(nodes);
+    return this.map.size;
+  }
 
   /**
    * Marks the map as it stands before an edit of the array, for `repair` after it; -1 when the map is not
@@ -79,5 +124,22 @@ export class NodeIndex {
     this.builtLength = nodes.length;
     this.dirty = false;
     this.generation++;
+  }
+}
+
+class IndexPositions implements NodePositions {
+  constructor(private readonly index: NodeIndex) {}
+
+  get(id: string): number | undefined {
+    const i = this.index.indexOf(id);
+    return i < 0 ? undefined : i;
+  }
+
+  has(id: string): boolean {
+    return this.index.indexOf(id) >= 0;
+  }
+
+  get size(): number {
+    return this.index.idCount();
   }
 }

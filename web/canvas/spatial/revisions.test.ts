@@ -56,7 +56,11 @@ function expectFresh(e: BoardEditor): void {
   const fresh = computeDrawOrder(nodes);
   expect(order.map((n) => n.id)).toEqual(fresh.map((n) => n.id));
   expect(order.every((n, i) => n === fresh[i])).toBe(true);
-  expect([...scenePositions(nodes, rev)].sort()).toEqual([...scenePositions(nodes)].sort());
+  // A copy is no editor's array: its places are walked afresh.
+  const at = scenePositions(nodes, rev);
+  const walked = scenePositions([...nodes]);
+  expect(at.size).toBe(walked.size);
+  expect(nodes.map((n) => at.get(n.id))).toEqual(nodes.map((n) => walked.get(n.id)));
   const items = (list: ReturnType<typeof spatialSearch>) => list.map((i) => [i.node.id, i.minX, i.minY, i.maxX, i.maxY, i.node]).sort((p, q) => String(p[0]).localeCompare(String(q[0])));
   expect(items(spatialSearch(nodes, ALL, rev))).toEqual(items(spatialSearch(nodes, ALL)));
   for (const r of MARQUEES) expect(marqueeHits(nodes, r, rev)).toEqual(marqueeHits(nodes, r));
