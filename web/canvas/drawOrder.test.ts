@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { computeDrawOrder, drawOrder, type OrderNode } from "./drawOrder";
+import { cachedOrderPositions, computeDrawOrder, drawOrder, drawOrderInSlices, orderPositions, type OrderNode } from "./drawOrder";
+import { journalScene } from "./sceneJournal";
 
 const n = (id: string, zIndex: number, extra: Partial<OrderNode> = {}): OrderNode => ({ id, type: "sticky", zIndex, props: {}, ...extra });
 const ids = (list: OrderNode[]) => list.map((x) => x.id).join(" ");
@@ -69,6 +70,24 @@ describe("drawOrder", () => {
     },
   ];
   for (const c of cases) it(c.name, () => expect(ids(computeDrawOrder(c.nodes))).toBe(c.want));
+
+  it("made a slice at a time, is the order computed at once, with its positions, for the revision it was made at", () => {
+    // Frames holding the nodes after them, stacked against the list's order, a cycle and a repeated id among them.
+    const nodes: OrderNode[] = Array.from({ length: 5000 }, (_, i) =>
+      i % 10 === 0 ? n(`f${i}`, (i * 7919) % 5000, { type: "frame" }) : n(`s${i}`, (i * 31) % 97, { parentId: i % 3 === 0 ? `f${i - (i % 10)}` : null }),
+    );
+    nodes.push(n("x", 1, { parentId: "y" }), n("y", 2, { parentId: "x" }), n("s1", 3));
+    const stop = journalScene({ observeScene: () => () => undefined, getScene: () => ({ version: 1, nodes }) as never, sceneRev: 4 });
+    const job = drawOrderInSlices(nodes, 4);
+    let slices = 1;
+    while (!job.advance(0)) slices++;
+    expect(slices).toBeGreaterThan(5);
+    const order = drawOrder(nodes, 4);
+    expect(ids(order)).toBe(ids(computeDrawOrder(nodes)));
+    expect(cachedOrderPositions(nodes, 4)).toBe(orderPositions(order));
+    expect(cachedOrderPositions(nodes, 5)).toBeNull();
+    stop();
+  });
 
   it("reuses the cached order for the same revision and recomputes when the structure changes", () => {
     const nodes = [n("a", 2), n("b", 1)];

@@ -125,6 +125,24 @@ function keysOf(order: readonly OrderNode[]): OrderKeys {
  * id counts as placed through its first record's index, so repeated ids (a damaged file) still appear once.
  */
 function buildOrder<N extends OrderNode>(nodes: readonly N[], firstAt: NodePositions): BuiltOrder<N> {
+  return toEnd(buildOrderSteps(nodes, firstAt, never));
+}
+
+/** Work that stops (yields) between two of its loop's rounds whenever `due` says so, for `toEnd` or a job. */
+type Steps<T> = Generator<void, T, void>;
+/** How often the loops below ask whether their time is up. */
+const ROUNDS_PER_LOOK = 1024;
+const never = () => false;
+
+function toEnd<T>(steps: Steps<T>): T {
+  for (;;) {
+    const r = steps.next();
+    if (r.done) return r.value;
+  }
+}
+
+/** `buildOrder`, stopping between rounds of its walks over the nodes when `due()`. */
+function* buildOrderSteps<N extends OrderNode>(nodes: readonly N[], firstAt: NodePositions, due: () => boolean): Steps<BuiltOrder<N>> {
   const count = nodes.length;
   // With unique ids a record's own index is its first; only a damaged file needs the lookup.
   const unique = firstAt.size === count;
@@ -149,6 +167,7 @@ function buildOrder<N extends OrderNode>(nodes: readonly N[], firstAt: NodePosit
     list.push(target);
   };
   for (let i = 0; i < count; i++) {
+    if (i % ROUNDS_PER_LOOK === 0 && i > 0 && due()) yield;
     const n = nodes[i];
     const c = containerOf(n);
     containers[i] = c;
@@ -192,10 +211,16 @@ function buildOrder<N extends OrderNode>(nodes: readonly N[], firstAt: NodePosit
       if (kids) for (let k = kids.length - 1; k >= 0; k--) if (!placed[kids[k]]) stack.push(kids[k]);
     }
   };
-  for (const r of sortedRoots) walk(r);
+  for (let k = 0; k < sortedRoots.length; k++) {
+    if (k % ROUNDS_PER_LOOK === 0 && k > 0 && due()) yield;
+    walk(sortedRoots[k]);
+  }
   const treeEnd = out.length;
   // Nodes reachable only through a cycle have no root; they still appear once.
-  for (let i = 0; i < count; i++) walk(i);
+  for (let i = 0; i < count; i++) {
+    if (i % ROUNDS_PER_LOOK === 0 && i > 0 && due()) yield;
+    walk(i);
+  }
   const parents = new Set<string>();
   for (const source of children.keys()) parents.add(nodes[source].id);
   return { order: out, roots: sortedRoots.map((i) => nodes[i]), named, parents, cycleTail: out.length > treeEnd, keys };
@@ -397,11 +422,56 @@ const positionCache = new WeakMap<readonly OrderNode[], Map<string, number>>();
 export function orderPositions(order: readonly OrderNode[]): Map<string, number> {
   let map = positionCache.get(order);
   if (!map) {
-    map = new Map();
-    for (let i = order.length - 1; i >= 0; i--) map.set(order[i].id, i);
+    map = toEnd(placesSteps(order, never));
     positionCache.set(order, map);
   }
   return map;
+}
+
+/** Each id's place in a list (the first of repeated ids), stopping between rounds when `due()`. */
+function* placesSteps(list: readonly OrderNode[], due: () => boolean): Steps<Map<string, number>> {
+  const map = new Map<string, number>();
+  for (let i = list.length - 1; i >= 0; i--) {
+    if (i % ROUNDS_PER_LOOK === 0 && due()) yield;
+    map.set(list[i].id, i);
+  }
+  return map;
+}
+
+/**
+ * The draw order of a journalled node array at a revision and its positions, made a slice at a time into the
+ * caches `drawOrder` and `orderPositions` answer from: on a board of 100,000 nodes they took half a second in one
+ * task. `advance` works for about `ms` and answers true once done. The array must not change meanwhile: a caller
+ * whose scene moved on drops the job (nothing is kept until the end of the part that needs it).
+ */
+export function drawOrderInSlices(nodes: readonly OrderNode[], sceneRev: number): { advance(ms: number): boolean } {
+  let deadline = 0;
+  const due = () => performance.now() >= deadline;
+  const steps = (function* (): Steps<void> {
+    if (!isJournalled(nodes)) return;
+    const cached = orderCache.get(nodes);
+    if (!cached || cached.rev !== sceneRev) {
+      // An editor's array is answered by its own index; another is walked here.
+      const scene = sceneCache.get(nodes);
+      if (!livePositions(nodes) && (!scene || scene.rev !== sceneRev)) sceneCache.set(nodes, { rev: sceneRev, map: yield* placesSteps(nodes, due) });
+      const built = yield* buildOrderSteps<OrderNode>(nodes, scenePositions(nodes, sceneRev), due);
+      orderCache.set(nodes, { rev: sceneRev, order: built.order, built, hashA: 0, hashB: 0 });
+    }
+    const order = orderCache.get(nodes)!.order;
+    if (!positionCache.has(order)) positionCache.set(order, yield* placesSteps(order, due));
+  })();
+  return {
+    advance(ms: number): boolean {
+      deadline = performance.now() + ms;
+      return !!steps.next().done;
+    },
+  };
+}
+
+/** The positions of the draw order of this revision when they are made already; null otherwise. */
+export function cachedOrderPositions(nodes: readonly OrderNode[], sceneRev: number): Map<string, number> | null {
+  const cached = orderCache.get(nodes);
+  return cached && cached.rev === sceneRev ? (positionCache.get(cached.order) ?? null) : null;
 }
 
 const sceneCache = new WeakMap<readonly OrderNode[], { rev: number; map: Map<string, number> }>();

@@ -7,7 +7,9 @@ import { BoardEditor } from "../board/editor/BoardEditor";
 import { defaultMeta } from "../board/model";
 import type { BoardNode } from "../board/types";
 import { emptyOverlayValues } from "./overlays";
+import { drawOrder, orderPositions } from "./drawOrder";
 import { createSceneRenderer, type RenderStats } from "./renderer";
+import { UNWALKED_LOAD_NODES } from "./sceneSync";
 import { sharedGeometryCount } from "./sharedGeometry";
 import { trackSpatialIndex } from "./spatial/editorIndex";
 import { LABEL, findLabel } from "./nodes/common";
@@ -155,7 +157,7 @@ describe("scene renderer", () => {
     expect(stats().nodeVisits).toBe(0);
   });
 
-  it("bulk-loads a loaded board's spatial index in a task after its first frame, once, and not for a canvas gone", async () => {
+  it("bulk-loads a loaded board's spatial index in tasks after its first frame, once, and not for a canvas gone", async () => {
     const nextTask = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
     // The tasks other tests' canvases left go first.
     await nextTask();
@@ -166,7 +168,8 @@ describe("scene renderer", () => {
       tick();
       expect(r.views.size).toBeGreaterThan(0);
       expect(bulkLoads).not.toHaveBeenCalled();
-      await nextTask();
+      // Its items are made a few milliseconds a task: on a busy machine in more than one.
+      for (let i = 0; i < 100 && bulkLoads.mock.calls.length === 0; i++) await nextTask();
       expect(bulkLoads).toHaveBeenCalledTimes(1);
       expect(bulkLoads.mock.calls[0][0]).toHaveLength(2000);
       // Frames after it, an edit among them, keep the index it built.
@@ -413,6 +416,49 @@ describe("progressive reveal", () => {
     expect(r.views.get(last)).toMatchObject({ phase: "idle" });
     expect(r.views.get(last)!.root.alpha).toBe(1);
     expect(r.stackedRoots().map((c) => c.label)).toEqual(editor.getScene().nodes.filter((n) => r.views.has(n.id)).map((n) => n.id));
+  });
+
+  it.each<[string, "none" | "edit" | "pan"]>([
+    ["its draw order made between frames", "none"],
+    ["a node moved while it is revealed", "edit"],
+    ["panned away before its draw order is made", "pan"],
+  ])("shows the load of a large board without walking it (%s): the view revealed, far nodes built in draw order when panned to", (_name, early) => {
+    const n = UNWALKED_LOAD_NODES;
+    // Stacked in another order than listed, so that a root put in the wrong place shows.
+    const h = setup(board(n).map((node, i) => ({ ...node, zIndex: 500000 + ((i * 7919) % n) })), true);
+    const { editor, r, stats, history } = h;
+    const stop = trackSpatialIndex(editor);
+    const stackedInOrder = () => {
+      const at = orderPositions(drawOrder(editor.getScene().nodes, editor.sceneRev));
+      const places = r.stackedRoots().map((c) => at.get(c.label)!);
+      return places.length > 0 && places.every((p, k) => k === 0 || places[k - 1] < p);
+    };
+    r.redraw();
+    expect(history[0]).toMatchObject({ nodeVisits: 0, revealActive: true });
+    const corner = { x: -9200, y: -19400, zoom: 1 };
+    if (early === "edit") editor.commit((d) => void (d.nodes[1].x += 5));
+    if (early === "pan") {
+      editor.setViewport(corner);
+      r.redraw();
+    }
+    run(h, 3000);
+    expect(stats().revealActive).toBe(false);
+    expect(r.viewComplete()).toBe(true);
+    expect(stackedInOrder()).toBe(true);
+    editor.setViewport(corner);
+    r.redraw();
+    run(h, 1000);
+    expect(r.viewComplete()).toBe(true);
+    expect(r.views.has(editor.getScene().nodes[n - 1].id)).toBe(true);
+    expect(stackedInOrder()).toBe(true);
+    // A zoom walks the board once, where the zooms at which its nodes join runs are learnt.
+    editor.setViewport({ x: -9200, y: -19400, zoom: 0.8 });
+    r.redraw();
+    if (early === "none") expect(stats().nodeVisits).toBeGreaterThanOrEqual(n);
+    run(h, 1000);
+    expect(r.viewComplete()).toBe(true);
+    expect(stackedInOrder()).toBe(true);
+    stop();
   });
 
   it("builds the nodes a zoom-out brings near over frames, nearest the centre first and in draw order within a ring", () => {

@@ -48,6 +48,8 @@ interface PendingWork {
 const CLOSER_PICTURE_ROOTS = 2000;
 /** Roots drawn from which a picture of the view, moved while panning, is cheaper than drawing them each frame. */
 const VIEW_PICTURE_ROOTS = 100;
+/** Milliseconds of each task that builds a loaded board's spatial index or makes its draw order. */
+const LOAD_TASK_SLICE_MS = 8;
 /** Milliseconds a frame may spend building nodes that came near the view. */
 const LATE_BUILD_MS = 8;
 /** Of those, milliseconds a frame of a pan or zoom may spend on nodes in the margin around the view (one at least). */
@@ -286,8 +288,11 @@ export function createSceneRenderer(deps: RendererDeps) {
   /** Set while the frames have stopped, until they have been stopped long enough to rest (see `rest`). */
   let restTimer: ReturnType<typeof setTimeout> | undefined;
   let inFrame = false;
-  /** Set while the task that builds a loaded board's spatial index is due. */
-  let indexAsked = false;
+  /**
+   * Set while tasks are due that build a loaded board's spatial index and, for a board loaded without a walk of its
+   * nodes, make its draw order (see SceneSync.warmIndex and advanceOrder).
+   */
+  let tasksAsked = false;
   /** Whether the last frame's overlay fades were still running. */
   let overlaysMoving = false;
 
@@ -334,18 +339,24 @@ export function createSceneRenderer(deps: RendererDeps) {
       frameLog.count("batch-floats", b.floats - before.batches.floats);
       frameLog.count("batch-trims", b.trims - before.batches.trims);
     }
-    if (sync.indexWanted() && !indexAsked) {
-      indexAsked = true;
-      // A task of its own rather than a part of a frame: it is no frame's work.
-      setTimeout(() => {
-        indexAsked = false;
-        if (destroyed) return;
-        try {
-          sync.warmIndex();
-        } catch (err) {
-          console.warn("[nookpane] canvas spatial index failed:", err);
+    if ((sync.indexWanted() || sync.orderWanted()) && !tasksAsked) {
+      tasksAsked = true;
+      // A slice per task rather than a part of a frame: it is no frame's work. The index first: searches need it.
+      const slice = () => {
+        const index = sync.indexWanted();
+        if (destroyed || (!index && !sync.orderWanted())) {
+          tasksAsked = false;
+          return;
         }
-      }, 0);
+        try {
+          if (index) sync.warmIndex(LOAD_TASK_SLICE_MS);
+          else sync.advanceOrder(LOAD_TASK_SLICE_MS);
+        } catch (err) {
+          console.warn(`[nookpane] canvas ${index ? "spatial index" : "draw order"} failed:`, err);
+        }
+        setTimeout(slice, 0);
+      };
+      setTimeout(slice, 0);
     }
     if (moving()) requestFrame();
     else {

@@ -9,7 +9,7 @@ import { KANBAN_KINDS, hasTextBody, isKanbanKind, nodeAssetIds } from "../board/
 import type { BoardNode, Bounds, Viewport } from "../board/types";
 import { getChromePalette } from "./colors";
 import { paletteRevision } from "./contentColors";
-import { computeDrawOrder, drawOrder, orderPositions } from "./drawOrder";
+import { cachedOrderPositions, computeDrawOrder, drawOrder, drawOrderInSlices, orderPositions } from "./drawOrder";
 import { nodesOfKinds } from "./kindList";
 import {
   FAR_MIN_STRETCH, batchThresholds, batchedAt, createFarBatch, crossesThreshold, farBatchBound, farBatchZoom, splitRuns,
@@ -42,7 +42,7 @@ import {
   classifyRedraw, contentSignature, gifSignature, inkSignature, layoutSignature, textSignature, videoSignature,
 } from "./signatures";
 import { boxesMeet, nextRenderRect, nodeBox, rectMinus, visibleWorldRect } from "./spatial/bounds";
-import { spatialSearch, warmSpatialIndex } from "./spatial/index";
+import { spatialIndexInSlices, spatialSearch } from "./spatial/index";
 import { viewportOf } from "./viewport";
 
 export interface RenderStats extends RevealStats {
@@ -105,6 +105,13 @@ export interface SceneSyncDeps {
 /** Milliseconds after its last change that the view counts as still for the late builds. */
 const LATE_STILL_MS = 100;
 
+/**
+ * Boards of this many nodes or more are shown on their load without a walk of every node, where the nodes near the
+ * view allow it (see `redraw`): on a board of 100,000 nodes the walk and the draw order it takes held the first
+ * frame for a second, to tell nodes that are built later that they are.
+ */
+export const UNWALKED_LOAD_NODES = 5000;
+
 export function createSceneSync(deps: SceneSyncDeps) {
   const { app, editor, content, views, textScroll, stack, overlays, motion, scrollFades, lod, reveal, lift } = deps;
   const now = deps.now;
@@ -149,7 +156,8 @@ export function createSceneSync(deps: SceneSyncDeps) {
 
   /** Whether moving the view from one zoom to another changes which nodes are batched or how runs are drawn. */
   function batchChangesAt(from: number, to: number): boolean {
-    if (crossesThreshold(batchZooms, from, to)) return true;
+    // The zooms at which nodes join runs are known once the whole board was walked.
+    if (restUnwalked || crossesThreshold(batchZooms, from, to)) return true;
     return batch.runCount() > 0 && geometryZoom(batchGeometryZoom, to) !== batchGeometryZoom;
   }
 
@@ -174,6 +182,46 @@ export function createSceneSync(deps: SceneSyncDeps) {
    * is not among them (`batch.has` tells it): seen whole, a dense board would otherwise hold every id here.
    */
   const unbuilt = new Set<string>();
+  /**
+   * Set when a board's load was shown without a walk of its nodes (see `redraw`): until a redraw walks them all,
+   * every node without a root or a run is unbuilt too, but for those the load's reveal builds (`loadNear`).
+   */
+  let restUnwalked = false;
+  let loadNear: ReadonlySet<string> = new Set();
+  /** The draw order's places of the nodes near the view at such a load, among themselves. */
+  let loadNearPlaces: Map<string, number> | null = null;
+  /** The draw order of such a load, made a slice per task after its first frame (see `advanceOrder`). */
+  let orderJob: { nodes: readonly BoardNode[]; rev: number; advance(ms: number): boolean } | null = null;
+  /** Whether that order was made: from then on it is brought forward over edits as after a walk. */
+  let loadOrderMade = false;
+
+  function isUnbuilt(id: string): boolean {
+    return unbuilt.has(id) || (restUnwalked && !loadNear.has(id) && !views.has(id) && !batch.has(id));
+  }
+
+  /**
+   * Whether the nodes near the view can be built and stacked among themselves while the rest of the board is not
+   * walked: none is held by a node outside them, none is a kanban part (whose lists name their cards), and the board
+   * has at most one kanban node (their motion is recorded in the whole board's order).
+   */
+  function standApart(nodes: readonly BoardNode[], near: readonly BoardNode[]): boolean {
+    const ids = new Set(near.map((n) => n.id));
+    if (ids.size !== near.length) return false;
+    for (const n of near) {
+      const holder = containerOf(n);
+      if (isKanbanKind(n.type) || (holder !== null && !ids.has(holder))) return false;
+    }
+    return nodesOfKinds(nodes, editor.sceneRev, KANBAN_KINDS).length <= 1;
+  }
+
+  /** Forgets what a load without a walk left to do: a walk of every node has done it. */
+  function walkedAll(): void {
+    restUnwalked = false;
+    loadNear = new Set();
+    loadNearPlaces = null;
+    orderJob = null;
+    loadOrderMade = false;
+  }
   /**
    * Counts the redraws that changed how a root looks or where it stands. Culling roots as the view moves and
    * building the nodes that came near it do not count: a picture of the view already holds what they change.
@@ -358,7 +406,7 @@ export function createSceneSync(deps: SceneSyncDeps) {
         addRendered(id);
         const view = views.get(id);
         if (!view) {
-          if (unbuilt.has(id) && !batch.has(id)) queueLate(id);
+          if (isUnbuilt(id)) queueLate(id);
           continue;
         }
         if (levelAhead(id, view, v.zoom)) lod.deferred.add(id);
@@ -369,7 +417,7 @@ export function createSceneSync(deps: SceneSyncDeps) {
     if (v.zoom >= FAR_SKETCH_MAX_ZOOM && sketch.showing() && renderRect) {
       for (const item of spatialSearch(nodes, renderRect, editor.sceneRev)) {
         const id = item.node.id;
-        if (unbuilt.has(id) && !views.has(id) && !batch.has(id)) queueLate(id);
+        if (isUnbuilt(id)) queueLate(id);
       }
     }
     updateSketch(v.zoom);
@@ -675,6 +723,8 @@ export function createSceneSync(deps: SceneSyncDeps) {
 
   /** Whether a board was loaded whose spatial index is not built yet. */
   let indexWanted = false;
+  /** The index being built for it (see `warmIndex`). */
+  let indexJob: { nodes: readonly BoardNode[]; rev: number; advance(ms: number): boolean } | null = null;
 
   /**
    * `revealed` names nodes the reveal step has just marked as built: when nothing else changed they are built
@@ -691,6 +741,8 @@ export function createSceneSync(deps: SceneSyncDeps) {
     const nodes = scene.nodes;
     let resetThisRedraw = false;
     let suppressEnter: boolean;
+    /** The nodes near the view of a load shown without a walk; null otherwise. */
+    let unwalkedNear: BoardNode[] | null = null;
     if (editor.loadSerial !== last.loadSerial) {
       last.loadSerial = editor.loadSerial;
       deps.resetAll();
@@ -705,11 +757,16 @@ export function createSceneSync(deps: SceneSyncDeps) {
         // board's order and index follow once it runs.
         // Nodes drawn from runs appear with them and are not revealed one by one.
         const z = viewportOf(editor).zoom;
-        const order = z < FAR_SKETCH_MAX_ZOOM ? [] : computeDrawOrder(nodes.filter((n) => boxesMeet(nodeBox(n), near) && !batchedAt(n, z)));
+        const nearNodes = z < FAR_SKETCH_MAX_ZOOM ? [] : nodes.filter((n) => boxesMeet(nodeBox(n), near));
+        const shown = nearNodes.filter((n) => !batchedAt(n, z));
+        const order = computeDrawOrder(shown);
         reveal.start(order, (n) => isVisibleNode(n, rect));
+        if (!ids && !revealed && nodes.length >= UNWALKED_LOAD_NODES && shown.length === nearNodes.length && standApart(nodes, nearNodes)) {
+          unwalkedNear = order;
+        }
       }
-      // Bulk-loaded in a task of its own after this frame (see `warmIndex`): the first frame never searches it, and
-      // on a 100,000-node board the load was a third of that frame.
+      // Built in tasks of their own after this frame (see `warmIndex`): the first frame never searches it, and on a
+      // 100,000-node board the load was a third of that frame.
       indexWanted = true;
     } else suppressEnter = editor.consumeSuppressNodeEnter() || false;
     const bg = editor.getMeta().background ?? "grid";
@@ -774,7 +831,8 @@ export function createSceneSync(deps: SceneSyncDeps) {
           levelChanged = true;
         }
       };
-      if (all) for (const n of nodes) check(n);
+      // Nodes a load leaves unwalked take their level when they are built.
+      if (all) for (const n of unwalkedNear ?? nodes) check(n);
       else for (const id of dirty) {
         const n = editor.getNode(id);
         if (n) check(n);
@@ -850,7 +908,7 @@ export function createSceneSync(deps: SceneSyncDeps) {
         if (view) {
           if (view.orderKey !== orderKeyOf(node)) return null;
         } else if (batch.has(id)) runsHold = false;
-        else if (!unbuilt.has(id)) return null;
+        else if (!isUnbuilt(id)) return null;
         // Far out a node without a root is only sketched, and the sketch follows the edit by itself. Closer in, one
         // far from the view (a dragged selection reaching past it) waits to be built as before, unless it would join
         // a run now.
@@ -913,15 +971,16 @@ export function createSceneSync(deps: SceneSyncDeps) {
       // A node far from the view is built when it comes near it, by the late build; far out, not at all. Only
       // those near are queued: on a large board a walk would otherwise queue, and the next frame sift, them all.
       if (!view && !buildingLate.has(id)) {
-        const known = unbuilt.has(id);
+        const known = isUnbuilt(id);
         const near = !farOut && boxesMeet(nodeBox(node), renderRect!);
         if (known || !near) {
-          if (!known) unbuilt.add(id);
-          else if (near) queueLate(id);
+          unbuilt.add(id);
+          if (known && near) queueLate(id);
           return null;
         }
       }
-      const late = !view && unbuilt.delete(id);
+      const late = !view && isUnbuilt(id);
+      if (late) unbuilt.delete(id);
       visited.add(id);
       motion.cancelExit(id);
       const editing = editingId === id;
@@ -1052,7 +1111,7 @@ export function createSceneSync(deps: SceneSyncDeps) {
         // never built that an edit brought near the view.
         if (!views.has(id)) {
           const node = editor.getNode(id);
-          if (!farOut && unbuilt.has(id) && !batch.has(id) && node && boxesMeet(nodeBox(node), renderRect!)) queueLate(id);
+          if (!farOut && isUnbuilt(id) && node && boxesMeet(nodeBox(node), renderRect!)) queueLate(id);
           continue;
         }
         const node = editor.getNode(id)!;
@@ -1081,12 +1140,28 @@ export function createSceneSync(deps: SceneSyncDeps) {
       finishRedraw(v, sceneRev, viewportKey, editingId, paletteRev, lookKey, inPlace);
       return;
     }
-    const order = orderOf();
-    // A reveal's steps slot their roots in by these positions: made with the order, a step's build time measures
-    // building alone and sizes the next step right.
-    if (plan) orderPositions(order);
+    if (unwalkedNear) {
+      // Every node near the view waits for the reveal, and the rest are built as they come near: nothing is walked.
+      // The reveal stacks its nodes among themselves until the whole board's order is made after this frame.
+      restUnwalked = true;
+      loadNear = new Set(unwalkedNear.map((n) => n.id));
+      loadNearPlaces = orderPositions(unwalkedNear);
+      orderJob = { nodes, rev: sceneRev, ...drawOrderInSlices(nodes, sceneRev) };
+      perfMark("nodes-end");
+      visibleIds = newVisible;
+      visibleRect = rect;
+      renderedIds = newRendered;
+      renderedRev++;
+      walkedOrder = null;
+      overlays.showKanbanLine(null, v.zoom);
+      for (const gone of stack.sync([])) safeDestroy(gone);
+      removeStrays(overlays.kanbanLineGraphic(), overlays.previewGraphic());
+      finishRedraw(v, sceneRev, viewportKey, editingId, paletteRev, lookKey, null);
+      return;
+    }
     if (revealOnly) {
-      const pos = orderPositions(order);
+      // A node the stacking of the nodes near an unwalked load does not place is put in order the long way below.
+      const pos = restUnwalked && !loadOrderMade ? (cachedOrderPositions(nodes, sceneRev) ?? loadNearPlaces!) : orderPositions(orderOf());
       const key = (c: Container) => pos.get(c.label.endsWith("\u0000retiring") ? c.label.slice(0, -9) : c.label);
       let placed = true;
       for (const id of revealed!) {
@@ -1107,6 +1182,10 @@ export function createSceneSync(deps: SceneSyncDeps) {
       // A root without a place in the draw order is on the stack: put everything in order the long way.
       return redraw();
     }
+    const order = orderOf();
+    // A reveal's steps slot their roots in by these positions: made with the order, a step's build time measures
+    // building alone and sizes the next step right.
+    if (plan) orderPositions(order);
     // Consecutive nodes that may be batched at this zoom gather into a stretch; a stretch long enough becomes runs,
     // a shorter one keeps its roots. A node waiting for the reveal or edited in place keeps its root and cuts it.
     batch.beginPass();
@@ -1154,6 +1233,7 @@ export function createSceneSync(deps: SceneSyncDeps) {
     batchZooms = batchThresholds(zooms);
     batchGeometryZoom = runGeometryZoom;
     walkedOrder = order;
+    walkedAll();
     const goneRuns = batch.endPass();
     batch.cull(renderRect);
     perfMark("nodes-end");
@@ -1260,16 +1340,38 @@ export function createSceneSync(deps: SceneSyncDeps) {
     sketching: () => sketch.showing(),
     /** Whether nodes that came near the view wait to be built. */
     lateWaiting: () => lateQueue.size > 0,
+    /** Whether a board loaded without a walk of its nodes waits for its draw order (see `advanceOrder`). */
+    orderWanted: () => orderJob !== null,
+    /**
+     * Makes the draw order of such a board for about `ms`, so that the first late build or edit after the load
+     * finds it made; dropped once the scene changed or a walk made it.
+     */
+    advanceOrder(ms: number): void {
+      const job = orderJob;
+      if (!job) return;
+      orderJob = null;
+      if (!restUnwalked || editor.getScene().nodes !== job.nodes || editor.sceneRev !== job.rev) return;
+      if (job.advance(ms)) loadOrderMade = true;
+      else orderJob = job;
+    },
     /** Whether the loaded board's spatial index waits to be built (see `warmIndex`). */
     indexWanted: () => indexWanted,
     /**
-     * Builds the loaded board's spatial index, so that the first pan, hover or click does not pay for it; a search
-     * before then builds it at once.
+     * Builds the loaded board's spatial index for about `ms`, so that the first pan, hover or click does not pay for
+     * it (a search before then builds it at once); made again for a scene that changed meanwhile.
      */
-    warmIndex(): void {
+    warmIndex(ms = Infinity): void {
       if (!indexWanted) return;
+      const nodes = editor.getScene().nodes;
+      const rev = editor.sceneRev;
+      if (indexJob?.nodes !== nodes || indexJob.rev !== rev) indexJob = { nodes, rev, ...spatialIndexInSlices(nodes, rev) };
+      const job = indexJob;
+      // Dropped if it fails: the next search builds the index.
       indexWanted = false;
-      warmSpatialIndex(editor.getScene().nodes, editor.sceneRev);
+      indexJob = null;
+      if (job.advance(ms)) return;
+      indexWanted = true;
+      indexJob = job;
     },
     /** Redraws that changed how a root looks or where it stands (see `layerEdits`). */
     layerEdits: () => layerEdits,
@@ -1290,6 +1392,7 @@ export function createSceneSync(deps: SceneSyncDeps) {
       liveIds.clear();
       lineJumps.reset();
       unbuilt.clear();
+      walkedAll();
       clearLate();
       sketch.drop();
       // The stack hands the run meshes over to be destroyed with the roots.

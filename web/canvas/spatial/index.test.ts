@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { BoardNode } from "../../board/types";
 import { nextRenderRect, nodeBox, rectMinus, visibleWorldRect } from "./bounds";
-import { spatialSearch } from "./index";
+import { spatialIndexInSlices, spatialSearch } from "./index";
 
 const node = (id: string, x: number, y: number, extra: Partial<BoardNode> = {}): BoardNode => ({
   id, type: "sticky", x, y, width: 10, height: 10, rotation: 0, zIndex: 0, props: {}, ...extra,
@@ -62,5 +62,25 @@ describe("spatialSearch", () => {
     nodes.splice(1, 1);
     expect(found(nodes, all, 3)).toBe("a c");
     expect(found(nodes, all)).toBe("a c");
+  });
+});
+
+describe("an index built in slices", () => {
+  const grid = (n: number) => Array.from({ length: n }, (_, i) => node(`n${i}`, (i % 100) * 20, Math.floor(i / 100) * 20));
+  const rect = { minX: 95, minY: 95, maxX: 305, maxY: 205 };
+
+  it("answers as one built at once, and ends once a search built the index meanwhile", () => {
+    const nodes = grid(3000);
+    const job = spatialIndexInSlices(nodes, 7);
+    let slices = 1;
+    while (!job.advance(0)) slices++;
+    expect(slices).toBeGreaterThan(5);
+    expect(found(nodes, rect, 7)).toBe(found(grid(3000), rect));
+    // A duplicate id (a damaged file) is indexed by its first node, as at once.
+    const twice = [...grid(600), node("n1", 5000, 5000)];
+    const early = spatialIndexInSlices(twice, 1);
+    expect(early.advance(0)).toBe(false);
+    expect(found(twice, { minX: 4990, minY: 4990, maxX: 5020, maxY: 5020 }, 1)).toBe("");
+    expect(early.advance(0)).toBe(true);
   });
 });

@@ -108,6 +108,35 @@ function indexFor(nodes: readonly BoardNode[], rev: number, change?: SceneChange
 }
 
 /**
+ * Builds the index of a node array at a revision a slice at a time, ahead of the first search: on a board of 100,000
+ * nodes making its items held the page for a few hundred milliseconds in one task. `advance` works for about `ms`
+ * (the bulk load of the items at the end is one step) and answers true once the array has an index, made here or
+ * by a search meanwhile. The array must not change until then: a caller whose scene moved on drops the job.
+ */
+export function spatialIndexInSlices(nodes: readonly BoardNode[], rev: number): { advance(ms: number): boolean } {
+  const items = new Map<string, IndexItem>();
+  let next = 0;
+  return {
+    advance(ms: number): boolean {
+      if (cache.has(nodes)) {
+        indexFor(nodes, rev);
+        return true;
+      }
+      const deadline = performance.now() + ms;
+      while (next < nodes.length) {
+        const n = nodes[next++];
+        if (n && typeof n.id === "string" && !items.has(n.id)) items.set(n.id, itemOf(n));
+        if (next % 256 === 0 && next < nodes.length && performance.now() >= deadline) return false;
+      }
+      const tree = new RBush<IndexItem>();
+      tree.load([...items.values()]);
+      cache.set(nodes, { rev, tree, items });
+      return true;
+    },
+  };
+}
+
+/**
  * Builds or updates the index of this node array for a revision ahead of the first search, so that loading a
  * board pays for the bulk load instead of the first pan or click.
  */
