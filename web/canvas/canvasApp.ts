@@ -2,10 +2,11 @@
 // compilation of its first shaders by the software rasterizer: about a second before a board's first picture. So
 // one is made ahead, while the home screen idles, and the next board canvas takes it instead of waiting.
 
-import { Application, Container, Ticker } from "pixi.js";
+import { Application, Container, RendererType, Ticker, type WebGLRenderer } from "pixi.js";
 import type { BoardNode } from "../board/types";
 import { limitBatchTextures } from "./batchTextures";
 import { trimBatchesAfterBuilds } from "./batchTrim";
+import { flushLongFrames } from "./glFlush";
 import { buildNodeRoot } from "./nodeRoot";
 import { htmlReady } from "./nodeView";
 
@@ -64,6 +65,7 @@ async function makeApp(size: CanvasAppSize): Promise<Application> {
   Ticker.system.autoStart = false;
   Ticker.system.stop();
   trimBatchesAfterBuilds(app.renderer);
+  if (app.renderer.type === RendererType.WEBGL) flushLongFrames(app.renderer as WebGLRenderer);
   return app;
 }
 
