@@ -31,14 +31,21 @@ describe("flushing long frames", () => {
   it("flushes and waits on the renderer's own context after the draws that call for it, counting what PixiJS draws", () => {
     const calls: string[] = [];
     let postrender: (() => void) | undefined;
+    const geometry = {
+      _activeGeometry: undefined as object | undefined,
+      draw: (_topology: unknown, size?: number) => void calls.push(`draw ${size ?? "all"}`),
+    };
     const renderer = {
-      encoder: { draw: (o: { size?: number }) => void calls.push(`draw ${o.size ?? "all"}`) },
+      geometry,
       gl: { flush: () => void calls.push("flush"), finish: () => void calls.push("finish") },
       runners: { postrender: { add: (r: { postrender: () => void }) => void (postrender = r.postrender) } },
     };
     flushLongFrames(renderer as unknown as WebGLRenderer, flushCounter(limits));
     const indexed = (n: number) => ({ indexBuffer: { data: new Uint16Array(n) }, indexCount: 0, vertexCount: 4 });
-    const draw = (geometry: object, size?: number) => renderer.encoder.draw({ geometry, size } as never);
+    const draw = (bound: object, size?: number) => {
+      geometry._activeGeometry = bound;
+      geometry.draw("triangle-list", size);
+    };
     draw(indexed(120));
     draw(indexed(600), 30);
     draw({ indexBuffer: null, vertexCount: 90 });

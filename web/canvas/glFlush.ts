@@ -60,19 +60,29 @@ export function flushCounter(limits: FlushLimits = { indices: FLUSH_AFTER_INDICE
   };
 }
 
-/** What a draw draws, as PixiJS's geometry system counts it. */
-const drawnCount = (geometry: Geometry, size: number | undefined) =>
-  size || (geometry.indexBuffer ? geometry.indexCount || geometry.indexBuffer.data.length : geometry.vertexCount);
+/** The geometry system as it draws: the geometry bound last is the one drawn. */
+interface DrawingGeometrySystem {
+  draw(topology?: unknown, size?: number, start?: number, instanceCount?: number): unknown;
+  _activeGeometry?: Geometry;
+}
 
-/** Makes the renderer flush its GL stream, or wait for it, as `counter` says after each draw. */
+/** What a draw draws, as PixiJS's geometry system counts it. */
+const drawnCount = (geometry: Geometry | undefined, size: number | undefined) =>
+  size || (!geometry ? 0 : geometry.indexBuffer ? geometry.indexCount || geometry.indexBuffer.data.length : geometry.vertexCount);
+
+/**
+ * Makes the renderer flush its GL stream, or wait for it, as `counter` says after each draw. Every draw goes through
+ * the geometry system, the batches' ones too.
+ */
 export function flushLongFrames(renderer: WebGLRenderer, counter: FlushCounter = flushCounter()): void {
-  const encoder = renderer.encoder;
-  const draw = encoder.draw.bind(encoder);
-  encoder.draw = (options) => {
-    draw(options);
-    const step = counter.drawn(drawnCount(options.geometry, options.size));
+  const geometry = renderer.geometry as unknown as DrawingGeometrySystem;
+  const draw = geometry.draw.bind(geometry);
+  geometry.draw = (topology, size, start, instanceCount) => {
+    const out = draw(topology, size, start, instanceCount);
+    const step = counter.drawn(drawnCount(geometry._activeGeometry, size));
     if (step === "flush") renderer.gl.flush();
     else if (step === "finish") renderer.gl.finish();
+    return out;
   };
   renderer.runners.postrender.add({ postrender: () => counter.frameEnd() });
 }
