@@ -392,6 +392,9 @@ describe("document session: a board's nodes walked after its load", () => {
     const s = setup({ files: keyed });
     await s.session.doOpenPath("/home/u/A.nook");
     await prepare(s);
+    // The first open's walk ends first: it goes on while the file is opened again (for as long as a sealed file
+    // takes to open), and its nodes are not the ones counted.
+    await turns(20);
     const before = hashes();
     await s.session.doOpenPath("/home/u/A.nook");
     const mtime = host.files.get("/home/u/A.nook")!.mtime;
