@@ -6,7 +6,7 @@ import { Application, Container, RendererType, Ticker, type WebGLRenderer } from
 import type { BoardNode } from "../board/types";
 import { limitBatchTextures } from "./batchTextures";
 import { trimBatchesAfterBuilds } from "./batchTrim";
-import { flushLongFrames } from "./glFlush";
+import { finishLongFrames } from "./glFinish";
 import { buildNodeRoot } from "./nodeRoot";
 import { htmlReady } from "./nodeView";
 
@@ -65,7 +65,7 @@ async function makeApp(size: CanvasAppSize): Promise<Application> {
   Ticker.system.autoStart = false;
   Ticker.system.stop();
   trimBatchesAfterBuilds(app.renderer);
-  if (app.renderer.type === RendererType.WEBGL) flushLongFrames(app.renderer as WebGLRenderer);
+  if (app.renderer.type === RendererType.WEBGL) finishLongFrames(app.renderer as WebGLRenderer);
   return app;
 }
 
