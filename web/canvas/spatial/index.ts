@@ -66,13 +66,23 @@ function firstById(nodes: readonly BoardNode[]): Map<string, BoardNode> {
   return byId;
 }
 
-function build(nodes: readonly BoardNode[], rev: number): IndexEntry {
-  // One pass, as firstById would give them: a board's load waits for this.
-  const items = new Map<string, IndexItem>();
-  for (const n of nodes) if (n && typeof n.id === "string" && !items.has(n.id)) items.set(n.id, itemOf(n));
+/** Adds the item of a node unless its id has one: the first node of a duplicated id is the one indexed. */
+function addFirst(items: Map<string, IndexItem>, n: BoardNode | undefined): void {
+  if (n && typeof n.id === "string" && !items.has(n.id)) items.set(n.id, itemOf(n));
+}
+
+/** The index of items gathered, bulk-loaded at once. */
+function entryOf(items: Map<string, IndexItem>, rev: number): IndexEntry {
   const tree = new RBush<IndexItem>();
   tree.load([...items.values()]);
   return { rev, tree, items };
+}
+
+function build(nodes: readonly BoardNode[], rev: number): IndexEntry {
+  // One pass, as firstById would give them: a board's load waits for this.
+  const items = new Map<string, IndexItem>();
+  for (const n of nodes) addFirst(items, n);
+  return entryOf(items, rev);
 }
 
 function resync(entry: IndexEntry, nodes: readonly BoardNode[]): void {
@@ -124,13 +134,10 @@ export function spatialIndexInSlices(nodes: readonly BoardNode[], rev: number): 
       }
       const deadline = performance.now() + ms;
       while (next < nodes.length) {
-        const n = nodes[next++];
-        if (n && typeof n.id === "string" && !items.has(n.id)) items.set(n.id, itemOf(n));
+        addFirst(items, nodes[next++]);
         if (next % 256 === 0 && next < nodes.length && performance.now() >= deadline) return false;
       }
-      const tree = new RBush<IndexItem>();
-      tree.load([...items.values()]);
-      cache.set(nodes, { rev, tree, items });
+      cache.set(nodes, entryOf(items, rev));
       return true;
     },
   };
