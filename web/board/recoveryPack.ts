@@ -8,7 +8,7 @@ import { CanonicalJsonWriter } from "./canonicalBytes";
 import { assetHashLines, lazyAssetHashLines } from "./contentLines";
 import { canonicalJson, crc32Continue, joinedBytes } from "./hash";
 import { carriedEntries, contentHashOfEntryParts, isLazyDoc, packageEntries, SCENE_ENTRY, zipPackage, type BoardDoc } from "./package";
-import { EntryDeflater } from "./sceneEntry";
+import { deflatedParts } from "./sceneEntry";
 import type { Scene } from "./types";
 import type { StoredEntry } from "./zipEntries";
 
@@ -134,11 +134,7 @@ export class SceneBlockStore {
  */
 async function deflatedEntry(parts: readonly Uint8Array[]): Promise<StoredEntry> {
   const stream = nativeDeflate();
-  if (!stream) {
-    const deflater = new EntryDeflater();
-    for (const part of parts) deflater.push(part);
-    return deflater.end();
-  }
+  if (!stream) return deflatedParts(parts);
   let crc = 0;
   let size = 0;
   for (const part of parts) {
