@@ -4,8 +4,9 @@
 // A root is a container, a body and a graphic (some 2.75 display objects a node), each with its bounds, transforms
 // and batch records; on a dense board seen whole that was tens of thousands of objects and over a hundred megabytes
 // of script memory for a picture of specks. Kinds with a far form (see farForm) write their fill and strokes
-// straight into typed arrays instead, each vertex carrying its colour (see colourMesh). A run of such nodes is one mesh on the root stack, in the place its nodes hold in the draw order, so a
-// node between two runs that keeps its root is still drawn between them.
+// straight into typed arrays instead, each vertex carrying its colour (see colourMesh). A run of such nodes is one
+// mesh on the root stack, in the place its nodes hold in the draw order, so a node between two runs that keeps its
+// root is still drawn between them.
 //
 // Runs are cut where the draw order reaches a node without a far form, and inside a long stretch after nodes whose
 // id hashes to a cut (and at a size limit): an edit, insertion or removal changes one run, and the runs around it
@@ -377,15 +378,14 @@ export function writeRun(nodes: readonly BoardNode[], geometryZoom: number, exte
   return out;
 }
 
-/**
- * A run's mesh, which lets go of its geometry with itself however it is destroyed. The geometry's
- * buffers go with it: a geometry destroyed alone leaves its buffers, their data and their GL copies, to PixiJS's
- * collector, which lets go of them only after a minute unused, so a board replaced or zoomed held every run it had
- * drawn meanwhile.
- */
 /** What draws a run: a mesh of vertex colours (see colourMesh). */
-export type RunMesh = Mesh<Geometry, Shader>;
+type RunMesh = Mesh<Geometry, Shader>;
 
+/**
+ * A run's mesh, which lets go of its geometry with itself however it is destroyed. The geometry's buffers go with
+ * it: a geometry destroyed alone leaves its buffers, their data and their GL copies, to PixiJS's collector, which
+ * lets go of them only after a minute unused, so a board replaced or zoomed held every run it had drawn meanwhile.
+ */
 class FarRunMesh extends Mesh<Geometry, Shader> {
   override destroy(options?: Parameters<Mesh["destroy"]>[0]): void {
     if (this.destroyed) return;
