@@ -587,14 +587,23 @@ export function createSceneSync(deps: SceneSyncDeps) {
     return true;
   }
 
+  /**
+   * A node's batch zoom as seen from `zoom`, kept once taken. Close in, most nodes are too large on screen to batch:
+   * their bound stands for their threshold until a zoom below it asks for the real one.
+   */
+  function batchZoomAt(node: BoardNode, zoom: number): number {
+    const z = batchZoomOf.get(node);
+    if (z !== undefined) return z;
+    const bound = farBatchBound(node);
+    if (zoom >= bound) return bound;
+    const real = farBatchZoom(node);
+    batchZoomOf.set(node, real);
+    return real;
+  }
+
   /** Whether a node is drawn from a batch at this zoom, as the full pass decides it; keeps the node's batch zoom. */
   function batchesAt(node: BoardNode, zoom: number, editingId: string | null): boolean {
-    let z = batchZoomOf.get(node);
-    if (z === undefined) {
-      const bound = farBatchBound(node);
-      if (zoom < bound) batchZoomOf.set(node, (z = farBatchZoom(node)));
-      else z = bound;
-    }
+    const z = batchZoomAt(node, zoom);
     return zoom >= FAR_SKETCH_MAX_ZOOM && zoom < z && node.id !== editingId && !reveal.waiting(node.id);
   }
 
@@ -1211,14 +1220,7 @@ export function createSceneSync(deps: SceneSyncDeps) {
     };
     const changedNow = (id: string) => everything || dirty.has(id);
     for (const node of order) {
-      let z = batchZoomOf.get(node);
-      if (z === undefined) {
-        // Close in, most nodes are too large on screen to batch: their bound stands for their threshold until a
-        // zoom below it asks for the real one.
-        const bound = farBatchBound(node);
-        if (v.zoom < bound) batchZoomOf.set(node, (z = farBatchZoom(node)));
-        else z = bound;
-      }
+      const z = batchZoomAt(node, v.zoom);
       if (z > 0) zooms.add(z);
       if (batchOn && v.zoom < z && node.id !== editingId && !reveal.waiting(node.id)) {
         // Looked at, though not synced: a walk of a board drawn from runs counts its nodes too.
