@@ -126,7 +126,9 @@ void exit_waiter(pid_t pid, std::shared_ptr<std::atomic<bool>> closed, std::stri
         int status = 0;
         pid_t r = ::waitpid(pid, &status, WNOHANG);
         if (r == pid) {
-            send(sink, id, "exit", exit_text(status));
+            // Killing closes the input, which can end the process between the flag's test and this question: a
+            // session killed by then is reported killed, whatever its process returned.
+            send(sink, id, "exit", closed->load() ? std::string("killed") : exit_text(status));
             return;
         }
         if (r < 0 && errno != EINTR) return;
