@@ -576,7 +576,10 @@ export async function saveBoard(opened: OpenedBoard, doc: BoardDoc, options: Sav
 
   let historyCapped = false;
   if (wantHistory) {
-    const result = appendHistorySnapshot(whole, opened.doc.history ?? doc.history ?? null, { basedOn: options.historyBasedOn ?? null });
+    const result = appendHistorySnapshot(whole, opened.doc.history ?? doc.history ?? null, {
+      basedOn: options.historyBasedOn ?? null,
+      sceneEntry,
+    });
     whole = { ...whole, history: result.bundle };
     historyCapped = result.status === "capped";
   }

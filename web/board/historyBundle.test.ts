@@ -10,6 +10,7 @@ import {
 } from "./historyBundle";
 import { canonicalJson } from "./hash";
 import { createBoardDoc, type BoardDoc } from "./package";
+import { sceneEntryParts } from "./sceneEntry";
 import type { BoardNode } from "./types";
 
 const bytes = (text: string) => new TextEncoder().encode(text);
@@ -61,6 +62,17 @@ describe("version history", () => {
     // One scene and one blob serve both versions.
     expect([again.bundle.scenes.size, again.bundle.blobs.size]).toEqual([1, 1]);
     expect(historySnapshotScene(again.bundle, 1)?.nodes[0].props.assetId).toBe("img_a");
+  });
+
+  it("a save's scene entry in parts stands for the scene: the same version, and the same scene is unchanged", async () => {
+    const doc = board({ img_a: "A" }, [note("ü \u2028 😀"), note("2")]);
+    const written = appendHistorySnapshot(doc, null, { now: 1 });
+    for (const pause of [undefined, async () => undefined]) {
+      const sceneEntry = await sceneEntryParts(doc.scene, pause, 0);
+      const given = appendHistorySnapshot(doc, null, { now: 1, sceneEntry });
+      expect(given.bundle).toEqual(written.bundle);
+      expect(appendHistorySnapshot(doc, written.bundle, { now: 2, sceneEntry }).status).toBe("unchanged");
+    }
   });
 
   it.each([

@@ -1,10 +1,12 @@
 // The version-history bundle as it travels inside a board package: how its `history/` entries are read back
 // and written out, and how versions are appended, deleted and cleaned up within its limits.
 
-import { canonicalJson, sha256Hex } from "./hash";
+import { canonicalJson, joinedBytes, sha256Hex, sha256HexOfParts } from "./hash";
 import { sceneAssetIds } from "./kinds/registry";
 import type { BoardDoc } from "./package";
 import type { Scene } from "./types";
+
+const utf8 = new TextEncoder();
 
 export interface HistoryAssetRef {
   id: string;
@@ -90,7 +92,7 @@ function orderedIndex(index: HistoryIndex): Record<string, unknown> {
 export function historyEntries(bundle: HistoryBundle): Array<[string, Uint8Array]> {
   const out: Array<[string, Uint8Array]> = [];
   const text = JSON.stringify(orderedIndex(bundle.index), null, 2) + "\n";
-  out.push([HISTORY_INDEX_ENTRY, new TextEncoder().encode(text)]);
+  out.push([HISTORY_INDEX_ENTRY, utf8.encode(text)]);
   for (const [hash, bytes] of bundle.scenes) out.push([SCENES + hash + ".json", bytes]);
   for (const [key, bytes] of bundle.blobs) out.push([BLOBS + key, bytes]);
   for (const [name, bytes] of bundle.extras) out.push([name, bytes]);
@@ -110,6 +112,11 @@ export interface AppendOptions {
   basedOn?: number | null;
   maxSnapshots?: number;
   maxBytes?: number;
+  /**
+   * The scene's package entry as a save wrote it (its canonical JSON and the line end, in parts; see sceneEntry.ts):
+   * the snapshot's scene is that text without the line end, not written a second time.
+   */
+  sceneEntry?: readonly Uint8Array[];
 }
 
 /** Total bytes of the bundle's scenes, blobs and extras. */
@@ -130,6 +137,14 @@ export function historySnapshotBySeq(bundle: HistoryBundle | null | undefined, s
 
 const blobKey = (ref: { sha: string; ext: string }) => ref.sha + ref.ext;
 
+/** Parts of a package entry without the line end its last part closes with. */
+function withoutLineEnd(entry: readonly Uint8Array[]): Uint8Array[] {
+  const parts = entry.slice(0, -1);
+  const last = entry[entry.length - 1];
+  if (last.length > 1) parts.push(last.subarray(0, last.length - 1));
+  return parts;
+}
+
 /**
  * Adds a snapshot of the document's scene and the asset versions it uses. The same scene as the tip adds nothing
  * unless the user chose a version to continue from; a bundle at its limits stays as it was ("capped"), and the
@@ -142,8 +157,8 @@ export function appendHistorySnapshot(
 ): { bundle: HistoryBundle; status: HistoryAppendStatus } {
   const t = options.now ?? Date.now();
   const at = new Date(t).toISOString();
-  const sceneText = canonicalJson(doc.scene);
-  const sceneHash = sha256Hex(sceneText);
+  const sceneParts = options.sceneEntry ? withoutLineEnd(options.sceneEntry) : [utf8.encode(canonicalJson(doc.scene))];
+  const sceneHash = sha256HexOfParts(sceneParts);
   const basedOn = options.basedOn ?? null;
   const base: HistoryBundle = bundle ?? {
     index: { historyFormatVersion: 1, boardId: doc.manifest.boardId, createdAt: at, updatedAt: at, lastTip: null, snapshots: [] },
@@ -160,7 +175,7 @@ export function appendHistorySnapshot(
   }
   if (base.index.snapshots.length >= (options.maxSnapshots ?? HISTORY_MAX_SNAPSHOTS)) return { bundle: base, status: "capped" };
 
-  const sceneBytes = new TextEncoder().encode(sceneText);
+  const sceneBytes = sceneParts.length === 1 ? sceneParts[0] : joinedBytes(sceneParts);
   const newBlobs = new Map<string, Uint8Array>();
   for (const ref of assetRefs) {
     const key = blobKey(ref);
