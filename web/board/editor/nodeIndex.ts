@@ -36,6 +36,7 @@ export class NodeIndex {
   private dirty = true;
   /** Counts rebuilds, so that a repair can tell the map is still the one its mark saw. */
   private generation = 0;
+  private view: NodePositions | null = null;
 
   constructor(private readonly nodes: () => BoardNode[]) {
     liveIndexes.add(new WeakRef(this));
@@ -51,12 +52,10 @@ export class NodeIndex {
     return (this.view ??= new IndexPositions(this));
   }
 
-  private view: NodePositions | null = null;
-
   /** How many ids the array holds, repeated ones once. */
   idCount(): number {
     const nodes = this.nodes();
-    if (this.builtFor !== nodes || this.dirty || this.builtLength !== nodes.length) this.rebuild(nodes);
+    if (!this.current(nodes)) this.rebuild(nodes);
     return this.map.size;
   }
 
@@ -66,7 +65,7 @@ export class NodeIndex {
    */
   mark(): number {
     const nodes = this.nodes();
-    const exact = this.builtFor === nodes && !this.dirty && this.builtLength === nodes.length && this.map.size === nodes.length;
+    const exact = this.current(nodes) && this.map.size === nodes.length;
     return exact ? this.generation : -1;
   }
 
@@ -110,6 +109,11 @@ export class NodeIndex {
     }
     this.rebuild(nodes);
     return this.map.get(id) ?? -1;
+  }
+
+  /** Whether the map was built for the array as it is now, with no edit since that it was not repaired over. */
+  private current(nodes: BoardNode[]): boolean {
+    return this.builtFor === nodes && !this.dirty && this.builtLength === nodes.length;
   }
 
   private rebuild(nodes: BoardNode[]): void {
