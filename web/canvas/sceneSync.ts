@@ -128,6 +128,13 @@ export function createSceneSync(deps: SceneSyncDeps) {
   let renderedIds = new Set<string>();
   /** Counts the times `renderedIds` gained ids: with the scene revision it names the nodes a batch evaluates. */
   let renderedRev = 0;
+  /** Takes what a full redraw found in the view and gave the GPU. */
+  function keepSeen(visible: Set<string>, rect: Bounds, rendered: Set<string>): void {
+    visibleIds = visible;
+    visibleRect = rect;
+    renderedIds = rendered;
+    renderedRev++;
+  }
   function addRendered(id: string): void {
     if (renderedIds.has(id)) return;
     renderedIds.add(id);
@@ -1157,10 +1164,7 @@ export function createSceneSync(deps: SceneSyncDeps) {
       loadNearPlaces = orderPositions(unwalkedNear);
       orderJob = { nodes, rev: sceneRev, ...drawOrderInSlices(nodes, sceneRev) };
       perfMark("nodes-end");
-      visibleIds = newVisible;
-      visibleRect = rect;
-      renderedIds = newRendered;
-      renderedRev++;
+      keepSeen(newVisible, rect, newRendered);
       walkedOrder = null;
       overlays.showKanbanLine(null, v.zoom);
       for (const gone of stack.sync([])) safeDestroy(gone);
@@ -1239,10 +1243,7 @@ export function createSceneSync(deps: SceneSyncDeps) {
     const goneRuns = batch.endPass();
     batch.cull(renderRect);
     perfMark("nodes-end");
-    visibleIds = newVisible;
-    visibleRect = rect;
-    renderedIds = newRendered;
-    renderedRev++;
+    keepSeen(newVisible, rect, newRendered);
 
     // The order's positions hold the ids a map of its nodes would and are kept with the order: on a large board a new
     // map per full redraw cost a tenth of the first one after a load.
